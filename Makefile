@@ -1,0 +1,52 @@
+# Entry points. `make test` and `make demo` need nothing but a Debian 12 machine:
+# both run the set-up script first, which installs only what is missing.
+
+JOBS    ?= $(shell nproc)
+BUILD   ?= build/release
+FUZZ_SECONDS ?= 60
+
+export CCACHE_BASEDIR   := $(CURDIR)
+export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
+
+CMAKE_FLAGS ?=
+
+.PHONY: setup build test demo test-asan test-tsan fuzz bench clean
+
+setup:
+	@bash scripts/setup.sh
+
+# $(1): build folder, $(2): extra CMake arguments
+define configure
+	cmake -S . -B $(1) -G Ninja $(CMAKE_FLAGS) $(2)
+	cmake --build $(1) -j $(JOBS)
+endef
+
+build: setup
+	$(call configure,$(BUILD),)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+demo: build
+	@bash scripts/demo.sh $(BUILD) $(ARGS)
+
+test-asan: setup
+	$(call configure,build/asan,-DKVX_SANITIZE=address$(,)undefined)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir build/asan --output-on-failure -j $(JOBS)
+
+test-tsan: setup
+	$(call configure,build/tsan,-DKVX_SANITIZE=thread)
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j $(JOBS) -L threads
+
+fuzz: setup
+	$(call configure,build/fuzz,-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKVX_FUZZ=ON -DKVX_SANITIZE=address$(,)undefined)
+	@bash scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS)
+
+bench: build
+	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && { echo "== $$b"; "$$b" || exit 1; }; done; true
+
+clean:
+	rm -rf build
+
+, := ,

@@ -1,0 +1,18 @@
+# Compiler settings shared by every target of the project.
+
+add_compile_options(-Wall -Wextra)
+# Reproducible numerics: no fast-math, no fused multiply-add contraction.
+add_compile_options(-ffp-contract=off -fno-fast-math)
+
+if(KVX_SANITIZE)
+  add_compile_options(-fsanitize=${KVX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${KVX_SANITIZE})
+endif()
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+find_package(Threads REQUIRED)

@@ -1,0 +1,81 @@
+# Helpers that give every subsystem the same shape of target.
+#
+#   kvx_add_library(<name> DIRS <dir>... [INCLUDE <dir>...] [LIBS <lib>...] [DEFINES <def>...])
+#     One static library from the .cpp files of the given folders (not recursive).
+#   kvx_add_test_suite(<name> DIRS <dir>... [LIBS <lib>...] [LABELS <label>...])
+#     One GoogleTest program from the .cpp files of the given test folders;
+#     every test becomes a ctest entry. Label thread-heavy suites "threads"
+#     so that `make test-tsan` runs them.
+#   kvx_add_fuzzer(<name> SOURCES <src>... [LIBS <lib>...] [SEEDS <dir>])
+#     A libFuzzer target when KVX_FUZZ is on; otherwise a replay program that
+#     runs the seed files through the same entry point as an ordinary test.
+#   kvx_add_benchmark(<name> SOURCES <src>... [LIBS <lib>...])
+#     A Google Benchmark program in <build>/bench; `make bench` runs them all.
+
+function(kvx_glob_sources out)
+  set(files)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.h)
+    list(APPEND files ${found})
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+function(kvx_add_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;INCLUDE;LIBS;DEFINES" ${ARGN})
+  kvx_glob_sources(sources ${ARG_DIRS})
+  if(NOT sources)
+    # A subsystem whose first sources are still to come links as an empty library.
+    set(sources ${CMAKE_BINARY_DIR}/kvx_empty.cpp)
+    file(WRITE ${sources} "")
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${ARG_INCLUDE})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} Threads::Threads)
+  target_compile_definitions(${name} PUBLIC ${ARG_DEFINES})
+endfunction()
+
+function(kvx_add_test_suite name)
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS;LABELS" ${ARGN})
+  kvx_glob_sources(sources ${ARG_DIRS})
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kvx_test_support GTest::gmock GTest::gtest_main)
+  set(labels unit ${ARG_LABELS})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+endfunction()
+
+function(kvx_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
+  if(KVX_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${name} ${ARG_SEEDS}\n")
+  else()
+    add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/FuzzReplay.cpp)
+    if(ARG_SEEDS)
+      add_test(NAME ${name}.seeds COMMAND ${name} ${ARG_SEEDS})
+      set_tests_properties(${name}.seeds PROPERTIES LABELS "unit;fuzz" TIMEOUT 300)
+    endif()
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()
+
+function(kvx_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+if(KVX_FUZZ)
+  file(REMOVE ${CMAKE_BINARY_DIR}/fuzz/targets.txt)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endif()
+find_package(benchmark QUIET)

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the demo need.
+# Idempotent: apt runs only when something is missing.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # windows toolkit and MP3 decoder sources, with what they link
+  juce-modules-source-data libfreetype-dev libx11-dev libxext-dev libxrandr-dev
+  libxinerama-dev libxcursor-dev libpng-dev libjpeg-dev zlib1g-dev fonts-dejavu-core
+  # system audio-file layer, linear algebra
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev liblapack-dev libblas-dev
+  # test peers and fixture makers
+  liblo-dev libsndfile1-dev libfftw3-dev libmpg123-dev sox ffmpeg lame
+  xvfb x11-utils x11-xserver-utils imagemagick librsvg2-bin libxml2-utils texlive-latex-base
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "installing: ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
