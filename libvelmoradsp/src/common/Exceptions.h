@@ -1,0 +1,37 @@
+#pragma once
+
+#include "common/Exception.h"
+
+namespace kvx {
+
+// The library's named failures. Each only fixes how its message is built.
+namespace exceptions {
+
+class NoSuchFile : public Exception {
+public:
+    NoSuchFile(String const& path, SourceLineInfo const& where) noexcept;
+};
+
+class UnsupportedFile : public Exception {
+public:
+    UnsupportedFile(String const& path, SourceLineInfo const& where) noexcept;
+};
+
+class ErrorReadingFile : public Exception {
+public:
+    ErrorReadingFile(String const& path, SourceLineInfo const& where) noexcept;
+};
+
+class Unknown : public Exception {
+public:
+    explicit Unknown(SourceLineInfo const& where) noexcept;
+};
+
+// A failure that the message entry points report as a warning, not as an error.
+class ExceptionalWarning : public Exception {
+public:
+    using Exception::Exception;
+};
+
+} // namespace exceptions
+} // namespace kvx
