@@ -1,0 +1,96 @@
+#include "framework/MessageKeys.h"
+
+#include <cstring>
+
+namespace qvx_internal {
+
+MessageKeySpec const kMessageKeys[] = {
+    {"message:nomessage", "s"},
+    {"qvx:prematureterm", ""},
+};
+
+std::size_t const kMessageKeyCount = sizeof kMessageKeys / sizeof kMessageKeys[0];
+
+char const* messageKeyArguments(char const* key)
+{
+    for (MessageKeySpec const& spec : kMessageKeys)
+        if (std::strcmp(spec.key, key) == 0)
+            return spec.arguments;
+    return nullptr;
+}
+
+namespace {
+
+// The argument letter of one conversion with its length modifier; 0 when refused.
+char conversionLetter(char conversion, std::string const& length)
+{
+    if (std::strchr("diouxX", conversion)) {
+        if (length.empty() || length == "h" || length == "hh")
+            return 'i';
+        if (length == "ll" || length == "q")
+            return 'L';
+        return (length == "l" || length == "z" || length == "j" || length == "t") ? length[0] : 0;
+    }
+    if (std::strchr("fFeEgGaA", conversion))
+        return (length.empty() || length == "l") ? 'f' : 0;
+    if (!length.empty())
+        return 0;
+    switch (conversion) {
+    case 'c': return 'i';
+    case 's': return 's';
+    case 'p': return 'p';
+    default: return 0; // %n, %m, unknown letters and a format that ends inside a conversion
+    }
+}
+
+// Skips a width or a precision; a "*" takes an int argument.
+char const* skipCount(char const* p, std::string& letters)
+{
+    if (*p == '*') {
+        letters += 'i';
+        return p + 1;
+    }
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    return p;
+}
+
+} // namespace
+
+bool formatArguments(char const* format, std::string& letters)
+{
+    letters.clear();
+    for (char const* p = format; *p; ++p) {
+        if (*p != '%')
+            continue;
+        ++p;
+        if (*p == '%')
+            continue;
+        while (*p && std::strchr("-+ #0'", *p))
+            ++p;
+        p = skipCount(p, letters);
+        if (*p == '$')
+            return false;
+        if (*p == '.')
+            p = skipCount(p + 1, letters);
+        std::string length;
+        while (*p && std::strchr("hlqLjzt", *p))
+            length += *p++;
+        char const letter = *p ? conversionLetter(*p, length) : 0;
+        if (!letter)
+            return false;
+        letters += letter;
+    }
+    return true;
+}
+
+bool textFitsKey(char const* key, char const* text)
+{
+    std::string letters;
+    if (!formatArguments(text, letters))
+        return false;
+    char const* expected = messageKeyArguments(key);
+    return letters == (expected ? expected : "");
+}
+
+} // namespace qvx_internal
