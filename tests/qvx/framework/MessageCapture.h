@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "framework/QVXCallbacks.h"
@@ -30,10 +31,13 @@ private:
         static std::string captured;
         return captured;
     }
+    // Several threads may report at once.
     static void record(char const* format, va_list args)
     {
         char buffer[8192];
         std::vsnprintf(buffer, sizeof buffer, format, args);
+        static std::mutex guard;
+        std::lock_guard<std::mutex> lock(guard);
         text() += buffer;
     }
 

@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <atomic>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "TestEnvironment.h"
 #include "framework/LangMessages.h"
@@ -278,6 +281,37 @@ TEST_F(CatalogueLoadTest, TextsThatDoNotFitTheirKeysAreRefused)
     EXPECT_STREQ(cat.lookup("qvx:prematureterm"), "qvx:prematureterm");
     EXPECT_STREQ(cat.lookup("unlisted:key"), "unlisted:key");
     EXPECT_STREQ(cat.lookup("unlisted:plain"), "100%% plain");
+}
+
+// Readers that look up while a load runs see either no catalogue (the key
+// comes back) or the complete one, never a table in the making.
+TEST_F(CatalogueLoadTest, ConcurrentReadersSeeNoTableOrTheWholeTable)
+{
+    std::string records;
+    for (int i = 0; i < 2000; ++i)
+        records += "filler:" + std::to_string(i) + " = text " + std::to_string(i) + "~\n";
+    writeCatalogue(tmp / "share" / "qvx", allAreas({{"Aiff", records}, {"Leccmd3", "last:key = the end~"}}));
+    std::string base = (tmp / "bin").string();
+    MessageCatalogue cat(noFallback());
+    capture.clear();
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            while (!done.load()) {
+                // Once the first file's records are visible, the last file's must be too.
+                if (std::string(cat.lookup("filler:0")) != "filler:0" &&
+                    std::string(cat.lookup("last:key")) != "the end")
+                    ++bad;
+            }
+        });
+    cat.load(base, "english");
+    done = true;
+    for (std::thread& r : readers)
+        r.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_STREQ(cat.lookup("filler:1999"), "text 1999");
 }
 
 } // namespace
