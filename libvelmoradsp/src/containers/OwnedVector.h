@@ -13,6 +13,18 @@ public:
     OwnedVector(OwnedVector const&) = delete;
     OwnedVector& operator=(OwnedVector const&) = delete;
 
+    // Moving hands the owned objects over; the source is left empty.
+    OwnedVector(OwnedVector&& other) noexcept { items.SwapWith(other.items); }
+    OwnedVector& operator=(OwnedVector&& other) noexcept
+    {
+        if (this != &other) {
+            Clear();
+            items.SwapWith(other.items);
+        }
+        return *this;
+    }
+    void SwapWith(OwnedVector& other) noexcept { items.SwapWith(other.items); }
+
     ~OwnedVector() { Clear(); }
 
     unsigned long Size() const noexcept { return items.Size(); }

@@ -1,0 +1,101 @@
+#include "osc/OscArgument.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kvx {
+
+namespace {
+
+// The shortest text that reads back as the same value: the short general form
+// when it does, else the fixed form with six decimals when that does, else more
+// significant digits, up to what always reads back. Values no text can carry
+// (infinities, not-a-number) keep the fixed form's word.
+template <typename Real>
+String numberText(Real x)
+{
+    auto readsBack = [x](String const& text) { return static_cast<Real>(text.GetDoubleValue()) == x; };
+    String const general(static_cast<double>(x));
+    if (!general.ContainsLetter()) {
+        if (readsBack(general))
+            return general;
+    } else {
+        String const fixed(static_cast<double>(x), String("%.6f"));
+        if (readsBack(fixed) || !std::isfinite(x))
+            return fixed;
+    }
+    constexpr int mostDigits = std::numeric_limits<Real>::max_digits10;
+    String text;
+    for (int digits = 7; digits <= mostDigits; ++digits) {
+        text = String(static_cast<double>(x), "%." + String(digits) + "g");
+        if (readsBack(text))
+            break;
+    }
+    return text;
+}
+
+String quotedText(String const& text)
+{
+    String printed = text.Replacing('"', ' ');
+    printed.Replace("\n", "\\n");
+    printed.Prepend('"');
+    printed.Append('"');
+    return printed;
+}
+
+} // namespace
+
+OscArgument::OscArgument(int v) noexcept : type('i') { value.int32 = v; }
+OscArgument::OscArgument(long long v) noexcept : type('h') { value.int64 = v; }
+OscArgument::OscArgument(float v) noexcept : type('f') { value.float32 = v; }
+OscArgument::OscArgument(double v) noexcept : type('d') { value.float64 = v; }
+OscArgument::OscArgument(bool v) noexcept : type(v ? 'T' : 'F') { value.boolean = v; }
+OscArgument::OscArgument(String const& v) noexcept : type('s'), text(v) {}
+OscArgument::OscArgument(MemoryBlock const& v) noexcept : type('b'), blob(v) {}
+OscArgument::OscArgument(MemoryBlock&& v) noexcept : type('b'), blob(std::move(v)) {}
+
+String OscArgument::ToString() const noexcept
+{
+    switch (type) {
+    case 'i':
+        return String(value.int32);
+    case 'h':
+        return String(static_cast<long long>(value.int64));
+    case 'f':
+        return numberText(value.float32);
+    case 'd':
+        return numberText(value.float64);
+    case 's':
+        return quotedText(text);
+    case 'T':
+        return String("1");
+    case 'F':
+        return String("0");
+    default:
+        return String();
+    }
+}
+
+bool OscArgument::operator==(OscArgument const& other) const noexcept
+{
+    if (type != other.type)
+        return false;
+    switch (type) {
+    case 'i':
+        return value.int32 == other.value.int32;
+    case 'h':
+        return value.int64 == other.value.int64;
+    case 'f':
+        return value.float32 == other.value.float32;
+    case 'd':
+        return value.float64 == other.value.float64;
+    case 's':
+        return text == other.text;
+    case 'b':
+        return blob == other.blob;
+    default:
+        return true;
+    }
+}
+
+} // namespace kvx

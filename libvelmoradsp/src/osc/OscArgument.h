@@ -1,0 +1,54 @@
+#pragma once
+
+#include "common/String.h"
+#include "memory/MemoryBlock.h"
+
+#include <cstdint>
+
+namespace kvx {
+
+// One typed value of an OSC message, tagged with its OSC 1.0 type letter:
+// 'i' int32, 'h' int64, 'f' float32, 'd' float64, 's' string, 'b' blob,
+// 'T' true, 'F' false. Copying copies everything, blob bytes included.
+class OscArgument {
+public:
+    explicit OscArgument(int value) noexcept;
+    explicit OscArgument(long long value) noexcept;
+    explicit OscArgument(float value) noexcept;
+    explicit OscArgument(double value) noexcept;
+    explicit OscArgument(bool value) noexcept;
+    explicit OscArgument(String const& value) noexcept;
+    explicit OscArgument(MemoryBlock const& blob) noexcept;
+    explicit OscArgument(MemoryBlock&& blob) noexcept;
+
+    char GetType() const noexcept { return type; }
+    int32_t GetInt32() const noexcept { return value.int32; }
+    int64_t GetInt64() const noexcept { return value.int64; }
+    float GetFloat32() const noexcept { return value.float32; }
+    double GetFloat64() const noexcept { return value.float64; }
+    bool GetBool() const noexcept { return value.boolean; }
+    String const& GetString() const noexcept { return text; }
+    MemoryBlock const& GetBlob() const noexcept { return blob; }
+
+    // The text form of one argument: numbers as they read, strings in double quotes.
+    String ToString() const noexcept;
+
+    // Same tag and the same value (numbers by value, texts and blobs byte for byte).
+    bool operator==(OscArgument const& other) const noexcept;
+    bool operator!=(OscArgument const& other) const noexcept { return !(*this == other); }
+
+private:
+    char type;
+    // The widest member first, so that value-initialisation clears all 8 bytes.
+    union {
+        int64_t int64;
+        int32_t int32;
+        float float32;
+        double float64;
+        bool boolean;
+    } value{};
+    String text;
+    MemoryBlock blob;
+};
+
+} // namespace kvx

@@ -1,0 +1,30 @@
+#include "osc/OscHelper.h"
+
+#include "osc/OscInputStream.h"
+
+namespace kvx {
+
+OscBundle OscHelper::CreateFromData(char const* data, unsigned long size)
+{
+    OscInputStream stream(data, size);
+    OscBundle::Element packet = stream.ReadElementWithKnownSize(size);
+    if (OscBundle* bundle = packet.GetBundle())
+        return std::move(*bundle);
+    return OscBundle(std::move(packet));
+}
+
+OscBundle OscHelper::CreateFromText(StringArray const& lines)
+{
+    OscBundle bundle;
+    for (String line : lines) {
+        if (line.EndsWith(','))
+            line.RemoveLastCharacter();
+        else if (line.EndsWith(';'))
+            line.RemoveLastCharacter();
+        if (line.ContainsNonWhitespaceCharacters())
+            bundle.Add(OscMessage::CreateFromText(line));
+    }
+    return bundle;
+}
+
+} // namespace kvx

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "common/String.h"
+#include "containers/Vector.h"
+#include "memory/MemoryBlock.h"
+#include "memory/MemoryInputStream.h"
+#include "osc/OscAddressPattern.h"
+#include "osc/OscArgument.h"
+#include "osc/OscBundle.h"
+#include "osc/OscMessage.h"
+
+#include <cstdint>
+
+namespace kvx {
+
+// Reads OSC 1.0 packets (big-endian, every item padded to 4 bytes) from a block
+// the caller keeps alive. Every failure raises kvx::Exception with an
+// "OSC input stream" text and leaves no partial result; the read position only
+// moves forward. Whatever a packet holds, reading it takes memory and stack in
+// proportion to its size, and bundles nest at most maximumBundleDepth deep.
+class OscInputStream {
+public:
+    static constexpr unsigned int maximumBundleDepth = 64;
+
+    OscInputStream(void const* data, unsigned long size) noexcept;
+
+    int32_t ReadInt32();
+    int64_t ReadInt64();
+    float ReadFloat32();
+    double ReadFloat64();
+    uint64_t ReadTimeTag();
+    String ReadString();
+    MemoryBlock ReadBlob();
+
+    OscAddressPattern ReadAddressPattern();
+    // The tags without the leading ','.
+    Vector<char> ReadTypeTagString();
+    OscArgument ReadArgument(char const& tag);
+    OscMessage ReadMessage();
+    // Reads elements while fewer than budget bytes of the bundle have been read.
+    OscBundle ReadBundle(unsigned long budget);
+    OscBundle::Element ReadElement();
+    OscBundle::Element ReadElementWithKnownSize(unsigned long size);
+
+private:
+    void readPaddingZeros(unsigned long itemSize);
+    OscMessage readMessageWithCheckedSize(unsigned long size);
+    OscBundle readBundleWithCheckedSize(unsigned long size);
+
+    unsigned long position() const noexcept { return static_cast<unsigned long>(stream.GetPosition()); }
+    unsigned long remaining() const noexcept { return size - position(); }
+    // Throws the text unless at least count bytes are left.
+    void require(unsigned long count, char const* text) const;
+
+    MemoryInputStream stream;
+    char const* data;
+    unsigned long size;
+    unsigned int bundleDepth = 0;
+};
+
+} // namespace kvx

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "common/String.h"
+#include "containers/OwnedVector.h"
+#include "containers/Vector.h"
+#include "containers/VectorSpan.h"
+#include "osc/OscAddressPattern.h"
+#include "osc/OscArgument.h"
+
+namespace kvx {
+
+// An OSC message: an address pattern and a list of typed arguments, each held
+// on its own and owned by the message. Every command a processor receives and
+// every report it sends is one of these. A message is used by one thread at a time.
+class OscMessage {
+public:
+    OscMessage(OscAddressPattern&& pattern) noexcept;
+    OscMessage(OscAddressPattern const& pattern);
+    // One 'f' argument, the value narrowed to 32-bit float.
+    OscMessage(OscAddressPattern const& pattern, double value);
+    // One 'f' argument per element, each narrowed.
+    OscMessage(OscAddressPattern const& pattern, Vector<double> const& values);
+
+    OscMessage(OscMessage const& other);
+    // Takes the pattern and arguments over; the source is left without arguments.
+    OscMessage(OscMessage&& other) noexcept;
+    OscMessage& operator=(OscMessage const& other);
+    OscMessage& operator=(OscMessage&& other) noexcept;
+    ~OscMessage() = default;
+
+    void Add(int value);
+    // The same 32 bits as 'i': values above 2147483647 read back negative.
+    void Add(unsigned int value);
+    void Add(long long value);
+    void Add(float value);
+    // Stored as 'f', narrowed to 32-bit float.
+    void Add(double value);
+    void Add(bool value);
+    void Add(String const& value);
+    // A literal is text: without this, a C string would convert to bool.
+    void Add(char const* value) { Add(String(value)); }
+    void Add(OscArgument const& argument);
+    void Add(OscArgument&& argument);
+    void Add(Vector<unsigned int> const& values);
+    void Add(VectorSpan<double> const& values);
+
+    OscAddressPattern const& GetAddressPattern() const noexcept { return pattern; }
+    OscAddressPattern& GetAddressPattern() noexcept { return pattern; }
+    unsigned long GetNumArguments() const noexcept { return arguments.Size(); }
+    OscArgument const& operator[](unsigned long index) const noexcept { return *arguments[index]; }
+
+    // Every argument as a number ('i', 'h', 'f', 'd'); empty when any is not one.
+    template <typename Real>
+    Vector<Real> GetArgumentsAsFloatArray() const;
+    // Every argument as a whole number; empty when any is not one.
+    Vector<int> GetArgumentsAsIntArray() const;
+
+    void TrimFirstPatterns(unsigned int count);
+    OscMessage WithFirstPatternsTrimmed(unsigned int count) const;
+    // Raises the address parser's exception for a malformed prefix.
+    OscMessage WithPatternPrepended(String const& prefix) const;
+
+    bool PatternMatches(OscAddress const& address) const;
+    // These take program literals through the global address map: a malformed
+    // literal is a programming error and ends the process.
+    bool PatternMatches(char const* address) const noexcept;
+    bool PatternStartsWith(String const& address) const noexcept;
+    bool PatternStartsWith(char const* address) const noexcept;
+    bool PatternEndsWith(OscAddress const& address) const;
+
+    // The text form: the pattern, then the arguments separated by single spaces.
+    String ToString() const noexcept;
+    String StringRepresentationWithoutPattern() const noexcept;
+    // Reads one line of the text form; raises "invalid OSC message " and the
+    // quoted text for a text without any piece, and the pattern's format errors.
+    static OscMessage CreateFromText(String const& text);
+
+    // Equal patterns (by text) and equal arguments in order.
+    bool operator==(OscMessage const& other) const noexcept;
+    bool operator!=(OscMessage const& other) const noexcept { return !(*this == other); }
+
+private:
+    void copyArgumentsFrom(OscMessage const& other);
+
+    OscAddressPattern pattern;
+    OwnedVector<OscArgument> arguments;
+};
+
+} // namespace kvx

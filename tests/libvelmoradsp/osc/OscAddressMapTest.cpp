@@ -1,0 +1,40 @@
+#include "osc/OscAddressMap.h"
+
+#include "OscTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using kvx::OscAddressMap;
+using kvx::String;
+
+TEST(OscAddressMap, ParsesOnceAndHandsOutTheSameEntry)
+{
+    OscAddressMap map;
+    kvx::OscAddress const& first = map["/dsp/mute"];
+    EXPECT_EQ(&map[String("/dsp/mute")], &first);
+    EXPECT_EQ(osc_test::tokensOf(first.GetTokens()), (std::vector<std::string>{"dsp", "mute"}));
+    // Two texts are two entries even when they give the same address.
+    EXPECT_NE(&map["/dsp/mute/"], &first);
+    EXPECT_EQ(map["/dsp/mute/"], first);
+    EXPECT_EQ(map.Size(), 2u);
+
+    std::vector<std::string> keys;
+    for (String const& key : map.GetKeys())
+        keys.push_back(key.ToStdString());
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"/dsp/mute", "/dsp/mute/"}));
+}
+
+TEST(OscAddressMap, AMalformedTextIsNotEntered)
+{
+    OscAddressMap map;
+    EXPECT_EQ(osc_test::errorOf([&] { map["/a/*"]; }),
+              "OSC format error: Character \"*\" not allowed in address pattern \"/a/*\"");
+    EXPECT_EQ(map.Size(), 0u);
+    map["/a"];
+    map.Clear();
+    EXPECT_EQ(map.Size(), 0u);
+    EXPECT_EQ(map["/a"].GetText().ToStdString(), "/a");
+}
