@@ -1,0 +1,22 @@
+#include "utils/SystemCommand.h"
+
+#include "utils/ScopedLock.h"
+
+namespace kvx {
+
+CriticalSection SystemCommand::rwLock;
+
+String SystemCommand::Execute(String const& command)
+{
+    ScopedLock lock(rwLock);
+    try {
+        String output;
+        if (!runAndRead(command, output))
+            return String("ERROR");
+        return output;
+    } catch (...) {
+        return String();
+    }
+}
+
+} // namespace kvx
