@@ -1,0 +1,31 @@
+#pragma once
+
+#include "fft/CachedInfo.h"
+#include "fft/ListInfo.h"
+
+namespace libfft_implementation {
+
+// Where a transform takes its plan from: the process-wide tables, a one-entry cache, or a
+// caller's plan list.
+struct GlobalList {};
+struct CacheList {
+    CachedInfo& mCache;
+};
+struct LocalList {
+    ListInfo& mList;
+};
+
+// The transforms behind the front end, for each plan source: 1 when computed, 0 for a
+// bad direction or size, a plan list without the size, or any failure (such as memory
+// running out while a plan is made). They never throw and leave no lock held.
+template <class T, class Source>
+int do_realdft(T* signal, T* spectrum, int n, int direction, Source source) noexcept;
+
+template <class T, class Source>
+int do_complexdft(T* signal, T* spectrum, int n, int direction, Source source) noexcept;
+
+// The DCT of a power-of-two size of at least 2; other sizes give 0.
+template <class T, class Source>
+int dct(T* signal, T* coefficients, int n, int direction, Source source) noexcept;
+
+} // namespace libfft_implementation

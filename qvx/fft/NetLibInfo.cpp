@@ -1,0 +1,56 @@
+#include "fft/NetLibInfo.h"
+
+#include <algorithm>
+
+#include "fft/NetlibComplexFft.h"
+#include "fft/NetlibRealFft.h"
+
+namespace libfft_implementation {
+
+template <class T, class Base>
+std::unique_ptr<NetLibWorkSpace<T, Base>> NetLibInfo<T, Base>::makeWorkSpace() const
+{
+    auto ws = std::make_unique<Info>();
+    netlib::dffti(this->mSize, ws->mRealTable, ws->mRealFactors);
+    netlib::zffti(this->mSize, ws->mComplexTable, ws->mComplexFactors);
+    return ws;
+}
+
+template <class T, class Base>
+bool NetLibInfo<T, Base>::realdft(T* signal, T* spectrum, int direction, Info* ws) const
+{
+    const int n = this->mSize;
+    if (direction == 1) {
+        if (signal != spectrum)
+            std::copy(signal, signal + n, spectrum);
+        netlib::dfftf(n, spectrum, ws->mRealTable, ws->mRealFactors);
+    } else if (direction == -1) {
+        if (signal != spectrum)
+            std::copy(spectrum, spectrum + n, signal);
+        netlib::dfftb(n, signal, ws->mRealTable, ws->mRealFactors);
+    }
+    return direction == 1 || direction == -1;
+}
+
+template <class T, class Base>
+bool NetLibInfo<T, Base>::complexdft(T* signal, T* spectrum, int direction, Info* ws) const
+{
+    const long values = 2L * this->mSize;
+    if (direction == 1) {
+        if (signal != spectrum)
+            std::copy(signal, signal + values, spectrum);
+        netlib::zfftf(this->mSize, spectrum, ws->mComplexTable, ws->mComplexFactors);
+    } else if (direction == -1) {
+        if (signal != spectrum)
+            std::copy(spectrum, spectrum + values, signal);
+        netlib::zfftb(this->mSize, signal, ws->mComplexTable, ws->mComplexFactors);
+    }
+    return direction == 1 || direction == -1;
+}
+
+template class NetLibInfo<float, GlobalBase>;
+template class NetLibInfo<double, GlobalBase>;
+template class NetLibInfo<float, LocalBase>;
+template class NetLibInfo<double, LocalBase>;
+
+} // namespace libfft_implementation

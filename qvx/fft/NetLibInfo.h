@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+
+#include "fft/PooledPlan.h"
+
+namespace libfft_implementation {
+
+template <class T, class Base>
+class NetLibInfo;
+
+// Work space of a mixed-radix plan: the real and complex tables of its size. The kernels
+// use part of each twiddle table as scratch, which is why every user needs its own.
+template <class T, class Base>
+struct NetLibWorkSpace {
+    NetLibWorkSpace() = default;
+    ~NetLibWorkSpace()
+    {
+        delete[] mRealTable;
+        delete[] mRealFactors;
+        delete[] mComplexTable;
+        delete[] mComplexFactors;
+    }
+    NetLibWorkSpace(const NetLibWorkSpace&) = delete;
+    NetLibWorkSpace& operator=(const NetLibWorkSpace&) = delete;
+
+    NetLibInfo<T, Base>* mOwner = nullptr;
+    bool mInUse = false;
+    T* mRealTable = nullptr;
+    int* mRealFactors = nullptr;
+    T* mComplexTable = nullptr;
+    int* mComplexFactors = nullptr;
+    NetLibWorkSpace* mNext = nullptr;
+};
+
+// Plan of the mixed-radix back end for every size that is not a power of two; its work
+// spaces are made on first use.
+template <class T, class Base>
+class NetLibInfo : public PooledPlan<Base, NetLibInfo<T, Base>, NetLibWorkSpace<T, Base>> {
+public:
+    using Info = NetLibWorkSpace<T, Base>;
+
+    explicit NetLibInfo(int n) : PooledPlan<Base, NetLibInfo, Info>(n) {}
+
+    bool realdft(T* signal, T* spectrum, int direction, Info* ws) const;
+    bool complexdft(T* signal, T* spectrum, int direction, Info* ws) const;
+
+    std::unique_ptr<Info> makeWorkSpace() const;
+};
+
+extern template class NetLibInfo<float, GlobalBase>;
+extern template class NetLibInfo<double, GlobalBase>;
+extern template class NetLibInfo<float, LocalBase>;
+extern template class NetLibInfo<double, LocalBase>;
+
+} // namespace libfft_implementation

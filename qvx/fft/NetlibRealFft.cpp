@@ -1,0 +1,454 @@
+#include "fft/NetlibRealFft.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "fft/NetlibButterflies.h"
+#include "fft/NetlibFactors.h"
+
+namespace libfft_implementation::netlib {
+
+namespace {
+
+constexpr int kRealTrials[] = {4, 2, 3, 5};
+
+template <class T>
+constexpr T kTwoPi = T(6.283185307179586);
+
+// Where each factor's twiddles and rotations start, in stored order.
+struct FactorOffsets {
+    long twiddle[kFactorTableSize];
+    long rotation[kFactorTableSize];
+};
+
+FactorOffsets offsetsOf(int n, const int* factors)
+{
+    FactorOffsets o{};
+    const int nf = factors[1];
+    long twiddle = 0, rotation = 2L * n;
+    int l1 = 1;
+    for (int k = 0; k < nf; ++k) {
+        const int p = factors[2 + k];
+        o.twiddle[k] = twiddle;
+        o.rotation[k] = rotation;
+        twiddle += static_cast<long>(p - 1) * (n / (l1 * p));
+        if (p >= 7)
+            rotation += 2L * p;
+        l1 *= p;
+    }
+    return o;
+}
+
+// One forward pass of radix P: the P half-complex spectra of length ido at
+// cc[i + ido·(k + l1·j)] become one of length ido·P at ch[i + ido·(j + P·k)].
+template <int P, class T>
+void forwardPass(int ido, int l1, const T* cc, T* ch, const T* wa)
+{
+    const long L = static_cast<long>(ido) * P;
+    auto x = [&](int i, int k, int j) { return cc[i + static_cast<long>(ido) * (k + static_cast<long>(l1) * j)]; };
+    for (int k = 0; k < l1; ++k) {
+        T* y = ch + L * k;
+        Cx<T> z[P], u[P];
+        for (int j = 0; j < P; ++j)
+            z[j] = {x(0, k, j), T(0)};
+        smallDft<P, true>(z, u);
+        y[0] = u[0].r;
+        for (int q = 1; 2 * q <= P; ++q) {
+            if (2 * q == P) {
+                y[L - 1] = u[q].r;
+            } else {
+                y[2L * q * ido - 1] = u[q].r;
+                y[2L * q * ido] = u[q].i;
+            }
+        }
+        for (int c = 1; 2 * c < ido; ++c) {
+            z[0] = {x(2 * c - 1, k, 0), x(2 * c, k, 0)};
+            for (int j = 1; j < P; ++j) {
+                const T* w = wa + static_cast<long>(j - 1) * ido + 2 * c - 2;
+                z[j] = times(Cx<T>{x(2 * c - 1, k, j), x(2 * c, k, j)}, w[0], -w[1]);
+            }
+            smallDft<P, true>(z, u);
+            for (int q = 0; q < P; ++q) {
+                if (2 * q < P) {
+                    const long b = c + static_cast<long>(q) * ido;
+                    y[2 * b - 1] = u[q].r;
+                    y[2 * b] = u[q].i;
+                } else {
+                    const long b = static_cast<long>(P - q) * ido - c;
+                    y[2 * b - 1] = u[q].r;
+                    y[2 * b] = -u[q].i;
+                }
+            }
+        }
+        if constexpr (P == 2 || P == 4) {
+            if (ido % 2 == 0) {
+                // The middle bin of each spectrum: its twiddle exp(-iπj/P) is not in the table.
+                const T h = T(0.7071067811865476);
+                const Cx<T> rot[4] = {{T(1), T(0)}, {h, -h}, {T(0), T(-1)}, {-h, -h}};
+                for (int j = 0; j < P; ++j) {
+                    const Cx<T> r = P == 2 ? rot[2 * j] : rot[j];
+                    z[j] = scaled(x(ido - 1, k, j), r);
+                }
+                smallDft<P, true>(z, u);
+                for (int q = 0; 2 * q < P; ++q) {
+                    const long b = ido / 2 + static_cast<long>(q) * ido;
+                    y[2 * b - 1] = u[q].r;
+                    y[2 * b] = u[q].i;
+                }
+            }
+        }
+    }
+}
+
+template <int P, class T>
+void backwardPass(int ido, int l1, const T* cc, T* ch, const T* wa)
+{
+    const long L = static_cast<long>(ido) * P;
+    auto out = [&](int i, int k, int j) -> T& { return ch[i + static_cast<long>(ido) * (k + static_cast<long>(l1) * j)]; };
+    for (int k = 0; k < l1; ++k) {
+        const T* y = cc + L * k;
+        Cx<T> z[P], u[P];
+        u[0] = {y[0], T(0)};
+        for (int q = 1; 2 * q <= P; ++q) {
+            if (2 * q == P)
+                u[q] = {y[L - 1], T(0)};
+            else
+                u[q] = {y[2L * q * ido - 1], y[2L * q * ido]};
+        }
+        for (int q = P / 2 + 1; q < P; ++q)
+            u[q] = {u[P - q].r, -u[P - q].i};
+        smallDft<P, false>(u, z);
+        for (int j = 0; j < P; ++j)
+            out(0, k, j) = z[j].r;
+        for (int c = 1; 2 * c < ido; ++c) {
+            for (int q = 0; q < P; ++q) {
+                if (2 * q < P) {
+                    const long b = c + static_cast<long>(q) * ido;
+                    u[q] = {y[2 * b - 1], y[2 * b]};
+                } else {
+                    const long b = static_cast<long>(P - q) * ido - c;
+                    u[q] = {y[2 * b - 1], -y[2 * b]};
+                }
+            }
+            smallDft<P, false>(u, z);
+            out(2 * c - 1, k, 0) = z[0].r;
+            out(2 * c, k, 0) = z[0].i;
+            for (int j = 1; j < P; ++j) {
+                const T* w = wa + static_cast<long>(j - 1) * ido + 2 * c - 2;
+                const Cx<T> v = times(z[j], w[0], w[1]);
+                out(2 * c - 1, k, j) = v.r;
+                out(2 * c, k, j) = v.i;
+            }
+        }
+        if constexpr (P == 2 || P == 4) {
+            if (ido % 2 == 0) {
+                for (int q = 0; 2 * q < P; ++q) {
+                    const long b = ido / 2 + static_cast<long>(q) * ido;
+                    u[q] = {y[2 * b - 1], y[2 * b]};
+                    u[P - 1 - q] = {y[2 * b - 1], -y[2 * b]};
+                }
+                smallDft<P, false>(u, z);
+                const T h = T(0.7071067811865476);
+                const Cx<T> rot[4] = {{T(1), T(0)}, {h, h}, {T(0), T(1)}, {-h, h}};
+                for (int j = 0; j < P; ++j) {
+                    const Cx<T> r = P == 2 ? rot[2 * j] : rot[j];
+                    out(ido - 1, k, j) = z[j].r * r.r - z[j].i * r.i;
+                }
+            }
+        }
+    }
+}
+
+// Forward pass of an odd prime radix p (then ido is odd too). The input is dead after the
+// pass, so the inputs are twiddled, then paired into sums and differences, in place; each
+// bin is then a direct DFT over the p spectra. rot holds cos and sin of 2πm/p.
+template <class T>
+void forwardGeneralPass(int p, int ido, int l1, T* cc, T* ch, const T* wa, const T* rot)
+{
+    const long L = static_cast<long>(ido) * p;
+    const long stride = static_cast<long>(ido) * l1;
+    for (int j = 1; j < p; ++j) {
+        for (int k = 0; k < l1; ++k) {
+            T* x = cc + static_cast<long>(ido) * k + j * stride;
+            for (int c = 1; 2 * c < ido; ++c) {
+                const T* w = wa + static_cast<long>(j - 1) * ido + 2 * c - 2;
+                const Cx<T> v = times(Cx<T>{x[2 * c - 1], x[2 * c]}, w[0], -w[1]);
+                x[2 * c - 1] = v.r;
+                x[2 * c] = v.i;
+            }
+        }
+    }
+    const int half = (p - 1) / 2;
+    for (int k = 0; k < l1; ++k) {
+        T* y = ch + L * k;
+        T* x = cc + static_cast<long>(ido) * k;
+        T sum[2], a[2], b[2];
+        // bin 0: real inputs, u_q = a − i·b with a and b real
+        formPairs<T, 1>(p, x, stride, sum);
+        y[0] = sum[0];
+        for (int q = 1; q <= half; ++q) {
+            rotatedSums<T, 1>(p, x, stride, x, rot, 1, q, a, b);
+            y[2L * q * ido - 1] = a[0];
+            y[2L * q * ido] = -b[0];
+        }
+        for (int c = 1; 2 * c < ido; ++c) {
+            T* z = x + 2 * c - 1;
+            formPairs<T, 2>(p, z, stride, sum);
+            y[2 * c - 1] = sum[0];
+            y[2 * c] = sum[1];
+            for (int q = 1; q <= half; ++q) {
+                rotatedSums<T, 2>(p, z, stride, z, rot, 1, q, a, b);
+                // u_q = a − i·b at bin c + q·ido; u_{p−q} = a + i·b, stored conjugated at q·ido − c
+                const long bq = c + static_cast<long>(q) * ido;
+                y[2 * bq - 1] = a[0] + b[1];
+                y[2 * bq] = a[1] - b[0];
+                const long bp = static_cast<long>(q) * ido - c;
+                y[2 * bp - 1] = a[0] - b[1];
+                y[2 * bp] = -(a[1] + b[0]);
+            }
+        }
+    }
+}
+
+template <class T>
+void backwardGeneralPass(int p, int ido, int l1, T* cc, T* ch, const T* wa, const T* rot)
+{
+    const long L = static_cast<long>(ido) * p;
+    const long outStride = static_cast<long>(ido) * l1;
+    const int half = (p - 1) / 2;
+    for (int k = 0; k < l1; ++k) {
+        T* y = cc + L * k;
+        T* out = ch + static_cast<long>(ido) * k;
+        T a[2], b[2];
+        // bin 0: u_q = (R, I) is stored at q·ido and u_{p−q} is its conjugate, so
+        // z_j = u_0 + Σ 2·(R·cos − I·sin) and z_{p−j} the same with +.
+        {
+            const T u0 = y[0];
+            T sum = u0;
+            for (int q = 1; q <= half; ++q)
+                sum += T(2) * y[2L * q * ido - 1];
+            out[0] = sum;
+            for (int j = 1; j <= half; ++j) {
+                a[0] = u0;
+                b[0] = T(0);
+                int m = 0;
+                for (int q = 1; q <= half; ++q) {
+                    m += j;
+                    if (m >= p)
+                        m -= p;
+                    a[0] += rot[2 * m] * (T(2) * y[2L * q * ido - 1]);
+                    b[0] += rot[2 * m + 1] * (T(2) * y[2L * q * ido]);
+                }
+                out[j * outStride] = a[0] - b[0];
+                out[(p - j) * outStride] = a[0] + b[0];
+            }
+        }
+        for (int c = 1; 2 * c < ido; ++c) {
+            // Gather u_q (q <= half, at bin c + q·ido) and u_{p−q} (conjugate of the slot at
+            // q·ido − c) as sums and differences into the slots of this bin.
+            T sum[2] = {y[2 * c - 1], y[2 * c]};
+            for (int q = 1; q <= half; ++q) {
+                T* direct = y + 2 * (c + static_cast<long>(q) * ido) - 1;
+                T* mirror = y + 2 * (static_cast<long>(q) * ido - c) - 1;
+                const T ur = direct[0], ui = direct[1], mr = mirror[0], mi = -mirror[1];
+                direct[0] = ur + mr;
+                direct[1] = ui + mi;
+                mirror[0] = ur - mr;
+                mirror[1] = ui - mi;
+                sum[0] += ur + mr;
+                sum[1] += ui + mi;
+            }
+            auto put = [&](int j, T re, T im) {
+                if (j > 0) {
+                    const T* w = wa + static_cast<long>(j - 1) * ido + 2 * c - 2;
+                    const Cx<T> v = times(Cx<T>{re, im}, w[0], w[1]);
+                    re = v.r;
+                    im = v.i;
+                }
+                out[j * outStride + 2 * c - 1] = re;
+                out[j * outStride + 2 * c] = im;
+            };
+            put(0, sum[0], sum[1]);
+            const T u0[2] = {y[2 * c - 1], y[2 * c]};
+            for (int j = 1; j <= half; ++j) {
+                a[0] = u0[0];
+                a[1] = u0[1];
+                b[0] = b[1] = T(0);
+                int m = 0;
+                for (int q = 1; q <= half; ++q) {
+                    m += j;
+                    if (m >= p)
+                        m -= p;
+                    const T cs = rot[2 * m], sn = rot[2 * m + 1];
+                    const T* s = y + 2 * (c + static_cast<long>(q) * ido) - 1;
+                    const T* d = y + 2 * (static_cast<long>(q) * ido - c) - 1;
+                    a[0] += cs * s[0];
+                    a[1] += cs * s[1];
+                    b[0] += sn * d[0];
+                    b[1] += sn * d[1];
+                }
+                // z_j = a + i·b, z_{p−j} = a − i·b
+                put(j, a[0] - b[1], a[1] + b[0]);
+                put(p - j, a[0] + b[1], a[1] - b[0]);
+            }
+        }
+    }
+}
+
+} // namespace
+
+long realTableSize(int n)
+{
+    int factors[kFactorTableSize];
+    const int nf = factorize(n, factors, kRealTrials, 4);
+    long size = 2L * n;
+    for (int k = 0; k < nf; ++k)
+        if (factors[2 + k] >= 7)
+            size += 2L * factors[2 + k];
+    return size;
+}
+
+template <class T>
+void dffti(int n, T*& table, int*& factors)
+{
+    int local[kFactorTableSize];
+    const int nf = factorize(n, local, kRealTrials, 4);
+    table = new T[realTableSize(n)];
+    factors = new int[kFactorTableSize];
+    std::memcpy(factors, local, sizeof local);
+    T* wa = table + n;
+    const T h = kTwoPi<T> / static_cast<T>(n);
+    long s = 0;
+    int l1 = 1;
+    for (int k = 0; k + 1 < nf; ++k) {
+        const int p = factors[2 + k];
+        const int l2 = l1 * p;
+        const int ido = n / l2;
+        for (int j = 1; j < p; ++j) {
+            const T g = static_cast<T>(j * l1) * h;
+            T counter = T(0);
+            for (int i = 1; 2 * i < ido; ++i) {
+                counter += T(1);
+                const T angle = counter * g;
+                wa[s + 2 * i - 2] = std::cos(angle);
+                wa[s + 2 * i - 1] = std::sin(angle);
+            }
+            s += ido;
+        }
+        l1 = l2;
+    }
+    // Exact unit roots for the general passes, whose sums of p terms would lose accuracy
+    // with rotations built by recurrence.
+    const FactorOffsets offsets = offsetsOf(n, factors);
+    for (int k = 0; k < nf; ++k) {
+        const int p = factors[2 + k];
+        if (p < 7)
+            continue;
+        T* rot = table + offsets.rotation[k];
+        const long double step = 6.283185307179586476925286766559L / p;
+        for (int m = 0; m < p; ++m) {
+            rot[2 * m] = static_cast<T>(std::cos(step * m));
+            rot[2 * m + 1] = static_cast<T>(std::sin(step * m));
+        }
+    }
+}
+
+template <class T>
+void dfftf(int n, T* data, T* table, const int* factors)
+{
+    const int nf = factors[1];
+    const FactorOffsets offsets = offsetsOf(n, factors);
+    T* cur = data;
+    T* other = table;
+    int l2 = n;
+    for (int kf = nf - 1; kf >= 0; --kf) {
+        const int p = factors[2 + kf];
+        const int l1 = l2 / p;
+        const int ido = n / l2;
+        const T* wa = table + n + offsets.twiddle[kf];
+        switch (p) {
+        case 2:
+            forwardPass<2>(ido, l1, cur, other, wa);
+            break;
+        case 3:
+            forwardPass<3>(ido, l1, cur, other, wa);
+            break;
+        case 4:
+            forwardPass<4>(ido, l1, cur, other, wa);
+            break;
+        case 5:
+            forwardPass<5>(ido, l1, cur, other, wa);
+            break;
+        default:
+            forwardGeneralPass(p, ido, l1, cur, other, wa, table + offsets.rotation[kf]);
+            break;
+        }
+        T* t = cur;
+        cur = other;
+        other = t;
+        l2 = l1;
+    }
+    if (cur != data)
+        std::memcpy(data, cur, sizeof(T) * n);
+    if (n > 2) {
+        const T last = data[n - 1];
+        std::memmove(data + 2, data + 1, sizeof(T) * (n - 2));
+        data[1] = last;
+    }
+}
+
+template <class T>
+void dfftb(int n, T* data, T* table, const int* factors)
+{
+    if (n > 2) {
+        const T second = data[1];
+        std::memmove(data + 1, data + 2, sizeof(T) * (n - 2));
+        data[n - 1] = second;
+    }
+    const int nf = factors[1];
+    const FactorOffsets offsets = offsetsOf(n, factors);
+    T* cur = data;
+    T* other = table;
+    int l1 = 1;
+    for (int kf = 0; kf < nf; ++kf) {
+        const int p = factors[2 + kf];
+        const int l2 = l1 * p;
+        const int ido = n / l2;
+        const T* wa = table + n + offsets.twiddle[kf];
+        switch (p) {
+        case 2:
+            backwardPass<2>(ido, l1, cur, other, wa);
+            break;
+        case 3:
+            backwardPass<3>(ido, l1, cur, other, wa);
+            break;
+        case 4:
+            backwardPass<4>(ido, l1, cur, other, wa);
+            break;
+        case 5:
+            backwardPass<5>(ido, l1, cur, other, wa);
+            break;
+        default:
+            backwardGeneralPass(p, ido, l1, cur, other, wa, table + offsets.rotation[kf]);
+            break;
+        }
+        T* t = cur;
+        cur = other;
+        other = t;
+        l1 = l2;
+    }
+    if (cur != data)
+        std::memcpy(data, cur, sizeof(T) * n);
+    const T scale = T(1) / static_cast<T>(n);
+    for (int i = 0; i < n; ++i)
+        data[i] *= scale;
+}
+
+template void dffti<float>(int, float*&, int*&);
+template void dffti<double>(int, double*&, int*&);
+template void dfftf<float>(int, float*, float*, const int*);
+template void dfftf<double>(int, double*, double*, const int*);
+template void dfftb<float>(int, float*, float*, const int*);
+template void dfftb<double>(int, double*, double*, const int*);
+
+} // namespace libfft_implementation::netlib

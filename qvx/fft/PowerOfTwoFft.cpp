@@ -1,0 +1,205 @@
+#include "fft/PowerOfTwoFft.h"
+
+#include <cmath>
+
+namespace libfft_implementation {
+
+SimdLevel bestSimdLevel()
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx"))
+        return SimdLevel::Avx;
+    return SimdLevel::Sse;
+}
+
+namespace {
+
+const FftKernels<float>& kernelsFor(SimdLevel level, float)
+{
+    switch (level) {
+    case SimdLevel::Avx:
+        return kAvxKernelsFloat;
+    case SimdLevel::Sse:
+        return kSseKernelsFloat;
+    default:
+        return kScalarKernelsFloat;
+    }
+}
+
+const FftKernels<double>& kernelsFor(SimdLevel level, double)
+{
+    switch (level) {
+    case SimdLevel::Avx:
+        return kAvxKernelsDouble;
+    case SimdLevel::Sse:
+        return kSseKernelsDouble;
+    default:
+        return kScalarKernelsDouble;
+    }
+}
+
+// cos and sin of 2π·num/den, reduced to the first octant so that symmetric twiddles come
+// out exactly symmetric.
+void unitRoot(long num, long den, long double& c, long double& s)
+{
+    num %= den;
+    const long double pi = 3.141592653589793238462643383279502884L;
+    bool negSin = false;
+    if (2 * num > den) {
+        num = den - num;
+        negSin = true;
+    }
+    bool negCos = false;
+    if (4 * num > den) {
+        num = den - 2 * num;
+        den *= 2;
+        negCos = true;
+    }
+    // now 0 <= num/den <= 1/4
+    bool swap = false;
+    if (8 * num > den) {
+        num = den - 4 * num;
+        den *= 4;
+        swap = true;
+    }
+    const long double angle = 2 * pi * static_cast<long double>(num) / static_cast<long double>(den);
+    long double cc = std::cos(angle), ss = std::sin(angle);
+    if (swap) {
+        long double t = cc;
+        cc = ss;
+        ss = t;
+    }
+    c = negCos ? -cc : cc;
+    s = negSin ? -ss : ss;
+}
+
+int log2Of(int n)
+{
+    int l = 0;
+    while ((1 << (l + 1)) <= n)
+        ++l;
+    return l;
+}
+
+} // namespace
+
+template <class T>
+void PowerOfTwoFft<T>::build(Layout& layout, int points, SimdLevel level)
+{
+    const FftKernels<T>* kernels = &kernelsFor(level, T());
+    // The first vector pass runs across `width` sub-transforms of `width` points each.
+    if (points < kernels->width * kernels->width)
+        kernels = &kernelsFor(SimdLevel::Scalar, T());
+    layout.kernels = kernels;
+    layout.stages.clear();
+    layout.twiddles.clear();
+    if (points < 2) {
+        layout.plan = ComplexFftPlan<T>{points, false, 0, nullptr, nullptr};
+        return;
+    }
+    const int width = kernels->width;
+    const bool transposeFirst = width > 1;
+    long span = transposeFirst ? width : 1;
+    int remainingLog = log2Of(points / static_cast<int>(span));
+    // Radix 4 throughout, with one radix-2 pass first when the count of halvings is odd.
+    while (remainingLog > 0) {
+        const int radix = (remainingLog % 2 == 1) ? 2 : 4;
+        RadixStage stage{radix, static_cast<int>(span), static_cast<long>(layout.twiddles.size())};
+        for (int q = 1; q < radix; ++q) {
+            const std::size_t re = layout.twiddles.size();
+            layout.twiddles.resize(re + 2 * span);
+            for (long j = 0; j < span; ++j) {
+                long double c, s;
+                unitRoot(q * j, radix * span, c, s);
+                layout.twiddles[re + j] = static_cast<T>(c);
+                layout.twiddles[re + span + j] = static_cast<T>(-s);
+            }
+        }
+        layout.stages.push_back(stage);
+        span *= radix;
+        remainingLog -= radix == 2 ? 1 : 2;
+    }
+    layout.plan = ComplexFftPlan<T>{points, transposeFirst, static_cast<int>(layout.stages.size()),
+                                    layout.stages.data(), layout.twiddles.data()};
+}
+
+template <class T>
+PowerOfTwoFft<T>::PowerOfTwoFft(int n, SimdLevel level) : mSize(n)
+{
+    build(mComplex, n, level);
+    const int h = n / 2;
+    build(mHalf, h, level);
+    const int quarter = h / 2 > 0 ? h / 2 : 1;
+    mPostRe.assign(quarter, T(0));
+    mPostIm.assign(quarter, T(0));
+    for (int k = 0; k < h / 2; ++k) {
+        long double c, s;
+        unitRoot(k, n, c, s);
+        mPostRe[k] = static_cast<T>(0.5L * c);
+        mPostIm[k] = static_cast<T>(-0.5L * s);
+    }
+    mReal = RealFftPlan<T>{mHalf.plan, mPostRe.data(), mPostIm.data()};
+}
+
+template <class T>
+void PowerOfTwoFft<T>::realForward(const T* signal, T* spectrum, T* a, T* b) const
+{
+    if (mSize <= 2) {
+        if (mSize == 2) {
+            const T x0 = signal[0], x1 = signal[1];
+            spectrum[0] = x0 + x1;
+            spectrum[1] = x0 - x1;
+        } else if (mSize == 1) {
+            spectrum[0] = signal[0];
+        }
+        return;
+    }
+    mHalf.kernels->realForward(mReal, signal, spectrum, a, b);
+}
+
+template <class T>
+void PowerOfTwoFft<T>::realInverse(const T* spectrum, T* signal, T* a, T* b) const
+{
+    if (mSize <= 2) {
+        if (mSize == 2) {
+            const T x0 = spectrum[0], x1 = spectrum[1];
+            signal[0] = T(0.5) * (x0 + x1);
+            signal[1] = T(0.5) * (x0 - x1);
+        } else if (mSize == 1) {
+            signal[0] = spectrum[0];
+        }
+        return;
+    }
+    mHalf.kernels->realInverse(mReal, spectrum, signal, a, b, static_cast<T>(1.0 / mSize));
+}
+
+template <class T>
+void PowerOfTwoFft<T>::complexForward(const T* signal, T* spectrum, T* a, T* b) const
+{
+    if (mSize < 2) {
+        if (mSize == 1) {
+            spectrum[0] = signal[0];
+            spectrum[1] = signal[1];
+        }
+        return;
+    }
+    mComplex.kernels->complexForward(mComplex.plan, signal, spectrum, a, b);
+}
+
+template <class T>
+void PowerOfTwoFft<T>::complexInverse(const T* spectrum, T* signal, T* a, T* b) const
+{
+    if (mSize < 2) {
+        if (mSize == 1) {
+            signal[0] = spectrum[0];
+            signal[1] = spectrum[1];
+        }
+        return;
+    }
+    mComplex.kernels->complexInverse(mComplex.plan, spectrum, signal, a, b, static_cast<T>(1.0 / mSize));
+}
+
+template class PowerOfTwoFft<float>;
+template class PowerOfTwoFft<double>;
+
+} // namespace libfft_implementation

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <vector>
+
+#include "fft/PowerOfTwoPlan.h"
+
+namespace libfft_implementation {
+
+// Instruction sets the power-of-two kernels are built for.
+enum class SimdLevel { Scalar, Sse, Avx };
+
+// The widest instruction set this processor and operating system run.
+SimdLevel bestSimdLevel();
+
+// Set-up of the power-of-two transforms of one size n: twiddle tables for the complex
+// transform of n points and for the real transform of n values (a complex transform of
+// n/2 points), and the kernels chosen for this processor. Immutable once built, so any
+// number of threads may transform with it at once, each with its own work arrays.
+template <class T>
+class PowerOfTwoFft {
+public:
+    explicit PowerOfTwoFft(int n, SimdLevel level = bestSimdLevel());
+    PowerOfTwoFft(const PowerOfTwoFft&) = delete;
+    PowerOfTwoFft& operator=(const PowerOfTwoFft&) = delete;
+
+    int size() const { return mSize; }
+
+    // Values each of the two work arrays a transform needs.
+    static long workSize(int n) { return 2L * n + kSplitGap; }
+
+    // Same contract as the library's front end: the forward transforms are unscaled, the
+    // inverse ones scaled by 1/n; input and output may be the same array.
+    void realForward(const T* signal, T* spectrum, T* a, T* b) const;
+    void realInverse(const T* spectrum, T* signal, T* a, T* b) const;
+    void complexForward(const T* signal, T* spectrum, T* a, T* b) const;
+    void complexInverse(const T* spectrum, T* signal, T* a, T* b) const;
+
+private:
+    struct Layout {
+        std::vector<RadixStage> stages;
+        std::vector<T> twiddles;
+        ComplexFftPlan<T> plan{};
+        const FftKernels<T>* kernels = nullptr;
+    };
+
+    static void build(Layout& layout, int points, SimdLevel level);
+
+    int mSize;
+    Layout mComplex;
+    Layout mHalf;
+    std::vector<T> mPostRe;
+    std::vector<T> mPostIm;
+    RealFftPlan<T> mReal{};
+};
+
+extern template class PowerOfTwoFft<float>;
+extern template class PowerOfTwoFft<double>;
+
+} // namespace libfft_implementation

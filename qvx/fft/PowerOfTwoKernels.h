@@ -1,0 +1,414 @@
+// Kernels of the power-of-two FFT, written once as templates over a vector-traits type S
+// (S::T the sample type, S::V a vector of S::W samples with +, - and *) and compiled once
+// per instruction set. Everything here has internal linkage on purpose: a translation unit
+// compiled for a wider instruction set must not lend its copy of a helper to the baseline
+// code. Include this file only after the intrinsics headers and inside the unit's target
+// region; it includes nothing itself.
+//
+// The complex transform is an autosort (Stockham) decimation in time over split arrays:
+// pass after pass reads contiguous inputs and writes contiguous outputs, so no bit
+// reversal is needed. Vector kernels start with a pass whose radix equals the vector
+// width; it runs across sub-transforms and transposes its results, after which every
+// later pass has spans of at least one vector. The real transforms run a complex
+// transform of half the size and split or merge its even and odd halves.
+
+// The passes' small helpers must melt into their loops, or their arrays go through memory.
+#define LIBFFT_KERNEL_INLINE inline __attribute__((always_inline))
+
+namespace libfft_implementation {
+namespace {
+
+// Where the imaginary block of a split buffer starts. The gap keeps the real and imaginary
+// blocks of large power-of-two sizes from sharing low address bits, which would make every
+// load wait on the store to the other block (4 KiB aliasing).
+LIBFFT_KERNEL_INLINE long imagOffset(long points) { return points + kSplitGap; }
+
+template <class S>
+struct SplitIn {
+    const typename S::T* re;
+    const typename S::T* im;
+    LIBFFT_KERNEL_INLINE void load(long idx, typename S::V& r, typename S::V& i) const
+    {
+        r = S::load(re + idx);
+        i = S::load(im + idx);
+    }
+};
+
+template <class S>
+struct InterleavedIn {
+    const typename S::T* data;
+    LIBFFT_KERNEL_INLINE void load(long idx, typename S::V& r, typename S::V& i) const { S::deinterleave(data + 2 * idx, r, i); }
+};
+
+template <class S>
+struct ScaledInterleavedIn {
+    const typename S::T* data;
+    typename S::V scale;
+    LIBFFT_KERNEL_INLINE void load(long idx, typename S::V& r, typename S::V& i) const
+    {
+        S::deinterleave(data + 2 * idx, r, i);
+        r = r * scale;
+        i = i * scale;
+    }
+};
+
+template <class S>
+struct SplitOut {
+    typename S::T* re;
+    typename S::T* im;
+    LIBFFT_KERNEL_INLINE void store(long idx, typename S::V r, typename S::V i) const
+    {
+        S::store(re + idx, r);
+        S::store(im + idx, i);
+    }
+};
+
+template <class S>
+struct InterleavedOut {
+    typename S::T* data;
+    LIBFFT_KERNEL_INLINE void store(long idx, typename S::V r, typename S::V i) const { S::interleave(data + 2 * idx, r, i); }
+};
+
+// Multiplies (r, i) by the stored forward twiddle (wr, wi), or by its conjugate.
+template <class S, bool Inverse>
+LIBFFT_KERNEL_INLINE void rotate(typename S::V& r, typename S::V& i, typename S::V wr, typename S::V wi)
+{
+    using V = typename S::V;
+    if constexpr (!Inverse) {
+        V t = r * wr - i * wi;
+        i = r * wi + i * wr;
+        r = t;
+    } else {
+        V t = r * wr + i * wi;
+        i = i * wr - r * wi;
+        r = t;
+    }
+}
+
+template <class S, bool Inverse>
+LIBFFT_KERNEL_INLINE void butterfly2(typename S::V* r, typename S::V* i)
+{
+    using V = typename S::V;
+    V dr = r[0] - r[1], di = i[0] - i[1];
+    r[0] = r[0] + r[1];
+    i[0] = i[0] + i[1];
+    r[1] = dr;
+    i[1] = di;
+}
+
+template <class S, bool Inverse>
+LIBFFT_KERNEL_INLINE void butterfly4(typename S::V* r, typename S::V* i)
+{
+    using V = typename S::V;
+    V s0r = r[0] + r[2], s0i = i[0] + i[2];
+    V d0r = r[0] - r[2], d0i = i[0] - i[2];
+    V s1r = r[1] + r[3], s1i = i[1] + i[3];
+    V d1r = r[1] - r[3], d1i = i[1] - i[3];
+    r[0] = s0r + s1r;
+    i[0] = s0i + s1i;
+    r[2] = s0r - s1r;
+    i[2] = s0i - s1i;
+    if constexpr (!Inverse) {
+        r[1] = d0r + d1i;
+        i[1] = d0i - d1r;
+        r[3] = d0r - d1i;
+        i[3] = d0i + d1r;
+    } else {
+        r[1] = d0r - d1i;
+        i[1] = d0i + d1r;
+        r[3] = d0r + d1i;
+        i[3] = d0i - d1r;
+    }
+}
+
+// Two 4-point transforms of the even and odd inputs, joined by the eighth roots of unity.
+template <class S, bool Inverse>
+LIBFFT_KERNEL_INLINE void butterfly8(typename S::V* r, typename S::V* i)
+{
+    using V = typename S::V;
+    V er[4] = {r[0], r[2], r[4], r[6]}, ei[4] = {i[0], i[2], i[4], i[6]};
+    V orr[4] = {r[1], r[3], r[5], r[7]}, oi[4] = {i[1], i[3], i[5], i[7]};
+    butterfly4<S, Inverse>(er, ei);
+    butterfly4<S, Inverse>(orr, oi);
+    const V h = S::set1(typename S::T(0.70710678118654752440L));
+    r[0] = er[0] + orr[0];
+    i[0] = ei[0] + oi[0];
+    r[4] = er[0] - orr[0];
+    i[4] = ei[0] - oi[0];
+    if constexpr (!Inverse) {
+        V x1 = h * (orr[1] + oi[1]), y1 = h * (oi[1] - orr[1]);
+        r[1] = er[1] + x1;
+        i[1] = ei[1] + y1;
+        r[5] = er[1] - x1;
+        i[5] = ei[1] - y1;
+        r[2] = er[2] + oi[2];
+        i[2] = ei[2] - orr[2];
+        r[6] = er[2] - oi[2];
+        i[6] = ei[2] + orr[2];
+        V x3 = h * (oi[3] - orr[3]), y3 = h * (orr[3] + oi[3]);
+        r[3] = er[3] + x3;
+        i[3] = ei[3] - y3;
+        r[7] = er[3] - x3;
+        i[7] = ei[3] + y3;
+    } else {
+        V x1 = h * (orr[1] - oi[1]), y1 = h * (orr[1] + oi[1]);
+        r[1] = er[1] + x1;
+        i[1] = ei[1] + y1;
+        r[5] = er[1] - x1;
+        i[5] = ei[1] - y1;
+        r[2] = er[2] - oi[2];
+        i[2] = ei[2] + orr[2];
+        r[6] = er[2] + oi[2];
+        i[6] = ei[2] - orr[2];
+        V y3 = h * (orr[3] + oi[3]), x3 = h * (orr[3] - oi[3]);
+        r[3] = er[3] - y3;
+        i[3] = ei[3] + x3;
+        r[7] = er[3] + y3;
+        i[7] = ei[3] - x3;
+    }
+}
+
+template <class S, int R, bool Inverse>
+LIBFFT_KERNEL_INLINE void butterfly(typename S::V* r, typename S::V* i)
+{
+    if constexpr (R == 2)
+        butterfly2<S, Inverse>(r, i);
+    else if constexpr (R == 4)
+        butterfly4<S, Inverse>(r, i);
+    else
+        butterfly8<S, Inverse>(r, i);
+}
+
+// One pass of radix R whose span is a multiple of the vector width (or any span for
+// scalar traits): input q of output block k sits N/R points after input q − 1.
+template <class S, int R, bool Inverse, class In, class Out>
+void radixPass(In in, Out out, long points, long span, const typename S::T* tw)
+{
+    using V = typename S::V;
+    const long stride = points / R, length = R * span, blocks = points / length;
+    for (long k = 0; k < blocks; ++k) {
+        for (long j = 0; j < span; j += S::W) {
+            const long idx = j + span * k;
+            V r[R], i[R];
+            #pragma GCC unroll 8
+            for (int q = 0; q < R; ++q)
+                in.load(idx + q * stride, r[q], i[q]);
+            if (span > 1) {
+                #pragma GCC unroll 8
+                for (int q = 1; q < R; ++q) {
+                    const typename S::T* w = tw + (q - 1) * 2 * span + j;
+                    rotate<S, Inverse>(r[q], i[q], S::load(w), S::load(w + span));
+                }
+            }
+            butterfly<S, R, Inverse>(r, i);
+            #pragma GCC unroll 8
+            for (int p = 0; p < R; ++p)
+                out.store(j + span * p + length * k, r[p], i[p]);
+        }
+    }
+}
+
+template <class S, bool Inverse, class In, class Out>
+void dispatchPass(const RadixStage& stage, In in, Out out, long points, const typename S::T* twiddles)
+{
+    const typename S::T* tw = twiddles + stage.twiddle;
+    switch (stage.radix) {
+    case 2:
+        radixPass<S, 2, Inverse>(in, out, points, stage.span, tw);
+        break;
+    case 4:
+        radixPass<S, 4, Inverse>(in, out, points, stage.span, tw);
+        break;
+    default:
+        radixPass<S, 8, Inverse>(in, out, points, stage.span, tw);
+        break;
+    }
+}
+
+// First pass of the vector kernels: radix W with span 1, computed across W neighbouring
+// sub-transforms at once (so points >= W·W); a W×W transpose puts each sub-transform's outputs side by side.
+template <class S, bool Inverse, class In>
+void transposingPass(In in, typename S::T* yr, typename S::T* yi, long points)
+{
+    using V = typename S::V;
+    constexpr int W = S::W;
+    const long stride = points / W;
+    for (long k = 0; k < stride; k += W) {
+        V r[W], i[W];
+        #pragma GCC unroll 8
+        for (int q = 0; q < W; ++q)
+            in.load(k + q * stride, r[q], i[q]);
+        butterfly<S, W, Inverse>(r, i);
+        S::transpose(r);
+        S::transpose(i);
+        #pragma GCC unroll 8
+        for (int l = 0; l < W; ++l) {
+            S::store(yr + (k + l) * W, r[l]);
+            S::store(yi + (k + l) * W, i[l]);
+        }
+    }
+}
+
+// Runs every pass from `in` to `out`; intermediate results alternate between the split
+// buffers a (first) and b.
+template <class S, bool Inverse, class In, class Out>
+void runPasses(const ComplexFftPlan<typename S::T>& plan, In in, Out out, typename S::T* a, typename S::T* b)
+{
+    using T = typename S::T;
+    const long n = plan.points;
+    T* cur = a;
+    T* other = b;
+    int first = 0;
+    if constexpr (S::W > 1) {
+        transposingPass<S, Inverse>(in, a, a + imagOffset(n), n);
+    } else {
+        if (plan.stageCount == 1) {
+            dispatchPass<S, Inverse>(plan.stages[0], in, out, n, plan.twiddles);
+            return;
+        }
+        dispatchPass<S, Inverse>(plan.stages[0], in, SplitOut<S>{a, a + imagOffset(n)}, n, plan.twiddles);
+        first = 1;
+    }
+    for (int st = first; st < plan.stageCount; ++st) {
+        const SplitIn<S> from{cur, cur + imagOffset(n)};
+        if (st == plan.stageCount - 1) {
+            dispatchPass<S, Inverse>(plan.stages[st], from, out, n, plan.twiddles);
+        } else {
+            dispatchPass<S, Inverse>(plan.stages[st], from, SplitOut<S>{other, other + imagOffset(n)}, n, plan.twiddles);
+            T* t = cur;
+            cur = other;
+            other = t;
+        }
+    }
+}
+
+template <class S>
+int passCount(const ComplexFftPlan<typename S::T>& plan)
+{
+    return plan.stageCount + (S::W > 1 ? 1 : 0);
+}
+
+template <class S>
+void complexForward(const ComplexFftPlan<typename S::T>& plan, const typename S::T* in, typename S::T* out,
+                    typename S::T* a, typename S::T* b)
+{
+    runPasses<S, false>(plan, InterleavedIn<S>{in}, InterleavedOut<S>{out}, a, b);
+}
+
+template <class S>
+void complexInverse(const ComplexFftPlan<typename S::T>& plan, const typename S::T* in, typename S::T* out,
+                    typename S::T* a, typename S::T* b, typename S::T scale)
+{
+    runPasses<S, true>(plan, ScaledInterleavedIn<S>{in, S::set1(scale)}, InterleavedOut<S>{out}, a, b);
+}
+
+// Splits the half-size transform Z into the real spectrum: with E and O the transforms of
+// the even and odd samples, X[k] = E + W^k·O and X[h − k] = conj(E − W^k·O); the table
+// holds W^k / 2, which also supplies the halving of O.
+template <class S>
+void realForward(const RealFftPlan<typename S::T>& plan, const typename S::T* in, typename S::T* out,
+                 typename S::T* a, typename S::T* b)
+{
+    using T = typename S::T;
+    using V = typename S::V;
+    constexpr int W = S::W;
+    const long h = plan.half.points;
+    T* z = (passCount<S>(plan.half) % 2 == 1) ? a : b;
+    runPasses<S, false>(plan.half, InterleavedIn<S>{in}, SplitOut<S>{z, z + imagOffset(h)}, a, b);
+    const T* zr = z;
+    const T* zi = z + imagOffset(h);
+    const T z0r = zr[0], z0i = zi[0];
+    out[0] = z0r + z0i;
+    out[1] = z0r - z0i;
+    const long half = h / 2;
+    const V vhalf = S::set1(T(0.5));
+    long k = 1;
+    for (; k + W <= half; k += W) {
+        const long m = h - k - W + 1;
+        V ar = S::load(zr + k), ai = S::load(zi + k);
+        V br = S::reverse(S::load(zr + m)), bi = S::reverse(S::load(zi + m));
+        V er = vhalf * (ar + br), ei = vhalf * (ai - bi);
+        V dr = ar - br, di = ai + bi;
+        V wr = S::load(plan.postRe + k), wi = S::load(plan.postIm + k);
+        V orr = wr * di + wi * dr, oi = wi * di - wr * dr;
+        S::interleave(out + 2 * k, er + orr, ei + oi);
+        S::interleave(out + 2 * m, S::reverse(er - orr), S::reverse(oi - ei));
+    }
+    for (; k < half; ++k) {
+        const long m = h - k;
+        T ar = zr[k], ai = zi[k], br = zr[m], bi = zi[m];
+        T er = T(0.5) * (ar + br), ei = T(0.5) * (ai - bi);
+        T dr = ar - br, di = ai + bi;
+        T wr = plan.postRe[k], wi = plan.postIm[k];
+        T orr = wr * di + wi * dr, oi = wi * di - wr * dr;
+        out[2 * k] = er + orr;
+        out[2 * k + 1] = ei + oi;
+        out[2 * m] = er - orr;
+        out[2 * m + 1] = oi - ei;
+    }
+    out[2 * half] = zr[half];
+    out[2 * half + 1] = -zi[half];
+}
+
+// The reverse of realForward's split, scaled by `scale` (1/n), into Z of half the size;
+// an unscaled inverse transform of Z then gives the even and odd samples interleaved.
+template <class S>
+void realInverse(const RealFftPlan<typename S::T>& plan, const typename S::T* in, typename S::T* out,
+                 typename S::T* a, typename S::T* b, typename S::T scale)
+{
+    using T = typename S::T;
+    using V = typename S::V;
+    constexpr int W = S::W;
+    const long h = plan.half.points;
+    T* zr = a;
+    T* zi = a + imagOffset(h);
+    const T twice = scale + scale;
+    zr[0] = scale * (in[0] + in[1]);
+    zi[0] = scale * (in[0] - in[1]);
+    const long half = h / 2;
+    const V vs = S::set1(scale), v2s = S::set1(twice);
+    long k = 1;
+    for (; k + W <= half; k += W) {
+        const long m = h - k - W + 1;
+        V ar, ai, br, bi;
+        S::deinterleave(in + 2 * k, ar, ai);
+        S::deinterleave(in + 2 * m, br, bi);
+        br = S::reverse(br);
+        bi = S::reverse(bi);
+        V er = vs * (ar + br), ei = vs * (ai - bi);
+        V dr = v2s * (ar - br), di = v2s * (ai + bi);
+        V wr = S::load(plan.postRe + k), wi = S::load(plan.postIm + k);
+        V orr = wr * dr + wi * di, oi = wr * di - wi * dr;
+        S::store(zr + k, er - oi);
+        S::store(zi + k, ei + orr);
+        S::store(zr + m, S::reverse(er + oi));
+        S::store(zi + m, S::reverse(orr - ei));
+    }
+    for (; k < half; ++k) {
+        const long m = h - k;
+        T ar = in[2 * k], ai = in[2 * k + 1], br = in[2 * m], bi = in[2 * m + 1];
+        T er = scale * (ar + br), ei = scale * (ai - bi);
+        T dr = twice * (ar - br), di = twice * (ai + bi);
+        T wr = plan.postRe[k], wi = plan.postIm[k];
+        T orr = wr * dr + wi * di, oi = wr * di - wi * dr;
+        zr[k] = er - oi;
+        zi[k] = ei + orr;
+        zr[m] = er + oi;
+        zi[m] = orr - ei;
+    }
+    zr[half] = twice * in[2 * half];
+    zi[half] = -twice * in[2 * half + 1];
+    runPasses<S, true>(plan.half, SplitIn<S>{zr, zi}, InterleavedOut<S>{out}, b, a);
+}
+
+template <class S>
+constexpr FftKernels<typename S::T> kernelSet()
+{
+    return FftKernels<typename S::T>{S::W, &complexForward<S>, &complexInverse<S>, &realForward<S>,
+                                     &realInverse<S>};
+}
+
+} // namespace
+} // namespace libfft_implementation
+
+#undef LIBFFT_KERNEL_INLINE
