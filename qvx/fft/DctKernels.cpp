@@ -188,9 +188,11 @@ void cftbsub(int n, T* a, const T* w)
     complexPasses(n, a, w, -1);
 }
 
-// Turns the complex transform of the n/2 pairs of a real sequence into its real transform.
-template <class T>
-void rftfsub(int n, T* a, int nc, const T* c)
+// Turns the complex transform of the n/2 pairs of a real sequence into its real transform
+// (forward), or a real spectrum into the complex one to transform back (backward): each
+// pair of bins j and n/2 − j is mixed with the cosine table's weight of bin j.
+template <bool Backward, class T>
+void realSplit(int n, T* a, int nc, const T* c)
 {
     const int m = n >> 1;
     const int ks = 2 * nc / m;
@@ -199,7 +201,7 @@ void rftfsub(int n, T* a, int nc, const T* c)
         const int k = n - j;
         kk += ks;
         const T wkr = T(0.5) - c[nc - kk];
-        const T wki = c[kk];
+        const T wki = Backward ? -c[kk] : c[kk];
         const T xr = a[j] - a[k];
         const T xi = a[j + 1] + a[k + 1];
         const T yr = wkr * xr - wki * xi;
@@ -211,27 +213,16 @@ void rftfsub(int n, T* a, int nc, const T* c)
     }
 }
 
-// The reverse of rftfsub, ahead of the backward complex transform.
+template <class T>
+void rftfsub(int n, T* a, int nc, const T* c)
+{
+    realSplit<false>(n, a, nc, c);
+}
+
 template <class T>
 void rftbsub(int n, T* a, int nc, const T* c)
 {
-    const int m = n >> 1;
-    const int ks = 2 * nc / m;
-    int kk = 0;
-    for (int j = 2; j < m; j += 2) {
-        const int k = n - j;
-        kk += ks;
-        const T wkr = T(0.5) - c[nc - kk];
-        const T wki = c[kk];
-        const T xr = a[j] - a[k];
-        const T xi = a[j + 1] + a[k + 1];
-        const T yr = wkr * xr + wki * xi;
-        const T yi = wkr * xi - wki * xr;
-        a[j] -= yr;
-        a[j + 1] -= yi;
-        a[k] += yr;
-        a[k + 1] -= yi;
-    }
+    realSplit<true>(n, a, nc, c);
 }
 
 // The quarter-sample rotation that turns the real transform into the cosine transform.

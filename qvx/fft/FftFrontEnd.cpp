@@ -10,34 +10,33 @@ namespace {
 
 using namespace libfft_implementation;
 
+// Calls transform(source) with the plan source the holder's first byte selects.
+template <class Transform>
+int withPlans(fft_list_s* plans, Transform transform)
+{
+    if (!plans)
+        return transform(GlobalList{});
+    if (plans->mListFlag == 0)
+        return transform(CacheList{*static_cast<CachedInfo*>(plans)});
+    return transform(LocalList{*static_cast<ListInfo*>(plans)});
+}
+
 template <class T>
 int realTransform(T* signal, T* spectrum, int n, int direction, fft_list_s* plans)
 {
-    if (!plans)
-        return do_realdft(signal, spectrum, n, direction, GlobalList{});
-    if (plans->mListFlag == 0)
-        return do_realdft(signal, spectrum, n, direction, CacheList{*static_cast<CachedInfo*>(plans)});
-    return do_realdft(signal, spectrum, n, direction, LocalList{*static_cast<ListInfo*>(plans)});
+    return withPlans(plans, [&](auto source) { return do_realdft(signal, spectrum, n, direction, source); });
 }
 
 template <class T>
 int complexTransform(T* signal, T* spectrum, int n, int direction, fft_list_s* plans)
 {
-    if (!plans)
-        return do_complexdft(signal, spectrum, n, direction, GlobalList{});
-    if (plans->mListFlag == 0)
-        return do_complexdft(signal, spectrum, n, direction, CacheList{*static_cast<CachedInfo*>(plans)});
-    return do_complexdft(signal, spectrum, n, direction, LocalList{*static_cast<ListInfo*>(plans)});
+    return withPlans(plans, [&](auto source) { return do_complexdft(signal, spectrum, n, direction, source); });
 }
 
 template <class T>
 int cosineTransform(T* signal, T* coefficients, int n, int direction, fft_list_s* plans)
 {
-    if (!plans)
-        return dct(signal, coefficients, n, direction, GlobalList{});
-    if (plans->mListFlag == 0)
-        return dct(signal, coefficients, n, direction, CacheList{*static_cast<CachedInfo*>(plans)});
-    return dct(signal, coefficients, n, direction, LocalList{*static_cast<ListInfo*>(plans)});
+    return withPlans(plans, [&](auto source) { return dct(signal, coefficients, n, direction, source); });
 }
 
 } // namespace

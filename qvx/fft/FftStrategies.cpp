@@ -89,15 +89,14 @@ bool isPowerOfTwo(int n)
     return (n & (n - 1)) == 0;
 }
 
-} // namespace
-
-template <class T, class Source>
-int do_realdft(T* signal, T* spectrum, int n, int direction, Source source) noexcept
+// A Fourier transform through the power-of-two plans or the mixed-radix ones by size;
+// run(plan, handle) computes it.
+template <class T, class Source, class Run>
+int fourierTransform(int n, Source source, Run run) noexcept
 {
     if (n <= 0)
         return 0;
     try {
-        auto run = [&](auto* plan, auto* handle) { return plan->realdft(signal, spectrum, direction, handle); };
         if (isPowerOfTwo(n))
             return runOn<Backend::Mac, T>(source, n, run);
         return runOn<Backend::NetLib, T>(source, n, run);
@@ -106,19 +105,22 @@ int do_realdft(T* signal, T* spectrum, int n, int direction, Source source) noex
     }
 }
 
+} // namespace
+
+template <class T, class Source>
+int do_realdft(T* signal, T* spectrum, int n, int direction, Source source) noexcept
+{
+    return fourierTransform<T>(n, source, [&](auto* plan, auto* handle) {
+        return plan->realdft(signal, spectrum, direction, handle);
+    });
+}
+
 template <class T, class Source>
 int do_complexdft(T* signal, T* spectrum, int n, int direction, Source source) noexcept
 {
-    if (n <= 0)
-        return 0;
-    try {
-        auto run = [&](auto* plan, auto* handle) { return plan->complexdft(signal, spectrum, direction, handle); };
-        if (isPowerOfTwo(n))
-            return runOn<Backend::Mac, T>(source, n, run);
-        return runOn<Backend::NetLib, T>(source, n, run);
-    } catch (...) {
-        return 0;
-    }
+    return fourierTransform<T>(n, source, [&](auto* plan, auto* handle) {
+        return plan->complexdft(signal, spectrum, direction, handle);
+    });
 }
 
 template <class T, class Source>

@@ -353,43 +353,67 @@ void dffti(int n, T*& table, int*& factors)
     }
 }
 
-template <class T>
-void dfftf(int n, T* data, T* table, const int* factors)
+namespace {
+
+// Runs the passes of every factor from `cur`, alternating with the table's scratch, last
+// factor first for the forward transform and first factor first for the backward one, and
+// leaves the result in data.
+template <bool Forward, class T>
+void runPasses(int n, T* data, T* table, const int* factors)
 {
     const int nf = factors[1];
     const FactorOffsets offsets = offsetsOf(n, factors);
     T* cur = data;
     T* other = table;
+    int l1 = 1;
     int l2 = n;
-    for (int kf = nf - 1; kf >= 0; --kf) {
+    for (int step = 0; step < nf; ++step) {
+        const int kf = Forward ? nf - 1 - step : step;
         const int p = factors[2 + kf];
-        const int l1 = l2 / p;
+        if (Forward)
+            l1 = l2 / p;
+        else
+            l2 = l1 * p;
         const int ido = n / l2;
         const T* wa = table + n + offsets.twiddle[kf];
         switch (p) {
         case 2:
-            forwardPass<2>(ido, l1, cur, other, wa);
+            Forward ? forwardPass<2>(ido, l1, cur, other, wa) : backwardPass<2>(ido, l1, cur, other, wa);
             break;
         case 3:
-            forwardPass<3>(ido, l1, cur, other, wa);
+            Forward ? forwardPass<3>(ido, l1, cur, other, wa) : backwardPass<3>(ido, l1, cur, other, wa);
             break;
         case 4:
-            forwardPass<4>(ido, l1, cur, other, wa);
+            Forward ? forwardPass<4>(ido, l1, cur, other, wa) : backwardPass<4>(ido, l1, cur, other, wa);
             break;
         case 5:
-            forwardPass<5>(ido, l1, cur, other, wa);
+            Forward ? forwardPass<5>(ido, l1, cur, other, wa) : backwardPass<5>(ido, l1, cur, other, wa);
             break;
-        default:
-            forwardGeneralPass(p, ido, l1, cur, other, wa, table + offsets.rotation[kf]);
+        default: {
+            const T* rot = table + offsets.rotation[kf];
+            Forward ? forwardGeneralPass(p, ido, l1, cur, other, wa, rot)
+                    : backwardGeneralPass(p, ido, l1, cur, other, wa, rot);
             break;
+        }
         }
         T* t = cur;
         cur = other;
         other = t;
-        l2 = l1;
+        if (Forward)
+            l2 = l1;
+        else
+            l1 = l2;
     }
     if (cur != data)
         std::memcpy(data, cur, sizeof(T) * n);
+}
+
+} // namespace
+
+template <class T>
+void dfftf(int n, T* data, T* table, const int* factors)
+{
+    runPasses<true>(n, data, table, factors);
     if (n > 2) {
         const T last = data[n - 1];
         std::memmove(data + 2, data + 1, sizeof(T) * (n - 2));
@@ -405,40 +429,7 @@ void dfftb(int n, T* data, T* table, const int* factors)
         std::memmove(data + 1, data + 2, sizeof(T) * (n - 2));
         data[n - 1] = second;
     }
-    const int nf = factors[1];
-    const FactorOffsets offsets = offsetsOf(n, factors);
-    T* cur = data;
-    T* other = table;
-    int l1 = 1;
-    for (int kf = 0; kf < nf; ++kf) {
-        const int p = factors[2 + kf];
-        const int l2 = l1 * p;
-        const int ido = n / l2;
-        const T* wa = table + n + offsets.twiddle[kf];
-        switch (p) {
-        case 2:
-            backwardPass<2>(ido, l1, cur, other, wa);
-            break;
-        case 3:
-            backwardPass<3>(ido, l1, cur, other, wa);
-            break;
-        case 4:
-            backwardPass<4>(ido, l1, cur, other, wa);
-            break;
-        case 5:
-            backwardPass<5>(ido, l1, cur, other, wa);
-            break;
-        default:
-            backwardGeneralPass(p, ido, l1, cur, other, wa, table + offsets.rotation[kf]);
-            break;
-        }
-        T* t = cur;
-        cur = other;
-        other = t;
-        l1 = l2;
-    }
-    if (cur != data)
-        std::memcpy(data, cur, sizeof(T) * n);
+    runPasses<false>(n, data, table, factors);
     const T scale = T(1) / static_cast<T>(n);
     for (int i = 0; i < n; ++i)
         data[i] *= scale;

@@ -23,22 +23,7 @@ public:
     // them could hang the end of the process.
     ~fft_info()
     {
-        int busy = 0;
-        std::lock_guard<Base> guard(*this);
-        for (Plan* plan = mHead; plan;) {
-            Plan* next = plan->mNextPlan;
-            plan->lock();
-            plan->mValid = false;
-            const bool idle = plan->mUseCount == 0;
-            plan->mOrphaned = !idle;
-            plan->unlock();
-            unlink(plan);
-            if (idle)
-                delete plan;
-            else
-                ++busy;
-            plan = next;
-        }
+        const int busy = retire(true);
         if (busy > 0)
             std::fprintf(stderr, "libfft: %d FFT plan(s) still in use at teardown, left to their users\n", busy);
     }
@@ -62,22 +47,7 @@ public:
 
     // Retires every plan (never handed out again) and destroys the idle ones; a retired
     // plan still in use stays until a later pass finds it idle.
-    void freemem()
-    {
-        std::lock_guard<Base> guard(*this);
-        for (Plan* plan = mHead; plan;) {
-            Plan* next = plan->mNextPlan;
-            plan->lock();
-            plan->mValid = false;
-            const bool idle = plan->mUseCount == 0;
-            plan->unlock();
-            if (idle) {
-                unlink(plan);
-                delete plan;
-            }
-            plan = next;
-        }
-    }
+    void freemem() { retire(false); }
 
     // The first valid plan of size n, without locks: for tables of one owner.
     Plan* findValid(int n) const
@@ -99,6 +69,30 @@ public:
     }
 
 protected:
+    // Marks every plan not valid and destroys the idle ones. Busy ones stay in the table,
+    // or with `orphan` leave it for their last user to destroy. Returns how many were busy.
+    int retire(bool orphan)
+    {
+        int busy = 0;
+        std::lock_guard<Base> guard(*this);
+        for (Plan* plan = mHead; plan;) {
+            Plan* next = plan->mNextPlan;
+            plan->lock();
+            plan->mValid = false;
+            const bool idle = plan->mUseCount == 0;
+            plan->mOrphaned = orphan && !idle;
+            plan->unlock();
+            if (idle || orphan)
+                unlink(plan);
+            if (idle)
+                delete plan;
+            else
+                ++busy;
+            plan = next;
+        }
+        return busy;
+    }
+
     void unlink(Plan* plan)
     {
         if (plan->mPrevPlan)
