@@ -1,5 +1,7 @@
 #include "TresselStrips.h"
 
+#include "osc/OscBundle.h"
+
 namespace Tressel {
 
 namespace {
@@ -88,6 +90,18 @@ void Strips::forEachSymbol(std::function<void(kvx::String const&, bool)> const& 
     for (char const letter : {'A', 'B', 'C', 'D', 'E', 'F'})
         for (char const* suffix : busSuffixes)
             visit(numbered("/bus/", kvx::String(std::string(1, letter)), suffix), false);
+}
+
+void Strips::InitializeSymbolList()
+{
+    // Adding a message by text enters the text into the map; the messages are never used.
+    kvx::OscBundle scratch;
+    forEachSymbol([&scratch](kvx::String const& address, bool isBoolean) {
+        if (isBoolean)
+            scratch.AddMessage(address.GetCString(), false);
+        else
+            scratch.AddMessage(address, 0.0f);
+    });
 }
 
 } // namespace Tressel

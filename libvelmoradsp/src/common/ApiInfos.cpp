@@ -1,7 +1,20 @@
 #include "common/ApiInfos.h"
 
+#include "common/CommonPatterns.h"
+#include "common/ConsoleLog.h"
+#include "common/ProcessorDispatch.h"
+#include "delays/KvxDelayInterpolationSettings.h"
+#include "geometry/KvxCoordinatesFormat.h"
+#include "geometry/KvxVbapTriplets.h"
+#include "osc/OscAddressMap.h"
+#include "osc/OscBundle.h"
+#include "spherical/KvxSphericalHarmonic.h"
+#include "utils/Colors.h"
+#include "utils/SystemInfos.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace kvx {
 
@@ -10,7 +23,98 @@ namespace {
 // The type every sample of the library is processed in.
 using Sample = float;
 
+// Users and shut-down take it, so that the map is never emptied while a user appears.
+std::mutex usersLock;
+uint64_t numberOfUsers = 0;
+
+bool selectProcessorCodePath() noexcept
+{
+    int const initStatus = ProcessorDispatch::Init();
+    uint64_t mask = 0;
+    uint32_t info[4] = {};
+    int const featuresStatus = ProcessorDispatch::GetCpuFeatures(mask, info);
+    int const setStatus = ProcessorDispatch::SetCpuFeatures(mask);
+    // A warning counts as a failure too.
+    return initStatus == ProcessorDispatch::noError && featuresStatus == ProcessorDispatch::noError
+        && setStatus == ProcessorDispatch::noError;
+}
+
+// Each question fills its table on first use; all of them are asked, whatever the answers.
+bool warmUpNameTables()
+{
+    bool ok = Coordinates::IsValidFormat("aed");
+    ok = Colors::IsValid("blue") && ok;
+    ok = SphericalHarmonic::IsValidSortingName("ACN") && ok;
+    ok = SphericalHarmonic::IsValidNormalizationName("N3D") && ok;
+    ok = DelayInterpolationSettings::IsValidInterpolationMode("linear") && ok;
+    ok = SphericalHarmonic::IsValidDimensionName("2D") && ok;
+    VbapTriplets::GetTriangulationMode("legacy");
+    return ok;
+}
+
 } // namespace
+
+bool ApiInfos::InitializeLibrary() noexcept
+{
+    static bool const result = performStartUp();
+    return result;
+}
+
+bool ApiInfos::performStartUp() noexcept
+{
+    SystemInfos::InitializeSystemInfos();
+    PreInitializeOscSymbols();
+    bool const codePathChosen = selectProcessorCodePath();
+    bool const tablesFilled = warmUpNameTables();
+    if (!SystemInfos::SupportsAVX())
+        ConsoleLog::Print("AVX is not supported by this CPU. The program might crash...");
+    return codePathChosen && tablesFilled;
+}
+
+void ApiInfos::ShutdownLibrary()
+{
+    std::lock_guard<std::mutex> const guard(usersLock);
+    if (numberOfUsers == 0)
+        OscAddressMap::GetGlobalSymbols().Clear();
+}
+
+ApiInfos::User::User()
+{
+    std::lock_guard<std::mutex> const guard(usersLock);
+    ++numberOfUsers;
+}
+
+ApiInfos::User::~User()
+{
+    std::lock_guard<std::mutex> const guard(usersLock);
+    --numberOfUsers;
+}
+
+uint64_t ApiInfos::GetNumberOfUsers() noexcept
+{
+    std::lock_guard<std::mutex> const guard(usersLock);
+    return numberOfUsers;
+}
+
+void ApiInfos::PreInitializeOscSymbols()
+{
+    // The messages are never used: making them interns every token and enters
+    // every table address into the global map, by both parsers.
+    OscBundle scratch;
+    for (char const* entry : WellKnownAddresses::GetTable()) {
+        String const text(entry);
+        OscAddressPattern const pattern(text);
+        scratch.AddMessage(text, 0.0f);
+        scratch.AddMessage(pattern, 0.0);
+        OscAddress const address(text);
+        scratch.AddMessage(text, 0.0f);
+        scratch.AddMessage(OscAddressPattern(address), 0.0);
+    }
+
+    OscBundle constants;
+    for (auto const constant : WellKnownAddresses::GetConstants())
+        constants.AddMessage(OscAddressPattern(constant()), 0.0);
+}
 
 String ApiInfos::GetVersionAsString(bool detailed) noexcept
 {

@@ -1,0 +1,51 @@
+#include "KeltApiInfos.h"
+
+#include "Decoder.h"
+#include "HoaDecodingMatrix.h"
+#include "Pan.h"
+#include "PanningLaw.h"
+#include "StandardSpeakerLayout.h"
+#include "TresselStrips.h"
+#include "common/ApiInfos.h"
+#include "spherical/KvxSphericalHarmonic.h"
+
+namespace Kelt {
+
+namespace {
+
+// Every table is filled here, on the loading thread, by asking it once.
+bool startUp() noexcept
+{
+    bool ok = kvx::ApiInfos::InitializeLibrary();
+    ok = kelt::PanningLaw::IsValidName("sin/cos -6 dB") && ok;
+    ok = kelt::Pan::IsValidTypeName("vbap") && ok;
+    ok = kelt::Decoder::IsValidName("passthrough") && ok;
+    kelt::Pan::GetSubType("direct");
+
+    kelt::HoaDecodingMatrix::GetListOfMethods();
+    kelt::HoaDecodingMatrix::GetListOfTypes();
+    kelt::StandardSpeakerLayout::GetListOfLayouts();
+    kvx::SphericalHarmonic::GetNormalizationNames2D();
+    kvx::SphericalHarmonic::GetNormalizationNames3D();
+    return ok;
+}
+
+} // namespace
+
+bool ApiInfos::InitializeLibrary() noexcept
+{
+    static bool const result = startUp();
+    return result;
+}
+
+void ApiInfos::ShutdownLibrary()
+{
+    kvx::ApiInfos::ShutdownLibrary();
+}
+
+void ApiInfos::InitializeSymbolsForAbletonLive()
+{
+    Tressel::Strips::InitializeSymbolList();
+}
+
+} // namespace Kelt
