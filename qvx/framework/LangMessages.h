@@ -18,6 +18,10 @@ extern std::mutex mutex_debug_messages;
 
 } // namespace qvx_internal
 
+// Names of the environment variables that choose folders: the catalogue's
+// ("QVXADMIN") and the parameter files' ("QVXPARAMS").
+extern char const* const qvxadmin_env[2];
+
 // Loads the catalogue of a language once per process; baseFolder is the
 // folder of the executable (a "/" is appended when it lacks one).
 void LoadMessages(std::string& baseFolder, char const* language);

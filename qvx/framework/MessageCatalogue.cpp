@@ -13,6 +13,8 @@
 #define QVX_CATALOGUE_FALLBACK "/usr/local/share/qvx"
 #endif
 
+char const* const qvxadmin_env[2] = {"QVXADMIN", "QVXPARAMS"};
+
 namespace qvx_internal {
 
 char const* const messageAreaNames[MessageCatalogue::kAreaCount] = {
@@ -22,8 +24,6 @@ char const* const messageAreaNames[MessageCatalogue::kAreaCount] = {
 };
 
 namespace {
-
-char const* const qvxadmin_env[2] = {"QVXADMIN", "QVXPARAMS"};
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -146,7 +146,7 @@ void MessageCatalogue::load(std::string& baseFolder, char const* language)
     if (!baseFolder.empty() && baseFolder.back() != '/')
         baseFolder += '/';
 
-    char const* admin = std::getenv(qvxadmin_env[0]);
+    char const* admin = std::getenv(::qvxadmin_env[0]);
     std::string adminFolder = admin ? admin : "-";
     bool const haveAdmin = adminFolder != "-" && adminFolder.size() <= kMaxPath;
 

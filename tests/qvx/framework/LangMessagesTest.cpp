@@ -169,6 +169,8 @@ TEST(LangMessagesTest, FileNamesAndSmallRoutines)
     EXPECT_EQ(SkipWhiteSpaceBIS(&cursor), 'x');
     EXPECT_EQ(*cursor, 'y');
     EXPECT_NE(std::strlen(version_langmessages()), 0u);
+    EXPECT_STREQ(qvxadmin_env[0], "QVXADMIN");
+    EXPECT_STREQ(qvxadmin_env[1], "QVXPARAMS");
 }
 
 } // namespace
