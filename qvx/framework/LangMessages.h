@@ -43,6 +43,8 @@ void unset_quiet();
 
 [[noreturn]] void MessageDie(char const* format, ...) __attribute__((format(printf, 1, 2)));
 // Ends a run: code 0 is an early end without error, any other code an error.
+// Code that uses namespace qvx_2_99_94 calls it as ::KernelExit, since the
+// exception class of the same name is found there too.
 [[noreturn]] void KernelExit(int code);
 
 char SkipWhiteSpaceBIS(char** cursor);
