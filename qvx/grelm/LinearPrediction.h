@@ -1,10 +1,14 @@
 #pragma once
 
-// Linear prediction: the Levinson-Durbin recursion from an autocorrelation
-// sequence to the coefficients of the optimal predictor, in double precision.
+// Linear prediction in double precision: the Levinson-Durbin recursion from
+// an autocorrelation sequence to the coefficients of the optimal predictor,
+// and the prediction polynomial of a signal by the autocorrelation method.
 
+#include <algorithm>
 #include <cfloat>
 
+#include "grelm/FftTransforms.h"
+#include "grelm/VectorRange.h"
 #include "grelm/error.h"
 
 namespace grelm::sig_proc {
@@ -53,6 +57,53 @@ double levinson(R const& r, A& a)
         err = err + f * k;
     }
     return err;
+}
+
+// a = the order-p prediction polynomial of x from its biased autocorrelation
+// (left in r), summed directly when the FFT would cost more, else through two
+// real transforms of the power-of-two size M; returns the prediction error.
+template <class X, class A, class R>
+double lpc(X const& x, int p, A& a, R& r, fft_list_s* plans)
+{
+    if (p < 0)
+        GrelmError("lpc error: the prediction order must not be negative.");
+    int const N = x.size();
+    if (N < 1)
+        GrelmError("lpc error: the signal needs to contain at least one element.");
+    if (a.size() != p + 1)
+        a.resize(p + 1);
+    int M = 1;
+    while (M < 2 * std::max(p + 1, N - 1))
+        M *= 2;
+    if (M / std::max(p, 1) > 19) {
+        if (r.size() != p + 1)
+            r.resize(p + 1);
+        for (int k = 0; k < std::min(N, p + 1); ++k) {
+            double s = 0;
+            for (int j = 0; j <= N - 1 - k; ++j)
+                s += x[j] * x[j + k];
+            r[k] = s / N;
+        }
+        return levinson(r, a);
+    }
+    if (r.size() != M)
+        r.resize(M);
+    realfft_vec(x, r, M, plans);
+    r[0] = r[0] * r[0];
+    r[1] = r[1] * r[1];
+    for (int k = 1; k < M / 2; ++k) {
+        double const re = r[2 * k];
+        double const im = r[2 * k + 1];
+        r[2 * k] = re * re + im * im;
+        r[2 * k + 1] = 0;
+    }
+    Container::VectorRange<grelm_cplx_class::cplx<double>> spectrum(
+        reinterpret_cast<grelm_cplx_class::cplx<double>*>(r.data()), M / 2);
+    realifft_vec(spectrum, r, M, plans);
+    double const scale = 1.0 / N;
+    for (int k = 0; k < M; ++k)
+        r[k] = r[k] * scale;
+    return levinson(r, a);
 }
 
 } // namespace grelm::sig_proc
