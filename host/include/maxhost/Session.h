@@ -1,0 +1,94 @@
+#pragma once
+
+#include "maxhost/Box.h"
+#include "maxhost/Events.h"
+#include "maxhost/Settings.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace maxhost {
+
+// The harness: one session of the host at a time. The thread that creates it
+// is the host's main thread; it starts the scheduler and audio threads and,
+// at the end, frees every object it created and stops them.
+//
+// Offline (the default) every block runs on the audio thread while the main
+// thread waits, and after each block the main thread runs whatever became due
+// on the scheduler and in its own queue before the next block starts, so the
+// same calls give the same events in the same order on every run. In real
+// time the audio thread runs blocks at the pace of the clock while the main
+// thread serves its queue.
+class Session {
+public:
+    explicit Session(Settings settings = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const Settings& settings() const { return current; }
+    // Applies new knobs; the sample rate and vector size take effect at the next DSP start.
+    void configure(const Settings& settings);
+
+    // Creates an object from a box text such as "kelt5.dizavu~ @channels 2",
+    // loading its module when the class is new. Throws HostError.
+    Box& create(std::string_view boxText);
+    void free(Box& box);
+
+    void dspOn();
+    void dspOff();
+    bool dspRunning() const;
+    void runBlocks(int count);
+    void runFor(double milliseconds);
+    // Runs what is due on the scheduler and the main thread's queue, without
+    // advancing time.
+    void idle();
+    double now() const;
+    std::int64_t frames() const;
+
+    // Delivered on the scheduler thread after the given delay.
+    void sendFromScheduler(Box& box, std::string_view message, double delayMilliseconds = 0);
+
+    // buffer~s. Samples are interleaved.
+    void createBuffer(const std::string& name, long channels, long frames, double sampleRate);
+    void setBuffer(const std::string& name, long channels, double sampleRate, std::vector<float> samples);
+    // Fills the buffer from a sound file. Throws HostError.
+    void loadBuffer(const std::string& name, const std::filesystem::path& file);
+    void freeBuffer(const std::string& name);
+    std::vector<float> bufferSamples(const std::string& name) const;
+
+    // Scripted answers of the next file dialogs, in order.
+    void answerDialog(const std::filesystem::path& file);
+    void cancelDialog();
+    std::vector<DialogRecord> dialogs() const;
+
+    std::vector<ConsoleLine> console() const;
+    // Every console line, one per line, as ConsoleLine::line() writes it.
+    std::string consoleText() const;
+    void clearConsole();
+    // What was posted or sent since the last call; the runner prints these.
+    std::vector<ConsoleLine> takeConsole();
+    std::vector<OutletEvent> takeEvents();
+
+    // Called on the main thread for each block of each object's signal
+    // outlets: the outlet, its channel, and the block's samples.
+    using SignalSink = std::function<void(const Box&, int outlet, int channel, const double* samples, int frames)>;
+    void setSignalSink(SignalSink sink);
+
+    Box* find(std::uint64_t objectId) const;
+
+private:
+    void drain();
+    void collectSignals();
+    void runRealtime(std::int64_t untilFrame);
+
+    Settings current;
+    std::vector<std::unique_ptr<Box>> boxes;
+    SignalSink sink;
+};
+
+} // namespace maxhost

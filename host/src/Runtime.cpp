@@ -1,0 +1,84 @@
+#include "Runtime.h"
+
+#include <exception>
+
+namespace maxhost {
+
+Runtime& Runtime::get()
+{
+    static Runtime runtime;
+    return runtime;
+}
+
+Runtime::Runtime() : audio([this] { block(); }) {}
+
+void Runtime::guarded(const char* what, const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        get().console.postText(ConsoleLine::Kind::Bug, nullptr, std::string(what) + " threw: " + e.what());
+    } catch (...) {
+        get().console.postText(ConsoleLine::Kind::Bug, nullptr, std::string(what) + " threw an unknown exception");
+    }
+}
+
+void Runtime::startThreads()
+{
+    scheduler.start();
+    audio.start();
+}
+
+void Runtime::stopThreads()
+{
+    audio.stop();
+    scheduler.stop();
+}
+
+void Runtime::runBlock()
+{
+    audio.runOne();
+}
+
+void Runtime::startRealtime()
+{
+    scheduler.setAutonomous(true);
+    auto period = std::chrono::duration<double>(vectorSize.load() / sampleRate.load());
+    audio.startRealtime(std::chrono::duration_cast<std::chrono::nanoseconds>(period));
+}
+
+void Runtime::stopRealtime()
+{
+    audio.stopRealtime();
+    scheduler.setAutonomous(false);
+}
+
+double Runtime::audioTimeMs() const
+{
+    return static_cast<double>(frameCount.load()) * 1000.0 / sampleRate.load();
+}
+
+void Runtime::resetTime()
+{
+    frameCount.store(0);
+    scheduler.resetTime();
+}
+
+void Runtime::block()
+{
+    std::int64_t first = frameCount.load();
+    int frames = engine.process(first);
+    frameCount.store(first + (frames > 0 ? frames : vectorSize.load()));
+    scheduler.advanceTo(audioTimeMs());
+    mainQueue.wake();
+}
+
+void Runtime::forget(t_object* x)
+{
+    engine.remove(x);
+    mainQueue.purge(x);
+    scheduler.purge(x);
+    buffers.forgetOwner(x);
+}
+
+} // namespace maxhost

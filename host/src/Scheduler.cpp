@@ -1,0 +1,177 @@
+#include "Scheduler.h"
+
+#include "Runtime.h"
+#include "ThreadRole.h"
+
+namespace maxhost {
+
+namespace {
+// A clock that keeps re-setting itself for the same instant must not hold
+// the thread forever: the rest waits for the next pass.
+constexpr size_t maxCallsPerPass = 10000;
+}
+
+Scheduler::~Scheduler()
+{
+    stop();
+}
+
+void Scheduler::start()
+{
+    std::lock_guard guard(lock);
+    if (thread.joinable())
+        return;
+    quit = false;
+    thread = std::thread([this] {
+        setCurrentThreadRole(ThreadRole::Scheduler);
+        loop();
+    });
+}
+
+void Scheduler::stop()
+{
+    {
+        std::lock_guard guard(lock);
+        if (!thread.joinable())
+            return;
+        quit = true;
+    }
+    changed.notify_all();
+    thread.join();
+}
+
+std::uint64_t Scheduler::add(double delayMs, const void* owner, Call call)
+{
+    std::uint64_t id;
+    {
+        std::lock_guard guard(lock);
+        id = nextId++;
+        Key key {time + (delayMs > 0 ? delayMs : 0), id};
+        entries.emplace(key, Entry {owner, std::move(call)});
+        keys.emplace(id, key);
+    }
+    changed.notify_all();
+    return id;
+}
+
+void Scheduler::cancel(std::uint64_t id)
+{
+    std::unique_lock guard(lock);
+    auto it = keys.find(id);
+    if (it != keys.end()) {
+        entries.erase(it->second);
+        keys.erase(it);
+    }
+    if (currentThreadRole() != ThreadRole::Scheduler)
+        changed.wait(guard, [&] { return runningId != id; });
+}
+
+void Scheduler::purge(const void* owner)
+{
+    std::lock_guard guard(lock);
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (it->second.owner == owner) {
+            keys.erase(it->first.second);
+            it = entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Scheduler::clear()
+{
+    std::lock_guard guard(lock);
+    entries.clear();
+    keys.clear();
+}
+
+double Scheduler::now()
+{
+    std::lock_guard guard(lock);
+    return time;
+}
+
+void Scheduler::advanceTo(double ms)
+{
+    {
+        std::lock_guard guard(lock);
+        time = ms;
+    }
+    changed.notify_all();
+}
+
+void Scheduler::resetTime()
+{
+    std::lock_guard guard(lock);
+    time = 0;
+}
+
+void Scheduler::setAutonomous(bool on)
+{
+    {
+        std::lock_guard guard(lock);
+        autonomous = on;
+    }
+    changed.notify_all();
+}
+
+size_t Scheduler::runDue()
+{
+    std::unique_lock guard(lock);
+    if (!thread.joinable() || currentThreadRole() == ThreadRole::Scheduler)
+        return runDueLocked(guard);
+    requested = true;
+    requestDone = false;
+    changed.notify_all();
+    changed.wait(guard, [&] { return requestDone; });
+    return requestCount;
+}
+
+size_t Scheduler::runDueLocked(std::unique_lock<std::mutex>& guard)
+{
+    size_t count = 0;
+    while (count < maxCallsPerPass && !entries.empty() && entries.begin()->first.first <= time) {
+        auto it = entries.begin();
+        std::uint64_t id = it->first.second;
+        Call call = std::move(it->second.call);
+        keys.erase(id);
+        entries.erase(it);
+        runningId = id;
+        guard.unlock();
+        Runtime::guarded("scheduled call", call);
+        guard.lock();
+        runningId = 0;
+        changed.notify_all();
+        ++count;
+    }
+    return count;
+}
+
+void Scheduler::loop()
+{
+    std::unique_lock guard(lock);
+    for (;;) {
+        changed.wait(guard, [&] {
+            bool due = !entries.empty() && entries.begin()->first.first <= time;
+            return quit || requested || (autonomous && due);
+        });
+        if (quit)
+            break;
+        size_t count = runDueLocked(guard);
+        if (requested) {
+            requested = false;
+            requestCount = count;
+            requestDone = true;
+            changed.notify_all();
+        }
+    }
+    if (requested) {
+        requested = false;
+        requestCount = 0;
+        requestDone = true;
+        changed.notify_all();
+    }
+}
+
+} // namespace maxhost

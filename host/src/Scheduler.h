@@ -1,0 +1,66 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace maxhost {
+
+// The scheduler thread: clocks and scheduled calls, due at a time in
+// milliseconds of audio time. Offline, the main thread asks it to run what is
+// due and waits; in real time it runs whatever falls due as time advances.
+class Scheduler {
+public:
+    using Call = std::function<void()>;
+
+    Scheduler() = default;
+    ~Scheduler();
+
+    void start();
+    void stop();
+
+    // Returns an identifier for cancel(). owner: the object the call is for.
+    std::uint64_t add(double delayMs, const void* owner, Call call);
+    // Removes the entry; when it is running on another thread, waits for it.
+    void cancel(std::uint64_t id);
+    void purge(const void* owner);
+    void clear();
+
+    double now();
+    void advanceTo(double ms);
+    void resetTime();
+    void setAutonomous(bool on);
+
+    // Offline: runs everything due on the scheduler thread and waits; returns how many ran.
+    size_t runDue();
+
+private:
+    struct Entry {
+        const void* owner;
+        Call call;
+    };
+    using Key = std::pair<double, std::uint64_t>;
+
+    void loop();
+    size_t runDueLocked(std::unique_lock<std::mutex>& guard);
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::map<Key, Entry> entries;
+    std::map<std::uint64_t, Key> keys;
+    std::uint64_t nextId = 1;
+    std::uint64_t runningId = 0;
+    double time = 0;
+    bool autonomous = false;
+    bool quit = false;
+    bool requested = false;
+    bool requestDone = false;
+    size_t requestCount = 0;
+    std::thread thread;
+};
+
+} // namespace maxhost

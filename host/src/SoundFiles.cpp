@@ -1,0 +1,81 @@
+#include "maxhost/SoundFiles.h"
+
+#include "maxhost/HostError.h"
+
+#include <sndfile.h>
+
+namespace maxhost {
+
+namespace {
+
+// Buffers are filled from files; a file claiming more than this is refused
+// rather than allowed to drive the allocation.
+constexpr sf_count_t maxSamples = sf_count_t(1) << 31;
+
+} // namespace
+
+SoundData readSoundFile(const std::filesystem::path& file)
+{
+    SF_INFO info {};
+    SNDFILE* sf = sf_open(file.c_str(), SFM_READ, &info);
+    if (sf == nullptr)
+        throw HostError("cannot read sound file " + file.string() + ": " + sf_strerror(nullptr));
+    SoundData data;
+    data.channels = info.channels;
+    data.sampleRate = info.samplerate;
+    if (info.channels <= 0 || info.frames < 0 || info.frames > maxSamples / info.channels) {
+        sf_close(sf);
+        throw HostError("sound file " + file.string() + " is too large or has no channels");
+    }
+    data.samples.resize(static_cast<size_t>(info.frames * info.channels));
+    sf_count_t read = sf_readf_float(sf, data.samples.data(), info.frames);
+    sf_close(sf);
+    data.frames = static_cast<long>(read);
+    data.samples.resize(static_cast<size_t>(read * info.channels));
+    return data;
+}
+
+struct WavWriter::File {
+    SNDFILE* sf = nullptr;
+    int channels = 0;
+    std::string name;
+};
+
+WavWriter::WavWriter(const std::filesystem::path& path, int channels, double sampleRate) : file(std::make_unique<File>())
+{
+    SF_INFO info {};
+    info.channels = channels;
+    info.samplerate = static_cast<int>(sampleRate);
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    file->sf = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file->sf == nullptr)
+        throw HostError("cannot write " + path.string() + ": " + sf_strerror(nullptr));
+    file->channels = channels;
+    file->name = path.string();
+}
+
+WavWriter::~WavWriter()
+{
+    if (file && file->sf != nullptr)
+        sf_close(file->sf);
+}
+
+void WavWriter::write(const float* interleaved, long frames)
+{
+    if (file->sf == nullptr || frames <= 0)
+        return;
+    if (sf_writef_float(file->sf, interleaved, frames) != frames)
+        throw HostError("cannot write " + file->name + ": " + sf_strerror(file->sf));
+}
+
+void WavWriter::close()
+{
+    if (file->sf == nullptr)
+        return;
+    int rc = sf_close(file->sf);
+    file->sf = nullptr;
+    if (rc != 0)
+        throw HostError("cannot complete " + file->name);
+}
+
+} // namespace maxhost
