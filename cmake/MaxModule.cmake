@@ -10,13 +10,12 @@
 # its entry point, `ext_main` or `main`. Its CMake target is "maxmodule_"
 # followed by the class name made an identifier ("maxmodule_kelt5_dizavu_").
 
-set(KVX_MAX_MODULE_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/MaxModule.exports)
-
 function(kvx_add_max_module class)
   cmake_parse_arguments(ARG "" "OUTPUT_DIR" "SOURCES;LIBS;INCLUDE;DEFINES" ${ARGN})
   if(NOT ARG_OUTPUT_DIR)
     set(ARG_OUTPUT_DIR ${KVX_MODULE_DIR})
   endif()
+  set(exports ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/MaxModule.exports)
   string(MAKE_C_IDENTIFIER "maxmodule_${class}" target)
   add_library(${target} MODULE ${ARG_SOURCES})
   set_target_properties(${target} PROPERTIES
@@ -33,10 +32,10 @@ function(kvx_add_max_module class)
   # Handlers are cast to `method` when registered.
   target_compile_options(${target} PRIVATE -Wno-multichar -Wno-cast-function-type)
   target_link_libraries(${target} PRIVATE maxhost_module maxhost ${ARG_LIBS})
-  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--version-script=${KVX_MAX_MODULE_EXPORTS})
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--version-script=${exports})
   if(NOT KVX_SANITIZE)
     # Every host call must resolve against libmaxhost; sanitizer runtimes are the exception.
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KVX_MAX_MODULE_EXPORTS})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${exports})
 endfunction()

@@ -143,6 +143,13 @@ void AudioEngine::remove(const t_object* x)
     std::erase_if(chain, [x](const std::unique_ptr<ObjectDsp>& d) { return d->object == x; });
 }
 
+void AudioEngine::releaseChainObject()
+{
+    stop();
+    if (chainObject != nullptr)
+        object_free(std::exchange(chainObject, nullptr));
+}
+
 bool AudioEngine::running() const
 {
     std::lock_guard guard(chainLock);

@@ -40,6 +40,7 @@ public:
     // Takes the object out of the chain; waits for a block in progress.
     void remove(const t_object* x);
     bool running() const;
+    void releaseChainObject();
 
     // The audio thread's block.
     // Returns the frames it ran, 0 while DSP is off.

@@ -2,6 +2,8 @@
 
 #include "ThreadRole.h"
 
+#include <algorithm>
+
 namespace maxhost {
 
 AudioThread::AudioThread(Block b) : block(std::move(b)) {}
@@ -13,72 +15,66 @@ AudioThread::~AudioThread()
 
 void AudioThread::start()
 {
-    std::lock_guard guard(lock);
-    if (thread.joinable())
-        return;
-    quit = false;
-    thread = std::thread([this] {
-        setCurrentThreadRole(ThreadRole::Audio);
-        loop();
-    });
+    control.start(ThreadRole::Audio, [this] { loop(); });
 }
 
 void AudioThread::stop()
 {
-    {
-        std::lock_guard guard(lock);
-        if (!thread.joinable())
-            return;
-        quit = true;
-    }
-    changed.notify_all();
-    thread.join();
+    control.stop();
 }
 
 void AudioThread::runOne()
 {
-    std::unique_lock guard(lock);
-    if (!thread.joinable() || realtime)
+    std::unique_lock guard(control.lock);
+    if (!control.thread.joinable() || realtime)
         return;
     requested = true;
     done = false;
-    changed.notify_all();
-    changed.wait(guard, [&] { return done; });
+    control.changed.notify_all();
+    control.changed.wait(guard, [&] { return done; });
 }
 
-void AudioThread::startRealtime(std::chrono::nanoseconds p)
+void AudioThread::startRealtime(std::chrono::nanoseconds p, long blocks)
 {
     {
-        std::lock_guard guard(lock);
+        std::lock_guard guard(control.lock);
+        if (!control.thread.joinable() || blocks <= 0)
+            return;
         period = p;
+        realtimeLeft = blocks;
         realtime = true;
     }
-    changed.notify_all();
+    control.changed.notify_all();
 }
 
-void AudioThread::stopRealtime()
+bool AudioThread::realtimeRunning()
 {
-    std::unique_lock guard(lock);
-    realtime = false;
-    changed.wait(guard, [&] { return !inBlock; });
+    std::lock_guard guard(control.lock);
+    return realtime;
+}
+
+void AudioThread::finishRealtime()
+{
+    std::unique_lock guard(control.lock);
+    control.changed.wait(guard, [&] { return !realtime && !inBlock; });
 }
 
 void AudioThread::loop()
 {
-    std::unique_lock guard(lock);
+    std::unique_lock guard(control.lock);
     auto next = std::chrono::steady_clock::now();
     bool wasRealtime = false;
     for (;;) {
-        changed.wait(guard, [&] { return quit || requested || realtime; });
-        if (quit)
+        control.changed.wait(guard, [&] { return control.quit || requested || realtime; });
+        if (control.quit)
             break;
         if (realtime) {
             auto now = std::chrono::steady_clock::now();
             if (!wasRealtime)
-                next = now;
+                next = std::max(next, now); // back-to-back runs keep their pace
             wasRealtime = true;
             if (now < next) {
-                changed.wait_until(guard, next, [&] { return quit || !realtime; });
+                control.changed.wait_until(guard, next, [&] { return control.quit || !realtime; });
                 continue;
             }
             next += period;
@@ -94,7 +90,11 @@ void AudioThread::loop()
             requested = false;
             done = true;
         }
-        changed.notify_all();
+        if (wasRealtime && --realtimeLeft <= 0) {
+            realtime = false;
+            wasRealtime = false;
+        }
+        control.changed.notify_all();
     }
 }
 

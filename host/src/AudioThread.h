@@ -1,10 +1,9 @@
 #pragma once
 
+#include "ThreadControl.h"
+
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 namespace maxhost {
 
@@ -22,22 +21,23 @@ public:
     void stop();
 
     void runOne();
-    void startRealtime(std::chrono::nanoseconds period);
-    void stopRealtime();
+    // Runs `blocks` blocks, one per period, then goes back to waiting.
+    void startRealtime(std::chrono::nanoseconds period, long blocks);
+    bool realtimeRunning();
+    // Waits for the blocks started by startRealtime.
+    void finishRealtime();
 
 private:
     void loop();
 
     Block block;
-    std::mutex lock;
-    std::condition_variable changed;
-    bool quit = false;
+    ThreadControl control;
     bool requested = false;
     bool done = false;
     bool realtime = false;
+    long realtimeLeft = 0;
     bool inBlock = false;
     std::chrono::nanoseconds period {0};
-    std::thread thread;
 };
 
 } // namespace maxhost

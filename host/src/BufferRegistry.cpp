@@ -85,6 +85,18 @@ void BufferRegistry::clear()
         remove(name);
 }
 
+void BufferRegistry::releaseAll()
+{
+    clear();
+    std::vector<t_object*> objects;
+    {
+        std::lock_guard guard(lock);
+        objects.swap(retired);
+    }
+    for (t_object* object : objects)
+        object_free(object);
+}
+
 void BufferRegistry::addRef(BufferRef* ref, t_symbol* name)
 {
     std::lock_guard guard(lock);

@@ -20,6 +20,8 @@ public:
     void changed(t_symbol* name);
     void remove(t_symbol* name);
     void clear();
+    // Frees every buffer object, the retired ones too; only at the end of the process.
+    void releaseAll();
 
     void addRef(BufferRef* ref, t_symbol* name);
     void setRef(BufferRef* ref, t_symbol* name);

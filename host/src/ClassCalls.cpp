@@ -100,10 +100,19 @@ t_class* class_findbyname(t_symbol* nameSpace, const t_symbol* classname)
     return Runtime::get().classes.find(nameSpace, classname);
 }
 
-// Classes live as long as the process; freeing one is refused.
-t_max_err class_free(t_class*)
+// A registered class lives as long as the process: its objects and the
+// registry refer to it. Only a class that was never registered can go.
+t_max_err class_free(t_class* c)
 {
-    return MAX_ERR_GENERIC;
+    if (c == nullptr || c->c_host == nullptr)
+        return MAX_ERR_INVALID_PTR;
+    if (c->c_host->nameSpace != nullptr)
+        return MAX_ERR_GENERIC;
+    for (t_object* attr : c->c_host->attributes)
+        object_free(attr);
+    delete c->c_host;
+    delete c;
+    return MAX_ERR_NONE;
 }
 
 t_max_err class_addattr(t_class* c, t_object* attr)

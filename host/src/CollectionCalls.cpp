@@ -46,18 +46,28 @@ t_max_err put(t_dictionary* d, t_symbol* key, Dictionary::Kind kind, const t_ato
     return MAX_ERR_NONE;
 }
 
+// Runs f on the entry under the dictionary's lock; `missing` without the
+// dictionary or the entry.
+template <typename R, typename F>
+R onEntry(t_dictionary* d, t_symbol* key, R missing, F f)
+{
+    Dictionary* dict = dictOf(d);
+    if (dict == nullptr)
+        return missing;
+    std::lock_guard guard(dict->lock);
+    Dictionary::Entry* e = dict->find(key);
+    return e != nullptr ? f(*e) : missing;
+}
+
 // The entry's single atom, for the typed getters.
 t_max_err singleAtom(t_dictionary* d, t_symbol* key, t_atom* out)
 {
-    Dictionary* dict = dictOf(d);
-    if (dict == nullptr || out == nullptr)
+    if (dictOf(d) == nullptr || out == nullptr)
         return MAX_ERR_INVALID_PTR;
-    std::lock_guard guard(dict->lock);
-    Dictionary::Entry* e = dict->find(key);
-    if (e == nullptr)
-        return MAX_ERR_GENERIC;
-    *out = e->atom;
-    return MAX_ERR_NONE;
+    return onEntry(d, key, t_max_err(MAX_ERR_GENERIC), [out](Dictionary::Entry& e) {
+        *out = e.atom;
+        return t_max_err(MAX_ERR_NONE);
+    });
 }
 
 t_max_err storeValue(t_hashtab* x, t_symbol* key, const t_atom& value)
@@ -243,31 +253,17 @@ t_atom_long dictionary_getentrycount(t_dictionary* d)
 
 long dictionary_hasentry(t_dictionary* d, t_symbol* key)
 {
-    Dictionary* dict = dictOf(d);
-    if (dict == nullptr)
-        return 0;
-    std::lock_guard guard(dict->lock);
-    return dict->find(key) != nullptr;
+    return onEntry(d, key, 0L, [](Dictionary::Entry&) { return 1L; });
 }
 
 long dictionary_entryisatomarray(t_dictionary* d, t_symbol* key)
 {
-    Dictionary* dict = dictOf(d);
-    if (dict == nullptr)
-        return 0;
-    std::lock_guard guard(dict->lock);
-    Dictionary::Entry* e = dict->find(key);
-    return e != nullptr && e->kind == Dictionary::Kind::AtomArray;
+    return onEntry(d, key, 0L, [](Dictionary::Entry& e) { return long(e.kind == Dictionary::Kind::AtomArray); });
 }
 
 long dictionary_entryisdictionary(t_dictionary* d, t_symbol* key)
 {
-    Dictionary* dict = dictOf(d);
-    if (dict == nullptr)
-        return 0;
-    std::lock_guard guard(dict->lock);
-    Dictionary::Entry* e = dict->find(key);
-    return e != nullptr && e->kind == Dictionary::Kind::Dictionary;
+    return onEntry(d, key, 0L, [](Dictionary::Entry& e) { return long(e.kind == Dictionary::Kind::Dictionary); });
 }
 
 t_max_err dictionary_getatom(t_dictionary* d, t_symbol* key, t_atom* value)
@@ -304,32 +300,26 @@ t_max_err dictionary_getsym(t_dictionary* d, t_symbol* key, t_symbol** value)
 
 t_max_err dictionary_getatoms(t_dictionary* d, t_symbol* key, long* argc, t_atom** argv)
 {
-    Dictionary* dict = dictOf(d);
-    if (dict == nullptr || argc == nullptr || argv == nullptr)
+    if (dictOf(d) == nullptr || argc == nullptr || argv == nullptr)
         return MAX_ERR_INVALID_PTR;
-    std::lock_guard guard(dict->lock);
-    Dictionary::Entry* e = dict->find(key);
-    if (e == nullptr)
-        return MAX_ERR_GENERIC;
-    if (e->kind == Dictionary::Kind::AtomArray)
-        return atomarray_getatoms(reinterpret_cast<t_atomarray*>(e->atom.a_w.w_obj), argc, argv);
-    *argc = 1;
-    *argv = &e->atom;
-    return MAX_ERR_NONE;
+    return onEntry(d, key, t_max_err(MAX_ERR_GENERIC), [=](Dictionary::Entry& e) {
+        if (e.kind == Dictionary::Kind::AtomArray)
+            return atomarray_getatoms(reinterpret_cast<t_atomarray*>(e.atom.a_w.w_obj), argc, argv);
+        *argc = 1;
+        *argv = &e.atom;
+        return t_max_err(MAX_ERR_NONE);
+    });
 }
 
 t_max_err dictionary_copyatoms(t_dictionary* d, t_symbol* key, long* argc, t_atom** argv)
 {
-    Dictionary* dict = dictOf(d);
-    if (dict == nullptr)
+    if (dictOf(d) == nullptr)
         return MAX_ERR_INVALID_PTR;
-    std::lock_guard guard(dict->lock);
-    Dictionary::Entry* e = dict->find(key);
-    if (e == nullptr)
-        return MAX_ERR_GENERIC;
-    if (e->kind == Dictionary::Kind::AtomArray)
-        return atomarray_copyatoms(reinterpret_cast<t_atomarray*>(e->atom.a_w.w_obj), argc, argv);
-    return copyAtoms(&e->atom, 1, argc, argv);
+    return onEntry(d, key, t_max_err(MAX_ERR_GENERIC), [=](Dictionary::Entry& e) {
+        if (e.kind == Dictionary::Kind::AtomArray)
+            return atomarray_copyatoms(reinterpret_cast<t_atomarray*>(e.atom.a_w.w_obj), argc, argv);
+        return copyAtoms(&e.atom, 1, argc, argv);
+    });
 }
 
 t_max_err dictionary_getatomarray(t_dictionary* d, t_symbol* key, t_object** value)

@@ -5,7 +5,7 @@ namespace maxhost {
 void DialogScript::answer(std::filesystem::path file)
 {
     std::lock_guard guard(lock);
-    answers.emplace_back(std::move(file));
+    answers.emplace_back(std::filesystem::absolute(file).lexically_normal());
 }
 
 void DialogScript::cancel()

@@ -2,26 +2,41 @@
 
 namespace maxhost {
 
-void EventLog::record(OutletEvent event)
+void EventLog::record(OutletEvent event, int position)
 {
     std::lock_guard guard(lock);
-    all.push_back(std::move(event));
+    all.emplace_back(std::move(event), position);
+}
+
+void EventLog::outletCreated(std::uint64_t objectId, int count)
+{
+    std::lock_guard guard(lock);
+    outletCounts[objectId] = count;
+}
+
+OutletEvent EventLog::numbered(size_t index)
+{
+    OutletEvent e = all[index].first;
+    e.outlet = outletCounts[e.objectId] - 1 - all[index].second;
+    return e;
 }
 
 std::vector<OutletEvent> EventLog::eventsOf(std::uint64_t objectId)
 {
     std::lock_guard guard(lock);
     std::vector<OutletEvent> found;
-    for (const OutletEvent& e : all)
-        if (e.objectId == objectId)
-            found.push_back(e);
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].first.objectId == objectId)
+            found.push_back(numbered(i));
     return found;
 }
 
 std::vector<OutletEvent> EventLog::takeNew()
 {
     std::lock_guard guard(lock);
-    std::vector<OutletEvent> fresh(all.begin() + static_cast<long>(taken), all.end());
+    std::vector<OutletEvent> fresh;
+    for (size_t i = taken; i < all.size(); ++i)
+        fresh.push_back(numbered(i));
     taken = all.size();
     return fresh;
 }

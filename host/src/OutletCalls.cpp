@@ -24,7 +24,6 @@ void* send(void* o, t_symbol* selector, long ac, const t_atom* av)
         return nullptr;
     OutletEvent event;
     event.objectId = outlet->owner->id;
-    event.outlet = outlet->index();
     event.selector = selector;
     if (ac > 0 && av != nullptr)
         event.atoms.assign(av, av + ac);
@@ -37,7 +36,7 @@ void* send(void* o, t_symbol* selector, long ac, const t_atom* av)
     event.thread = currentThreadRole();
     Runtime& runtime = Runtime::get();
     event.time = runtime.audioTimeMs();
-    runtime.events.record(std::move(event));
+    runtime.events.record(std::move(event), outlet->position);
     return o;
 }
 
@@ -61,6 +60,7 @@ void* outlet_new(void* x, const char* type)
         record->outlets.push_back(std::move(outlet));
         record->outletCount.store(static_cast<int>(record->outlets.size()));
     }
+    Runtime::get().events.outletCreated(record->id, record->outletCount.load());
     return raw;
 }
 

@@ -12,6 +12,15 @@ Runtime& Runtime::get()
 
 Runtime::Runtime() : audio([this] { block(); }) {}
 
+// At the end of the process: the host's own objects go while everything they
+// touch on their way out is still there.
+Runtime::~Runtime()
+{
+    stopThreads();
+    engine.releaseChainObject();
+    buffers.releaseAll();
+}
+
 void Runtime::guarded(const char* what, const std::function<void()>& fn)
 {
     try {
@@ -40,16 +49,16 @@ void Runtime::runBlock()
     audio.runOne();
 }
 
-void Runtime::startRealtime()
+void Runtime::runRealtime(long blocks, const std::function<void()>& serve)
 {
     scheduler.setAutonomous(true);
     auto period = std::chrono::duration<double>(vectorSize.load() / sampleRate.load());
-    audio.startRealtime(std::chrono::duration_cast<std::chrono::nanoseconds>(period));
-}
-
-void Runtime::stopRealtime()
-{
-    audio.stopRealtime();
+    audio.startRealtime(std::chrono::duration_cast<std::chrono::nanoseconds>(period), blocks);
+    while (audio.realtimeRunning()) {
+        mainQueue.waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
+        serve();
+    }
+    audio.finishRealtime();
     scheduler.setAutonomous(false);
 }
 

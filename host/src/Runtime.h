@@ -50,8 +50,9 @@ public:
     void stopThreads();
     // Offline: one block on the audio thread; returns when it is done.
     void runBlock();
-    void startRealtime();
-    void stopRealtime();
+    // Real time: runs the blocks at the pace of the clock while the caller
+    // serves the main thread; `serve` is called whenever something may be due.
+    void runRealtime(long blocks, const std::function<void()>& serve);
 
     std::int64_t frames() const { return frameCount.load(); }
     double audioTimeMs() const;
@@ -63,6 +64,7 @@ public:
 
 private:
     Runtime();
+    ~Runtime();
     void block();
 
     std::atomic<std::int64_t> frameCount {0};

@@ -18,57 +18,43 @@ Scheduler::~Scheduler()
 
 void Scheduler::start()
 {
-    std::lock_guard guard(lock);
-    if (thread.joinable())
-        return;
-    quit = false;
-    thread = std::thread([this] {
-        setCurrentThreadRole(ThreadRole::Scheduler);
-        loop();
-    });
+    control.start(ThreadRole::Scheduler, [this] { loop(); });
 }
 
 void Scheduler::stop()
 {
-    {
-        std::lock_guard guard(lock);
-        if (!thread.joinable())
-            return;
-        quit = true;
-    }
-    changed.notify_all();
-    thread.join();
+    control.stop();
 }
 
 std::uint64_t Scheduler::add(double delayMs, const void* owner, Call call)
 {
     std::uint64_t id;
     {
-        std::lock_guard guard(lock);
+        std::lock_guard guard(control.lock);
         id = nextId++;
         Key key {time + (delayMs > 0 ? delayMs : 0), id};
         entries.emplace(key, Entry {owner, std::move(call)});
         keys.emplace(id, key);
     }
-    changed.notify_all();
+    control.changed.notify_all();
     return id;
 }
 
 void Scheduler::cancel(std::uint64_t id)
 {
-    std::unique_lock guard(lock);
+    std::unique_lock guard(control.lock);
     auto it = keys.find(id);
     if (it != keys.end()) {
         entries.erase(it->second);
         keys.erase(it);
     }
     if (currentThreadRole() != ThreadRole::Scheduler)
-        changed.wait(guard, [&] { return runningId != id; });
+        control.changed.wait(guard, [&] { return runningId != id; });
 }
 
 void Scheduler::purge(const void* owner)
 {
-    std::lock_guard guard(lock);
+    std::lock_guard guard(control.lock);
     for (auto it = entries.begin(); it != entries.end();) {
         if (it->second.owner == owner) {
             keys.erase(it->first.second);
@@ -81,50 +67,50 @@ void Scheduler::purge(const void* owner)
 
 void Scheduler::clear()
 {
-    std::lock_guard guard(lock);
+    std::lock_guard guard(control.lock);
     entries.clear();
     keys.clear();
 }
 
 double Scheduler::now()
 {
-    std::lock_guard guard(lock);
+    std::lock_guard guard(control.lock);
     return time;
 }
 
 void Scheduler::advanceTo(double ms)
 {
     {
-        std::lock_guard guard(lock);
+        std::lock_guard guard(control.lock);
         time = ms;
     }
-    changed.notify_all();
+    control.changed.notify_all();
 }
 
 void Scheduler::resetTime()
 {
-    std::lock_guard guard(lock);
+    std::lock_guard guard(control.lock);
     time = 0;
 }
 
 void Scheduler::setAutonomous(bool on)
 {
     {
-        std::lock_guard guard(lock);
+        std::lock_guard guard(control.lock);
         autonomous = on;
     }
-    changed.notify_all();
+    control.changed.notify_all();
 }
 
 size_t Scheduler::runDue()
 {
-    std::unique_lock guard(lock);
-    if (!thread.joinable() || currentThreadRole() == ThreadRole::Scheduler)
+    std::unique_lock guard(control.lock);
+    if (!control.thread.joinable() || currentThreadRole() == ThreadRole::Scheduler)
         return runDueLocked(guard);
     requested = true;
     requestDone = false;
-    changed.notify_all();
-    changed.wait(guard, [&] { return requestDone; });
+    control.changed.notify_all();
+    control.changed.wait(guard, [&] { return requestDone; });
     return requestCount;
 }
 
@@ -142,7 +128,7 @@ size_t Scheduler::runDueLocked(std::unique_lock<std::mutex>& guard)
         Runtime::guarded("scheduled call", call);
         guard.lock();
         runningId = 0;
-        changed.notify_all();
+        control.changed.notify_all();
         ++count;
     }
     return count;
@@ -150,27 +136,27 @@ size_t Scheduler::runDueLocked(std::unique_lock<std::mutex>& guard)
 
 void Scheduler::loop()
 {
-    std::unique_lock guard(lock);
+    std::unique_lock guard(control.lock);
     for (;;) {
-        changed.wait(guard, [&] {
+        control.changed.wait(guard, [&] {
             bool due = !entries.empty() && entries.begin()->first.first <= time;
-            return quit || requested || (autonomous && due);
+            return control.quit || requested || (autonomous && due);
         });
-        if (quit)
+        if (control.quit)
             break;
         size_t count = runDueLocked(guard);
         if (requested) {
             requested = false;
             requestCount = count;
             requestDone = true;
-            changed.notify_all();
+            control.changed.notify_all();
         }
     }
     if (requested) {
         requested = false;
         requestCount = 0;
         requestDone = true;
-        changed.notify_all();
+        control.changed.notify_all();
     }
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <condition_variable>
+#include "ThreadControl.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace maxhost {
@@ -48,19 +48,16 @@ private:
     void loop();
     size_t runDueLocked(std::unique_lock<std::mutex>& guard);
 
-    std::mutex lock;
-    std::condition_variable changed;
+    ThreadControl control;
     std::map<Key, Entry> entries;
     std::map<std::uint64_t, Key> keys;
     std::uint64_t nextId = 1;
     std::uint64_t runningId = 0;
     double time = 0;
     bool autonomous = false;
-    bool quit = false;
     bool requested = false;
     bool requestDone = false;
     size_t requestCount = 0;
-    std::thread thread;
 };
 
 } // namespace maxhost

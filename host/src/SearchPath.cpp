@@ -66,6 +66,8 @@ std::optional<fs::path> searchIn(const fs::path& folder, const fs::path& relativ
 
 void SearchPath::setFolders(std::vector<fs::path> folders)
 {
+    for (fs::path& folder : folders)
+        folder = fs::absolute(folder).lexically_normal();
     std::lock_guard guard(lock);
     searchFolders = std::move(folders);
 }

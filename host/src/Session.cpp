@@ -175,7 +175,12 @@ void Session::runBlocks(int count)
         return;
     Runtime& runtime = Runtime::get();
     if (current.realtime) {
-        runRealtime(runtime.frames() + static_cast<std::int64_t>(count) * runtime.vectorSize.load());
+        runtime.runRealtime(count, [this] {
+            Runtime::get().mainQueue.runQueued();
+            collectSignals();
+        });
+        drain();
+        collectSignals();
         return;
     }
     for (int i = 0; i < count; ++i) {
@@ -184,20 +189,6 @@ void Session::runBlocks(int count)
         drain();
         collectSignals();
     }
-}
-
-void Session::runRealtime(std::int64_t untilFrame)
-{
-    Runtime& runtime = Runtime::get();
-    runtime.startRealtime();
-    while (runtime.frames() < untilFrame) {
-        runtime.mainQueue.waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
-        runtime.mainQueue.runQueued();
-        collectSignals();
-    }
-    runtime.stopRealtime();
-    drain();
-    collectSignals();
 }
 
 void Session::runFor(double milliseconds)

@@ -50,6 +50,8 @@ WavWriter::WavWriter(const std::filesystem::path& path, int channels, double sam
     file->sf = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file->sf == nullptr)
         throw HostError("cannot write " + path.string() + ": " + sf_strerror(nullptr));
+    // The peak chunk carries the time of writing; without it equal runs give equal files.
+    sf_command(file->sf, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     file->channels = channels;
     file->name = path.string();
 }

@@ -15,7 +15,7 @@ const char* threadRoleName(ThreadRole role);
 // One message an object sent out of one of its outlets.
 struct OutletEvent {
     std::uint64_t objectId = 0;
-    int outlet = 0;               // 0 is the leftmost outlet
+    int outlet = 0;               // 0 is the leftmost of the object's outlets
     t_symbol* selector = nullptr; // "bang", "int", "float", "list" or the message's own
     std::vector<t_atom> atoms;
     std::vector<unsigned char> packet; // the bytes of a "FullPacket", copied when it was sent

@@ -84,7 +84,6 @@ public:
 private:
     void drain();
     void collectSignals();
-    void runRealtime(std::int64_t untilFrame);
 
     Settings current;
     std::vector<std::unique_ptr<Box>> boxes;
