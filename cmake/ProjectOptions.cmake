@@ -16,3 +16,9 @@ if(CCACHE_PROGRAM)
 endif()
 
 find_package(Threads REQUIRED)
+
+# Coverage feedback for libFuzzer comes from the code under test: instrument
+# every library, not only the fuzz targets' own sources.
+if(KVX_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -209,7 +209,7 @@ void OscBundle::AddMessage(OscAddressPattern const& pattern, Milliseconds durati
 template <typename T>
 void OscBundle::AddMessage(char const* address, Vector<T> const& values)
 {
-    OscMessage message(OscAddressPattern(OscAddressMap::GetGlobalSymbols()[address]));
+    OscMessage message{OscAddressPattern(OscAddressMap::GetGlobalSymbols()[address])};
     message.Add(values);
     Add(std::move(message));
 }

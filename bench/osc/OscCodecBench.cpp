@@ -1,0 +1,190 @@
+// Encodes and decodes a typical player report, a bundle of 10 messages with
+// floats, ints and strings, with our codec and with liblo, and prints the two
+// throughputs side by side.
+#include "common/ConsoleLog.h"
+#include "osc/OscHelper.h"
+#include "osc/OscOutputStream.h"
+
+#include <benchmark/benchmark.h>
+#include <lo/lo.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// What a player sends about itself: the names, values and kinds of a status report.
+struct ReportLine {
+    char const* address;
+    char kind;
+    double number;
+    char const* text;
+};
+
+ReportLine const report[10] = {
+    {"/progress", 'f', 42.5, nullptr},
+    {"/buffering", 'i', 97, nullptr},
+    {"/played/total", 'f', 12873.25, nullptr},
+    {"/file", 's', 0, "/Users/someone/Music/long take 03.wav"},
+    {"/dsp/latency", 'i', 512, nullptr},
+    {"/marker", 's', 0, "chorus"},
+    {"/samplerate", 'i', 48000, nullptr},
+    {"/channels", 'i', 8, nullptr},
+    {"/gain", 'f', -6.0, nullptr},
+    {"/state", 's', 0, "playing"},
+};
+
+kvx::OscBundle ourReport()
+{
+    kvx::OscBundle bundle;
+    for (ReportLine const& line : report) {
+        kvx::OscMessage message(line.address);
+        if (line.kind == 'f')
+            message.Add(static_cast<float>(line.number));
+        else if (line.kind == 'i')
+            message.Add(static_cast<int>(line.number));
+        else
+            message.Add(line.text);
+        bundle.Add(std::move(message));
+    }
+    return bundle;
+}
+
+lo_bundle libloReport()
+{
+    lo_bundle bundle = lo_bundle_new(LO_TT_IMMEDIATE);
+    for (ReportLine const& line : report) {
+        lo_message message = lo_message_new();
+        if (line.kind == 'f')
+            lo_message_add_float(message, static_cast<float>(line.number));
+        else if (line.kind == 'i')
+            lo_message_add_int32(message, static_cast<int>(line.number));
+        else
+            lo_message_add_string(message, line.text);
+        lo_bundle_add_message(bundle, line.address, message);
+    }
+    return bundle;
+}
+
+std::string reportBytes()
+{
+    kvx::OscOutputStream stream;
+    stream.WriteBundle(ourReport());
+    return std::string(stream.GetData(), stream.GetDataSize());
+}
+
+void countReports(benchmark::State& state, size_t bytes)
+{
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+void EncodeOurs(benchmark::State& state)
+{
+    kvx::OscBundle const bundle = ourReport();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        kvx::OscOutputStream stream;
+        stream.WriteBundle(bundle);
+        bytes = stream.GetDataSize();
+        benchmark::DoNotOptimize(stream.GetData());
+    }
+    countReports(state, bytes);
+}
+
+void EncodeLiblo(benchmark::State& state)
+{
+    lo_bundle bundle = libloReport();
+    char buffer[4096];
+    size_t bytes = 0;
+    for (auto _ : state) {
+        lo_bundle_serialise(bundle, buffer, &bytes);
+        benchmark::DoNotOptimize(buffer);
+    }
+    lo_bundle_free_recursive(bundle);
+    countReports(state, bytes);
+}
+
+void DecodeOurs(benchmark::State& state)
+{
+    std::string const bytes = reportBytes();
+    for (auto _ : state) {
+        kvx::OscBundle bundle = kvx::OscHelper::CreateFromData(bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(bundle);
+    }
+    countReports(state, bytes.size());
+}
+
+int countMessage(char const*, char const*, lo_arg**, int argc, lo_message, void* count)
+{
+    *static_cast<int*>(count) += argc;
+    return 0;
+}
+
+// liblo reads a bundle only by dispatching it: a server with one catch-all
+// handler, on a local socket it never listens to.
+void DecodeLiblo(benchmark::State& state)
+{
+    std::string const path = "/tmp/osc_codec_bench." + std::to_string(getpid());
+    lo_server server = lo_server_new_with_proto(path.c_str(), LO_UNIX, nullptr);
+    if (server == nullptr) {
+        state.SkipWithError("liblo could not make its server");
+        return;
+    }
+    int arguments = 0;
+    lo_server_add_method(server, nullptr, nullptr, countMessage, &arguments);
+    std::string bytes = reportBytes();
+    for (auto _ : state) {
+        lo_server_dispatch_data(server, bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(arguments);
+    }
+    lo_server_free(server);
+    std::remove(path.c_str());
+    countReports(state, bytes.size());
+}
+
+// Keeps every run's reports per second, to print ours and liblo's side by side.
+class SideBySide : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(std::vector<Run> const& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (Run const& run : runs)
+            rates[run.benchmark_name()] = run.counters.at("items_per_second");
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n10-message report bundle (%zu bytes), bundles per second:\n", reportBytes().size());
+        std::printf("%-8s %14s %14s %8s\n", "", "ours", "liblo", "ratio");
+        for (char const* what : {"Encode", "Decode"}) {
+            double const ours = rates[std::string(what) + "Ours"];
+            double const liblo = rates[std::string(what) + "Liblo"];
+            std::printf("%-8s %14.0f %14.0f %7.2fx\n", what, ours, liblo, liblo > 0 ? ours / liblo : 0.0);
+        }
+    }
+
+private:
+    std::map<std::string, double> rates;
+};
+
+} // namespace
+
+BENCHMARK(EncodeOurs);
+BENCHMARK(EncodeLiblo);
+BENCHMARK(DecodeOurs);
+BENCHMARK(DecodeLiblo);
+
+int main(int argc, char** argv)
+{
+    kvx::ConsoleLog::SetType(3);
+    benchmark::Initialize(&argc, argv);
+    SideBySide reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
