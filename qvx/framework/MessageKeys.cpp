@@ -7,6 +7,8 @@ namespace qvx_internal {
 MessageKeySpec const kMessageKeys[] = {
     {"message:nomessage", "s"},
     {"qvx:prematureterm", ""},
+    {"window:string_zero", ""},
+    {"window:unknown", "s"},
 };
 
 std::size_t const kMessageKeyCount = sizeof kMessageKeys / sizeof kMessageKeys[0];
