@@ -46,7 +46,7 @@ inline Cx<T> timesMinusI(Cx<T> a)
 }
 
 template <int P, bool Forward, class T>
-inline void smallDft(const Cx<T>* z, Cx<T>* u)
+inline __attribute__((always_inline)) void smallDft(const Cx<T>* z, Cx<T>* u)
 {
     if constexpr (P == 2) {
         u[0] = z[0] + z[1];

@@ -37,10 +37,12 @@ void pass(int ido, int l1, const T* cc, T* ch, const T* wa)
     for (int k = 0; k < l1; ++k) {
         for (int i = 0; i < ido; ++i) {
             Cx<T> z[P], u[P];
+            #pragma GCC unroll 8
             for (int j = 0; j < P; ++j)
                 z[j] = load(cc, i + static_cast<long>(ido) * (j + static_cast<long>(P) * k));
             smallDft<P, Forward>(z, u);
             store(ch, i + static_cast<long>(ido) * k, u[0]);
+            #pragma GCC unroll 8
             for (int q = 1; q < P; ++q) {
                 const Cx<T> w = load(wa, static_cast<long>(q - 1) * ido + i);
                 store(ch, i + static_cast<long>(ido) * (k + static_cast<long>(l1) * q),

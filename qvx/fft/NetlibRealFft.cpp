@@ -49,10 +49,12 @@ void forwardPass(int ido, int l1, const T* cc, T* ch, const T* wa)
     for (int k = 0; k < l1; ++k) {
         T* y = ch + L * k;
         Cx<T> z[P], u[P];
+        #pragma GCC unroll 8
         for (int j = 0; j < P; ++j)
             z[j] = {x(0, k, j), T(0)};
         smallDft<P, true>(z, u);
         y[0] = u[0].r;
+        #pragma GCC unroll 8
         for (int q = 1; 2 * q <= P; ++q) {
             if (2 * q == P) {
                 y[L - 1] = u[q].r;
@@ -63,11 +65,13 @@ void forwardPass(int ido, int l1, const T* cc, T* ch, const T* wa)
         }
         for (int c = 1; 2 * c < ido; ++c) {
             z[0] = {x(2 * c - 1, k, 0), x(2 * c, k, 0)};
+            #pragma GCC unroll 8
             for (int j = 1; j < P; ++j) {
                 const T* w = wa + static_cast<long>(j - 1) * ido + 2 * c - 2;
                 z[j] = times(Cx<T>{x(2 * c - 1, k, j), x(2 * c, k, j)}, w[0], -w[1]);
             }
             smallDft<P, true>(z, u);
+            #pragma GCC unroll 8
             for (int q = 0; q < P; ++q) {
                 if (2 * q < P) {
                     const long b = c + static_cast<long>(q) * ido;
@@ -85,11 +89,13 @@ void forwardPass(int ido, int l1, const T* cc, T* ch, const T* wa)
                 // The middle bin of each spectrum: its twiddle exp(-iπj/P) is not in the table.
                 const T h = T(0.7071067811865476);
                 const Cx<T> rot[4] = {{T(1), T(0)}, {h, -h}, {T(0), T(-1)}, {-h, -h}};
+                #pragma GCC unroll 8
                 for (int j = 0; j < P; ++j) {
                     const Cx<T> r = P == 2 ? rot[2 * j] : rot[j];
                     z[j] = scaled(x(ido - 1, k, j), r);
                 }
                 smallDft<P, true>(z, u);
+                #pragma GCC unroll 8
                 for (int q = 0; 2 * q < P; ++q) {
                     const long b = ido / 2 + static_cast<long>(q) * ido;
                     y[2 * b - 1] = u[q].r;
@@ -109,18 +115,22 @@ void backwardPass(int ido, int l1, const T* cc, T* ch, const T* wa)
         const T* y = cc + L * k;
         Cx<T> z[P], u[P];
         u[0] = {y[0], T(0)};
+        #pragma GCC unroll 8
         for (int q = 1; 2 * q <= P; ++q) {
             if (2 * q == P)
                 u[q] = {y[L - 1], T(0)};
             else
                 u[q] = {y[2L * q * ido - 1], y[2L * q * ido]};
         }
+        #pragma GCC unroll 8
         for (int q = P / 2 + 1; q < P; ++q)
             u[q] = {u[P - q].r, -u[P - q].i};
         smallDft<P, false>(u, z);
+        #pragma GCC unroll 8
         for (int j = 0; j < P; ++j)
             out(0, k, j) = z[j].r;
         for (int c = 1; 2 * c < ido; ++c) {
+            #pragma GCC unroll 8
             for (int q = 0; q < P; ++q) {
                 if (2 * q < P) {
                     const long b = c + static_cast<long>(q) * ido;
@@ -133,6 +143,7 @@ void backwardPass(int ido, int l1, const T* cc, T* ch, const T* wa)
             smallDft<P, false>(u, z);
             out(2 * c - 1, k, 0) = z[0].r;
             out(2 * c, k, 0) = z[0].i;
+            #pragma GCC unroll 8
             for (int j = 1; j < P; ++j) {
                 const T* w = wa + static_cast<long>(j - 1) * ido + 2 * c - 2;
                 const Cx<T> v = times(z[j], w[0], w[1]);
@@ -142,6 +153,7 @@ void backwardPass(int ido, int l1, const T* cc, T* ch, const T* wa)
         }
         if constexpr (P == 2 || P == 4) {
             if (ido % 2 == 0) {
+                #pragma GCC unroll 8
                 for (int q = 0; 2 * q < P; ++q) {
                     const long b = ido / 2 + static_cast<long>(q) * ido;
                     u[q] = {y[2 * b - 1], y[2 * b]};
@@ -150,6 +162,7 @@ void backwardPass(int ido, int l1, const T* cc, T* ch, const T* wa)
                 smallDft<P, false>(u, z);
                 const T h = T(0.7071067811865476);
                 const Cx<T> rot[4] = {{T(1), T(0)}, {h, h}, {T(0), T(1)}, {-h, h}};
+                #pragma GCC unroll 8
                 for (int j = 0; j < P; ++j) {
                     const Cx<T> r = P == 2 ? rot[2 * j] : rot[j];
                     out(ido - 1, k, j) = z[j].r * r.r - z[j].i * r.i;
