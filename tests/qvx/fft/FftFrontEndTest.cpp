@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -222,5 +223,25 @@ TEST_P(FftLargeSizes, MatchTheReferenceInBothDirections)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FftLargeSizes,
                          ::testing::Values(1 << 16, 1 << 17, 1 << 18, 1 << 19, 3 << 16, 390625, 177147, 3188646));
+
+} // namespace
+
+namespace {
+
+TEST(FftFrontEndInterface, AlignedBlocksAndVersionTexts)
+{
+    for (int bytes : {1, 24, 4096}) {
+        void* block = libfft::malloc_aligned(bytes);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
+        std::memset(block, 0, bytes);
+        libfft::free_aligned(block);
+    }
+    EXPECT_EQ(lf_malloc_aligned(-1), nullptr);
+    lf_free_aligned(nullptr);
+    EXPECT_STREQ(fft_version(), "$libfft: undefined $ ");
+    EXPECT_STREQ(libfft_implementation::fft_version_mode(), "$libfft: internal $");
+    EXPECT_STREQ(libfft_implementation::fft_version_accelerate(), "$libfft: accelerate $");
+}
 
 } // namespace
