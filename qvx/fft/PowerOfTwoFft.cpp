@@ -6,10 +6,12 @@ namespace libfft_implementation {
 
 SimdLevel bestSimdLevel()
 {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx"))
-        return SimdLevel::Avx;
-    return SimdLevel::Sse;
+    // Asked once: plans of several threads may be built at the same time.
+    static const SimdLevel level = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") ? SimdLevel::Avx : SimdLevel::Sse;
+    }();
+    return level;
 }
 
 namespace {

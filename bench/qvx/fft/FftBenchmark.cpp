@@ -1,5 +1,6 @@
 // Times the library's transforms beside FFTW's (planned with FFTW_MEASURE) and prints the
-// ratios, ours over FFTW's, as a table after the individual figures.
+// ratios, ours over FFTW's, as a table after the individual figures. Each figure is the
+// fastest of several repetitions, which keeps the ratios steady on a busy machine.
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -127,9 +128,11 @@ void registerAll(const char* precision)
 {
     for (Kind kind : {Kind::RealForward, Kind::RealInverse, Kind::ComplexForward}) {
         for (int n : kSizes) {
-            benchmark::RegisterBenchmark(key(precision, kind, n, "ours").c_str(), ours<T>, kind, n, false);
-            benchmark::RegisterBenchmark(key(precision, kind, n, "ours-shared").c_str(), ours<T>, kind, n, true);
-            benchmark::RegisterBenchmark(key(precision, kind, n, "fftw").c_str(), fftw<T>, kind, n);
+            for (auto* b : {benchmark::RegisterBenchmark(key(precision, kind, n, "ours").c_str(), ours<T>, kind, n, false),
+                            benchmark::RegisterBenchmark(key(precision, kind, n, "ours-shared").c_str(), ours<T>,
+                                                         kind, n, true),
+                            benchmark::RegisterBenchmark(key(precision, kind, n, "fftw").c_str(), fftw<T>, kind, n)})
+                b->Repetitions(5)->MinTime(0.05);
         }
     }
 }
@@ -139,8 +142,15 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            mNanoseconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string name = run.run_name.function_name;
+            const double ns = run.GetAdjustedCPUTime();
+            auto found = mNanoseconds.find(name);
+            if (found == mNanoseconds.end() || ns < found->second)
+                mNanoseconds[name] = ns;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
