@@ -36,18 +36,28 @@ std::vector<std::string_view> splitTokens(std::string_view text)
     return pieces;
 }
 
+// Which printable characters each kind of address refuses, looked up per byte.
+struct RefusedCharacters {
+    bool address[128] = {};
+    bool pattern[128] = {};
+    constexpr RefusedCharacters()
+    {
+        for (char const c : std::string_view(" #*,/?[]{}"))
+            address[static_cast<unsigned char>(c)] = true;
+        for (char const c : std::string_view(" #/"))
+            pattern[static_cast<unsigned char>(c)] = true;
+    }
+};
+
 bool isRefused(uint32_t c, Rules rules)
 {
+    static constexpr RefusedCharacters refused;
     if (c < 32 || c > 126)
         return true;
-    char const* forbidden = rules == Rules::address ? " #*,/?[]{}" : " #/";
-    for (; *forbidden != 0; ++forbidden)
-        if (c == static_cast<uint8_t>(*forbidden))
-            return true;
-    return false;
+    return rules == Rules::address ? refused.address[c] : refused.pattern[c];
 }
 
-void checkCharacters(std::string_view token, bool isLastToken, String const& text, Rules rules)
+void checkCharacters(std::string_view token, bool isLastToken, std::string_view text, Rules rules)
 {
     CharPointer_UTF8 position(token.data());
     CharPointer_UTF8 const end(token.data() + token.size());
@@ -56,14 +66,14 @@ void checkCharacters(std::string_view token, bool isLastToken, String const& tex
         if (!isRefused(c, rules))
             continue;
         if (c == ' ' && isLastToken)
-            KVX_THROW(quoted(text) + " is not a valid OSC address pattern, as it" + " contains the " + quoted(" ")
+            KVX_THROW(quoted(String(text)) + " is not a valid OSC address pattern, as it" + " contains the " + quoted(" ")
                       + " character."
                       + " Maybe you wanted to send an address pattern followed by arguments, but things are"
                         " incorrectly typed as a string ?");
         String character;
         character.Append(static_cast<wchar_t>(c));
         KVX_THROW("OSC format error: Character " + quoted(character) + " not allowed in address pattern "
-                  + quoted(text));
+                  + quoted(String(text)));
     }
 }
 
@@ -112,11 +122,11 @@ Parsed Parse(String const& given, Rules rules)
         return result;
     }
 
-    String text(given);
-    if (rules == Rules::pattern && text.EndsWith('/'))
-        text.RemoveLastCharacter();
+    std::string_view text = given.ToStdString();
+    if (rules == Rules::pattern && text.ends_with('/'))
+        text.remove_suffix(1);
 
-    std::vector<std::string_view> const pieces = splitTokens(text.ToStdString());
+    std::vector<std::string_view> const pieces = splitTokens(text);
     for (size_t i = 0; i < pieces.size(); ++i) {
         checkCharacters(pieces[i], i + 1 == pieces.size(), text, rules);
         if (rules == Rules::pattern)
@@ -127,10 +137,10 @@ Parsed Parse(String const& given, Rules rules)
         result.tokens.PushBack(piece);
     // A pattern has already lost its final '/'; an address loses it only now,
     // after its empty last token was taken.
-    if (rules == Rules::address && text.EndsWith('/'))
-        text.RemoveLastCharacter();
-    result.wildcards = rules == Rules::pattern && ContainsWildcard(text.ToStdString());
-    result.text = Hashed(text);
+    if (rules == Rules::address && text.ends_with('/'))
+        text.remove_suffix(1);
+    result.wildcards = rules == Rules::pattern && ContainsWildcard(text);
+    result.text = HashedString(text, HashedString::ComputeHash(text));
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/Exception.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -85,11 +86,11 @@ uint64_t OscInputStream::ReadTimeTag()
 
 void OscInputStream::readPaddingZeros(unsigned long itemSize)
 {
-    for (unsigned long n = (4 - itemSize % 4) % 4; n > 0; --n) {
-        char c = 1;
-        if (stream.Read(&c, 1) != 1 || c != 0)
-            KVX_THROW("OSC input stream format error: missing padding zeros");
-    }
+    unsigned long const count = (4 - itemSize % 4) % 4;
+    char const* const padding = data + position();
+    if (remaining() < count || std::any_of(padding, padding + count, [](char c) { return c != 0; }))
+        KVX_THROW("OSC input stream format error: missing padding zeros");
+    stream.SetPosition(static_cast<int64_t>(position() + count));
 }
 
 String OscInputStream::ReadString()

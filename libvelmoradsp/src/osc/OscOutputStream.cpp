@@ -16,8 +16,10 @@ bool OscOutputStream::writePadding(unsigned long itemSize)
 
 bool OscOutputStream::writeString(char const* text, unsigned long length)
 {
+    static constexpr char zeros[4] = {};
     unsigned long const bytes = strnlen(text, length);
-    return stream.Write(text, bytes) && stream.WriteByte(0) && writePadding(bytes + 1);
+    // The NUL and the padding together: 1 to 4 zero bytes.
+    return stream.Write(text, bytes) && stream.Write(zeros, 4 - bytes % 4);
 }
 
 bool OscOutputStream::WriteMessage(OscMessage const& message)
