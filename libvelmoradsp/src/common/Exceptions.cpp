@@ -1,5 +1,7 @@
 #include "common/Exceptions.h"
 
+#include "files/File.h"
+
 namespace kvx::exceptions {
 
 NoSuchFile::NoSuchFile(String const& path, SourceLineInfo const& where) noexcept
@@ -9,6 +11,21 @@ NoSuchFile::NoSuchFile(String const& path, SourceLineInfo const& where) noexcept
 
 UnsupportedFile::UnsupportedFile(String const& path, SourceLineInfo const& where) noexcept
     : Exception("Could not open file " + path.Quoted('"') + ". Unsupported format?", where, true, false)
+{
+}
+
+NoSuchFile::NoSuchFile(File const& file, SourceLineInfo const& where) noexcept
+    : NoSuchFile(file.GetFullPathName(), where)
+{
+}
+
+UnsupportedFile::UnsupportedFile(File const& file, SourceLineInfo const& where) noexcept
+    : UnsupportedFile(file.GetFullPathName(), where)
+{
+}
+
+ErrorWritingFile::ErrorWritingFile(File const& file, SourceLineInfo const& where) noexcept
+    : Exception("Error writing file " + file.GetFullPathName().Quoted('"'), where, true, false)
 {
 }
 

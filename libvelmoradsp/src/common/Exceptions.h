@@ -4,22 +4,31 @@
 
 namespace kvx {
 
+class File;
+
 // The library's named failures. Each only fixes how its message is built.
 namespace exceptions {
 
 class NoSuchFile : public Exception {
 public:
     NoSuchFile(String const& path, SourceLineInfo const& where) noexcept;
+    NoSuchFile(File const& file, SourceLineInfo const& where) noexcept;
 };
 
 class UnsupportedFile : public Exception {
 public:
     UnsupportedFile(String const& path, SourceLineInfo const& where) noexcept;
+    UnsupportedFile(File const& file, SourceLineInfo const& where) noexcept;
 };
 
 class ErrorReadingFile : public Exception {
 public:
     ErrorReadingFile(String const& path, SourceLineInfo const& where) noexcept;
+};
+
+class ErrorWritingFile : public Exception {
+public:
+    ErrorWritingFile(File const& file, SourceLineInfo const& where) noexcept;
 };
 
 class Unknown : public Exception {

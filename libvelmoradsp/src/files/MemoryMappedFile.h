@@ -1,0 +1,34 @@
+#pragma once
+
+#include "files/File.h"
+#include "files/FileHandle.h"
+
+#include <cstdint>
+
+namespace kvx {
+
+// A whole file mapped into memory. The object always exists: a file that
+// cannot be opened or mapped leaves no address and an empty range.
+class MemoryMappedFile {
+public:
+    enum class AccessMode : int { ReadOnly = 0, ReadWrite = 1 };
+
+    MemoryMappedFile(File const& file, AccessMode const& mode);
+    ~MemoryMappedFile();
+
+    MemoryMappedFile(MemoryMappedFile const&) = delete;
+    MemoryMappedFile& operator=(MemoryMappedFile const&) = delete;
+
+    void* GetData() const noexcept { return address; }
+    int64_t GetRangeStart() const noexcept { return rangeStart; }
+    int64_t GetRangeEnd() const noexcept { return rangeEnd; }
+    int64_t GetSize() const noexcept { return rangeEnd - rangeStart; }
+
+private:
+    void* address = nullptr;
+    int64_t rangeStart = 0;
+    int64_t rangeEnd = 0;
+    FileHandle::Handle handle = FileHandle::none;
+};
+
+} // namespace kvx

@@ -1,0 +1,40 @@
+#include "files/MemoryMappedFile.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace kvx {
+
+MemoryMappedFile::MemoryMappedFile(File const& file, AccessMode const& mode) : rangeEnd(static_cast<int64_t>(file.GetSize()))
+{
+    bool const writable = mode == AccessMode::ReadWrite;
+    String const& path = file.GetFullPathName();
+    int const fd = path.IsEmpty() ? -1
+                   : writable     ? ::open(path.GetCString(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)
+                                  : ::open(path.GetCString(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        rangeEnd = 0;
+        return;
+    }
+    handle = fd;
+    void* mapped = MAP_FAILED;
+    if (rangeEnd > rangeStart)
+        mapped = ::mmap(nullptr, static_cast<size_t>(rangeEnd - rangeStart), PROT_READ | (writable ? PROT_WRITE : 0),
+                        MAP_SHARED, fd, rangeStart);
+    if (mapped == MAP_FAILED) {
+        rangeStart = rangeEnd = 0;
+        return;
+    }
+    address = mapped;
+    ::madvise(address, static_cast<size_t>(rangeEnd - rangeStart), MADV_SEQUENTIAL);
+}
+
+MemoryMappedFile::~MemoryMappedFile()
+{
+    if (address != nullptr)
+        ::munmap(address, static_cast<size_t>(rangeEnd - rangeStart));
+    FileHandle::Close(handle);
+}
+
+} // namespace kvx
