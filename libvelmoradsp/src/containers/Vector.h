@@ -50,6 +50,8 @@ public:
     virtual ~Vector() = default;
 
     unsigned long Size() const noexcept { return items.size(); }
+    // Elements the allocated storage holds before it must grow.
+    unsigned long Capacity() const noexcept { return items.capacity(); }
     bool IsEmpty() const noexcept { return items.empty(); }
     T& operator[](unsigned long index) noexcept { return items[index]; }
     T const& operator[](unsigned long index) const noexcept { return items[index]; }
