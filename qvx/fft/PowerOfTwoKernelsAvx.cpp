@@ -6,8 +6,12 @@
 
 #include "fft/PowerOfTwoPlan.h"
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx")
+#endif
 
 namespace libfft_implementation {
 namespace {
@@ -101,7 +105,11 @@ struct AvxDouble {
 
 #include "fft/PowerOfTwoKernels.h"
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace libfft_implementation {
 
