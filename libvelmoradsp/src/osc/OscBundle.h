@@ -13,6 +13,9 @@
 
 namespace kvx {
 
+class File;
+class Overwrite;
+
 // An ordered list of elements, each owning one message or one nested bundle,
 // with an OSC time tag that is carried along and never interpreted. State,
 // metadata, presets, snapshots, the audio thread's queue and every received
@@ -125,6 +128,24 @@ public:
 
     // One message per non-blank line of the text form (see OscHelper::CreateFromText).
     static OscBundle CreateFromText(StringArray const& lines);
+
+    // Bundle files, the format chosen by the extension: "coll" the coll text,
+    // "osc" one binary packet, anything else OSC text under a comment header
+    // (".txt" added to a name without extension). A file already there is
+    // replaced under the policy only once the new one is complete. The text
+    // and coll writers raise kvx::exceptions::ErrorWritingFile when the file
+    // cannot be written; the binary writer answers false.
+    bool SaveAs(File const& file, Overwrite const& policy) const;
+    bool SaveAsTextFile(File const& file, Overwrite const& policy, String const& endOfLine) const;
+    bool SaveAsCollFile(File const& file, Overwrite const& policy) const;
+    bool SaveAsBinaryFile(File const& file, Overwrite const& policy) const;
+    // "osc" and "wfs" files are binary only when they begin with "#bundle".
+    static OscBundle CreateFrom(File const& file);
+    static OscBundle CreateFromTextFile(File const& file);
+    static OscBundle CreateFromCollFile(File const& file);
+    static OscBundle CreateFromBinaryFile(File const& file);
+    // ToString(separator) on the clipboard.
+    void CopyToClipboard(String const& separator) const;
 
     // Same time tag and equal elements in order, nesting included.
     bool operator==(OscBundle const& other) const noexcept;

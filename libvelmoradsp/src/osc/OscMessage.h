@@ -55,6 +55,11 @@ public:
     // Every argument as a whole number; empty when any is not one.
     Vector<int> GetArgumentsAsIntArray() const;
 
+    // Whether the arguments fit a format of one letter per argument ("b" truth
+    // value, "d", "f", "s" their own tag, "i"/"l" whole number, "n" any number,
+    // "u" whole number of zero or more); exact asks for no further arguments.
+    bool CheckArgumentsFormat(char const* format, bool exact) const noexcept;
+
     void TrimFirstPatterns(unsigned int count);
     OscMessage WithFirstPatternsTrimmed(unsigned int count) const;
     // Raises the address parser's exception for a malformed prefix.

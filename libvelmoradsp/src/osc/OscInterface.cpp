@@ -1,0 +1,344 @@
+#include "osc/OscInterface.h"
+
+#include "common/CommonPatterns.h"
+#include "common/Exceptions.h"
+#include "common/StringFormatting.h"
+#include "osc/OscAddressMap.h"
+#include "osc/OscRouter.h"
+#include "utils/ScopedLock.h"
+
+#include <chrono>
+#include <initializer_list>
+
+namespace kvx {
+
+namespace {
+
+String quotedText(OscMessage const& message)
+{
+    return "\"" + message.ToString() + "\"";
+}
+
+bool matchesAny(OscMessage const& message, std::initializer_list<char const*> addresses)
+{
+    for (char const* address : addresses)
+        if (message.PatternMatches(address))
+            return true;
+    return false;
+}
+
+// The message as the chain of "/set" re-deliveries leaves it: each leading
+// "/set" goes while two tokens remain. They go at once, with one parse of
+// what is left, so that an address of many "/set" tokens neither recurses
+// once per token nor copies the address once per token. The processors offer
+// every message to the common messages first, so the outcome is the same.
+OscMessage withoutSetPrefixes(OscMessage const& message)
+{
+    OscAddressPattern const& pattern = message.GetAddressPattern();
+    PooledHashedStringArray const& tokens = pattern.GetTokens();
+    String const& set = CommonPatterns::set().GetTokens()[0].GetText();
+    unsigned long const count = tokens.Size();
+    unsigned long removed = 0;
+    unsigned long bytes = 0;
+    while (count - removed >= 2) {
+        String const& token = tokens[removed].GetText();
+        if (pattern.HasWildcards() ? !OscAddressPattern::matchOscPattern(token, set) : token != set)
+            break;
+        bytes += 1 + token.Length();
+        ++removed;
+    }
+    OscMessage resent{OscAddressPattern(pattern.GetText().SubString(bytes))};
+    for (unsigned long i = 0; i < message.GetNumArguments(); ++i)
+        resent.Add(message[i]);
+    return resent;
+}
+
+} // namespace
+
+OscInterface::OscInterface()
+    : presetManager(*this)
+    , snapshotManager(*this)
+{
+    if (!presetManager.HasListener(this))
+        presetManager.AddListener(this);
+}
+
+// The members go in reverse order: snapshots, searcher, the queue unprocessed,
+// then the preset manager. Nobody is told and no lock is taken: the owner has
+// stopped the audio thread's calls before.
+OscInterface::~OscInterface() = default;
+
+bool OscInterface::ProcessMessage(OscMessage const&, MessageFlag const&)
+{
+    return false;
+}
+
+OscBundle OscInterface::GetStateAsOscBundle() const
+{
+    return OscBundle();
+}
+
+MaxMspDocumentation OscInterface::GetMaxMspDocumentation() const
+{
+    return MaxMspDocumentation();
+}
+
+bool OscInterface::processBundle(OscBundle const& bundle, MessageFlag const& flag)
+{
+    bool allHandled = true;
+    for (unsigned long i = 0; i < bundle.GetNumElements(); ++i) {
+        OscBundle::Element const& element = bundle[i];
+        if (OscBundle const* nested = element.GetBundle()) {
+            allHandled = processBundle(*nested, flag) && allHandled;
+            continue;
+        }
+        OscMessage const* message = element.GetMessage();
+        if (message == nullptr)
+            continue;
+        // Each message stands on its own: a failure is reported for it and the
+        // next element runs. Exceptions of other kinds end the bundle.
+        try {
+            if (!ProcessMessage(*message, flag)) {
+                notifyUnhandledMessage(*message);
+                allHandled = false;
+            }
+        } catch (exceptions::ExceptionalWarning& warning) {
+            handleException(warning, *message, Notification::warning);
+            allHandled = false;
+        } catch (std::exception& failure) {
+            handleException(failure, *message, Notification::error);
+            allHandled = false;
+        }
+    }
+    return allHandled;
+}
+
+bool OscInterface::ProcessMessageOrBundle(OscMessage const& message, MessageFlag const& flag)
+{
+    bool const handled = ProcessMessage(message, flag);
+    if (!handled)
+        notifyUnhandledMessage(message);
+    return handled;
+}
+
+bool OscInterface::ProcessMessageOrBundle(OscBundle const& bundle, MessageFlag const& flag)
+{
+    return processBundle(bundle, flag);
+}
+
+void OscInterface::notifyUnhandledMessage(OscMessage const& message)
+{
+    SendError("when processing " + quotedText(message) + ". Reason: unsupported message ?");
+}
+
+void OscInterface::handleException(std::exception& exception, OscMessage const& message,
+                                   HostNotifier::Notification const& kind)
+{
+    String const reason(exception.what());
+    if (reason.Contains(String("when processing ")))
+        Send(kind, reason);
+    else if (reason.IsEmpty())
+        Send(kind, "when processing " + quotedText(message));
+    else
+        Send(kind, "when processing " + quotedText(message) + ". Reason: " + reason);
+}
+
+void OscInterface::AddToQueue(OscMessage const& message)
+{
+    ScopedLock const lock(queueMutex);
+    queue.Add(message);
+}
+
+void OscInterface::AddToQueue(OscBundle const& bundle)
+{
+    ScopedLock const lock(queueMutex);
+    queue.Add(bundle);
+}
+
+bool OscInterface::ProcessMessageOrBundleInQueue(MessageFlag const& flag, bool waitForLock)
+{
+    // Called by the audio thread: under the lock only two bundles' storage is
+    // exchanged, nothing is allocated, and the handlers run after the unlock.
+    OscBundle taken;
+    if (waitForLock) {
+        ScopedLock const lock(queueMutex);
+        queue.SwapWith(taken);
+    } else if (queueMutex.TryEnter()) {
+        if (queue.IsNotEmpty())
+            queue.SwapWith(taken);
+        queueMutex.Exit();
+    }
+    if (taken.IsEmpty())
+        return true;
+    return processBundle(taken, flag);
+}
+
+void OscInterface::SetFilePathSearcher(FilePathSearcher* searcher)
+{
+    if (searcher != filePathSearcher.get())
+        filePathSearcher.reset(searcher);
+}
+
+String OscInterface::SearchInPath(String const& name) const
+{
+    if (filePathSearcher)
+        return filePathSearcher->SearchInPath(name);
+    return File::CleanMaxMspFilename(name).GetFullPathName();
+}
+
+bool OscInterface::ProcessCommonMessage(OscMessage const& message, MessageFlag const& flag)
+{
+    OscAddressPattern const& pattern = message.GetAddressPattern();
+    if (pattern.StartsWith(CommonPatterns::preset()))
+        return handlePresetMessage(message, flag);
+    if (pattern.StartsWith(CommonPatterns::snapshot()))
+        return snapshotManager.ProcessMessage(message, flag);
+    if (message.GetNumArguments() == 0 && pattern.StartsWith(CommonPatterns::post()))
+        return handlePostMessage(message);
+    if (pattern.GetNumTokens() < 2 || !pattern.StartsWith(CommonPatterns::set()))
+        return false;
+    return ProcessMessage(withoutSetPrefixes(message), MessageFlag::setPrefixRemoved);
+}
+
+bool OscInterface::handlePresetMessage(OscMessage const& message, MessageFlag const& flag)
+{
+    bool const oneString = message.CheckArgumentsFormat("s", true);
+    bool const twoStrings = message.CheckArgumentsFormat("ss", true);
+    if (matchesAny(message, {"/preset/export", "/preset/save", "/preset/store"}) && (oneString || twoStrings))
+        return savePresetFromMessage(message, false);
+    if (matchesAny(message, {"/preset/export/withsnapshots", "/preset/save/withsnapshots",
+                             "/preset/store/withsnapshots"})
+        && (oneString || twoStrings))
+        return savePresetFromMessage(message, true);
+    if (matchesAny(message, {"/preset/load", "/preset/import", "/preset/recall"}) && oneString) {
+        File file = File::LoadFilenameFromMaxMsp(message[0].GetString());
+        if (!file.HasAnExtension())
+            file.AppendExtension(".txt");
+        return LoadPreset(file, flag);
+    }
+    if (matchesAny(message, {"/preset/loaded", "/preset/saved", "/preset/loading"})
+        && (oneString || message.GetNumArguments() == 0))
+        return true;
+    return false;
+}
+
+bool OscInterface::savePresetFromMessage(OscMessage const& message, bool withSnapshots)
+{
+    File file = File::CleanPresetFilenameFromMaxMSP(message[0].GetString());
+    if (!file.HasAnExtension())
+        file.AppendExtension(".txt");
+    String const endOfLine = message.GetNumArguments() == 2 ? message[1].GetString() : String::NewLine();
+    // A save that could not be written says so, instead of leaving the message
+    // to be reported as unsupported.
+    if (!SavePreset(file, endOfLine, withSnapshots))
+        throw exceptions::ErrorWritingFile(file, KVX_SOURCE_LOCATION);
+    return true;
+}
+
+bool OscInterface::SavePreset(File const& file, String const& endOfLine, bool withSnapshots) const
+{
+    bool const saved = presetManager.SavePreset(file, endOfLine, withSnapshots);
+    if (saved)
+        SendMessage("file saved: " + file.GetFullPathName().Quoted('"'));
+    return saved;
+}
+
+bool OscInterface::LoadPreset(File const& file, MessageFlag const& flag)
+{
+    auto const start = std::chrono::steady_clock::now();
+    bool const loaded = presetManager.LoadPreset(file, flag);
+    OscPresetManager::Milliseconds const elapsed =
+        OscPresetManager::wholeMilliseconds(std::chrono::steady_clock::now() - start);
+    if (loaded)
+        SendMessage("file loaded: " + file.GetFullPathName().Quoted('"') + " (in "
+                    + StringFormatting::MakeHumanReadableDuration(elapsed) + ")");
+    return loaded;
+}
+
+bool OscInterface::LoadPresetFrom(OscBundle const& bundle, MessageFlag const& flag)
+{
+    return presetManager.LoadPresetFrom(bundle, flag);
+}
+
+bool OscInterface::handlePostMessage(OscMessage const& message)
+{
+    if (matchesAny(message, {"/post/state", "/post/status"})) {
+        SendMessage(GetStateAsOscBundle().Flattened().ToStringArray());
+        return true;
+    }
+    if (matchesAny(message, {"/post/state/withsnapshots", "/post/status/withsnapshots"})) {
+        OscBundle state = GetStateAsOscBundle();
+        state.AddFlattening(snapshotManager.GetAsOscBundle());
+        SendMessage(state.Flattened().ToStringArray());
+        return true;
+    }
+    if (message.PatternMatches("/post/snapshots")) {
+        SendMessage(snapshotManager.GetAsOscBundle().ToStringArray());
+        return true;
+    }
+    if (matchesAny(message, {"/post/doc", "/post/documentation"})) {
+        SendMessage(GetOscDocumentation(true).ToStringArray(false));
+        return true;
+    }
+    // The host binding prints the version itself.
+    if (message.PatternMatches("/post/version"))
+        return true;
+    if (message.PatternMatches("/post/symbols")) {
+        StringArray symbols = OscAddressMap::GetGlobalSymbols().GetKeys();
+        symbols.SortAlphabetically(Case::insensitive);
+        SendMessage(symbols);
+        return true;
+    }
+    return false;
+}
+
+OscBundle OscInterface::GetPartialStateAsOscBundle(StringArray const& prefixes) const
+{
+    if (prefixes.IsEmpty())
+        return GetStateAsOscBundle();
+    OscBundle const state = GetStateAsOscBundle();
+    OscRouter router;
+    router.SetPrefixes(prefixes);
+    OscBundle part;
+    // State bundles are flat: every element is a message.
+    for (unsigned long i = 0; i < state.GetNumElements(); ++i)
+        if (OscMessage const* message = state[i].GetMessage(); message != nullptr && router.Route(*message))
+            part.Add(*message);
+    return part;
+}
+
+String OscInterface::GetMaxMspDigest() const
+{
+    return GetMaxMspDocumentation().digest;
+}
+
+String OscInterface::GetMaxMspCompleteDescription() const
+{
+    return GetMaxMspDocumentation().GetCompleteDescription();
+}
+
+String OscInterface::GetMaxMspSeeAlso() const
+{
+    return GetMaxMspDocumentation().seeAlso;
+}
+
+void OscInterface::DetectIndexErrorNonContiguous(OscMessage const& message, OscAddress const& root,
+                                                 Vector<unsigned int> const& indices)
+{
+    OscAddressPattern const& pattern = message.GetAddressPattern();
+    unsigned long const numTokens = pattern.GetNumTokens();
+    String const name = root.GetNumTokens() > 0 ? root.GetTokens()[0].GetText() : String();
+    if (numTokens < 2)
+        return;
+    String const& second = pattern.GetTokens()[1].GetText();
+    if (indices.IsEmpty() && numTokens >= 3 && pattern.HasWildcards() && (second == "*" || second == "?"))
+        KVX_THROW("there is no " + name);
+    if (!second.IsInt())
+        return;
+    int const value = second.GetIntValue();
+    if (indices.Contains(static_cast<unsigned int>(value)))
+        return;
+    KVX_THROW("invalid " + name + " index \"" + String(value) + "\" ?");
+}
+
+} // namespace kvx

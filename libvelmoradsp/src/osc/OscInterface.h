@@ -1,0 +1,114 @@
+#pragma once
+
+#include "common/HostNotifier.h"
+#include "common/String.h"
+#include "common/StringArray.h"
+#include "containers/Vector.h"
+#include "files/File.h"
+#include "osc/FilePathSearcher.h"
+#include "osc/MaxMspDocumentation.h"
+#include "osc/MessageFlag.h"
+#include "osc/OscAddress.h"
+#include "osc/OscBundle.h"
+#include "osc/OscDocumentation.h"
+#include "osc/OscMessage.h"
+#include "osc/OscPresetManager.h"
+#include "osc/OscSnapshotManager.h"
+#include "utils/CriticalSection.h"
+
+#include <exception>
+#include <memory>
+
+namespace kvx {
+
+// The base of everything driven by OSC messages. It delivers messages to the
+// virtual handler and bundles element by element, reports every message that
+// is not handled or whose handler throws without stopping the rest, carries
+// the queue through which other threads hand messages to the audio thread,
+// and owns the object's preset and snapshot managers and its file-path
+// searcher. Subclasses fill in the handler, the state and the documentation.
+class OscInterface : public HostNotifier, public OscPresetManager::Listener {
+public:
+    OscInterface();
+    ~OscInterface() override;
+
+    OscInterface(OscInterface const&) = delete;
+    OscInterface& operator=(OscInterface const&) = delete;
+
+    // True when the message was handled. The base handles nothing; processors
+    // offer each message to ProcessCommonMessage first.
+    virtual bool ProcessMessage(OscMessage const& message, MessageFlag const& flag);
+    // The complete state as a flat bundle of messages that restore it.
+    virtual OscBundle GetStateAsOscBundle() const;
+    // With the generic messages, the base documents the messages every
+    // interface has in common; without, it documents nothing.
+    virtual OscDocumentation GetOscDocumentation(bool withGenericMessages) const;
+    virtual MaxMspDocumentation GetMaxMspDocumentation() const;
+    // Every element in order, nested bundles recursed into. A message that is
+    // not handled, or whose handler raises a standard exception, is reported
+    // and the next element still runs; the result says whether all were handled.
+    virtual bool processBundle(OscBundle const& bundle, MessageFlag const& flag);
+
+    // One message; an unhandled one is reported, exceptions reach the caller.
+    bool ProcessMessageOrBundle(OscMessage const& message, MessageFlag const& flag);
+    bool ProcessMessageOrBundle(OscBundle const& bundle, MessageFlag const& flag);
+
+    // Any thread; waits for the queue's lock.
+    void AddToQueue(OscMessage const& message);
+    // The bundle goes in as one nested element.
+    void AddToQueue(OscBundle const& bundle);
+    // Takes everything queued and runs it outside the lock. Without waiting,
+    // a busy lock leaves the queue for the next call. True when nothing was taken.
+    bool ProcessMessageOrBundleInQueue(MessageFlag const& flag, bool waitForLock);
+
+    // Takes ownership; the searcher it replaces is deleted.
+    void SetFilePathSearcher(FilePathSearcher* searcher);
+    // The searcher's answer, or the host-style name cleaned into a path.
+    String SearchInPath(String const& name) const;
+
+    // Presets, snapshots, "/post..." and the "/set" prefix; false when the
+    // message is none of them.
+    bool ProcessCommonMessage(OscMessage const& message, MessageFlag const& flag);
+    // Posts "file saved: " on success.
+    bool SavePreset(File const& file, String const& endOfLine, bool withSnapshots) const;
+    // Posts "file loaded: " when every message of the preset was handled.
+    bool LoadPreset(File const& file, MessageFlag const& flag);
+    bool LoadPresetFrom(OscBundle const& bundle, MessageFlag const& flag);
+    // The state messages whose address begins with one of the prefixes; all of
+    // it without prefixes.
+    OscBundle GetPartialStateAsOscBundle(StringArray const& prefixes) const;
+
+    String GetMaxMspDigest() const;
+    String GetMaxMspCompleteDescription() const;
+    String GetMaxMspSeeAlso() const;
+
+    OscPresetManager& GetPresetManager() noexcept { return presetManager; }
+    OscSnapshotManager& GetSnapshotManager() noexcept { return snapshotManager; }
+    OscSnapshotManager const& GetSnapshotManager() const noexcept { return snapshotManager; }
+
+    // Raises when a message under the root names, by its second token, an
+    // item whose index is not in the list, or uses "*"/"?" there with no item at all.
+    static void DetectIndexErrorNonContiguous(OscMessage const& message, OscAddress const& root,
+                                              Vector<unsigned int> const& indices);
+
+protected:
+    void handleException(std::exception& exception, OscMessage const& message,
+                         HostNotifier::Notification const& kind);
+    void notifyUnhandledMessage(OscMessage const& message);
+
+    // For a subclass that must hold the queue still (and for tests of the audio side).
+    CriticalSection const& getQueueLock() const noexcept { return queueMutex; }
+
+private:
+    bool handlePresetMessage(OscMessage const& message, MessageFlag const& flag);
+    bool handlePostMessage(OscMessage const& message);
+    bool savePresetFromMessage(OscMessage const& message, bool withSnapshots);
+
+    OscPresetManager presetManager;
+    CriticalSection queueMutex;
+    OscBundle queue;
+    std::unique_ptr<FilePathSearcher> filePathSearcher;
+    OscSnapshotManager snapshotManager;
+};
+
+} // namespace kvx

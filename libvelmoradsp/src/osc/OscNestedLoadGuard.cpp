@@ -1,0 +1,30 @@
+#include "osc/OscNestedLoadGuard.h"
+
+#include "common/Exception.h"
+
+namespace kvx {
+
+namespace {
+
+thread_local unsigned int depth = 0;
+
+} // namespace
+
+OscNestedLoadGuard::OscNestedLoadGuard(String const& what)
+{
+    if (depth >= maximumDepth)
+        KVX_THROW("presets and snapshots nested more than " + String(maximumDepth) + " deep: not loading " + what);
+    ++depth;
+}
+
+OscNestedLoadGuard::~OscNestedLoadGuard()
+{
+    --depth;
+}
+
+unsigned int OscNestedLoadGuard::GetCurrentDepth() noexcept
+{
+    return depth;
+}
+
+} // namespace kvx

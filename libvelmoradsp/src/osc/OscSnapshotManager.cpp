@@ -1,0 +1,507 @@
+#include "osc/OscSnapshotManager.h"
+
+#include "common/CommonPatterns.h"
+#include "common/Exception.h"
+#include "common/Exceptions.h"
+#include "osc/OscBundleInterpolator.h"
+#include "osc/OscInterface.h"
+#include "osc/OscNestedLoadGuard.h"
+#include "osc/OscPresetManager.h"
+
+#include <string>
+#include <vector>
+
+namespace kvx {
+
+namespace {
+
+// The value of the one argument of a message that passed the "u" rule of
+// CheckArgumentsFormat: a whole number below 2^64, which a double holds closely
+// enough for the bounds it is checked against.
+uint64_t countOf(OscMessage const& message)
+{
+    return static_cast<uint64_t>(message.GetArgumentsAsFloatArray<double>()[0]);
+}
+
+// The number that closes an interpolation message.
+double factorOf(OscMessage const& message)
+{
+    OscMessage number{OscAddressPattern(String::Slash())};
+    number.Add(message[message.GetNumArguments() - 1]);
+    return number.GetArgumentsAsFloatArray<double>()[0];
+}
+
+bool tokenMatches(OscAddressPattern const& pattern, unsigned long position, String const& text)
+{
+    String const& token = pattern.GetTokens()[position].GetText();
+    return pattern.HasWildcards() ? OscAddressPattern::matchOscPattern(token, text) : token == text;
+}
+
+// Whether the address begins with "/<first>/<number>", token by token; the
+// same as StartsWith on that address, without parsing one per snapshot.
+bool beginsWithNumbered(OscAddressPattern const& pattern, char const* first, unsigned long number)
+{
+    return pattern.GetNumTokens() >= 2 && tokenMatches(pattern, 0, first) && tokenMatches(pattern, 1, String(number));
+}
+
+void refuseCountAbove(uint64_t count, unsigned long maximum, String const& what)
+{
+    if (count > maximum)
+        KVX_THROW("too many " + what + " : " + String(static_cast<unsigned long long>(count)) + " (at most "
+                  + String(maximum) + ")");
+}
+
+// The files snapshots are exported to are bundle files: any other extension
+// is refused, as for presets, before anything is written.
+void checkBundleFileExtension(File const& file)
+{
+    OscPresetManager::formatFromExtension(file);
+}
+
+} // namespace
+
+OscSnapshotManager::OneSnapshot::OneSnapshot(OscSnapshotManager& owner, unsigned int index_, uint64_t serial_)
+    : manager(owner)
+    , title("untitled " + String(index_))
+    , index(index_)
+    , serial(serial_)
+{
+}
+
+OscAddress OscSnapshotManager::OneSnapshot::GetRootOscPattern() const
+{
+    return OscAddress("/snapshot/" + String(index));
+}
+
+OscBundle OscSnapshotManager::OneSnapshot::GetAsOscBundle() const
+{
+    OscBundle const messages = content.Flattened();
+    OscBundle bundle;
+    bundle.AddMessage("/name", title);
+    bundle.AddMessage("/message/number", static_cast<long long>(messages.GetNumElements()));
+    for (unsigned long i = 0; i < messages.GetNumElements(); ++i)
+        bundle.Add(messages[i].GetMessage()->WithPatternPrepended("/message/" + String(i + 1)));
+    bundle.PrependPattern(GetRootOscPattern());
+    return bundle;
+}
+
+bool OscSnapshotManager::OneSnapshot::exportToFile(File const& file) const
+{
+    return manager.saveExport(GetAsOscBundle(), file);
+}
+
+bool OscSnapshotManager::OneSnapshot::exportContentToFile(File const& file) const
+{
+    return manager.saveExport(content, file);
+}
+
+void OscSnapshotManager::OneSnapshot::setNumMessages(unsigned int count)
+{
+    refuseCountAbove(count, maximumNumMessagesPerSnapshot, "messages for snapshot " + String(index));
+    OscMessage const placeholder{OscAddressPattern(String::Slash())};
+    content.Clear();
+    for (unsigned int i = 0; i < count; ++i)
+        content.Add(placeholder);
+}
+
+bool OscSnapshotManager::OneSnapshot::ProcessMessage(OscMessage const& message, MessageFlag const&)
+{
+    if (!beginsWithNumbered(message.GetAddressPattern(), "snapshot", index)
+        || message.GetAddressPattern().GetNumTokens() < 3)
+        return false;
+    OscMessage const rest = message.WithFirstPatternsTrimmed(2);
+    bool const none = rest.GetNumArguments() == 0;
+    bool const oneString = rest.CheckArgumentsFormat("s", true);
+    bool handled = false;
+
+    if (none && (rest.PatternMatches("/store") || rest.PatternMatches("/save"))) {
+        content = manager.interface.GetStateAsOscBundle();
+        manager.notifyListeners();
+        handled = true;
+    }
+    if (none && (rest.PatternMatches("/recall") || rest.PatternMatches("/load"))) {
+        // The recalled messages may delete this very snapshot: keep what is
+        // needed to find out, and touch nothing of it once it is gone.
+        OscSnapshotManager& owner = manager;
+        uint64_t const identity = serial;
+        owner.recallContent(*this);
+        if (owner.findSerial(identity) < 0)
+            return true;
+        handled = true;
+    }
+    if (oneString && rest.PatternMatches("/export")) {
+        File const file = File::CleanPresetFilenameFromMaxMSP(rest[0].GetString());
+        if (!exportToFile(file))
+            throw exceptions::ErrorWritingFile(file, KVX_SOURCE_LOCATION);
+        handled = true;
+    }
+    if (oneString && rest.PatternMatches("/export/content")) {
+        File const file = File::CleanPresetFilenameFromMaxMSP(rest[0].GetString());
+        if (!exportContentToFile(file))
+            throw exceptions::ErrorWritingFile(file, KVX_SOURCE_LOCATION);
+        handled = true;
+    }
+    if (none && rest.PatternMatches("/copytoclipboard")) {
+        content.CopyToClipboard(String::NewLine());
+        handled = true;
+    }
+    if (oneString && rest.PatternMatches("/copytoclipboard")) {
+        content.CopyToClipboard(rest[0].GetString());
+        handled = true;
+    }
+    if (oneString && rest.PatternMatches("/name")) {
+        title = rest[0].GetString();
+        manager.notifyListeners();
+        handled = true;
+    }
+    if (rest.PatternStartsWith("/message"))
+        handled = processContentMessage(rest) || handled;
+    return handled;
+}
+
+bool OscSnapshotManager::OneSnapshot::processContentMessage(OscMessage const& rest)
+{
+    bool handled = false;
+    if (rest.PatternMatches("/message/number") && rest.CheckArgumentsFormat("u", true)) {
+        uint64_t const count = countOf(rest);
+        refuseCountAbove(count, maximumNumMessagesPerSnapshot, "messages for snapshot " + String(index));
+        setNumMessages(static_cast<unsigned int>(count));
+        handled = true;
+    }
+    OscAddressPattern const& pattern = rest.GetAddressPattern();
+    if (pattern.GetNumTokens() < 3)
+        return handled;
+    unsigned long const count = content.GetNumElements();
+    if (!pattern.HasWildcards()) {
+        // One place at most: the number as written, in its plain decimal form.
+        String const& place = pattern.GetTokens()[1].GetText();
+        if (!place.IsDigit() || place.Length() > 10)
+            return handled;
+        unsigned long const i = std::stoul(place.ToStdString());
+        if (i < 1 || i > count || String(i) != place || !beginsWithNumbered(pattern, "message", i))
+            return handled;
+        content.Replace(i - 1, rest.WithFirstPatternsTrimmed(2));
+        return true;
+    }
+    for (unsigned long i = 1; i <= count; ++i) {
+        if (beginsWithNumbered(pattern, "message", i)) {
+            content.Replace(i - 1, rest.WithFirstPatternsTrimmed(2));
+            handled = true;
+        }
+    }
+    return handled;
+}
+
+OscSnapshotManager::OscSnapshotManager(OscInterface& owner)
+    : interface(owner)
+{
+}
+
+void OscSnapshotManager::AddListener(Listener* listener)
+{
+    if (listener != nullptr && !listeners.Contains(listener))
+        listeners.PushBack(listener);
+}
+
+void OscSnapshotManager::notifyListeners()
+{
+    // By position: a listener may register another while being told.
+    for (unsigned long i = 0; i < listeners.Size(); ++i)
+        listeners[i]->SnapshotChanged(interface);
+}
+
+void OscSnapshotManager::rebuildIndices()
+{
+    indices.Resize(snapshots.Size());
+    for (unsigned long p = 0; p < snapshots.Size(); ++p)
+        indices[p] = snapshots[p]->index;
+}
+
+int64_t OscSnapshotManager::findSerial(uint64_t serial) const noexcept
+{
+    for (unsigned long p = 0; p < snapshots.Size(); ++p)
+        if (snapshots[p]->serial == serial)
+            return static_cast<int64_t>(p);
+    return -1;
+}
+
+void OscSnapshotManager::AddNewSnapshot(bool store)
+{
+    // The lowest index from 1 up that no snapshot has: among n snapshots it is at most n + 1.
+    unsigned long const n = snapshots.Size();
+    std::vector<bool> taken(n + 2, false);
+    for (unsigned long p = 0; p < n; ++p)
+        if (snapshots[p]->index <= n + 1)
+            taken[snapshots[p]->index] = true;
+    unsigned int index = 1;
+    while (taken[index])
+        ++index;
+    snapshots.PushBack(new OneSnapshot(*this, index, nextSerial++));
+    rebuildIndices();
+    if (store)
+        snapshots.GetLast()->content = interface.GetStateAsOscBundle();
+    notifyListeners();
+}
+
+void OscSnapshotManager::StoreSnaphot(unsigned long position)
+{
+    snapshots[position]->content = interface.GetStateAsOscBundle();
+    notifyListeners();
+}
+
+void OscSnapshotManager::recallContent(OneSnapshot const& snapshot)
+{
+    OscNestedLoadGuard const nesting("snapshot " + String(snapshot.index));
+    OscBundle const copy = snapshot.content;
+    interface.processBundle(copy, MessageFlag::normal);
+}
+
+void OscSnapshotManager::RecallSnaphot(unsigned long position)
+{
+    recallContent(*snapshots[position]);
+}
+
+void OscSnapshotManager::SetSnapshotTitle(unsigned long position, String const& title)
+{
+    snapshots[position]->title = title;
+    notifyListeners();
+}
+
+bool OscSnapshotManager::RemoveSnapshot(unsigned long position)
+{
+    snapshots.DeleteAndRemove(position);
+    rebuildIndices();
+    notifyListeners();
+    return true;
+}
+
+void OscSnapshotManager::Interpolate(unsigned long index1, unsigned long index2, double factor)
+{
+    int64_t const p1 = indices.IndexOf(static_cast<unsigned int>(index1));
+    if (p1 < 0)
+        KVX_THROW("invalid snapshot index : " + String(index1));
+    int64_t const p2 = indices.IndexOf(static_cast<unsigned int>(index2));
+    if (p2 < 0)
+        KVX_THROW("invalid snapshot index : " + String(index2));
+    interpolate(static_cast<unsigned long>(p1), static_cast<unsigned long>(p2), factor);
+}
+
+void OscSnapshotManager::Interpolate(String const& title1, String const& title2, double factor)
+{
+    auto positionOf = [this](String const& title) {
+        for (unsigned long p = 0; p < snapshots.Size(); ++p)
+            if (snapshots[p]->title == title)
+                return p;
+        KVX_THROW("invalid snapshot name : " + title.Quoted('"'));
+    };
+    unsigned long const p1 = positionOf(title1);
+    unsigned long const p2 = positionOf(title2);
+    Interpolate(snapshots[p1]->index, snapshots[p2]->index, factor);
+}
+
+void OscSnapshotManager::interpolate(unsigned long position1, unsigned long position2, double factor)
+{
+    OscNestedLoadGuard const nesting("an interpolation between snapshots");
+    OscBundle result;
+    {
+        OscBundleInterpolator interpolator;
+        interpolator.startBundle = snapshots[position1]->content;
+        interpolator.endBundle = snapshots[position2]->content;
+        interpolator.differencesOnly = true;
+        // A factor that is not a number counts as 0.
+        interpolator.factor = factor > 100.0 ? 100.0 : (factor >= 0.0 ? factor : 0.0);
+        interpolator.updateInterpolatedBundle();
+        result = interpolator.interpolatedBundle;
+    }
+    interface.processBundle(result, MessageFlag::normal);
+}
+
+bool OscSnapshotManager::saveExport(OscBundle const& bundle, File const& file) const
+{
+    checkBundleFileExtension(file);
+    bool const saved = bundle.SaveAs(file, Overwrite::MoveOldToTrash);
+    if (saved)
+        interface.SendMessage("file saved: " + file.GetFullPathName().Quoted('"'));
+    return saved;
+}
+
+bool OscSnapshotManager::exportAllToFile(File const& file) const
+{
+    return saveExport(GetAsOscBundle(), file);
+}
+
+OscBundle OscSnapshotManager::GetAsOscBundle() const
+{
+    OscBundle bundle;
+    bundle.AddMessage("/snapshot/number", static_cast<long long>(snapshots.Size()));
+    bundle.AddMessage("/snapshot/indices", indices);
+    for (OneSnapshot const* snapshot : snapshots)
+        bundle.AddFlattening(snapshot->GetAsOscBundle());
+    return bundle;
+}
+
+void OscSnapshotManager::setNumSnapshots(uint64_t count)
+{
+    refuseCountAbove(count, maximumNumSnapshots, "snapshots");
+    while (snapshots.Size() < count)
+        AddNewSnapshot(false);
+    if (snapshots.Size() <= count)
+        return;
+    while (snapshots.Size() > count)
+        snapshots.DeleteAndRemove(snapshots.Size() - 1);
+    rebuildIndices();
+    notifyListeners();
+}
+
+void OscSnapshotManager::importFrom(String const& name)
+{
+    File const file = File::LoadFilenameFromMaxMsp(name);
+    OscNestedLoadGuard const nesting(file.GetFullPathName().Quoted('"'));
+    interface.processBundle(OscBundle::CreateFrom(file), MessageFlag::normal);
+}
+
+bool OscSnapshotManager::offerToEverySnapshot(OscMessage const& message, MessageFlag const& flag)
+{
+    // A recall may run snapshot messages that delete, add or renumber
+    // snapshots: walk a copy of who was there and look each one up again.
+    Vector<uint64_t> serials;
+    serials.Reserve(snapshots.Size());
+    for (OneSnapshot const* snapshot : snapshots)
+        serials.PushBack(snapshot->serial);
+    bool handled = false;
+    for (uint64_t const serial : serials) {
+        int64_t const position = findSerial(serial);
+        if (position >= 0 && snapshots[static_cast<unsigned long>(position)]->ProcessMessage(message, flag))
+            handled = true;
+    }
+    if (handled)
+        notifyListeners();
+    return handled;
+}
+
+bool OscSnapshotManager::deleteAddressedSnapshots(OscMessage const& message)
+{
+    OscAddressPattern const& pattern = message.GetAddressPattern();
+    if (snapshots.IsEmpty() || pattern.GetNumTokens() < 3)
+        return false;
+    OscMessage const rest = message.WithFirstPatternsTrimmed(2);
+    if (rest.GetNumArguments() != 0 || !rest.PatternMatches("/delete"))
+        return false;
+    bool deleted = false;
+    // From the end, so that the positions still to visit stay valid; a
+    // listener may change the list meanwhile, hence the bound check.
+    for (unsigned long p = snapshots.Size(); p-- > 0;) {
+        if (p >= snapshots.Size() || !beginsWithNumbered(pattern, "snapshot", snapshots[p]->index))
+            continue;
+        snapshots.DeleteAndRemove(p);
+        rebuildIndices();
+        notifyListeners();
+        deleted = true;
+    }
+    return deleted;
+}
+
+bool OscSnapshotManager::ProcessMessage(OscMessage const& message, MessageFlag const& flag)
+{
+    if (!message.GetAddressPattern().StartsWith(CommonPatterns::snapshot()))
+        return false;
+    bool const none = message.GetNumArguments() == 0;
+    bool const oneString = message.CheckArgumentsFormat("s", true);
+    bool handled = false;
+
+    if (none && message.PatternMatches("/snapshot/clear")) {
+        snapshots.Clear();
+        rebuildIndices();
+        notifyListeners();
+        handled = true;
+    }
+    if (none && message.PatternMatches("/snapshot/add")) {
+        AddNewSnapshot(true);
+        handled = true;
+    }
+    if (oneString && message.PatternMatches("/snapshot/add")) {
+        AddNewSnapshot(true);
+        snapshots.GetLast()->title = message[0].GetString();
+        notifyListeners();
+        handled = true;
+    }
+    if (message.CheckArgumentsFormat("u", true) && message.PatternMatches("/snapshot/number")) {
+        setNumSnapshots(countOf(message));
+        handled = true;
+    }
+    if (message.PatternMatches("/snapshot/indices")) {
+        // Snapshots beyond the values given keep their index.
+        Vector<int> const values = message.GetArgumentsAsIntArray();
+        for (unsigned long p = 0; p < snapshots.Size() && p < values.Size(); ++p)
+            snapshots[p]->index = static_cast<unsigned int>(values[p]);
+        rebuildIndices();
+        handled = true;
+    }
+    if (oneString && message.PatternMatches("/snapshot/export")) {
+        File const file = File::CleanPresetFilenameFromMaxMSP(message[0].GetString());
+        if (!exportAllToFile(file))
+            throw exceptions::ErrorWritingFile(file, KVX_SOURCE_LOCATION);
+        handled = true;
+    }
+    if (oneString && message.PatternMatches("/snapshot/import")) {
+        importFrom(message[0].GetString());
+        handled = true;
+    }
+    if (message.CheckArgumentsFormat("uun", true) && message.PatternMatches("/snapshot/interpolate")) {
+        Vector<double> const values = message.GetArgumentsAsFloatArray<double>();
+        Interpolate(static_cast<unsigned long>(values[0]), static_cast<unsigned long>(values[1]), values[2]);
+        handled = true;
+    }
+    if (message.CheckArgumentsFormat("ssn", true) && message.PatternMatches("/snapshot/interpolate")) {
+        Interpolate(message[0].GetString(), message[1].GetString(), factorOf(message));
+        handled = true;
+    }
+    if (offerToEverySnapshot(message, flag))
+        handled = true;
+    if (message.PatternEndsWith(CommonPatterns::Delete()) && deleteAddressedSnapshots(message))
+        handled = true;
+
+    if (handled)
+        return true;
+    OscInterface::DetectIndexErrorNonContiguous(message, CommonPatterns::snapshot(), indices);
+    return false;
+}
+
+OscDocumentation OscSnapshotManager::GetOscDocumentation() const
+{
+    struct Row {
+        char const* pattern;
+        char const* types;
+        char const* description;
+        char const* digest;
+    };
+    static constexpr Row rows[] = {
+        {"/snapshot/clear", "", "delete all the snapshots currently in memory", "clear snapshots"},
+        {"/snapshot/add", "", "create a new snapshot with the current state", "add a new snapshot"},
+        {"/snapshot/add", "s", "create a new snapshot with the current state, and set its name", "add a new snapshot"},
+        {"/snapshot/[index]/store", "", "store the current state in the i-th snapshot (in memory)", "store snapshot"},
+        {"/snapshot/[index]/recall", "", "recall the current state from the i-th snapshot", "recall snapshot"},
+        {"/snapshot/[index]/name", "s", "set the name of the i-th snapshot", "set snapshot name"},
+        {"/snapshot/interpolate", "iin", "interpolate between the i-th and j-th snapshots",
+         "interpolate between two snapshots"},
+        {"/snapshot/interpolate", "ssn", "interpolate between two snapshots, given their names",
+         "interpolate between two snapshots"},
+        {"/snapshot/[index]/delete", "", "delete the i-th snapshot", "delete snapshot"},
+        {"/snapshot/[index]/copytoclipboard", "", "copy the i-th snapshot to (the OS) clipboard",
+         "copy snapshot to clipboard"},
+        {"/snapshot/[index]/copytoclipboard", "s",
+         "copy the i-th snapshot to (the OS) clipboard, and specify the end-of-line character (e.g. ',')",
+         "copy snapshot to clipboard"},
+        {"/snapshot/[index]/export", "s", "export the i-th snapshot to file", "export snapshot"},
+        {"/snapshot/[index]/export/content", "s", "export the content of the i-th snapshot to file",
+         "export snapshot content"},
+        {"/snapshot/export", "s", "export all snapshots to file", "export snapshots"},
+        {"/snapshot/import", "s", "import all snapshots from file", "export snapshots"},
+    };
+    OscDocumentation documentation;
+    for (Row const& row : rows)
+        documentation.Add(row.pattern, row.types, row.description, row.digest);
+    return documentation;
+}
+
+} // namespace kvx

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "common/String.h"
+#include "containers/OwnedVector.h"
+#include "containers/Vector.h"
+#include "files/File.h"
+#include "osc/MessageFlag.h"
+#include "osc/OscAddress.h"
+#include "osc/OscBundle.h"
+#include "osc/OscDocumentation.h"
+
+#include <cstdint>
+
+namespace kvx {
+
+class OscInterface;
+
+// The numbered, titled snapshots of an interface's state. A snapshot has a
+// position (its place in the list, from 0, used by the snapshot window) and
+// an index (the number from 1 by which "/snapshot/<index>/..." messages
+// address it). Recalling a snapshot, importing a file or interpolating runs
+// a bundle through the interface as if it had arrived from outside.
+class OscSnapshotManager {
+public:
+    // Sanity bounds on counts that arrive in messages and files, checked
+    // before anything is made.
+    static constexpr unsigned long maximumNumSnapshots = 10000;
+    static constexpr unsigned long maximumNumMessagesPerSnapshot = 100000;
+
+    class Listener {
+    public:
+        virtual ~Listener() = default;
+        // Called on the thread that made the change.
+        virtual void SnapshotChanged(OscInterface& owner) = 0;
+    };
+
+    class OneSnapshot {
+    public:
+        OneSnapshot(OscSnapshotManager& manager, unsigned int index, uint64_t serial);
+
+        // "/snapshot/<index>".
+        OscAddress GetRootOscPattern() const;
+        // The snapshot as the messages that rebuild it: "/name", "/message/number"
+        // and each content message under "/message/<i>", all under the root.
+        OscBundle GetAsOscBundle() const;
+        bool exportToFile(File const& file) const;
+        bool exportContentToFile(File const& file) const;
+        // The content becomes that many messages "/" without arguments.
+        void setNumMessages(unsigned int count);
+        bool ProcessMessage(OscMessage const& message, MessageFlag const& flag);
+
+    private:
+        // "/message/number" and "/message/<i>/...": rebuilding the content from a file.
+        bool processContentMessage(OscMessage const& rest);
+
+    public:
+        OscSnapshotManager& manager;
+        String title;
+        OscBundle content;
+        unsigned int index;
+        // Tells this snapshot from any made later at the same address.
+        uint64_t const serial;
+    };
+
+    explicit OscSnapshotManager(OscInterface& owner);
+    OscSnapshotManager(OscSnapshotManager const&) = delete;
+    OscSnapshotManager& operator=(OscSnapshotManager const&) = delete;
+
+    // Null and known listeners are ignored; listeners are never removed.
+    void AddListener(Listener* listener);
+
+    unsigned long GetNumSnapshots() const noexcept { return snapshots.Size(); }
+    // Positions must be below GetNumSnapshots().
+    OneSnapshot& GetSnapshot(unsigned long position) noexcept { return *snapshots[position]; }
+    String const& GetSnapshotTitle(unsigned long position) const noexcept { return snapshots[position]->title; }
+    OscBundle const& GetSnapshotContent(unsigned long position) const noexcept { return snapshots[position]->content; }
+    // The index of every snapshot, in position order.
+    Vector<unsigned int> const& GetIndices() const noexcept { return indices; }
+
+    // A new last snapshot with the lowest unused index, holding the current
+    // state when store is true.
+    void AddNewSnapshot(bool store);
+    void StoreSnaphot(unsigned long position);
+    void RecallSnaphot(unsigned long position);
+    void SetSnapshotTitle(unsigned long position, String const& title);
+    bool RemoveSnapshot(unsigned long position);
+
+    // Runs the bundle lying factor percent of the way from one snapshot to the
+    // other, messages that do not change left out. Unknown indices and titles raise.
+    void Interpolate(unsigned long index1, unsigned long index2, double factor);
+    void Interpolate(String const& title1, String const& title2, double factor);
+
+    bool exportAllToFile(File const& file) const;
+    // "/snapshot/number", "/snapshot/indices", then every snapshot's bundle, flattened.
+    OscBundle GetAsOscBundle() const;
+
+    // The "/snapshot" messages; true when the message was handled.
+    bool ProcessMessage(OscMessage const& message, MessageFlag const& flag);
+    OscDocumentation GetOscDocumentation() const;
+
+private:
+    void interpolate(unsigned long position1, unsigned long position2, double factor);
+    void rebuildIndices();
+    void notifyListeners();
+    void setNumSnapshots(uint64_t count);
+    void recallContent(OneSnapshot const& snapshot);
+    // The position of the snapshot with that serial, or -1 when it is gone.
+    int64_t findSerial(uint64_t serial) const noexcept;
+    bool saveExport(OscBundle const& bundle, File const& file) const;
+    // The whole "/snapshot/<index>/delete" walk of one message.
+    bool deleteAddressedSnapshots(OscMessage const& message);
+    bool offerToEverySnapshot(OscMessage const& message, MessageFlag const& flag);
+    void importFrom(String const& name);
+
+    OscInterface& interface;
+    OwnedVector<OneSnapshot> snapshots;
+    Vector<unsigned int> indices;
+    Vector<Listener*> listeners;
+    uint64_t nextSerial = 0;
+};
+
+} // namespace kvx

@@ -1,0 +1,283 @@
+#include "TestProcessor.h"
+#include "osc/OscAddressMap.h"
+#include "OscTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using kvx::HostNotifier;
+using kvx::MessageFlag;
+using kvx::OscBundle;
+using osc_test::bundleOf;
+using osc_test::message;
+using osc_test::TestProcessor;
+
+namespace {
+
+std::vector<std::string> linesOf(kvx::StringArray const& lines)
+{
+    std::vector<std::string> texts;
+    for (kvx::String const& line : lines)
+        texts.push_back(line.ToStdString());
+    return texts;
+}
+
+} // namespace
+
+TEST(OscInterface, BundleGoesOnPastAnUnsupportedMessage)
+{
+    TestProcessor processor;
+    EXPECT_FALSE(processor.processBundle(bundleOf({"/gain 0.5", "/nothing 1", "/label x"}), MessageFlag::normal));
+    EXPECT_EQ(processor.gain, 0.5);
+    EXPECT_EQ(processor.label, "x");
+    ASSERT_EQ(processor.listener.posts.size(), 1u);
+    EXPECT_EQ(processor.listener.posts[0].kind, HostNotifier::Notification::error);
+    EXPECT_EQ(processor.listener.posts[0].text, "when processing \"/nothing 1\". Reason: unsupported message ?");
+}
+
+TEST(OscInterface, HandlerExceptionsAreReportedPerMessage)
+{
+    TestProcessor processor;
+    LogCapture quiet;
+    OscBundle const bundle = bundleOf({"/throw \"disk full\"", "/throw \"when processing it already said so\"",
+                                       "/throw \"\"", "/warn", "/gain 2"});
+    EXPECT_FALSE(processor.processBundle(bundle, MessageFlag::normal));
+    EXPECT_EQ(processor.gain, 2.0);
+    EXPECT_EQ(processor.listener.texts(),
+              (std::vector<std::string>{"when processing \"/throw \"disk full\"\". Reason: disk full",
+                                        "when processing it already said so", "when processing \"/throw \"\"\"",
+                                        "when processing \"/warn\". Reason: careful"}));
+    EXPECT_EQ(processor.listener.posts[2].kind, HostNotifier::Notification::error);
+    EXPECT_EQ(processor.listener.posts[3].kind, HostNotifier::Notification::warning);
+}
+
+TEST(OscInterface, ForeignExceptionEndsTheBundle)
+{
+    TestProcessor processor;
+    EXPECT_THROW(processor.processBundle(bundleOf({"/gain 1", "/fatal", "/gain 2"}), MessageFlag::normal), int);
+    EXPECT_EQ(processor.gain, 1.0);
+}
+
+TEST(OscInterface, NestedBundlesRunInPlaceWithTheSameFlag)
+{
+    TestProcessor processor;
+    OscBundle outer = bundleOf({"/label a"});
+    outer.Add(bundleOf({"/gain 3", "/unknown"}));
+    outer.Add(message("/label b"));
+    EXPECT_FALSE(processor.processBundle(outer, MessageFlag::setPrefixRemoved));
+    EXPECT_EQ(processor.handled, (std::vector<std::string>{"/label \"a\"", "/gain 3", "/unknown", "/label \"b\""}));
+    EXPECT_TRUE(std::all_of(processor.flags.begin(), processor.flags.end(),
+                            [](MessageFlag flag) { return flag == MessageFlag::setPrefixRemoved; }));
+    EXPECT_EQ(processor.listener.posts.size(), 1u);
+
+    EXPECT_TRUE(processor.processBundle(OscBundle(), MessageFlag::normal));
+    EXPECT_EQ(processor.listener.posts.size(), 1u);
+}
+
+TEST(OscInterface, SingleMessageReportsUnhandledAndLetsExceptionsThrough)
+{
+    TestProcessor processor;
+    EXPECT_FALSE(processor.ProcessMessageOrBundle(message("/nothing"), MessageFlag::normal));
+    EXPECT_EQ(processor.listener.texts(),
+              std::vector<std::string>{"when processing \"/nothing\". Reason: unsupported message ?"});
+    EXPECT_THROW(processor.ProcessMessageOrBundle(message("/throw \"x\""), MessageFlag::normal), std::runtime_error);
+}
+
+TEST(OscInterface, QueueRunsEverythingInOrderOnce)
+{
+    TestProcessor processor;
+    EXPECT_TRUE(processor.ProcessMessageOrBundleInQueue(MessageFlag::normal, false));
+    processor.AddToQueue(message("/gain 1"));
+    OscBundle later = bundleOf({"/label q", "/gain 2"});
+    later.SetTimeTag(0x123456789ULL);
+    processor.AddToQueue(later);
+    EXPECT_TRUE(processor.ProcessMessageOrBundleInQueue(MessageFlag::normal, true));
+    EXPECT_EQ(processor.handled, (std::vector<std::string>{"/gain 1", "/label \"q\"", "/gain 2"}));
+    EXPECT_TRUE(processor.ProcessMessageOrBundleInQueue(MessageFlag::normal, false));
+    EXPECT_EQ(processor.handled.size(), 3u);
+
+    processor.AddToQueue(message("/unknown"));
+    EXPECT_FALSE(processor.ProcessMessageOrBundleInQueue(MessageFlag::normal, false));
+}
+
+namespace {
+
+class CountingSearcher : public kvx::FilePathSearcher {
+public:
+    explicit CountingSearcher(int& deletions) : deletions(deletions) {}
+    ~CountingSearcher() override { ++deletions; }
+    kvx::String SearchInPath(kvx::String const& name) override { return "/found/" + name; }
+
+private:
+    int& deletions;
+};
+
+} // namespace
+
+TEST(OscInterface, OwnsItsFilePathSearcher)
+{
+    osc_test::TemporaryHome home;
+    int deletions = 0;
+    {
+        TestProcessor processor;
+        processor.SetFilePathSearcher(new CountingSearcher(deletions));
+        EXPECT_EQ(processor.SearchInPath("a.wav"), "/found/a.wav");
+        processor.SetFilePathSearcher(new CountingSearcher(deletions));
+        EXPECT_EQ(deletions, 1);
+        processor.SetFilePathSearcher(nullptr);
+        EXPECT_EQ(deletions, 2);
+        EXPECT_EQ(processor.SearchInPath("\"/tmp/a b.wav\"").ToStdString(), "/tmp/a b.wav");
+        processor.SetFilePathSearcher(new CountingSearcher(deletions));
+    }
+    EXPECT_EQ(deletions, 3);
+}
+
+TEST(OscInterface, SetPrefixIsRemovedAndTheMessageDeliveredAgain)
+{
+    TestProcessor processor;
+    EXPECT_TRUE(processor.ProcessMessage(message("/set/gain 0.5"), MessageFlag::normal));
+    EXPECT_TRUE(processor.ProcessMessage(message("/set/set/label x"), MessageFlag::normal));
+    EXPECT_EQ(processor.gain, 0.5);
+    EXPECT_EQ(processor.label, "x");
+    EXPECT_EQ(processor.handled, (std::vector<std::string>{"/gain 0.5", "/label \"x\""}));
+    EXPECT_EQ(processor.flags, (std::vector<MessageFlag>{MessageFlag::setPrefixRemoved, MessageFlag::setPrefixRemoved}));
+
+    EXPECT_FALSE(processor.ProcessCommonMessage(message("/set"), MessageFlag::normal));
+    EXPECT_FALSE(processor.ProcessCommonMessage(message("/set/set"), MessageFlag::normal));
+    EXPECT_FALSE(processor.ProcessCommonMessage(message("/gain 1"), MessageFlag::normal));
+}
+
+TEST(OscInterface, ManySetPrefixesDoNotRecurseOncePerToken)
+{
+    TestProcessor processor;
+    std::string address;
+    for (int i = 0; i < 200000; ++i)
+        address += "/set";
+    kvx::OscMessage deep{kvx::OscAddressPattern(kvx::String(address + "/gain"))};
+    deep.Add(4.0);
+    EXPECT_TRUE(processor.ProcessMessage(deep, MessageFlag::normal));
+    EXPECT_EQ(processor.gain, 4.0);
+}
+
+TEST(OscInterface, PostMessagesPrintTheStateAndTheDocumentation)
+{
+    TestProcessor processor;
+    processor.gain = 0.25;
+    EXPECT_TRUE(processor.ProcessMessage(message("/post/state"), MessageFlag::normal));
+    EXPECT_EQ(processor.listener.texts(), (std::vector<std::string>{"/gain 0.25", "/loop 0", "/label \"none\""}));
+
+    processor.listener.posts.clear();
+    processor.GetSnapshotManager().AddNewSnapshot(false);
+    EXPECT_TRUE(processor.ProcessMessage(message("/post/status/withsnapshots"), MessageFlag::normal));
+    EXPECT_EQ(processor.listener.texts(),
+              (std::vector<std::string>{"/gain 0.25", "/loop 0", "/label \"none\"", "/snapshot/number 1",
+                                        "/snapshot/indices 1", "/snapshot/1/name \"untitled 1\"",
+                                        "/snapshot/1/message/number 0"}));
+
+    processor.listener.posts.clear();
+    EXPECT_TRUE(processor.ProcessMessage(message("/post/version"), MessageFlag::normal));
+    EXPECT_TRUE(processor.listener.posts.empty());
+    EXPECT_FALSE(processor.ProcessCommonMessage(message("/post/state 1"), MessageFlag::normal));
+    EXPECT_FALSE(processor.ProcessCommonMessage(message("/post/other"), MessageFlag::normal));
+
+    EXPECT_TRUE(processor.ProcessMessage(message("/post/doc"), MessageFlag::normal));
+    EXPECT_EQ(processor.listener.texts(), linesOf(processor.GetOscDocumentation(true).ToStringArray(false)));
+}
+
+TEST(OscInterface, PostSymbolsListsTheAddressCacheSorted)
+{
+    TestProcessor processor;
+    kvx::OscAddressMap::GetGlobalSymbols()["/zz/last"];
+    kvx::OscAddressMap::GetGlobalSymbols()["/AA/first"];
+    EXPECT_TRUE(processor.ProcessMessage(message("/post/symbols"), MessageFlag::normal));
+    std::vector<std::string> const lines = processor.listener.texts();
+    auto const first = std::find(lines.begin(), lines.end(), "/AA/first");
+    auto const last = std::find(lines.begin(), lines.end(), "/zz/last");
+    ASSERT_NE(first, lines.end());
+    ASSERT_NE(last, lines.end());
+    EXPECT_LT(first, last);
+}
+
+TEST(OscInterface, PartialStateKeepsMessagesUnderAnyPrefixOnce)
+{
+    TestProcessor processor;
+    auto const part = [&](std::initializer_list<std::string> prefixes) {
+        return osc_test::linesOf(processor.GetPartialStateAsOscBundle(kvx::StringArray::FromCArray(prefixes)));
+    };
+    EXPECT_EQ(part({"/gain", "/gain", "/label"}), (std::vector<std::string>{"/gain 0", "/label \"none\""}));
+    EXPECT_EQ(part({}), osc_test::linesOf(processor.GetStateAsOscBundle()));
+    EXPECT_TRUE(part({"/dsp"}).empty());
+}
+
+TEST(OscInterface, DocumentsTheCommonMessagesInOrder)
+{
+    TestProcessor processor;
+    EXPECT_TRUE(processor.GetOscDocumentation(false).IsEmpty());
+
+    kvx::OscDocumentation const documentation = processor.GetOscDocumentation(true);
+    ASSERT_EQ(documentation.GetNumEntries(), 30u + 15u);
+    std::vector<std::string> patterns;
+    for (unsigned long i = 0; i < 30; ++i)
+        patterns.push_back(documentation.GetEntry(i).GetPattenAsString().ToStdString());
+    std::vector<std::string> expected = {"/post/version", "/post/version", "/post/doc", "/post/state",
+                                         "/preset/load", "/preset/load", "/preset/export", "/preset/export"};
+    for (std::string const name : {"status", "help", "snapshot"})
+        for (std::string const tail : {"", "/open", "/close", "/openorclose", "/font/size", "/floating"})
+            expected.push_back("/" + name + tail);
+    for (std::string const tail : {"/status/copytoclipboard", "/status/copytoclipboard", "/dump", "/dump"})
+        expected.push_back(tail);
+    EXPECT_EQ(patterns, expected);
+    EXPECT_EQ(documentation.GetEntry(30).GetPattenAsString(), "/snapshot/clear");
+    EXPECT_EQ(documentation.GetEntry(44).GetPattenAsString(), "/snapshot/import");
+
+    kvx::StringArray const lines = documentation.ToStringArray(false);
+    std::string const note =
+        "Supported file extensions : '.txt' for human-readable OSC text file, '.osc' for binary encoded OSC file, "
+        "'.coll' for human-readable Max coll file (compatible with the <o>coll</o> object). '.txt' is the default "
+        "file format.";
+    EXPECT_EQ(lines[4].ToStdString(), "/preset/load [string] : load a preset from file. " + note
+                                          + " You can specify the fullpath of the file, or only its filename if the "
+                                            "file is inside Max search path.");
+    EXPECT_EQ(lines[1].ToStdString(), "/post/version details : print detailed version in the Max Console");
+    EXPECT_EQ(lines[12].ToStdString(), "/status/font/size [number] : set the font size of the status window");
+    EXPECT_EQ(lines[6].ToStdString(),
+              "/preset/export [string] : export a preset to file. " + note
+                  + " If the file extension is not provided, '.txt' will be used by default.  If the destination "
+                    "folder is not provided, the file will be saved in your home folder (/Users/yourlogin)");
+    EXPECT_EQ(documentation.GetEntry(25).digest, "snapshot window floating");
+    EXPECT_EQ(documentation.GetEntry(36).types, "[int][int][number]");
+
+    kvx::OscDocumentation const sorted = documentation.SortedAlphabeticallyByPattern();
+    EXPECT_EQ(sorted.GetEntry(0).GetPattenAsString(), "/dump");
+    EXPECT_EQ(sorted.GetEntry(1).GetPattenAsString(), "/dump");
+    EXPECT_EQ(sorted.GetEntry(sorted.GetNumEntries() - 1).GetPattenAsString().ToStdString().rfind("/status", 0), 0u);
+}
+
+TEST(OscInterface, BaseObjectTextsAreEmpty)
+{
+    TestProcessor processor;
+    EXPECT_EQ(processor.GetMaxMspDigest(), "");
+    EXPECT_EQ(processor.GetMaxMspCompleteDescription(), "<br/><br/>");
+    EXPECT_EQ(processor.GetMaxMspSeeAlso(), "");
+}
+
+TEST(OscInterface, IndexErrorsNameTheMissingItem)
+{
+    kvx::OscAddress const root("/snapshot");
+    kvx::Vector<unsigned int> indices;
+    auto const errorFor = [&](char const* text) {
+        return osc_test::errorOf([&] { kvx::OscInterface::DetectIndexErrorNonContiguous(message(text), root, indices); });
+    };
+    EXPECT_EQ(errorFor("/snapshot/*/recall"), "there is no snapshot");
+    EXPECT_EQ(errorFor("/snapshot/?/recall"), "there is no snapshot");
+    EXPECT_EQ(errorFor("/snapshot/7/recall"), "invalid snapshot index \"7\" ?");
+    EXPECT_EQ(errorFor("/snapshot/foo"), "");
+    EXPECT_EQ(errorFor("/snapshot"), "");
+    indices.PushBack(7);
+    EXPECT_EQ(errorFor("/snapshot/7/recall"), "");
+    EXPECT_EQ(errorFor("/snapshot/*/recall"), "");
+    EXPECT_EQ(errorFor("/snapshot/-2/recall"), "invalid snapshot index \"-2\" ?");
+}

@@ -1,0 +1,315 @@
+#include "FileSizeLimit.h"
+#include "OscTestSupport.h"
+#include "TestProcessor.h"
+#include "osc/OscNestedLoadGuard.h"
+#include "osc/OscSnapshotManager.h"
+#include "utils/SystemClipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using kvx::MessageFlag;
+using kvx::OscSnapshotManager;
+using osc_test::bundleOf;
+using osc_test::linesOf;
+using osc_test::message;
+using osc_test::TemporaryHome;
+using osc_test::TestProcessor;
+
+namespace {
+
+class CountingListener : public OscSnapshotManager::Listener {
+public:
+    void SnapshotChanged(kvx::OscInterface&) override { ++changes; }
+    int changes = 0;
+};
+
+// A processor with its snapshot manager and a listener on it.
+struct Fixture {
+    Fixture() { manager.AddListener(&listener); }
+
+    bool send(char const* text) { return processor.ProcessMessage(message(text), MessageFlag::normal); }
+    // As a bundle does it: failures are reported, not thrown.
+    bool deliver(std::initializer_list<char const*> texts)
+    {
+        return processor.processBundle(bundleOf(texts), MessageFlag::normal);
+    }
+    std::vector<unsigned int> indices() const
+    {
+        std::vector<unsigned int> all;
+        for (unsigned int const index : manager.GetIndices())
+            all.push_back(index);
+        return all;
+    }
+    std::vector<std::string> titles() const
+    {
+        std::vector<std::string> all;
+        for (unsigned long p = 0; p < manager.GetNumSnapshots(); ++p)
+            all.push_back(manager.GetSnapshotTitle(p).ToStdString());
+        return all;
+    }
+
+    TestProcessor processor;
+    OscSnapshotManager& manager = processor.GetSnapshotManager();
+    CountingListener listener;
+};
+
+} // namespace
+
+TEST(OscSnapshotManager, NewSnapshotsTakeTheLowestFreeIndex)
+{
+    Fixture f;
+    f.processor.gain = 0.5;
+    f.manager.AddNewSnapshot(true);
+    f.manager.AddNewSnapshot(false);
+    f.manager.AddNewSnapshot(false);
+    EXPECT_EQ(f.titles(), (std::vector<std::string>{"untitled 1", "untitled 2", "untitled 3"}));
+    EXPECT_EQ(linesOf(f.manager.GetSnapshotContent(0)), linesOf(f.processor.GetStateAsOscBundle()));
+    EXPECT_TRUE(f.manager.GetSnapshotContent(1).IsEmpty());
+    EXPECT_EQ(linesOf(f.manager.GetSnapshot(1).GetAsOscBundle()),
+              (std::vector<std::string>{"/snapshot/2/name \"untitled 2\"", "/snapshot/2/message/number 0"}));
+
+    EXPECT_TRUE(f.manager.RemoveSnapshot(1));
+    f.manager.AddNewSnapshot(false);
+    EXPECT_EQ(f.indices(), (std::vector<unsigned int>{1, 3, 2}));
+    EXPECT_EQ(f.listener.changes, 5);
+}
+
+TEST(OscSnapshotManager, BundlesNameEveryMessageUnderTheSnapshot)
+{
+    Fixture f;
+    EXPECT_EQ(linesOf(f.manager.GetAsOscBundle()), (std::vector<std::string>{"/snapshot/number 0", "/snapshot/indices"}));
+    for (int i = 0; i < 3; ++i)
+        f.manager.AddNewSnapshot(false);
+    f.manager.SetSnapshotTitle(2, "a");
+    f.manager.GetSnapshot(2).content = bundleOf({"/gain 0.5"});
+    EXPECT_EQ(linesOf(f.manager.GetSnapshot(2).GetAsOscBundle()),
+              (std::vector<std::string>{"/snapshot/3/name \"a\"", "/snapshot/3/message/number 1",
+                                        "/snapshot/3/message/1/gain 0.5"}));
+    EXPECT_EQ(linesOf(f.manager.GetAsOscBundle())[1], "/snapshot/indices 1 2 3");
+}
+
+TEST(OscSnapshotManager, ExportedSnapshotsComeBackExactly)
+{
+    TemporaryHome home;
+    Fixture f;
+    for (double gain : {0.25, 0.5, 0.75}) {
+        f.processor.gain = gain;
+        EXPECT_TRUE(f.send("/snapshot/add"));
+    }
+    EXPECT_TRUE(f.send("/snapshot/2/name \"second one\""));
+    EXPECT_TRUE(f.send("/snapshot/indices 4 9 2"));
+    std::vector<std::string> const exported = linesOf(f.manager.GetAsOscBundle());
+    EXPECT_TRUE(f.send("/snapshot/export all"));
+    std::string const path = (home.presets() / "all.txt").string();
+    EXPECT_EQ(f.processor.listener.texts().back(), "file saved: \"" + (home.presets() / "all").string() + "\"");
+
+    EXPECT_TRUE(f.send("/snapshot/clear"));
+    EXPECT_EQ(f.manager.GetNumSnapshots(), 0u);
+    EXPECT_TRUE(f.send(("/snapshot/import \"" + path + "\"").c_str()));
+    EXPECT_EQ(f.indices(), (std::vector<unsigned int>{4, 9, 2}));
+    EXPECT_EQ(f.titles(), (std::vector<std::string>{"untitled 1", "second one", "untitled 3"}));
+    EXPECT_EQ(linesOf(f.manager.GetAsOscBundle()), exported);
+
+    // Into an interface holding more snapshots: the extra ones go, the others are overwritten.
+    Fixture other;
+    for (int i = 0; i < 5; ++i)
+        other.manager.AddNewSnapshot(true);
+    EXPECT_TRUE(other.send(("/snapshot/import \"" + path + "\"").c_str()));
+    EXPECT_EQ(linesOf(other.manager.GetAsOscBundle()), exported);
+}
+
+TEST(OscSnapshotManager, AddNumberAndIndicesMessages)
+{
+    Fixture f;
+    EXPECT_TRUE(f.send("/snapshot/add"));
+    EXPECT_TRUE(f.send("/snapshot/add x"));
+    EXPECT_TRUE(f.send("/snapshot/add"));
+    EXPECT_EQ(f.titles(), (std::vector<std::string>{"untitled 1", "x", "untitled 3"}));
+    EXPECT_TRUE(f.send("/snapshot/number 1"));
+    EXPECT_EQ(f.indices(), std::vector<unsigned int>{1});
+    EXPECT_TRUE(f.send("/snapshot/add"));
+    EXPECT_EQ(f.indices(), (std::vector<unsigned int>{1, 2}));
+
+    EXPECT_TRUE(f.send("/snapshot/number 3.0"));
+    EXPECT_EQ(f.manager.GetNumSnapshots(), 3u);
+    int const changes = f.listener.changes;
+    EXPECT_TRUE(f.send("/snapshot/indices 4 9"));
+    EXPECT_EQ(f.indices(), (std::vector<unsigned int>{4, 9, 3}));
+    EXPECT_EQ(f.listener.changes, changes);
+
+    EXPECT_FALSE(f.deliver({"/snapshot/number 2.5", "/snapshot/number -1", "/snapshot/foo"}));
+    EXPECT_EQ(f.processor.listener.texts(),
+              (std::vector<std::string>{"when processing \"/snapshot/number 2.5\". Reason: unsupported message ?",
+                                        "when processing \"/snapshot/number -1\". Reason: unsupported message ?",
+                                        "when processing \"/snapshot/foo\". Reason: unsupported message ?"}));
+}
+
+TEST(OscSnapshotManager, MessagesToOneSnapshot)
+{
+    Fixture f;
+    f.processor.gain = 1.5;
+    EXPECT_TRUE(f.send("/snapshot/add"));
+    EXPECT_TRUE(f.send("/snapshot/add"));
+    EXPECT_TRUE(f.send("/snapshot/indices 1 9"));
+    f.processor.gain = 2.5;
+    EXPECT_TRUE(f.send("/snapshot/9/save"));
+    f.processor.gain = 0;
+    EXPECT_TRUE(f.send("/snapshot/9/load"));
+    EXPECT_EQ(f.processor.gain, 2.5);
+    EXPECT_TRUE(f.send("/snapshot/1/recall"));
+    EXPECT_EQ(f.processor.gain, 1.5);
+    f.processor.handled.clear();
+    EXPECT_TRUE(f.send("/snapshot/*/recall"));
+    EXPECT_EQ(f.processor.handled, (std::vector<std::string>{"/gain 1.5", "/loop 0", "/label \"none\"", "/gain 2.5",
+                                                             "/loop 0", "/label \"none\""}));
+
+    EXPECT_TRUE(f.send("/snapshot/9/message/number 2"));
+    EXPECT_TRUE(f.send("/snapshot/9/message/2/gain 1"));
+    EXPECT_EQ(linesOf(f.manager.GetSnapshotContent(1)), (std::vector<std::string>{"/", "/gain 1"}));
+    EXPECT_TRUE(f.send("/snapshot/9/message/*/label z"));
+    EXPECT_EQ(linesOf(f.manager.GetSnapshotContent(1)), (std::vector<std::string>{"/label \"z\"", "/label \"z\""}));
+
+    EXPECT_TRUE(f.send("/snapshot/9/copytoclipboard \",\""));
+    EXPECT_EQ(kvx::SystemClipboard::GetTextFromClipboard(), "/label \"z\",/label \"z\"");
+    EXPECT_TRUE(f.send("/snapshot/1/copytoclipboard"));
+    EXPECT_EQ(kvx::SystemClipboard::GetTextFromClipboard(), "/gain 1.5\n/loop 0\n/label \"none\"");
+}
+
+TEST(OscSnapshotManager, IndexErrorsAndWildcards)
+{
+    Fixture f;
+    LogCapture quiet;
+    EXPECT_EQ(osc_test::errorOf([&] { f.send("/snapshot/*/recall"); }), "there is no snapshot");
+    EXPECT_TRUE(f.send("/snapshot/add"));
+    EXPECT_EQ(osc_test::errorOf([&] { f.send("/snapshot/7/recall"); }), "invalid snapshot index \"7\" ?");
+    EXPECT_FALSE(f.send("/snapshot/1/unknown"));
+}
+
+TEST(OscSnapshotManager, DeleteWalk)
+{
+    Fixture f;
+    for (int i = 0; i < 3; ++i)
+        f.manager.AddNewSnapshot(false);
+    EXPECT_FALSE(f.deliver({"/snapshot/2/delete 1"}));
+    EXPECT_EQ(f.manager.GetNumSnapshots(), 3u);
+    EXPECT_TRUE(f.send("/snapshot/2/delete"));
+    EXPECT_EQ(f.indices(), (std::vector<unsigned int>{1, 3}));
+    EXPECT_TRUE(f.send("/snapshot/*/delete"));
+    EXPECT_EQ(f.manager.GetNumSnapshots(), 0u);
+}
+
+TEST(OscSnapshotManager, InterpolationSendsOnlyWhatDiffers)
+{
+    Fixture f;
+    f.manager.AddNewSnapshot(false);
+    f.manager.AddNewSnapshot(false);
+    f.manager.SetSnapshotTitle(0, "a");
+    f.manager.SetSnapshotTitle(1, "b");
+    f.manager.GetSnapshot(0).content = bundleOf({"/gain 0.5", "/label same", "/window/size 1"});
+    f.manager.GetSnapshot(1).content = bundleOf({"/gain 1.5", "/label same", "/window/size 2"});
+
+    struct Case {
+        char const* text;
+        std::vector<std::string> handled;
+    } const cases[] = {
+        {"/snapshot/interpolate 1 2 50.5", {"/gain 1.005"}},
+        {"/snapshot/interpolate a b 50", {"/gain 1"}},
+        {"/snapshot/interpolate 1 2 150", {"/gain 1.5"}},
+        {"/snapshot/interpolate 1 2 -3", {"/gain 0.5"}},
+    };
+    for (auto const& c : cases) {
+        f.processor.handled.clear();
+        EXPECT_TRUE(f.send(c.text)) << c.text;
+        EXPECT_EQ(f.processor.handled, c.handled) << c.text;
+    }
+    EXPECT_FALSE(f.deliver({"/snapshot/interpolate 1 2"}));
+
+    LogCapture quiet;
+    EXPECT_EQ(osc_test::errorOf([&] { f.manager.Interpolate(1, 5, 50); }), "invalid snapshot index : 5");
+    EXPECT_EQ(osc_test::errorOf([&] { f.manager.Interpolate("a", "c", 50); }), "invalid snapshot name : \"c\"");
+}
+
+TEST(OscSnapshotManager, RecalledMessagesMayRemoveSnapshotsBeingWalked)
+{
+    Fixture f;
+    for (int i = 0; i < 3; ++i)
+        f.manager.AddNewSnapshot(false);
+    f.manager.GetSnapshot(0).content = bundleOf({"/snapshot/2/delete", "/gain 1"});
+    f.manager.GetSnapshot(1).content = bundleOf({"/gain 2"});
+    f.manager.GetSnapshot(2).content = bundleOf({"/snapshot/3/delete", "/gain 3", "/snapshot/indices 7"});
+    EXPECT_TRUE(f.send("/snapshot/*/recall"));
+    EXPECT_EQ(f.processor.handled, (std::vector<std::string>{"/gain 1", "/gain 3"}));
+    EXPECT_EQ(f.indices(), std::vector<unsigned int>{7});
+
+    f.manager.GetSnapshot(0).content = bundleOf({"/snapshot/clear", "/snapshot/add", "/snapshot/add"});
+    EXPECT_TRUE(f.send("/snapshot/*/recall"));
+    EXPECT_EQ(f.indices(), (std::vector<unsigned int>{1, 2}));
+}
+
+TEST(OscSnapshotManager, SnapshotThatRecallsItselfStopsAtTheNestingBound)
+{
+    Fixture f;
+    f.manager.AddNewSnapshot(false);
+    f.manager.GetSnapshot(0).content = bundleOf({"/gain 1", "/snapshot/1/recall"});
+    LogCapture quiet;
+    f.deliver({"/snapshot/1/recall"});
+    EXPECT_EQ(kvx::OscNestedLoadGuard::GetCurrentDepth(), 0u);
+    std::vector<std::string> const texts = f.processor.listener.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(texts[0].find("nested more than 8 deep: not loading snapshot 1"), std::string::npos) << texts[0];
+    EXPECT_EQ(f.processor.handled.size(), kvx::OscNestedLoadGuard::maximumDepth);
+}
+
+TEST(OscSnapshotManager, CountsAreBoundedBeforeAnythingIsMade)
+{
+    Fixture f;
+    f.manager.AddNewSnapshot(false);
+    LogCapture quiet;
+    EXPECT_EQ(osc_test::errorOf([&] { f.send("/snapshot/number 4294967295"); }),
+              "too many snapshots : 4294967295 (at most 10000)");
+    EXPECT_EQ(osc_test::errorOf([&] { f.send("/snapshot/1/message/number 1000000000"); }),
+              "too many messages for snapshot 1 : 1000000000 (at most 100000)");
+    EXPECT_EQ(f.manager.GetNumSnapshots(), 1u);
+    EXPECT_TRUE(f.manager.GetSnapshotContent(0).IsEmpty());
+    EXPECT_TRUE(f.send("/snapshot/number 10000"));
+    EXPECT_EQ(f.manager.GetNumSnapshots(), 10000u);
+    EXPECT_EQ(f.manager.GetIndices()[9999], 10000u);
+}
+
+TEST(OscSnapshotManager, ExportsRefuseOtherExtensionsAndReportWriteErrors)
+{
+    TemporaryHome home;
+    Fixture f;
+    f.manager.AddNewSnapshot(true);
+    LogCapture quiet;
+    EXPECT_FALSE(f.deliver({"/snapshot/export song.wav", "/snapshot/1/export song.wav",
+                            "/snapshot/1/export/content song.aif"}));
+    std::vector<std::string> const texts = f.processor.listener.texts();
+    ASSERT_EQ(texts.size(), 3u);
+    for (std::string const& text : texts)
+        EXPECT_NE(text.find("Reason: unexpected file extension for file"), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(home.presets() / "song.wav"));
+
+    for (char const* name : {"one.txt", "content.coll", "binary.osc"}) {
+        EXPECT_TRUE(f.send((std::string("/snapshot/1/export ") + name).c_str()));
+        EXPECT_TRUE(std::filesystem::exists(home.presets() / name)) << name;
+    }
+    EXPECT_TRUE(f.send("/snapshot/1/export/content bare"));
+    EXPECT_TRUE(std::filesystem::exists(home.presets() / "bare.txt"));
+
+    f.processor.listener.posts.clear();
+    f.processor.label = std::string(64 * 1024, 'x');
+    f.manager.StoreSnaphot(0);
+    bool handled = true;
+    {
+        osc_test::FileSizeLimit const limit(16 * 1024);
+        handled = f.deliver({"/snapshot/1/export big.osc"});
+    }
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(f.processor.listener.texts(),
+              std::vector<std::string>{"when processing \"/snapshot/1/export \"big.osc\"\". Reason: Error writing file \""
+                                       + (home.presets() / "big.osc").string() + "\""});
+}
