@@ -9,6 +9,11 @@ void StringPairArray::Set(String const& key, String const& value)
         values[static_cast<unsigned long>(index)] = value;
         return;
     }
+    Append(key, value);
+}
+
+void StringPairArray::Append(String const& key, String const& value)
+{
     keys.PushBack(key);
     try {
         values.PushBack(value);

@@ -16,6 +16,9 @@ public:
     StringPairArray& operator=(StringPairArray&&) noexcept = default;
 
     void Set(String const& key, String const& value);
+    // Adds the pair without looking for its key, so that a list built from
+    // keys known to be distinct (a file's numbered fields) costs linear time.
+    void Append(String const& key, String const& value);
     String GetValue(String const& key, String const& defaultValue) const;
     unsigned long Size() const noexcept { return keys.Size(); }
     bool IsEmpty() const noexcept { return keys.IsEmpty(); }

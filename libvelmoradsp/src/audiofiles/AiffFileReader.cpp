@@ -1,0 +1,171 @@
+#include "audiofiles/AiffFileReader.h"
+
+#include "audiofiles/ByteReading.h"
+#include "common/Exceptions.h"
+#include "files/File.h"
+#include "files/FileReader.h"
+
+#include <algorithm>
+
+namespace kvx {
+
+namespace {
+
+// The compression types whose samples are stored uncompressed.
+struct Compression {
+    char const id[5];
+    bool littleEndian;
+    bool isFloatingPoint;
+};
+
+constexpr Compression compressions[] = {
+    {"NONE", false, false}, {"twos", false, false}, {"sowt", true, false},
+    {"fl32", false, true},  {"FL32", false, true},
+};
+
+constexpr uint32_t aifcVersion1 = 0xA2805140;
+constexpr int64_t commSize = 18;
+constexpr int maxExponentByte = 28;
+
+} // namespace
+
+AiffFileReader::AiffFileReader(File const& file, InterleavedSampleData::Mapping mapping)
+{
+    input = std::make_unique<FileReader>(file);
+    metadata.isFloatingPoint = false;
+    metadata.format = aiffFileType;
+    readHeader();
+    if (!metadata.IsValid())
+        throw Exception("file " + file.GetFullPathName().Quoted('"') + " is not a valid AIFF file",
+                        SourceLineInfo("KvxAiffFileReader", __LINE__, __PRETTY_FUNCTION__), true, false);
+    samples.open(file, mapping, dataStart, frameSize, metadata.numChannels, metadata.bitDepth, metadata.isFloatingPoint,
+                 littleEndian, false);
+}
+
+AiffFileReader::~AiffFileReader() = default;
+
+bool AiffFileReader::CanHandleThisFile(File const& file)
+{
+    return isDetectedAs(file, aiffFileType);
+}
+
+StringArray const& AiffFileReader::GetListOfPossibleExtensions()
+{
+    return aiffExtensions();
+}
+
+String AiffFileReader::GetDefaultFileExtensionForThisFormat() const
+{
+    return ".aiff";
+}
+
+bool AiffFileReader::readSamples(int* const* destSamples, uint64_t numSamples, uint64_t startSampleInFile)
+{
+    samples.read(*input, destSamples, numSamples, startSampleInFile, metadata.length);
+    return true;
+}
+
+// Any failed check ends the walk and keeps what was read so far; the
+// constructor then judges the metadata.
+void AiffFileReader::readHeader()
+{
+    FileReader& in = *input;
+    unsigned char id[4] = {};
+    byteReading::readFully(in, id, 4);
+    if (!byteReading::sameId(id, "FORM"))
+        return;
+    int64_t const end = 8 + static_cast<int64_t>(in.ReadUnsignedIntBigEndian());
+    byteReading::readFully(in, id, 4);
+    if (!byteReading::sameId(id, "AIFF") && !byteReading::sameId(id, "AIFC"))
+        return;
+
+    // Every chunk is visited, so a MARK chunk is found wherever it stands,
+    // after the sound data included.
+    while (in.GetPosition() < end && !in.IsExhausted()) {
+        if (byteReading::readFully(in, id, 4) < 4)
+            return;
+        uint32_t const size = in.ReadUnsignedIntBigEndian();
+        int64_t const body = in.GetPosition();
+        int64_t next = body + size;
+        next += next & 1;
+        if (byteReading::sameId(id, "COMM")) {
+            if (!readCommChunk(size))
+                return;
+        } else if (byteReading::sameId(id, "SSND")) {
+            readSsndChunk(body, size);
+        } else if (byteReading::sameId(id, "FVER")) {
+            uint32_t const version = in.ReadUnsignedIntBigEndian();
+            if (version != aifcVersion1 && version != 0)
+                return;
+        } else if (byteReading::sameId(id, "MARK")) {
+            readMarkChunk();
+        }
+        in.SetPosition(next);
+    }
+}
+
+bool AiffFileReader::readCommChunk(uint32_t size)
+{
+    FileReader& in = *input;
+    unsigned char comm[commSize] = {};
+    byteReading::readFully(in, comm, commSize);
+    // Counts are unsigned: a channel or frame count never reads as negative.
+    metadata.numChannels = byteReading::bigEndian16(comm);
+    metadata.length = byteReading::bigEndian32(comm + 2);
+    metadata.bitDepth = byteReading::bigEndian16(comm + 6);
+    frameSize = static_cast<int64_t>(metadata.bitDepth) * metadata.numChannels / 8;
+
+    // The 80-bit extended rate: a positive exponent of at most 2^14 + 28,
+    // whole hertz taken from the top of the mantissa.
+    unsigned char const* rate = comm + 8;
+    if (rate[0] != 0x40 || rate[1] > maxExponentByte)
+        return false;
+    metadata.sampleRate = static_cast<double>(byteReading::bigEndian32(rate + 2) >> (30 - rate[1]));
+
+    littleEndian = false;
+    if (size <= commSize)
+        return true;
+    unsigned char type[4] = {};
+    byteReading::readFully(in, type, 4);
+    auto const known = std::find_if(std::begin(compressions), std::end(compressions),
+                                    [&](Compression const& c) { return byteReading::sameId(type, c.id); });
+    if (known == std::end(compressions)) {
+        metadata.sampleRate = 0.0;
+        return false;
+    }
+    littleEndian = known->littleEndian;
+    metadata.isFloatingPoint = metadata.isFloatingPoint || known->isFloatingPoint;
+    return true;
+}
+
+void AiffFileReader::readSsndChunk(int64_t body, uint32_t size)
+{
+    // The offset is unsigned, so the samples never start before the chunk;
+    // only the bytes after the offset and block-size fields, and after the
+    // bytes the offset skips, hold frames.
+    uint32_t const offset = input->ReadUnsignedIntBigEndian();
+    dataStart = body + 8 + offset;
+    uint64_t const sampleBytes = size >= 8 + static_cast<uint64_t>(offset) ? size - 8 - static_cast<uint64_t>(offset) : 0;
+    metadata.length = frameSize > 0 ? std::min<uint64_t>(metadata.length, sampleBytes / static_cast<uint64_t>(frameSize)) : 0;
+}
+
+void AiffFileReader::readMarkChunk()
+{
+    FileReader& in = *input;
+    auto const numMarkers = static_cast<uint16_t>(in.ReadShortBigEndian());
+    for (uint16_t i = 0; i < numMarkers && !in.IsExhausted(); ++i) {
+        AudioFilesMetadata::Marker marker;
+        marker.identifier = static_cast<uint16_t>(in.ReadShortBigEndian());
+        marker.position = in.ReadUnsignedIntBigEndian();
+        auto const nameLength = static_cast<unsigned char>(in.ReadByte());
+        char name[256];
+        int64_t const got = byteReading::readFully(in, name, nameLength);
+        marker.label = String::FromUTF8(name, static_cast<unsigned long>(got));
+        // The count byte and the text fill a whole number of 16-bit words.
+        if (nameLength % 2 == 0)
+            in.SkipNextBytes(1);
+        metadata.AddMarker(marker);
+    }
+}
+
+} // namespace kvx

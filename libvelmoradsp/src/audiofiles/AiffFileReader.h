@@ -1,0 +1,41 @@
+#pragma once
+
+#include "audiofiles/AudioFileReader.h"
+#include "audiofiles/InterleavedSampleData.h"
+
+namespace kvx {
+
+// The reader of AIFF files and of AIFC files whose samples are uncompressed:
+// big-endian integers ("NONE", "twos"), little-endian integers ("sowt") and
+// big-endian 32-bit floats ("fl32", "FL32"). The markers of the MARK chunk
+// become the metadata's markers.
+class AiffFileReader : public AudioFileReader {
+public:
+    // Throws the file reader's exceptions or "file ... is not a valid AIFF file".
+    explicit AiffFileReader(File const& file,
+                            InterleavedSampleData::Mapping mapping = InterleavedSampleData::Mapping::whenPossible);
+    ~AiffFileReader() override;
+
+    static bool CanHandleThisFile(File const& file);
+    static StringArray const& GetListOfPossibleExtensions();
+    String GetDefaultFileExtensionForThisFormat() const override;
+
+    bool IsMemoryMapped() const noexcept { return samples.isMapped(); }
+
+protected:
+    bool readSamples(int* const* destSamples, uint64_t numSamples, uint64_t startSampleInFile) override;
+
+private:
+    void readHeader();
+    // False when the chunk makes the file unreadable.
+    bool readCommChunk(uint32_t size);
+    void readSsndChunk(int64_t body, uint32_t size);
+    void readMarkChunk();
+
+    int64_t frameSize = 0;
+    int64_t dataStart = 0;
+    bool littleEndian = false;
+    InterleavedSampleData samples;
+};
+
+} // namespace kvx

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "audiofiles/AudioData.h"
+#include "audiofiles/AudioFilesManager.h"
+#include "containers/Vector.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace kvx {
+
+class File;
+class FileReader;
+template <typename T>
+class AudioBufferBase;
+
+// One opened sound file that delivers its samples as 32-bit floats, channel by
+// channel, from any frame. The concrete readers keep the file open for their
+// whole life; one thread uses a reader at a time.
+class AudioFileReader : public AudioFilesManager {
+public:
+    ~AudioFileReader() override;
+
+    // The reader of the first kind that accepts the file (AIFF, then WAVE),
+    // null for an empty path. Throws NoSuchFile for a missing file, the
+    // reader's own exception for a damaged header, and "File ... is not a
+    // valid audio file." when no reader gives usable metadata.
+    static std::unique_ptr<AudioFileReader> CreateReaderFor(File const& file);
+
+    // numSamples frames from fileStartSample into the buffer's first channels
+    // from destStartSample on. False when the buffer is too short or has fewer
+    // channels than the file; frames past the end of the file come out as zeros.
+    bool ReadSamples(AudioBufferBase<float>& buffer, size_t destStartSample, uint64_t numSamples,
+                     uint64_t fileStartSample);
+
+    String GetFileName() const;
+
+    // Converts interleaved stored samples into one slot array per channel.
+    // Destination channels beyond the source's are zeroed, null ones skipped.
+    template <typename Dest, typename Source, typename Endianness>
+    struct ReadHelper {
+        static void read(int* const* dest, uint64_t destOffset, int numDestChannels, void const* source,
+                         int numSourceChannels, uint64_t numSamples) noexcept;
+    };
+
+protected:
+    AudioFileReader() = default;
+
+    // One pointer per file channel, each to numSamples 32-bit slots. A reader
+    // whose metadata says floating point writes floats; the others write
+    // left-justified 32-bit integers.
+    virtual bool readSamples(int* const* destSamples, uint64_t numSamples, uint64_t startSampleInFile) = 0;
+
+    std::unique_ptr<FileReader> input;
+
+private:
+    Vector<int*> channelPointers;
+};
+
+template <typename Dest, typename Source, typename Endianness>
+void AudioFileReader::ReadHelper<Dest, Source, Endianness>::read(int* const* dest, uint64_t destOffset,
+                                                                  int numDestChannels, void const* source,
+                                                                  int numSourceChannels, uint64_t numSamples) noexcept
+{
+    constexpr size_t sampleSize = Source::bytesPerSample;
+    size_t const stride = sampleSize * static_cast<size_t>(numSourceChannels);
+    auto const* frames = static_cast<unsigned char const*>(source);
+    int const numConverted = numDestChannels < numSourceChannels ? numDestChannels : numSourceChannels;
+    bool inPlace = false;
+    for (int i = 0; i < numDestChannels; ++i) {
+        if (dest[i] == nullptr)
+            continue;
+        if (i >= numSourceChannels)
+            std::memset(dest[i] + destOffset, 0, numSamples * sizeof(int));
+        else if (static_cast<void const*>(dest[i] + destOffset) == static_cast<void const*>(frames + sampleSize * i))
+            inPlace = true;
+    }
+
+    if (inPlace) {
+        // Channel by channel, the last sample first, so that no source byte
+        // is overwritten before it is read.
+        for (int i = 0; i < numConverted; ++i) {
+            if (dest[i] == nullptr)
+                continue;
+            int* const slots = dest[i] + destOffset;
+            for (uint64_t n = numSamples; n-- > 0;)
+                Dest::store(slots + n, Source::template decode<Endianness>(frames + n * stride + sampleSize * i));
+        }
+        return;
+    }
+
+    // A few frames at a time, channel by channel: the frames stay in the
+    // first-level cache across the channels' passes, and each channel's slots
+    // are written in order.
+    constexpr uint64_t framesPerTile = 32;
+    for (uint64_t first = 0; first < numSamples; first += framesPerTile) {
+        uint64_t const last = first + framesPerTile < numSamples ? first + framesPerTile : numSamples;
+        for (int i = 0; i < numConverted; ++i) {
+            if (dest[i] == nullptr)
+                continue;
+            int* const slots = dest[i] + destOffset;
+            unsigned char const* samples = frames + sampleSize * i;
+            for (uint64_t n = first; n < last; ++n)
+                Dest::store(slots + n, Source::template decode<Endianness>(samples + n * stride));
+        }
+    }
+}
+
+} // namespace kvx

@@ -1,0 +1,174 @@
+#include "audiofiles/InterleavedSampleData.h"
+
+#include "audiofiles/AudioFileReader.h"
+#include "audiofiles/ByteReading.h"
+#include "files/FileReader.h"
+#include "files/MemoryMappedFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace kvx {
+
+namespace {
+
+template <typename Dest, typename Source, typename Endianness>
+constexpr InterleavedSampleData::Converter member = &AudioFileReader::ReadHelper<Dest, Source, Endianness>::read;
+
+// Bytes in file order after a start offset, from the whole file mapped.
+struct MappedBytes {
+    unsigned char const* data;
+    int64_t size;
+    int64_t position;
+
+    int64_t next(unsigned char* destination, int64_t count) noexcept
+    {
+        int64_t const got = std::clamp<int64_t>(size - position, 0, count);
+        if (got > 0)
+            std::memcpy(destination, data + position, static_cast<size_t>(got));
+        position += count;
+        return got;
+    }
+};
+
+// The same from the file itself, read in sequence.
+struct FileBytes {
+    FileReader& input;
+
+    int64_t next(unsigned char* destination, int64_t count) noexcept
+    {
+        return byteReading::readFully(input, destination, count);
+    }
+};
+
+} // namespace
+
+InterleavedSampleData::InterleavedSampleData() = default;
+InterleavedSampleData::~InterleavedSampleData() = default;
+
+InterleavedSampleData::Converter InterleavedSampleData::converterFor(uint32_t bits, bool isFloat, bool little,
+                                                                     bool unsignedBytes) noexcept
+{
+    using namespace AudioData;
+    if (little) {
+        switch (bits) {
+        case 8: return unsignedBytes ? member<Int32, UInt8, LittleEndian> : member<Int32, Int8, LittleEndian>;
+        case 16: return member<Int32, Int16, LittleEndian>;
+        case 24: return member<Int32, Int24, LittleEndian>;
+        case 32: return isFloat ? member<Float32, Float32, LittleEndian> : member<Int32, Int32, LittleEndian>;
+        case 64: return isFloat ? member<Float32, Float64, LittleEndian> : nullptr;
+        default: return nullptr;
+        }
+    }
+    switch (bits) {
+    case 8: return member<Int32, Int8, BigEndian>;
+    case 16: return member<Int32, Int16, BigEndian>;
+    case 24: return member<Int32, Int24, BigEndian>;
+    case 32: return isFloat ? member<Float32, Float32, BigEndian> : member<Int32, Int32, BigEndian>;
+    default: return nullptr;
+    }
+}
+
+void InterleavedSampleData::open(File const& file, Mapping mapping, int64_t start, int64_t size, uint32_t channels,
+                                 uint32_t bits, bool isFloatingPoint, bool littleEndian, bool unsignedBytes)
+{
+    dataStart = start;
+    frameSize = size;
+    numChannels = static_cast<int>(std::min<uint32_t>(channels, std::numeric_limits<uint16_t>::max()));
+    bytesPerSample = bits / 8;
+    bool const fits = size > 0 && bits % 8 == 0 && size == bytesPerSample * numChannels;
+    convert = fits ? converterFor(bits, isFloatingPoint, littleEndian, unsignedBytes) : nullptr;
+
+    map.reset();
+    if (mapping == Mapping::never)
+        return;
+    auto candidate = std::make_unique<MemoryMappedFile>(file, MemoryMappedFile::AccessMode::ReadOnly);
+    if (candidate->GetData() != nullptr)
+        map = std::move(candidate);
+}
+
+bool InterleavedSampleData::isMapped() const noexcept
+{
+    return map != nullptr;
+}
+
+void InterleavedSampleData::read(FileReader& input, int* const* channels, uint64_t numSamples, uint64_t startSample,
+                                 uint64_t length) noexcept
+{
+    uint64_t const available = length > startSample ? std::min(length - startSample, numSamples) : 0;
+    uint64_t done = 0;
+    auto const step = static_cast<uint64_t>(frameSize);
+    // Whether the start lies within what a file offset can name at all.
+    uint64_t const maxStart =
+        dataStart >= 0 ? static_cast<uint64_t>(std::numeric_limits<int64_t>::max() - dataStart) / std::max<uint64_t>(step, 1) : 0;
+    bool const inRange = convert != nullptr && dataStart >= 0 && startSample <= maxStart;
+    if (available > 0 && inRange) {
+        int64_t const offset = dataStart + static_cast<int64_t>(startSample * step);
+        if (map != nullptr) {
+            auto const* bytes = static_cast<unsigned char const*>(map->GetData());
+            int64_t const mapSize = map->GetSize();
+            uint64_t const framesInMap = offset < mapSize ? static_cast<uint64_t>(mapSize - offset) / step : 0;
+            done = std::min(available, framesInMap);
+            convert(channels, 0, numChannels, bytes + offset, numChannels, done);
+            // The one frame the end of the file cuts, if any.
+            MappedBytes rest{bytes, mapSize, offset + static_cast<int64_t>(done * step)};
+            done += readThroughStaging(rest, channels, done, available - done);
+        } else {
+            input.SetPosition(offset);
+            FileBytes source{input};
+            done = readThroughStaging(source, channels, 0, available);
+        }
+    }
+    zeroFrames(channels, done, numSamples);
+}
+
+template <typename ByteSource>
+uint64_t InterleavedSampleData::readThroughStaging(ByteSource& source, int* const* channels, uint64_t destOffset,
+                                                   uint64_t numFrames) noexcept
+{
+    if (frameSize <= stagingSize) {
+        auto const framesPerStep = static_cast<uint64_t>(stagingSize / frameSize);
+        uint64_t done = 0;
+        while (done < numFrames) {
+            uint64_t const n = std::min(numFrames - done, framesPerStep);
+            auto const bytes = static_cast<int64_t>(n) * frameSize;
+            int64_t const got = source.next(staging, bytes);
+            std::memset(staging + got, 0, static_cast<size_t>(bytes - got));
+            convert(channels, destOffset + done, numChannels, staging, numChannels, n);
+            done += n;
+            if (got < bytes)
+                break;
+        }
+        return done;
+    }
+
+    // A frame wider than the staging buffer goes through it a group of
+    // channels at a time.
+    int const channelsPerStep = static_cast<int>(stagingSize / bytesPerSample);
+    for (uint64_t frame = 0; frame < numFrames; ++frame) {
+        for (int first = 0; first < numChannels; first += channelsPerStep) {
+            int const k = std::min(channelsPerStep, numChannels - first);
+            int64_t const bytes = k * bytesPerSample;
+            int64_t const got = source.next(staging, bytes);
+            std::memset(staging + got, 0, static_cast<size_t>(bytes - got));
+            convert(channels + first, destOffset + frame, k, staging, k, 1);
+            if (got < bytes) {
+                zeroFrames(channels, destOffset + frame, destOffset + frame + 1, first + k);
+                return frame + 1;
+            }
+        }
+    }
+    return numFrames;
+}
+
+void InterleavedSampleData::zeroFrames(int* const* channels, uint64_t from, uint64_t to, int firstChannel) const noexcept
+{
+    if (from >= to)
+        return;
+    for (int c = firstChannel; c < numChannels; ++c)
+        if (channels[c] != nullptr)
+            std::memset(channels[c] + from, 0, static_cast<size_t>(to - from) * sizeof(int));
+}
+
+} // namespace kvx

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace kvx {
+
+class File;
+class FileReader;
+class MemoryMappedFile;
+
+// The sample data of an uncompressed file: interleaved frames of one
+// encoding, from a byte offset on. Reads convert straight from a memory map
+// of the whole file when one could be made, else through a small staging
+// buffer that belongs to the reader, so reading never allocates. Bytes that
+// lie beyond the end of the file read as zeros on both paths.
+class InterleavedSampleData {
+public:
+    // A member of the AudioFileReader::ReadHelper family.
+    using Converter = void (*)(int* const* dest, uint64_t destOffset, int numDestChannels, void const* source,
+                               int numSourceChannels, uint64_t numSamples) noexcept;
+
+    enum class Mapping { whenPossible, never };
+
+    InterleavedSampleData();
+    ~InterleavedSampleData();
+    InterleavedSampleData(InterleavedSampleData const&) = delete;
+    InterleavedSampleData& operator=(InterleavedSampleData const&) = delete;
+
+    // The layout a header gave, then the map of the whole file. frameSize is
+    // what the header says a frame takes; when the encoding does not fit it
+    // exactly, the frames read as silence.
+    void open(File const& file, Mapping mapping, int64_t dataStart, int64_t frameSize, uint32_t numChannels,
+              uint32_t bitsPerSample, bool isFloatingPoint, bool littleEndian, bool unsignedBytes);
+    bool isMapped() const noexcept;
+
+    // numSamples frames from startSample into one slot array per channel; the
+    // frames past length, or past the end of the file, are zeros.
+    void read(FileReader& input, int* const* channels, uint64_t numSamples, uint64_t startSample,
+              uint64_t length) noexcept;
+
+    static constexpr int64_t stagingSize = 5760;
+
+private:
+    // The conversion for a stored width and kind; null when there is none.
+    static Converter converterFor(uint32_t bitsPerSample, bool isFloatingPoint, bool littleEndian,
+                                  bool unsignedBytes) noexcept;
+
+    template <typename ByteSource>
+    uint64_t readThroughStaging(ByteSource& source, int* const* channels, uint64_t destOffset,
+                                uint64_t numFrames) noexcept;
+    void zeroFrames(int* const* channels, uint64_t from, uint64_t to, int firstChannel = 0) const noexcept;
+
+    int64_t dataStart = 0;
+    int64_t frameSize = 0;
+    int numChannels = 0;
+    int64_t bytesPerSample = 0;
+    Converter convert = nullptr;
+    std::unique_ptr<MemoryMappedFile> map;
+    unsigned char staging[stagingSize];
+};
+
+} // namespace kvx

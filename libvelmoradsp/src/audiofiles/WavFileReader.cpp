@@ -1,0 +1,302 @@
+#include "audiofiles/WavFileReader.h"
+
+#include "audiofiles/BWAVChunk.h"
+#include "audiofiles/ByteReading.h"
+#include "audiofiles/CueChunk.h"
+#include "common/Exceptions.h"
+#include "files/File.h"
+#include "files/FileReader.h"
+#include "memory/MemoryBlock.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace kvx {
+
+namespace {
+
+using Guid = unsigned char[16];
+
+// Sub-formats of WAVE_FORMAT_EXTENSIBLE.
+constexpr Guid ieeeFloatSubFormat = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                     0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr Guid pcmSubFormat = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                               0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr Guid ambisonicPcmSubFormat = {0x01, 0x00, 0x00, 0x00, 0x21, 0x07, 0xD3, 0x11,
+                                        0x86, 0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
+
+// Wave64 chunk identifiers.
+constexpr Guid w64Riff = {0x72, 0x69, 0x66, 0x66, 0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+constexpr Guid w64Wave = {0x77, 0x61, 0x76, 0x65, 0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+constexpr Guid w64Fmt = {0x66, 0x6D, 0x74, 0x20, 0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+constexpr Guid w64Data = {0x64, 0x61, 0x74, 0x61, 0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+constexpr Guid w64Bext = {0x62, 0x65, 0x78, 0x74, 0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+
+constexpr uint16_t pcmTag = 1;
+constexpr uint16_t ieeeFloatTag = 3;
+constexpr uint16_t extensibleTag = 0xFFFE;
+constexpr int64_t extensibleFmtSize = 40;
+constexpr int64_t ds64MinimumSize = 28;
+constexpr int64_t w64ChunkHeaderSize = 24;
+
+// Offsets far beyond any file stay far beyond it instead of wrapping round.
+constexpr int64_t farBeyond = std::numeric_limits<int64_t>::max() / 4;
+
+int64_t offsetAfter(int64_t base, uint64_t size) noexcept
+{
+    return size >= static_cast<uint64_t>(farBeyond) ? farBeyond : base + static_cast<int64_t>(size);
+}
+
+bool sameGuid(unsigned char const* bytes, Guid const& guid) noexcept
+{
+    return std::memcmp(bytes, guid, sizeof(Guid)) == 0;
+}
+
+SourceLineInfo here(unsigned long line, char const* function) noexcept
+{
+    return SourceLineInfo("KvxWavFileReader", line, function);
+}
+
+#define KVX_WAV_THROW(message) throw Exception((message), here(__LINE__, __PRETTY_FUNCTION__), true, false)
+
+} // namespace
+
+WavFileReader::WavFileReader(File const& file, InterleavedSampleData::Mapping mapping)
+{
+    input = std::make_unique<FileReader>(file);
+    metadata.isFloatingPoint = false;
+    metadata.format = wavFileType;
+    readHeader();
+    if (!metadata.IsValid())
+        KVX_WAV_THROW("file " + file.GetFullPathName().Quoted('"') + " is not a valid WAV file");
+    samples.open(file, mapping, dataStart, frameSize, metadata.numChannels, metadata.bitDepth, metadata.isFloatingPoint,
+                 true, true);
+}
+
+WavFileReader::~WavFileReader() = default;
+
+bool WavFileReader::CanHandleThisFile(File const& file)
+{
+    return isDetectedAs(file, wavFileType);
+}
+
+StringArray const& WavFileReader::GetListOfPossibleExtensions()
+{
+    return wavExtensions();
+}
+
+String WavFileReader::GetDefaultFileExtensionForThisFormat() const
+{
+    return ".wav";
+}
+
+bool WavFileReader::readSamples(int* const* destSamples, uint64_t numSamples, uint64_t startSampleInFile)
+{
+    samples.read(*input, destSamples, numSamples, startSampleInFile, metadata.length);
+    return true;
+}
+
+void WavFileReader::readHeader()
+{
+    FileReader& in = *input;
+    metadata.isRF64 = false;
+    metadata.isWave64 = false;
+    unsigned char id[4] = {};
+    byteReading::readFully(in, id, 4);
+
+    int64_t end = 0;
+    if (byteReading::sameId(id, "RIFF")) {
+        end = 8 + static_cast<int64_t>(in.ReadUnsignedInt());
+    } else if (byteReading::sameId(id, "RF64")) {
+        in.SkipNextBytes(4);
+        metadata.isRF64 = true;
+    } else if (byteReading::sameId(id, "BW64")) {
+        KVX_WAV_THROW("BW64 chunk is not handled");
+    } else if (std::memcmp(id, w64Riff, 4) == 0) {
+        readWave64Header();
+        return;
+    } else {
+        return;
+    }
+
+    byteReading::readFully(in, id, 4);
+    if (!byteReading::sameId(id, "WAVE"))
+        return;
+    if (metadata.isRF64) {
+        unsigned char ds64[4] = {};
+        byteReading::readFully(in, ds64, 4);
+        if (byteReading::sameId(ds64, "ds64")) {
+            uint32_t const size = in.ReadUnsignedInt();
+            int64_t const body = in.GetPosition();
+            if (size < ds64MinimumSize)
+                return;
+            end = offsetAfter(8, static_cast<uint64_t>(in.ReadInt64()));
+            dataLength = static_cast<int64_t>(std::min<uint64_t>(static_cast<uint64_t>(in.ReadInt64()), farBeyond));
+            in.SetPosition(body + size + (size & 1));
+        }
+    }
+    walkRiffChunks(end);
+}
+
+void WavFileReader::walkRiffChunks(int64_t end)
+{
+    FileReader& in = *input;
+    while (in.GetPosition() < end && !in.IsExhausted()) {
+        unsigned char id[4] = {};
+        if (byteReading::readFully(in, id, 4) < 4)
+            break;
+        uint32_t const size = in.ReadUnsignedInt();
+        int64_t const body = in.GetPosition();
+        int64_t next = body + size + (size & 1);
+        using byteReading::sameId;
+        if (sameId(id, "fmt ")) {
+            readFmtChunk(size);
+        } else if (sameId(id, "data")) {
+            readDataChunk(body, metadata.isRF64 ? dataLength : size);
+            // In RF64 the 32-bit size is a placeholder; ds64 holds the real one.
+            if (metadata.isRF64)
+                next = offsetAfter(body, static_cast<uint64_t>(dataLength) + (dataLength & 1));
+        } else if (sameId(id, "cue ")) {
+            readCueChunk(size);
+        } else if (sameId(id, "bext")) {
+            readBextChunk(size);
+        } else if (sameId(id, "chna")) {
+            readChnaChunk(size);
+        } else if (sameId(id, "axml")) {
+            readAxmlChunk(size);
+        } else if (!sameId(id, "LIST") && !sameId(id, "INST") && !sameId(id, "inst") && !sameId(id, "acid")
+                   && !sameId(id, "smpl") && size == 0) {
+            break;
+        }
+        in.SetPosition(next);
+    }
+}
+
+void WavFileReader::readWave64Header()
+{
+    FileReader& in = *input;
+    for (size_t i = 4; i < sizeof(Guid); ++i)
+        if (static_cast<unsigned char>(in.ReadByte()) != w64Riff[i])
+            KVX_WAV_THROW("invalid riff chunk for w64");
+    int64_t const end = offsetAfter(24, static_cast<uint64_t>(in.ReadInt64()));
+    unsigned char wave[sizeof(Guid)] = {};
+    byteReading::readFully(in, wave, sizeof wave);
+    if (!sameGuid(wave, w64Wave))
+        KVX_WAV_THROW("invalid wave chunk for w64");
+    metadata.isWave64 = true;
+    if (in.GetPosition() < end)
+        walkWave64Chunks(end);
+}
+
+void WavFileReader::walkWave64Chunks(int64_t end)
+{
+    FileReader& in = *input;
+    while (!in.IsExhausted()) {
+        unsigned char guid[sizeof(Guid)] = {};
+        if (byteReading::readFully(in, guid, sizeof guid) < static_cast<int64_t>(sizeof guid))
+            break;
+        auto const size = static_cast<uint64_t>(in.ReadInt64());
+        // The size counts the GUID and itself; anything smaller cannot move the walk on.
+        if (size < w64ChunkHeaderSize)
+            break;
+        auto const bodySize = static_cast<int64_t>(std::min<uint64_t>(size - w64ChunkHeaderSize, farBeyond));
+        int64_t const body = in.GetPosition();
+        int64_t const next = offsetAfter(body, (static_cast<uint64_t>(bodySize) + 7) & ~uint64_t(7));
+        if (sameGuid(guid, w64Fmt))
+            readFmtChunk(bodySize);
+        else if (sameGuid(guid, w64Data))
+            readDataChunk(body, bodySize);
+        else if (sameGuid(guid, w64Bext))
+            readBextChunk(bodySize);
+        else if (next <= body)
+            break;
+        in.SetPosition(next);
+        if (in.GetPosition() >= end)
+            break;
+    }
+}
+
+void WavFileReader::readFmtChunk(int64_t size)
+{
+    FileReader& in = *input;
+    auto const tag = static_cast<uint16_t>(in.ReadShort());
+    auto const channels = static_cast<uint16_t>(in.ReadShort());
+    int32_t const sampleRate = in.ReadInt();
+    uint32_t const byteRate = in.ReadUnsignedInt();
+    in.SkipNextBytes(2);
+    auto const bits = static_cast<uint16_t>(in.ReadShort());
+
+    metadata.sampleRate = sampleRate;
+    metadata.numChannels = channels;
+    metadata.bitDepth = bits;
+    if (bits <= 64) {
+        frameSize = bits * channels / 8;
+    } else if (sampleRate > 0 && channels > 0) {
+        frameSize = byteRate / static_cast<uint32_t>(sampleRate);
+        metadata.bitDepth = static_cast<uint32_t>(frameSize * 8 / channels);
+    } else {
+        frameSize = 0;
+        metadata.bitDepth = 0;
+    }
+
+    if (tag == pcmTag)
+        return;
+    if (tag == ieeeFloatTag) {
+        metadata.isFloatingPoint = true;
+        return;
+    }
+    if (tag == extensibleTag && size >= extensibleFmtSize) {
+        in.SkipNextBytes(4);
+        in.ReadUnsignedInt();
+        unsigned char subFormat[sizeof(Guid)] = {};
+        byteReading::readFully(in, subFormat, sizeof subFormat);
+        if (sameGuid(subFormat, ieeeFloatSubFormat)) {
+            metadata.isFloatingPoint = true;
+            return;
+        }
+        if (sameGuid(subFormat, pcmSubFormat))
+            return;
+        if (sameGuid(subFormat, ambisonicPcmSubFormat)) {
+            isAmbisonic = true;
+            return;
+        }
+    }
+    frameSize = 0;
+}
+
+void WavFileReader::readDataChunk(int64_t body, int64_t size)
+{
+    dataStart = body;
+    dataLength = size;
+    metadata.length = frameSize >= 1 ? static_cast<uint64_t>(dataLength) / static_cast<uint64_t>(frameSize) : 0;
+}
+
+void WavFileReader::readCueChunk(int64_t size)
+{
+    CueChunk const cue(*input, size);
+    cuePairs.Clear();
+    cue.CopyTo(cuePairs, size);
+    cue.AppendTo(metadata, size);
+}
+
+void WavFileReader::readBextChunk(int64_t size)
+{
+    broadcastWavePairs = BWAVChunk::CreateFrom(*input, size, metadata.sampleRate).GetAll();
+    metadata.isBroadcastWave = !broadcastWavePairs.IsEmpty();
+    metadata.broadcastWavePairs = broadcastWavePairs;
+}
+
+void WavFileReader::readChnaChunk(int64_t size)
+{
+    channelAssignment = ChnaChunk::CreateFrom(*input, size);
+}
+
+void WavFileReader::readAxmlChunk(int64_t size)
+{
+    MemoryBlock text;
+    int64_t const got = input->ReadIntoMemoryBlock(text, byteReading::boundedByStream(*input, size));
+    axmlText = String::FromUTF8(text.GetData(), static_cast<unsigned long>(std::max<int64_t>(got, 0)));
+}
+
+} // namespace kvx

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "audiofiles/AudioFileReader.h"
+#include "audiofiles/ChnaChunk.h"
+#include "audiofiles/InterleavedSampleData.h"
+#include "common/StringPairArray.h"
+
+namespace kvx {
+
+// The reader of RIFF/WAVE files, of their 64-bit form RF64 (sizes in a ds64
+// chunk) and of Sony Wave64 files (GUID chunk identifiers, 64-bit sizes). The
+// chunks are walked once at opening; the broadcast-wave, channel-assignment,
+// XML and cue chunks are kept, and cue points become markers.
+class WavFileReader : public AudioFileReader {
+public:
+    // Throws the file reader's exceptions, "BW64 chunk is not handled", the two
+    // Wave64 header errors, or "file ... is not a valid WAV file".
+    explicit WavFileReader(File const& file,
+                           InterleavedSampleData::Mapping mapping = InterleavedSampleData::Mapping::whenPossible);
+    ~WavFileReader() override;
+
+    static bool CanHandleThisFile(File const& file);
+    static StringArray const& GetListOfPossibleExtensions();
+    String GetDefaultFileExtensionForThisFormat() const override;
+
+    String const& GetAxmlText() const noexcept { return axmlText; }
+    StringPairArray const& GetBroadcastWavePairs() const noexcept { return broadcastWavePairs; }
+    ChnaChunk const& GetChannelAssignment() const noexcept { return channelAssignment; }
+    StringPairArray const& GetCuePairs() const noexcept { return cuePairs; }
+    bool IsAmbisonic() const noexcept { return isAmbisonic; }
+    bool IsMemoryMapped() const noexcept { return samples.isMapped(); }
+
+protected:
+    bool readSamples(int* const* destSamples, uint64_t numSamples, uint64_t startSampleInFile) override;
+
+private:
+    void readHeader();
+    void walkRiffChunks(int64_t end);
+    void readWave64Header();
+    void walkWave64Chunks(int64_t end);
+    void readFmtChunk(int64_t size);
+    void readDataChunk(int64_t body, int64_t size);
+    void readCueChunk(int64_t size);
+    void readBextChunk(int64_t size);
+    void readChnaChunk(int64_t size);
+    void readAxmlChunk(int64_t size);
+
+    int64_t frameSize = 0;
+    int64_t dataStart = 0;
+    int64_t dataLength = 0;
+    InterleavedSampleData samples;
+    String axmlText;
+    StringPairArray broadcastWavePairs;
+    ChnaChunk channelAssignment;
+    bool isAmbisonic = false;
+    StringPairArray cuePairs;
+};
+
+} // namespace kvx

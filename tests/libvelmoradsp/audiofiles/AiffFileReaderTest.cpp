@@ -1,0 +1,205 @@
+#include "SoundFileFixtures.h"
+#include "ThrownMessage.h"
+#include "audiofiles/AiffFileReader.h"
+#include "files/File.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+using fixtures::Bytes;
+using kvx::AiffFileReader;
+using Mapping = kvx::InterleavedSampleData::Mapping;
+
+namespace {
+
+std::string const soxNoise = "sox -V0 -n -r 44100 -c 2 ";
+std::string const ffmpegNoise = "ffmpeg -loglevel error -y -f lavfi -i 'anoisesrc=d=0.01:r=48000:a=1' -ac 2 -f aiff ";
+
+class AiffFromTools : public fixtures::FileTest, public testing::WithParamInterface<fixtures::ToolFile> {};
+
+} // namespace
+
+TEST_P(AiffFromTools, DecodesLikeLibsndfileAtEveryStart)
+{
+    fixtures::ToolFile const& f = GetParam();
+    std::string const path = (dir / (std::string("in") + f.extension)).string();
+    ASSERT_NO_FATAL_FAILURE(f.writeTo(path));
+    fixtures::Reference const reference = fixtures::decodeWithLibsndfile(path);
+    for (Mapping mapping : {Mapping::whenPossible, Mapping::never}) {
+        AiffFileReader reader{kvx::File(path.c_str()), mapping};
+        EXPECT_EQ(reader.GetMetadata().format.ToStdString(), "AIFF File");
+        EXPECT_EQ(reader.GetMetadata().isFloatingPoint, f.expectFloat);
+        fixtures::expectSameSamplesAtEveryStart(reader, reference, 64);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Aiff, AiffFromTools,
+    testing::Values(fixtures::ToolFile{"sox_aiff_s8", soxNoise + "-b 8 -t aiff %s synth 0.01 whitenoise", ".aif", false},
+                    fixtures::ToolFile{"sox_aiff_s16", soxNoise + "-b 16 -t aiff %s synth 0.01 whitenoise", ".aif", false},
+                    fixtures::ToolFile{"sox_aiff_s24", soxNoise + "-b 24 -t aiff %s synth 0.01 whitenoise", ".aif", false},
+                    fixtures::ToolFile{"sox_aiff_s32", soxNoise + "-b 32 -t aiff %s synth 0.01 whitenoise", ".aif", false},
+                    fixtures::ToolFile{"sox_aifc_none", soxNoise + "-b 16 -t aifc %s synth 0.01 whitenoise", ".aif", false},
+                    fixtures::ToolFile{"ffmpeg_aifc_sowt16", ffmpegNoise + "-c:a pcm_s16le %s", ".aif", false},
+                    fixtures::ToolFile{"ffmpeg_aifc_fl32", ffmpegNoise + "-c:a pcm_f32be %s", ".aif", true},
+                    fixtures::ToolFile{"libsndfile_aifc_sowt16", "", ".aif", false, SF_FORMAT_AIFF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE},
+                    fixtures::ToolFile{"libsndfile_aifc_fl32", "", ".aif", true, SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+                    fixtures::ToolFile{"libsndfile_aiff_s24", "", ".aif", false, SF_FORMAT_AIFF | SF_FORMAT_PCM_24}),
+    fixtures::nameOf);
+
+namespace {
+
+class AiffFixture : public fixtures::FileTest {
+protected:
+    std::string write(Bytes const& bytes) { return FileTest::write(bytes, "f.aif"); }
+
+    std::string errorOpening(Bytes const& bytes)
+    {
+        std::string const path = write(bytes);
+        return testing_support::thrownMessage([&] { AiffFileReader reader{kvx::File(path.c_str())}; });
+    }
+
+    std::string invalid() const { return "file \"" + (dir / "f.aif").string() + "\" is not a valid AIFF file"; }
+};
+
+Bytes ssnd(Bytes const& samples, uint32_t offset = 0)
+{
+    return Bytes().be32(offset).be32(0).zeros(offset).raw(samples.data);
+}
+
+Bytes fver()
+{
+    return Bytes().be32(0xA2805140);
+}
+
+// A MARK body: the count, then per marker its identifier, position and name.
+Bytes mark(std::vector<std::tuple<unsigned, uint32_t, std::string>> const& markers)
+{
+    Bytes b;
+    b.be16(static_cast<unsigned>(markers.size()));
+    for (auto const& [identifier, position, name] : markers) {
+        b.be16(identifier).be32(position).u8(static_cast<unsigned>(name.size())).text(name);
+        if (name.size() % 2 == 0)
+            b.u8(0);
+    }
+    return b;
+}
+
+} // namespace
+
+TEST_F(AiffFixture, SampleByteOrders)
+{
+    struct Case {
+        std::string form;
+        std::string compression;
+        std::vector<uint8_t> bytes;
+    };
+    for (Case const& c : {Case{"AIFF", "", {0x80, 0x00, 0x7F, 0xFF}}, Case{"AIFC", "NONE", {0x80, 0x00, 0x7F, 0xFF}},
+                          Case{"AIFC", "twos", {0x80, 0x00, 0x7F, 0xFF}}, Case{"AIFC", "sowt", {0x00, 0x80, 0xFF, 0x7F}}}) {
+        Bytes chunks;
+        if (c.form == "AIFC")
+            chunks.aiffChunk("FVER", fver());
+        chunks.aiffChunk("COMM", fixtures::commBody(2, 1, 16, 44100, c.compression)).aiffChunk("SSND", ssnd(Bytes().raw(c.bytes)));
+        AiffFileReader reader{kvx::File(write(fixtures::form(c.form, chunks)).c_str())};
+        EXPECT_EQ(reader.GetSamplerate(), 44100.0);
+        auto const channels = fixtures::readChannels(reader, 0, 1);
+        EXPECT_EQ(channels[0][0], -1.0f) << c.compression;
+        EXPECT_EQ(channels[1][0], 32767.0f / 32768.0f) << c.compression;
+    }
+
+    Bytes eightBit = fixtures::form("AIFF", Bytes().aiffChunk("COMM", fixtures::commBody(1, 2, 8, 8000)).aiffChunk("SSND", ssnd(Bytes().u8(0x80).u8(0x40), 3)));
+    AiffFileReader reader{kvx::File(write(eightBit).c_str())};
+    EXPECT_EQ(fixtures::readChannels(reader, 0, 2)[0], (std::vector<float>{-1.0f, 0.5f}));
+}
+
+TEST_F(AiffFixture, SampleRatesAsStored)
+{
+    struct Case {
+        std::vector<uint8_t> rate;
+        double expected; // 0: the file is refused
+    };
+    for (Case const& c : {Case{{0x40, 0x0E, 0xAC, 0x44}, 44100}, Case{{0x40, 0x0E, 0xBB, 0x80}, 48000},
+                          Case{{0x40, 0x0F, 0xBB, 0x80}, 96000}, Case{{0x3F, 0xFF, 0x80, 0x00}, 0},
+                          Case{{0x40, 29, 0x80, 0x00}, 0}, Case{{0x41, 0x0E, 0xAC, 0x44}, 0}}) {
+        Bytes comm = Bytes().be16(1).be32(1).be16(16).raw(c.rate).zeros(6);
+        Bytes const file = fixtures::form("AIFF", Bytes().aiffChunk("COMM", comm).aiffChunk("SSND", ssnd(Bytes().be16(0))));
+        if (c.expected == 0) {
+            EXPECT_EQ(errorOpening(file), invalid());
+        } else {
+            AiffFileReader reader{kvx::File(write(file).c_str())};
+            EXPECT_EQ(reader.GetSamplerate(), c.expected);
+        }
+    }
+}
+
+TEST_F(AiffFixture, RefusedFiles)
+{
+    Bytes const comm = Bytes().aiffChunk("COMM", fixtures::commBody(1, 1, 16, 8000));
+    Bytes const sound = Bytes().aiffChunk("SSND", ssnd(Bytes().be16(0)));
+    for (Bytes const& file : {fixtures::form("AIFC", Bytes().aiffChunk("FVER", fver()).aiffChunk("COMM", fixtures::commBody(1, 1, 16, 8000, "ulaw")).raw(sound.data)),
+                              fixtures::form("AIFC", Bytes().aiffChunk("FVER", Bytes().be32(0xA2805141)).raw(comm.data).raw(sound.data)),
+                              fixtures::form("WAVE", Bytes(comm).raw(sound.data)), Bytes().text("RIFF").raw(comm.data),
+                              fixtures::form("AIFF", sound)})
+        EXPECT_EQ(errorOpening(file), invalid());
+
+    // A companded file as a tool writes it.
+    std::string const path = (dir / "ulaw.aif").string();
+    fixtures::make("ffmpeg -loglevel error -y -f lavfi -i 'anoisesrc=d=0.01' -c:a pcm_mulaw -f aiff '" + path + "'");
+    EXPECT_EQ(testing_support::thrownMessage([&] { AiffFileReader reader{kvx::File(path.c_str())}; }),
+              "file \"" + path + "\" is not a valid AIFF file");
+}
+
+TEST_F(AiffFixture, SoundChunkBoundsTheLength)
+{
+    auto lengthOf = [&](Bytes const& chunks) { return AiffFileReader(kvx::File(write(fixtures::form("AIFF", chunks)).c_str())).GetLengthInSamples(); };
+    Bytes const twoFrames = ssnd(Bytes().be16(1).be16(2));
+    // Before COMM the sound chunk has no frame size: COMM's count stands.
+    EXPECT_EQ(lengthOf(Bytes().aiffChunk("SSND", twoFrames).aiffChunk("COMM", fixtures::commBody(1, 5, 16, 8000))), 5u);
+    // After it, the frames the chunk holds bound the count; its offset and
+    // block-size fields and the bytes skipped by the offset hold none.
+    EXPECT_EQ(lengthOf(Bytes().aiffChunk("COMM", fixtures::commBody(1, 500, 16, 8000)).aiffChunk("SSND", twoFrames)), 2u);
+    EXPECT_EQ(lengthOf(Bytes().aiffChunk("COMM", fixtures::commBody(1, 500, 16, 8000)).aiffChunk("SSND", ssnd(Bytes().be16(1), 6))), 1u);
+    EXPECT_EQ(lengthOf(Bytes().aiffChunk("COMM", fixtures::commBody(1, 1, 16, 8000)).aiffChunk("SSND", twoFrames)), 1u);
+}
+
+// Markers with names of odd and even length, in file order; in an AIFC file
+// the MARK chunk is read also when it follows the sound data.
+TEST_F(AiffFixture, MarkersWhereverTheyStand)
+{
+    Bytes const markers = mark({{2, 300, "b"}, {1, 100, "cd"}, {7, 100, ""}});
+    Bytes const sound = Bytes().aiffChunk("SSND", ssnd(Bytes().zeros(1000)));
+    Bytes const comm = Bytes().aiffChunk("COMM", fixtures::commBody(1, 500, 16, 8000, "NONE"));
+    for (Bytes const& file : {fixtures::form("AIFF", Bytes().aiffChunk("MARK", markers).raw(comm.data).raw(sound.data)),
+                              fixtures::form("AIFC", Bytes().aiffChunk("FVER", fver()).raw(comm.data).raw(sound.data).aiffChunk("MARK", markers))}) {
+        AiffFileReader reader{kvx::File(write(file).c_str())};
+        kvx::AudioFilesMetadata const& m = reader.GetMetadata();
+        ASSERT_EQ(m.GetNumMarkers(), 3u);
+        EXPECT_EQ(m.GetMarker(0).identifier, 2);
+        EXPECT_EQ(m.GetMarker(0).position, 300u);
+        EXPECT_EQ(m.GetMarker(0).label.ToStdString(), "b");
+        EXPECT_EQ(m.GetMarker(1).label.ToStdString(), "cd");
+        EXPECT_EQ(m.GetMarker(1).position, 100u);
+        EXPECT_EQ(m.GetMarker(2).label.ToStdString(), "");
+    }
+
+    // A count above what the chunk holds stops at the end of the file.
+    Bytes overstated = markers;
+    overstated.data[0] = 0xFF;
+    AiffFileReader reader{kvx::File(write(fixtures::form("AIFF", Bytes(comm).raw(sound.data).aiffChunk("MARK", overstated))).c_str())};
+    EXPECT_EQ(reader.GetMetadata().GetNumMarkers(), 3u);
+}
+
+TEST_F(AiffFixture, TruncatedSoundReadsZeros)
+{
+    Bytes chunks = Bytes().aiffChunk("COMM", fixtures::commBody(2, 100, 24, 8000));
+    chunks.text("SSND").be32(8 + 600).be32(0).be32(0).raw({0x40, 0, 0, 0xC0, 0, 0, 0x20});
+    Bytes const file = fixtures::form("AIFF", chunks);
+    std::string const path = write(file);
+    for (Mapping mapping : {Mapping::whenPossible, Mapping::never}) {
+        AiffFileReader reader{kvx::File(path.c_str()), mapping};
+        EXPECT_EQ(reader.GetLengthInSamples(), 100u);
+        auto const channels = fixtures::readChannels(reader, 0, 3);
+        EXPECT_EQ(channels[0], (std::vector<float>{0.5f, 0.25f, 0}));
+        EXPECT_EQ(channels[1], (std::vector<float>{-0.5f, 0, 0}));
+    }
+}

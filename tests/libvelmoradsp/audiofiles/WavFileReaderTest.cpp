@@ -1,0 +1,342 @@
+#include "SoundFileFixtures.h"
+#include "ThrownMessage.h"
+#include "audiofiles/BWAVChunk.h"
+#include "audiofiles/WavFileReader.h"
+#include "files/File.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <bit>
+
+using fixtures::Bytes;
+using kvx::WavFileReader;
+using Mapping = kvx::InterleavedSampleData::Mapping;
+
+namespace {
+
+std::string const soxNoise = "sox -V0 -n -r 44100 ";
+std::string const ffmpegNoise = "ffmpeg -loglevel error -y -f lavfi -i 'anoisesrc=d=0.01:r=48000:a=1' ";
+
+class WavFromTools : public fixtures::FileTest, public testing::WithParamInterface<fixtures::ToolFile> {};
+
+} // namespace
+
+// Every sample of files that other programs wrote, at every start frame, on
+// both read paths, is what libsndfile decodes from the same file.
+TEST_P(WavFromTools, DecodesLikeLibsndfileAtEveryStart)
+{
+    fixtures::ToolFile const& f = GetParam();
+    std::string const path = (dir / (std::string("in") + f.extension)).string();
+    ASSERT_NO_FATAL_FAILURE(f.writeTo(path));
+    fixtures::Reference const reference = fixtures::decodeWithLibsndfile(path);
+    for (Mapping mapping : {Mapping::whenPossible, Mapping::never}) {
+        WavFileReader reader{kvx::File(path.c_str()), mapping};
+        EXPECT_EQ(reader.IsMemoryMapped(), mapping == Mapping::whenPossible);
+        EXPECT_EQ(reader.GetMetadata().isFloatingPoint, f.expectFloat);
+        fixtures::expectSameSamplesAtEveryStart(reader, reference, 64);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wave, WavFromTools,
+    testing::Values(fixtures::ToolFile{"sox_u8", soxNoise + "-c 2 -e unsigned -b 8 %s synth 0.01 whitenoise", ".wav", false},
+                    fixtures::ToolFile{"sox_s16", soxNoise + "-c 2 -b 16 %s synth 0.01 whitenoise", ".wav", false},
+                    fixtures::ToolFile{"sox_s24_extensible", soxNoise + "-c 3 -b 24 %s synth 0.01 whitenoise", ".wav", false},
+                    fixtures::ToolFile{"sox_s32", soxNoise + "-c 2 -b 32 %s synth 0.01 whitenoise", ".wav", false},
+                    fixtures::ToolFile{"sox_f32", soxNoise + "-c 2 -e floating-point -b 32 %s synth 0.01 whitenoise", ".wav", true},
+                    fixtures::ToolFile{"sox_f64", soxNoise + "-c 1 -e floating-point -b 64 %s synth 0.01 whitenoise", ".wav", true},
+                    fixtures::ToolFile{"sox_w64", soxNoise + "-c 2 -b 24 %s synth 0.01 whitenoise", ".w64", false},
+                    fixtures::ToolFile{"ffmpeg_s16_mono", ffmpegNoise + "-c:a pcm_s16le %s", ".wav", false},
+                    fixtures::ToolFile{"ffmpeg_s24_6ch", ffmpegNoise + "-ac 6 -c:a pcm_s24le %s", ".wav", false},
+                    fixtures::ToolFile{"ffmpeg_f32", ffmpegNoise + "-c:a pcm_f32le %s", ".wav", true},
+                    fixtures::ToolFile{"ffmpeg_f64", ffmpegNoise + "-c:a pcm_f64le %s", ".wav", true},
+                    fixtures::ToolFile{"ffmpeg_rf64", ffmpegNoise + "-ac 2 -c:a pcm_s24le -rf64 always %s", ".wav", false},
+                    fixtures::ToolFile{"ffmpeg_w64", ffmpegNoise + "-ac 2 -c:a pcm_s16le -f w64 %s", ".w64", false},
+                    fixtures::ToolFile{"libsndfile_wavex_float", "", ".wav", true, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},
+                    fixtures::ToolFile{"libsndfile_rf64_s24", "", ".wav", false, SF_FORMAT_RF64 | SF_FORMAT_PCM_24},
+                    fixtures::ToolFile{"libsndfile_w64_s32", "", ".w64", false, SF_FORMAT_W64 | SF_FORMAT_PCM_32},
+                    fixtures::ToolFile{"libsndfile_w64_u8", "", ".w64", false, SF_FORMAT_W64 | SF_FORMAT_PCM_U8}),
+    fixtures::nameOf);
+
+namespace {
+
+class WavFixture : public fixtures::FileTest {
+protected:
+    std::string write(Bytes const& bytes, std::string const& name = "f.wav") { return FileTest::write(bytes, name); }
+
+    std::string errorOpening(std::string const& path)
+    {
+        return testing_support::thrownMessage([&] { WavFileReader reader{kvx::File(path.c_str())}; });
+    }
+};
+
+Bytes samples16(std::vector<int16_t> const& values)
+{
+    Bytes b;
+    for (int16_t v : values)
+        b.le16(static_cast<uint16_t>(v));
+    return b;
+}
+
+// The Wave64 GUID of a chunk whose first four bytes are its name.
+Bytes w64Guid(std::string const& name)
+{
+    if (name == "riff")
+        return Bytes().text("riff").raw({0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00});
+    return Bytes().text(name).raw({0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A});
+}
+
+Bytes w64Chunk(std::string const& name, Bytes const& body)
+{
+    Bytes b = w64Guid(name);
+    b.le64(24 + body.size()).raw(body.data);
+    return b.zeros((8 - body.size() % 8) % 8);
+}
+
+Bytes w64File(Bytes const& chunks)
+{
+    Bytes b = w64Guid("riff");
+    b.le64(40 + chunks.size()).raw(w64Guid("wave").data).raw(chunks.data);
+    return b;
+}
+
+} // namespace
+
+TEST_F(WavFixture, PlainStereoFileMetadata)
+{
+    std::string const path = (dir / "one-second.wav").string();
+    fixtures::make("sox -V0 -n -r 44100 -c 2 -b 16 '" + path + "' trim 0 1");
+    WavFileReader reader{kvx::File(path.c_str())};
+    kvx::AudioFilesMetadata const& m = reader.GetMetadata();
+    EXPECT_EQ(m.length, 44100u);
+    EXPECT_EQ(m.bitDepth, 16u);
+    EXPECT_EQ(m.numChannels, 2u);
+    EXPECT_EQ(m.sampleRate, 44100.0);
+    EXPECT_EQ(m.GetFormat().ToStdString(), "WAV File");
+    EXPECT_EQ(reader.GetLengthInMilliseconds(), 1000.0);
+    EXPECT_EQ(reader.GetDefaultFileExtensionForThisFormat().ToStdString(), ".wav");
+    EXPECT_EQ(reader.GetFileName(), kvx::String(path));
+}
+
+TEST_F(WavFixture, HeaderErrorsNameTheirCause)
+{
+    Bytes const valid = riffWave(Bytes().riffChunk("fmt ", fixtures::fmtBody(1, 8000, 16)).riffChunk("data", samples16({1, 2})));
+    Bytes notWave = valid;
+    notWave.data[8] = 'A'; // "AAVE"
+    Bytes bw64 = valid;
+    std::copy_n("BW64", 4, bw64.data.begin());
+    Bytes badRiffGuid = w64File(w64Chunk("fmt ", fixtures::fmtBody(1, 8000, 16)));
+    badRiffGuid.data[4] ^= 0xFF;
+    Bytes badWaveGuid = w64File(w64Chunk("fmt ", fixtures::fmtBody(1, 8000, 16)));
+    badWaveGuid.data[24] = 'W';
+    Bytes shortDs64 = Bytes().text("RF64").le32(0xFFFFFFFF).text("WAVE");
+    shortDs64.riffChunk("ds64", Bytes().zeros(24)).riffChunk("fmt ", fixtures::fmtBody(1, 8000, 16));
+
+    struct Case {
+        Bytes bytes;
+        std::string expected; // with @ for the quoted path
+    };
+    for (Case const& c : {Case{notWave, "file @ is not a valid WAV file"}, Case{bw64, "BW64 chunk is not handled"},
+                          Case{badRiffGuid, "invalid riff chunk for w64"}, Case{badWaveGuid, "invalid wave chunk for w64"},
+                          Case{shortDs64, "file @ is not a valid WAV file"}, Case{Bytes().text("RI"), "file @ is not a valid WAV file"}}) {
+        std::string const path = write(c.bytes);
+        std::string expected = c.expected;
+        if (auto at = expected.find('@'); at != std::string::npos)
+            expected.replace(at, 1, "\"" + path + "\"");
+        EXPECT_EQ(errorOpening(path), expected);
+    }
+}
+
+TEST_F(WavFixture, WalkPadsOddChunksAndStopsAtAnEmptyUnknownOne)
+{
+    Bytes const fmt = Bytes().riffChunk("fmt ", fixtures::fmtBody(1, 8000, 16));
+    Bytes const data = Bytes().riffChunk("data", samples16({100, 200, 300}));
+    // An odd-sized chunk is followed by one pad byte.
+    WavFileReader padded{kvx::File(write(riffWave(Bytes(fmt).riffChunk("odd ", Bytes().text("abc")).raw(data.data))).c_str())};
+    EXPECT_EQ(padded.GetLengthInSamples(), 3u);
+
+    // An unknown chunk of size 0 ends the walk: the data after it is never found.
+    WavFileReader stopped{kvx::File(write(riffWave(Bytes(fmt).riffChunk("zero", Bytes()).raw(data.data))).c_str())};
+    EXPECT_EQ(stopped.GetLengthInSamples(), 0u);
+    EXPECT_NE(errorOpening(write(riffWave(Bytes().riffChunk("zero", Bytes()).raw(fmt.data).raw(data.data)))), "<nothing thrown>");
+
+    // A data chunk before the fmt chunk has no frame size to count with.
+    WavFileReader dataFirst{kvx::File(write(riffWave(Bytes(data).raw(fmt.data))).c_str())};
+    EXPECT_EQ(dataFirst.GetLengthInSamples(), 0u);
+}
+
+TEST_F(WavFixture, Rf64TakesTheDataLengthFromDs64)
+{
+    Bytes file = Bytes().text("RF64").le32(0xFFFFFFFF).text("WAVE");
+    file.riffChunk("ds64", Bytes().le64(0).le64(6).le64(3).le32(0));
+    file.riffChunk("fmt ", fixtures::fmtBody(1, 8000, 16));
+    file.text("data").le32(0xFFFFFFFF).raw(samples16({-32768, 0, 32767}).data);
+    file.riffChunk("cue ", Bytes().le32(1).le32(9).le32(0).text("data").le32(0).le32(0).le32(2));
+    file.patchLe32(20, static_cast<uint32_t>(file.size() - 8)); // RIFF size in ds64
+    WavFileReader reader{kvx::File(write(file).c_str())};
+    EXPECT_TRUE(reader.GetMetadata().isRF64);
+    EXPECT_EQ(reader.GetLengthInSamples(), 3u);
+    // The walk resumed after the data as ds64 sized it and found the cue chunk.
+    EXPECT_EQ(reader.GetMetadata().GetNumMarkers(), 1u);
+    EXPECT_EQ(fixtures::readChannels(reader, 0, 3)[0], (std::vector<float>{-1.0f, 0.0f, 32767.0f / 32768.0f}));
+}
+
+TEST_F(WavFixture, Wave64ChunksAreAlignedToEightBytes)
+{
+    // A data body of 100 bytes: the next chunk starts 104 bytes after it.
+    Bytes bext = Bytes().text("found").zeros(597);
+    Bytes const file = w64File(Bytes()
+                                   .raw(w64Chunk("fmt ", fixtures::fmtBody(2, 8000, 16)).data)
+                                   .raw(w64Chunk("data", Bytes().zeros(100)).data)
+                                   .raw(w64Chunk("bext", bext).data));
+    WavFileReader reader{kvx::File(write(file, "f.w64").c_str())};
+    EXPECT_EQ(reader.GetLengthInSamples(), 25u);
+    EXPECT_EQ(reader.GetMetadata().GetFormat().ToStdString(), "WAV File (BWF) (w64)");
+    EXPECT_EQ(reader.GetBroadcastWavePairs().GetValue(kvx::BWAVChunk::bwavDescription, "").ToStdString(), "found");
+}
+
+TEST_F(WavFixture, ExtensibleSubFormats)
+{
+    auto extensible = [](int channels, int bits, std::vector<uint8_t> const& guid) {
+        Bytes body = fixtures::fmtBody(channels, 8000, bits, 0xFFFE);
+        return body.le16(22).le16(static_cast<unsigned>(bits)).le32(0).raw(guid);
+    };
+    std::vector<uint8_t> const ieeeFloat = {3, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    std::vector<uint8_t> const ambisonicPcm = {1, 0, 0, 0, 0x21, 0x07, 0xD3, 0x11, 0x86, 0x44, 0xC8, 0xC1, 0xCA, 0, 0, 0};
+    std::vector<uint8_t> const ambisonicFloat = {3, 0, 0, 0, 0x21, 0x07, 0xD3, 0x11, 0x86, 0x44, 0xC8, 0xC1, 0xCA, 0, 0, 0};
+
+    Bytes floats;
+    for (float v : {1.5f, -2.0f})
+        floats.le32(std::bit_cast<uint32_t>(v));
+    // Floats are delivered as stored, never scaled or clipped.
+    WavFileReader floatReader{kvx::File(write(riffWave(Bytes().riffChunk("fmt ", extensible(1, 32, ieeeFloat)).riffChunk("data", floats))).c_str())};
+    EXPECT_EQ(fixtures::readChannels(floatReader, 0, 2)[0], (std::vector<float>{1.5f, -2.0f}));
+
+    WavFileReader ambisonic{kvx::File(write(riffWave(Bytes().riffChunk("fmt ", extensible(1, 16, ambisonicPcm)).riffChunk("data", samples16({16384})))).c_str())};
+    EXPECT_TRUE(ambisonic.IsAmbisonic());
+    EXPECT_EQ(fixtures::readChannels(ambisonic, 0, 1)[0], (std::vector<float>{0.5f}));
+
+    WavFileReader unplayable{kvx::File(write(riffWave(Bytes().riffChunk("fmt ", extensible(1, 32, ambisonicFloat)).riffChunk("data", floats))).c_str())};
+    EXPECT_EQ(unplayable.GetLengthInSamples(), 0u);
+}
+
+// A data chunk that claims more than the file holds, and a file that ends in
+// the middle of a frame: what is missing reads as zeros, on both paths.
+TEST_F(WavFixture, TruncatedDataReadsZerosWhereTheFileEnds)
+{
+    Bytes file = riffWave(Bytes().riffChunk("fmt ", fixtures::fmtBody(2, 8000, 16)).text("data").le32(4000));
+    file.raw(samples16({1000, -1000, 2000, -2000}).data).le16(static_cast<uint16_t>(-16384)).u8(0x40);
+    std::string const path = write(file);
+    for (Mapping mapping : {Mapping::whenPossible, Mapping::never}) {
+        WavFileReader reader{kvx::File(path.c_str()), mapping};
+        EXPECT_EQ(reader.GetLengthInSamples(), 1000u);
+        auto const channels = fixtures::readChannels(reader, 1, 4);
+        EXPECT_EQ(channels[0], (std::vector<float>{2000 / 32768.0f, -0.5f, 0, 0}));
+        EXPECT_EQ(channels[1], (std::vector<float>{-2000 / 32768.0f, 64 / 32768.0f, 0, 0}));
+        EXPECT_EQ(fixtures::readChannels(reader, 999, 3)[1], (std::vector<float>{0, 0, 0}));
+        EXPECT_EQ(fixtures::readChannels(reader, 5000, 2)[0], (std::vector<float>{0, 0}));
+    }
+}
+
+// Frames wider than the staging buffer take the plain path a group of
+// channels at a time; the last frame is cut inside a sample.
+TEST_F(WavFixture, FramesWiderThanTheStagingBuffer)
+{
+    int const channels = 2100;
+    int const frames = 3;
+    auto sample = [](int f, int c) { return (c * 3 + f * 7919) % 8388608 - 4194304; };
+    Bytes data;
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+            data.u8(sample(f, c) & 0xFF).u8((sample(f, c) >> 8) & 0xFF).u8((sample(f, c) >> 16) & 0xFF);
+    size_t const cut = 5;
+    uint8_t const lowByteOfLastWhole = data.data[data.size() - 6];
+    data.data.resize(data.size() - cut);
+    Bytes chunks = Bytes().riffChunk("fmt ", fixtures::fmtBody(channels, 8000, 24));
+    chunks.text("data").le32(static_cast<uint32_t>(frames * channels * 3)).raw(data.data);
+    std::string const path = write(riffWave(chunks));
+    for (Mapping mapping : {Mapping::whenPossible, Mapping::never}) {
+        WavFileReader reader{kvx::File(path.c_str()), mapping};
+        ASSERT_EQ(reader.GetLengthInSamples(), 3u);
+        auto const got = fixtures::readChannels(reader, 0, 4);
+        for (int f = 0; f < frames; ++f)
+            for (int c = 0; c < channels - 2; ++c)
+                ASSERT_EQ(got[static_cast<size_t>(c)][static_cast<size_t>(f)], static_cast<float>(sample(f, c)) / 8388608.0f) << f << " " << c;
+        // Of the cut sample only its first byte is in the file; the last sample is wholly missing.
+        EXPECT_EQ(got[channels - 2][2], static_cast<float>(lowByteOfLastWhole) / 8388608.0f);
+        EXPECT_EQ(got[channels - 1][2], 0.0f);
+        EXPECT_EQ(got[0][3], 0.0f);
+    }
+}
+
+TEST_F(WavFixture, BroadcastWaveFromFfmpeg)
+{
+    std::string const path = (dir / "bwf.wav").string();
+    fixtures::make("ffmpeg -loglevel error -y -f lavfi -i 'anoisesrc=d=0.01:r=48000' -c:a pcm_s24le -write_bext 1 "
+                   "-metadata description='A take' -metadata originator=Tester -metadata originator_reference=REF1 "
+                   "-metadata origination_date=2024-05-17 -metadata origination_time=10:11:12 "
+                   "-metadata time_reference=96000 -metadata coding_history=A=PCM '"
+                   + path + "'");
+    WavFileReader reader{kvx::File(path.c_str())};
+    kvx::AudioFilesMetadata const& m = reader.GetMetadata();
+    EXPECT_TRUE(m.isBroadcastWave);
+    EXPECT_EQ(m.GetFormat().ToStdString(), "WAV File (BWF)");
+    auto value = [&](kvx::String const& key) { return m.broadcastWavePairs.GetValue(key, "<missing>").ToStdString(); };
+    EXPECT_EQ(value(kvx::BWAVChunk::bwavDescription), "A take");
+    EXPECT_EQ(value(kvx::BWAVChunk::bwavOriginator), "Tester");
+    EXPECT_EQ(value(kvx::BWAVChunk::bwavOriginatorRef), "REF1");
+    EXPECT_EQ(value(kvx::BWAVChunk::bwavOriginationDate), "2024-05-17");
+    EXPECT_EQ(value(kvx::BWAVChunk::bwavOriginationTime), "10:11:12");
+    EXPECT_EQ(value(kvx::BWAVChunk::bwavTimeReference), "96000");
+    EXPECT_EQ(value(kvx::BWAVChunk::bwavTimeReferenceTranslated), "00:00:02.000");
+    EXPECT_EQ(value(kvx::BWAVChunk::bwavCodingHistory).rfind("A=PCM", 0), 0u);
+}
+
+// Chunks of the same kind: the later record replaces the earlier, except
+// markers, which accumulate. A bext chunk before fmt has no rate to translate with.
+TEST_F(WavFixture, MetadataChunksInOneFile)
+{
+    auto cue = [](uint32_t identifier, uint32_t offset) {
+        return Bytes().le32(1).le32(identifier).le32(0).text("data").le32(0).le32(0).le32(offset);
+    };
+    Bytes chna = Bytes().le16(1).le16(1).le16(1).text("ATU_00000001").text("AT_00031001_01").text("AP_00031001").u8(0);
+    Bytes const file = riffWave(Bytes()
+                                    .riffChunk("bext", Bytes().text("first").zeros(597).le64(0))
+                                    .riffChunk("bext", Bytes().text("second").zeros(596))
+                                    .riffChunk("fmt ", fixtures::fmtBody(1, 8000, 16))
+                                    .riffChunk("cue ", cue(1, 10))
+                                    .riffChunk("chna", chna)
+                                    .riffChunk("axml", Bytes().text("<ebuCoreMain/>"))
+                                    .riffChunk("data", samples16({1, 2, 3}))
+                                    .riffChunk("cue ", cue(2, 20)));
+    WavFileReader reader{kvx::File(write(file).c_str())};
+    kvx::AudioFilesMetadata const& m = reader.GetMetadata();
+    EXPECT_EQ(m.broadcastWavePairs.GetValue(kvx::BWAVChunk::bwavDescription, "").ToStdString(), "second");
+    EXPECT_EQ(m.broadcastWavePairs.GetValue(kvx::BWAVChunk::bwavTimeReferenceTranslated, "<missing>").ToStdString(), "");
+    ASSERT_EQ(m.GetNumMarkers(), 2u);
+    EXPECT_EQ(m.GetMarker(0).position, 10u);
+    EXPECT_EQ(m.GetMarker(1).position, 20u);
+    EXPECT_EQ(reader.GetCuePairs().GetValue("Cue0Offset", "").ToStdString(), "20");
+    EXPECT_EQ(reader.GetChannelAssignment().trackReferences[0].ToStdString(), "AT_00031001_01");
+    EXPECT_EQ(reader.GetAxmlText().ToStdString(), "<ebuCoreMain/>");
+}
+
+// Sizes that would send the walk backwards or nowhere end it instead.
+TEST_F(WavFixture, DamagedSizesNeverStallTheWalk)
+{
+    Bytes w64 = w64File(Bytes()
+                            .raw(w64Chunk("fmt ", fixtures::fmtBody(1, 8000, 16)).data)
+                            .raw(w64Guid("junk").le64(0).data)
+                            .raw(w64Chunk("data", samples16({1, 2})).data));
+    WavFileReader wave64{kvx::File(write(w64, "f.w64").c_str())};
+    EXPECT_EQ(wave64.GetLengthInSamples(), 0u);
+
+    Bytes rf64 = Bytes().text("RF64").le32(0xFFFFFFFF).text("WAVE");
+    rf64.riffChunk("ds64", Bytes().le64(1000).le64(~uint64_t(0) - 15).le64(0).le32(0));
+    rf64.riffChunk("fmt ", fixtures::fmtBody(1, 8000, 16)).riffChunk("data", samples16({1, 2}));
+    WavFileReader huge{kvx::File(write(rf64).c_str())};
+    EXPECT_GT(huge.GetLengthInSamples(), 1000000000u);
+    EXPECT_EQ(fixtures::readChannels(huge, 0, 3)[0], (std::vector<float>{1 / 32768.0f, 2 / 32768.0f, 0}));
+    EXPECT_EQ(fixtures::readChannels(huge, huge.GetLengthInSamples() - 1, 2)[0], (std::vector<float>{0, 0}));
+}
