@@ -34,6 +34,9 @@ t_max_err class_free(t_class* c);
 t_max_err class_addattr(t_class* c, t_object* attr);
 t_object* class_attr_get(t_class* c, t_symbol* attrname);
 t_max_err class_attr_addattr_parse(t_class* c, const char* attrname, const char* attrname2, const t_symbol* type, long flags, const char* parsestr);
+// The values from a format: one letter per argument, 's' a symbol, 'l' a
+// long, 'i' an int, 'f' or 'd' a double.
+t_max_err class_attr_addattr_format(t_class* c, const char* attrname, const char* attrname2, const t_symbol* type, long flags, const char* fmt, ...);
 t_max_err class_attr_addattr_atoms(t_class* c, const char* attrname, const char* attrname2, const t_symbol* type, long flags, long ac, t_atom* av);
 t_max_err class_parameter_init(t_class* c);
 

@@ -100,6 +100,7 @@ Options parse(int argc, char** argv)
         {nullptr, 0, nullptr, 0},
     };
     Options o;
+    o.settings.moduleFolders.clear(); // -M folders first, the build's last
     o.settings.echoConsole = true;
     o.settings.keepSignals = false;
     opterr = 0;
@@ -175,7 +176,7 @@ Options parse(int argc, char** argv)
     if (optind != argc - 1)
         throw UsageError(optind >= argc ? "no box text given" : "give the box text as one argument (quote it)");
     o.boxText = argv[optind];
-    o.settings.moduleFolders.emplace_back(MAXRUN_DEFAULT_MODULE_DIR);
+    o.settings.moduleFolders.push_back(builtModuleFolder());
     o.settings.searchPath.push_back(fs::current_path());
     return o;
 }

@@ -51,7 +51,16 @@ t_class* class_new(const char* name, const method mnew, const method mfree, long
     if (name == nullptr)
         return nullptr;
     va_list args;
+    // The host API names `type` short; on this platform's calling convention
+    // va_start does not depend on the last named argument's width.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
     va_start(args, type);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     std::vector<short> types = readTypes(type, args);
     va_end(args);
     if (!types.empty() && !declarable(types))
@@ -152,6 +161,29 @@ t_max_err class_attr_addattr_atoms(t_class* c, const char* attrname, const char*
         attribute.atoms.assign(av, av + ac);
     a->store(std::move(attribute));
     return MAX_ERR_NONE;
+}
+
+t_max_err class_attr_addattr_format(t_class* c, const char* attrname, const char* attrname2, const t_symbol* type, long flags, const char* fmt, ...)
+{
+    std::vector<t_atom> atoms;
+    va_list args;
+    va_start(args, fmt);
+    for (const char* f = fmt != nullptr ? fmt : ""; *f != '\0'; ++f) {
+        t_atom a {};
+        if (*f == 's')
+            atom_setsym(&a, va_arg(args, t_symbol*));
+        else if (*f == 'l')
+            atom_setlong(&a, va_arg(args, long));
+        else if (*f == 'i')
+            atom_setlong(&a, va_arg(args, int));
+        else if (*f == 'f' || *f == 'd')
+            atom_setfloat(&a, va_arg(args, double));
+        else
+            continue;
+        atoms.push_back(a);
+    }
+    va_end(args);
+    return class_attr_addattr_atoms(c, attrname, attrname2, type, flags, static_cast<long>(atoms.size()), atoms.data());
 }
 
 t_max_err class_attr_addattr_parse(t_class* c, const char* attrname, const char* attrname2, const t_symbol* type, long flags, const char* parsestr)

@@ -2,6 +2,8 @@
 
 #include "Runtime.h"
 
+#include "maxhost/HostClaims.h"
+
 #include "ext_proto.h"
 
 using namespace maxhost;
@@ -61,6 +63,11 @@ void object_bug(t_object* x, const char* fmt, ...)
 short maxversion(void)
 {
     return Runtime::get().maxVersion.load();
+}
+
+short maxhost_isabletonlive(void)
+{
+    return Runtime::get().abletonLive.load() ? 1 : 0;
 }
 
 } // extern "C"

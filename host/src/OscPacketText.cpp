@@ -19,6 +19,8 @@ public:
 
     std::optional<std::string> string()
     {
+        if (left() == 0)
+            return std::nullopt;
         const void* zero = std::memchr(p, 0, left());
         if (zero == nullptr)
             return std::nullopt;

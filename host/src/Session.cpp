@@ -17,6 +17,11 @@
 
 namespace maxhost {
 
+std::filesystem::path builtModuleFolder()
+{
+    return MAXHOST_BUILT_MODULE_DIR;
+}
+
 namespace {
 
 std::atomic<bool> sessionOpen {false};

@@ -3,6 +3,7 @@
 
 #include "HostFixtures.h"
 
+#include "maxhost/HostClaims.h"
 #include "maxhost/HostError.h"
 
 #include "ext.h"
@@ -155,13 +156,43 @@ TEST_F(ObjectCalls, ObjectsNamedByTheHostApiAreCreatedAndFreedSafely)
     EXPECT_EQ(object_free(&notAnObject), MAX_ERR_INVALID_PTR);
 }
 
-TEST(HostVersion, IsTheKnobOfTheSession)
+TEST_F(ObjectCalls, AttributeAttributesFromAFormatKeepTheirValues)
+{
+    EXPECT_EQ(class_attr_addattr_format(plainClass, "size", "label", gensym("symbol"), 0, "s", gensym_tr("Size In Frames")),
+              MAX_ERR_NONE);
+    EXPECT_EQ(class_attr_addattr_format(plainClass, "size", "range", gensym("atom"), 0, "lif", 1L, 2, 0.5), MAX_ERR_NONE);
+    EXPECT_EQ(class_attr_addattr_format(plainClass, "nosuch", "label", gensym("symbol"), 0, "s", gensym("x")), MAX_ERR_GENERIC);
+    Box& box = session.create("plaintest");
+    long ac = 0;
+    t_atom* av = nullptr;
+    ASSERT_EQ(object_attr_attr_getvalueof(box.object(), gensym("size"), gensym("range"), &ac, &av), MAX_ERR_NONE);
+    ASSERT_EQ(ac, 3);
+    EXPECT_EQ(atom_getlong(av + 1), 2);
+    EXPECT_EQ(atom_getfloat(av + 2), 0.5);
+    sysmem_freeptr(av);
+    t_atom style;
+    atom_setsym(&style, gensym("text"));
+    EXPECT_EQ(object_attr_attr_setvalueof(box.object(), gensym("size"), gensym("label"), 1, &style), MAX_ERR_NONE);
+    ASSERT_EQ(object_attr_attr_getvalueof(box.object(), gensym("size"), gensym("label"), &ac, &av), MAX_ERR_NONE);
+    EXPECT_STREQ(atom_getsym(av)->s_name, "text") << "an object's own value of an attribute attribute";
+    sysmem_freeptr(av);
+}
+
+TEST(HostKnobs, AreTheSessionsSettings)
 {
     Settings settings;
     settings.maxVersion = 0x720;
-    Session session(settings);
-    EXPECT_EQ(maxversion(), 0x720);
-    EXPECT_THROW(Session(), HostError) << "one session at a time";
+    settings.abletonLive = true;
+    {
+        Session session(settings);
+        EXPECT_EQ(maxversion(), 0x720);
+        EXPECT_EQ(maxhost_isabletonlive(), 1);
+        EXPECT_THROW(Session(), HostError) << "one session at a time";
+    }
+    Session plain;
+    EXPECT_EQ(maxversion(), 0x812);
+    EXPECT_EQ(maxhost_isabletonlive(), 0);
+    EXPECT_EQ(plain.settings().moduleFolders, std::vector<std::filesystem::path> {builtModuleFolder()});
 }
 
 } // namespace

@@ -63,6 +63,7 @@ TEST(OscPacketText, ShowsABundleAsItsMessages)
 TEST(OscPacketText, ShowsBytesThatDoNotDecodeAsHexadecimal)
 {
     EXPECT_EQ(OscPacketText::describe({'/', 'a', 0}), "<3 bytes: 2f 61 00>");
+    EXPECT_EQ(OscPacketText::describe({}), "<0 bytes:>");
     EXPECT_EQ(OscPacketText::describe({'/', 'a', 0, 0, ',', 'i', 0, 0, 0, 1}), "<10 bytes: 2f 61 00 00 2c 69 00 00 00 01>");
 }
 

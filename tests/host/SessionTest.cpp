@@ -124,6 +124,30 @@ TEST_F(ProbeSession, AttributesSetByMessageFollowTheirFlags)
     EXPECT_EQ(dumped(p).back(), "attrs gain level label mc chans perform values late");
 }
 
+TEST_F(ProbeSession, AttributesCarryTheirOwnAttributes)
+{
+    Box& p = probe();
+    for (const char* message : {"attrattr gain label", "attrattr gain order", "attrattr gain default", "attrattr perform style",
+                                "attrattr perform enumvals", "attrattr gain nosuch"})
+        p.send(message);
+    EXPECT_THAT(dumped(p), ElementsAre("gainset 3", "attrattr \"Gain Of The Probe\"", "attrattr 1", "attrattr 3",
+                                       "attrattr enumindex", "attrattr off on", "attrattr"));
+}
+
+TEST_F(ProbeSession, ConsoleLinesNameTheirObjectAndKind)
+{
+    probe().send("console");
+    std::vector<ConsoleLine> lines = session->console();
+    std::vector<std::string> texts;
+    for (const ConsoleLine& line : lines)
+        if (line.line() != "hostprobe~ registered")
+            texts.push_back(line.line());
+    EXPECT_THAT(texts, ElementsAre("plain 1", "error: plain error", "hostprobe~: hello ", "hostprobe~: warning: careful",
+                                   "hostprobe~: error: bad thing", "hostprobe~: bug: odd"));
+    EXPECT_EQ(lines.back().kind, ConsoleLine::Kind::Bug);
+    EXPECT_EQ(lines.back().thread, ThreadRole::Main);
+}
+
 TEST_F(ProbeSession, DictionariesKeepInsertionOrderAndReplaceInPlace)
 {
     Box& p = probe();

@@ -5,17 +5,20 @@
 
 namespace maxhost {
 
+// The folder this build writes its object modules to.
+std::filesystem::path builtModuleFolder();
+
 // The knobs a test or the runner sets before creating objects.
 struct Settings {
     short maxVersion = 0x812;   // what maxversion() reports
-    bool abletonLive = false;   // whether the host claims to be Ableton Live
+    bool abletonLive = false;   // whether the host claims to be Ableton Live (see maxhost/HostClaims.h)
     double sampleRate = 44100;
     int vectorSize = 64;
     bool realtime = false;      // pace audio blocks by the clock instead of running them at once
     bool echoConsole = false;   // copy console lines to standard error as they are posted
     bool keepSignals = true;    // Box::signal() keeps every sample (the runner streams them instead)
     std::vector<std::filesystem::path> searchPath;    // folders searched for files, in order
-    std::vector<std::filesystem::path> moduleFolders; // folders searched for "<class>.so"
+    std::vector<std::filesystem::path> moduleFolders = {builtModuleFolder()}; // searched for "<class>.so", in order
 };
 
 } // namespace maxhost

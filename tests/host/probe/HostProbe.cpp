@@ -422,6 +422,30 @@ void probeVersion(Probe* x)
     report(x, "version", {longAtom(maxversion())});
 }
 
+// Every kind of console line, with and without the object.
+void probeConsole(Probe* x)
+{
+    post("plain %d", 1);
+    error("plain error");
+    object_post(&x->ob.z_ob, "%s ", "hello");
+    object_warn(&x->ob.z_ob, "careful");
+    object_error(&x->ob.z_ob, "bad %s", "thing");
+    object_bug(&x->ob.z_ob, "odd");
+}
+
+// "attrattr name attribute": the attribute's own attribute.
+void probeAttrAttr(Probe* x, t_symbol* name, t_symbol* attribute)
+{
+    long argc = 0;
+    t_atom* argv = nullptr;
+    if (object_attr_attr_getvalueof(x, name, attribute, &argc, &argv) != MAX_ERR_NONE) {
+        report(x, "attrattr");
+        return;
+    }
+    report(x, "attrattr", std::vector<t_atom>(argv, argv + argc));
+    sysmem_freeptr(argv);
+}
+
 void probeAssist(Probe*, void*, long kind, long index, char* text)
 {
     snprintf(text, 512, "%s %ld", kind == 1 ? "inlet" : "outlet", index);
@@ -522,11 +546,15 @@ extern "C" C74_EXPORT void ext_main(void*)
     addMethod("dsp64", (method)probeDsp64, A_CANT);
     addMethod("assist", (method)probeAssist, A_CANT);
     addMethod("version", (method)probeVersion);
+    addMethod("console", (method)probeConsole);
+    class_addmethod(c, (method)probeAttrAttr, "attrattr", A_SYM, A_SYM, 0);
 
     CLASS_ATTR_LONG(c, "gain", 0, Probe, gain);
     CLASS_ATTR_ACCESSORS(c, "gain", nullptr, setGain);
     CLASS_ATTR_FILTER_CLIP(c, "gain", 0, 10);
     CLASS_ATTR_DEFAULT(c, "gain", 0, "3");
+    CLASS_ATTR_LABEL(c, "gain", 0, "Gain Of The Probe");
+    CLASS_ATTR_ORDER(c, "gain", 0, "1");
     CLASS_ATTR_DOUBLE(c, "level", 0, Probe, level);
     CLASS_ATTR_DEFAULT(c, "level", 0, "0.5");
     CLASS_ATTR_SYM(c, "label", ATTR_SET_OPAQUE_USER, Probe, label);
@@ -537,6 +565,7 @@ extern "C" C74_EXPORT void ext_main(void*)
     CLASS_ATTR_FILTER_CLIP(c, "chans", 1, 8);
     CLASS_ATTR_DEFAULT(c, "chans", 0, "2");
     CLASS_ATTR_LONG(c, "perform", 0, Probe, perform);
+    CLASS_ATTR_ENUMINDEX(c, "perform", 0, "off on");
     CLASS_ATTR_DOUBLE_VARSIZE(c, "values", 0, Probe, values, valueCount, 4);
     CLASS_ATTR_LONG(c, "late", ATTR_SET_DEFER_LOW, Probe, late);
 
