@@ -131,11 +131,10 @@ void AudioProcessorBase::SetMaxBlockSize(unsigned int newMaxBlockSize, bool forc
 {
     if (!force && newMaxBlockSize == maxBlockSize)
         return;
+    // The views keep the length of the block they show: a "/dsp/buffersize"
+    // queued for the audio thread runs inside a block, and a view stretched to
+    // the new size there would have the block written past its end.
     maxBlockSize = newMaxBlockSize;
-    if (inputView.GetNumSamples() != maxBlockSize)
-        inputView.Resize(inputView.GetNumChannels(), maxBlockSize);
-    if (outputView.GetNumSamples() != maxBlockSize)
-        outputView.Resize(outputView.GetNumChannels(), maxBlockSize);
     setMaxBlockSize(maxBlockSize);
 }
 

@@ -25,6 +25,7 @@ public:
     void Process(kvx::AudioBufferBase<float>& out, kvx::AudioBufferBase<float> const& in) override
     {
         ++numProcessed;
+        lastBlockLength = out.GetNumSamples();
         for (unsigned int c = 0; c < out.GetNumChannels(); ++c) {
             float* o = out.GetWritePointer(c);
             float const* i = c < in.GetNumChannels() ? in.GetReadPointer(c) : nullptr;
@@ -37,6 +38,7 @@ public:
     void SetBypassedForTest(bool value) { this->setBypassed(value); }
 
     int numProcessed = 0;
+    uint64_t lastBlockLength = 0;
     unsigned int latency = 0;
     std::vector<std::string> hooks;
 

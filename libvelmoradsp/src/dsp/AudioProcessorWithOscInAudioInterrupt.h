@@ -1,0 +1,66 @@
+#pragma once
+
+#include "common/StringArray.h"
+#include "dsp/AudioProcessorWithAutoMute.h"
+#include "osc/MessageFlag.h"
+#include "osc/OscBundle.h"
+#include "osc/OscDocumentation.h"
+#include "osc/OscInterface.h"
+#include "osc/OscMessage.h"
+
+namespace kvx {
+
+// The third rung of the processor ladder: a processor driven by OSC. Each
+// message or bundle runs at once on the delivering thread while DSP is off, or
+// waits in the interface's queue for the start of the next audio block. It
+// answers the messages every processor shares ("/verbose", "/dsp/...",
+// "/samplerate") and adds the DSP state, its documentation and the "/dsp/post"
+// status to the object's own.
+class AudioProcessorWithOscInAudioInterrupt : public AudioProcessorWithAutoMute, public OscInterface {
+public:
+    AudioProcessorWithOscInAudioInterrupt(unsigned int numInputs, unsigned int numOutputs);
+
+    // The subclass's state, then the DSP state.
+    OscBundle GetStateAsOscBundle() const override;
+    // The subclass's messages, then (with the generic ones) the processor's and
+    // the interface's common messages.
+    OscDocumentation GetOscDocumentation(bool withGenericMessages) const override;
+
+    // Deferred: queued for the audio thread, and true. Otherwise what was queued
+    // before runs first, then this, at once on the calling thread.
+    bool ProcessOsc(OscMessage const& message, MessageFlag const& flag, bool deferToAudio);
+    bool ProcessOsc(OscBundle const& bundle, MessageFlag const& flag, bool deferToAudio);
+
+    // The messages every processor shares; true when one of its rules applied.
+    bool ProcessDspMessage(OscMessage const& message, MessageFlag const& flag);
+    OscBundle GetDspStateAsOscBundle() const;
+
+protected:
+    // Runs what was queued, without waiting for the queue's lock.
+    void enterAudioCallback() override;
+
+    virtual OscDocumentation getOscDocumentation() const;
+    virtual OscBundle getStateAsOscBundle() const;
+    virtual bool supportsOscDspMessages() const;
+
+    // Follows every bundle, to tell a restored state from live messages.
+    bool processBundle(OscBundle const& bundle, MessageFlag const& flag) override;
+
+    // The common messages of the interface first, then the processor's.
+    bool processCommonAndDspMessage(OscMessage const& message, MessageFlag const& flag);
+    StringArray getDspStatus() const;
+
+private:
+    // Reports what escapes the queued messages, so that nothing reaches the
+    // host's audio callback and the caller's own message still runs.
+    void runQueuedMessages(bool waitForLock);
+
+    // The queue's own bundle wraps messages sent one by one: those are live.
+    // Any other bundle is a state being restored (a preset, a snapshot, the
+    // host's saved state), whose DSP messages must not overrule the host.
+    bool queueWrapperExpected = false;
+    unsigned int restoreDepth = 0;
+    bool autoMuteSwitchRestored = false;
+};
+
+} // namespace kvx

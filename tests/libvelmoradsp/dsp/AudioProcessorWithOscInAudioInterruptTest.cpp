@@ -1,0 +1,333 @@
+#include "OscTestProcessor.h"
+#include "ThrownMessage.h"
+#include "../common/LogCapture.h"
+
+#include "dsp/AudioProcessorWithOscInAudioInterrupt.h"
+
+#include <gtest/gtest.h>
+
+using dsp_testing::Console;
+using dsp_testing::HostBlock;
+using kvx::MessageFlag;
+using kvx::OscBundle;
+using kvx::OscMessage;
+using Processor = dsp_testing::OscTestProcessor;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+template <typename... Arguments>
+OscMessage message(char const* address, Arguments... arguments)
+{
+    OscMessage m{kvx::OscAddressPattern(address)};
+    (m.Add(arguments), ...);
+    return m;
+}
+
+void performBlock(Processor& p)
+{
+    HostBlock out(p.GetNumOutputs(), 16, true);
+    p.Perform(out.data(), p.GetNumOutputs(), nullptr, 0, 16);
+}
+
+// Each message's text form and its type tags, which the text alone does not show.
+Lines lines(OscBundle const& bundle)
+{
+    Lines result;
+    for (unsigned long i = 0; i < bundle.GetNumElements(); ++i) {
+        OscMessage const& m = *bundle[i].GetMessage();
+        std::string text = m.ToString().ToStdString() + " ,";
+        for (unsigned long a = 0; a < m.GetNumArguments(); ++a)
+            text += m[a].GetType();
+        result.push_back(text);
+    }
+    return result;
+}
+
+class CountingListener : public kvx::AudioProcessorBase::LatencyListener {
+public:
+    void LatencyChanged(kvx::AudioProcessorBase const&) override { ++calls; }
+    int calls = 0;
+};
+
+} // namespace
+
+TEST(AudioProcessorWithOscInAudioInterrupt, QueuedMessagesRunAtTheNextBlockInOrder)
+{
+    Processor p(0, 3);
+    OscBundle bundle;
+    bundle.Add(message("/log", 2));
+    bundle.Add(message("/log", 3));
+    EXPECT_TRUE(p.ProcessOsc(message("/log", 1), MessageFlag::normal, true));
+    // Queued results are not reported back: the caller has its true already.
+    EXPECT_TRUE(p.ProcessOsc(message("/nothing"), MessageFlag::normal, true));
+    EXPECT_TRUE(p.ProcessOsc(bundle, MessageFlag::normal, true));
+    EXPECT_TRUE(p.log.empty());
+
+    Console console(p);
+    performBlock(p);
+    EXPECT_EQ(p.log, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(console.texts(), (Lines{"when processing \"/nothing\". Reason: unsupported message ?"}));
+    performBlock(p);
+    EXPECT_EQ(p.log.size(), 3u);
+}
+
+TEST(AudioProcessorWithOscInAudioInterrupt, QueuedUnmuteTakesEffectInTheBlockThatRunsIt)
+{
+    Processor p(0, 3);
+    p.ProcessOsc(message("/dsp/mute", 1), MessageFlag::normal, false);
+    p.ProcessOsc(message("/log", 1), MessageFlag::normal, true);
+    performBlock(p);
+    // Muted: no processing, but the queue still ran.
+    EXPECT_EQ(p.numProcessed, 0);
+    EXPECT_EQ(p.log, (std::vector<int>{1}));
+    p.ProcessOsc(message("/dsp/mute", 0), MessageFlag::normal, true);
+    performBlock(p);
+    EXPECT_EQ(p.numProcessed, 1);
+}
+
+TEST(AudioProcessorWithOscInAudioInterrupt, AMessageRunAtOnceFollowsWhatWasQueuedBefore)
+{
+    Processor p(0, 3);
+    p.ProcessOsc(message("/log", 1), MessageFlag::normal, true);
+    p.ProcessOsc(OscBundle(message("/log", 2)), MessageFlag::normal, true);
+    // DSP stopped before a block took them: they run first, then the new one.
+    EXPECT_TRUE(p.ProcessOsc(message("/log", 3), MessageFlag::normal, false));
+    p.ProcessOsc(message("/log", 4), MessageFlag::normal, true);
+    EXPECT_TRUE(p.ProcessOsc(OscBundle(message("/log", 5)), MessageFlag::normal, false));
+    EXPECT_EQ(p.log, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST(AudioProcessorWithOscInAudioInterrupt, AQueuedBlockSizeChangeLeavesTheRunningBlockItsLength)
+{
+    Processor p(0, 3);
+    p.ProcessOsc(message("/dsp/buffersize", 4096), MessageFlag::normal, true);
+    performBlock(p);
+    EXPECT_EQ(p.GetMaxBlockSize(), 4096u);
+    EXPECT_EQ(p.lastBlockLength, 16u);
+}
+
+TEST(AudioProcessorWithOscInAudioInterrupt, FailuresInTheQueueAreReportedAndTheBlockGoesOn)
+{
+    LogCapture log;
+    Processor p(0, 3);
+    Console console(p);
+    p.ProcessOsc(message("/verbose", "loud"), MessageFlag::normal, true);
+    p.ProcessOsc(message("/log", 1), MessageFlag::normal, true);
+    performBlock(p);
+    p.ProcessOsc(message("/throw"), MessageFlag::normal, true);
+    p.ProcessOsc(message("/log", 2), MessageFlag::normal, true);
+    performBlock(p);
+    EXPECT_EQ(console.texts(), (Lines{"when processing \"/verbose \"loud\"\". Reason: invalid verbosity type : \"loud\"",
+                                      "unknown error occurred"}));
+    EXPECT_EQ(console.posts[1].first, kvx::HostNotifier::Notification::error);
+    // What followed the exception in the same block was lost with it.
+    EXPECT_EQ(p.log, (std::vector<int>{1}));
+    EXPECT_EQ(p.numProcessed, 2);
+}
+
+TEST(AudioProcessorWithOscInAudioInterrupt, MuteBypassAndVerbosityTakeTruthValues)
+{
+    Processor p(0, 3);
+    CountingListener listener;
+    p.AddLatencyListener(&listener);
+    EXPECT_TRUE(p.ProcessDspMessage(message("/dsp/mute", 1), MessageFlag::normal));
+    EXPECT_TRUE(p.IsMuted());
+    EXPECT_TRUE(p.ProcessDspMessage(message("/dsp/mute", 0.5f), MessageFlag::normal));
+    EXPECT_FALSE(p.IsMuted());
+    EXPECT_TRUE(p.ProcessDspMessage(message("/dsp/bypass", true), MessageFlag::normal));
+    EXPECT_TRUE(p.IsBypassed());
+    EXPECT_EQ(listener.calls, 3);
+    EXPECT_FALSE(p.ProcessDspMessage(message("/dsp/mute", "yes"), MessageFlag::normal));
+    EXPECT_FALSE(p.ProcessDspMessage(message("/dsp/mute", 1, 1), MessageFlag::normal));
+    EXPECT_FALSE(p.IsMuted());
+
+    // Each rule is tried on its own, so a pattern reaching both switches sets both.
+    EXPECT_TRUE(p.ProcessDspMessage(message("/dsp/{mute,bypass}", 0), MessageFlag::normal));
+    EXPECT_FALSE(p.IsBypassed());
+
+    EXPECT_TRUE(p.ProcessDspMessage(message("/verbose", "detailed"), MessageFlag::normal));
+    EXPECT_EQ(p.GetVerbosity(), kvx::Verbosity::detailed);
+    EXPECT_TRUE(p.ProcessDspMessage(message("/verbose", 1), MessageFlag::normal));
+    EXPECT_EQ(p.GetVerbosity(), kvx::Verbosity::normal);
+    EXPECT_TRUE(p.ProcessDspMessage(message("/verbose", 0), MessageFlag::normal));
+    EXPECT_EQ(p.GetVerbosity(), kvx::Verbosity::silent);
+    LogCapture log;
+    EXPECT_EQ(testing_support::thrownMessage([&] { p.ProcessDspMessage(message("/verbose", "loud"), MessageFlag::normal); }),
+              "invalid verbosity type : \"loud\"");
+    EXPECT_EQ(p.GetVerbosity(), kvx::Verbosity::silent);
+}
+
+TEST(AudioProcessorWithOscInAudioInterrupt, BlockSizeAndSampleRateMessages)
+{
+    struct Case {
+        OscMessage sent;
+        bool handled;
+        double rate;
+        unsigned int blockSize;
+    };
+    Case const cases[] = {
+        {message("/dsp/buffersize", 0), true, 44100, 1},
+        {message("/dsp/buffersize", 100000), true, 44100, 81920},
+        {message("/dsp/buffersize", 256.0f), true, 44100, 256},
+        {message("/dsp/buffersize", 1024ll), true, 44100, 1024},
+        {message("/dsp/buffersize", 256.5f), false, 44100, 512},
+        {message("/dsp/buffersize", -1), false, 44100, 512},
+        {message("/dsp/samplerate", 1000), true, 8000, 512},
+        {message("/samplerate", 48000), true, 48000, 512},
+        {message("/samplerate", "fast"), false, 44100, 512},
+        {message("/dsp/latency", 0), true, 44100, 512},
+        {message("/dsp/latency", -1), false, 44100, 512},
+        {message("/dsp/clear", 1), false, 44100, 512},
+        {message("/dsp/post", 1), false, 44100, 512},
+        {message("/dsp"), false, 44100, 512},
+    };
+    for (auto const& c : cases) {
+        Processor p(0, 3);
+        EXPECT_EQ(p.ProcessDspMessage(c.sent, MessageFlag::normal), c.handled) << c.sent.ToString();
+        EXPECT_EQ(p.GetSamplerate(), c.rate) << c.sent.ToString();
+        EXPECT_EQ(p.GetMaxBlockSize(), c.blockSize) << c.sent.ToString();
+    }
+    Processor p(0, 3);
+    EXPECT_TRUE(p.ProcessDspMessage(message("/dsp/clear"), MessageFlag::normal));
+    EXPECT_EQ(p.hooks, (std::vector<std::string>{"clearState"}));
+}
+
+TEST(AudioProcessorWithOscInAudioInterrupt, AutoMuteMessages)
+{
+    Processor p(1, 1);
+    EXPECT_TRUE(p.ProcessDspMessage(message("/dsp/automute/attack", 5), MessageFlag::normal));
+    EXPECT_TRUE(p.IsAutoMuteEnabled());
+    EXPECT_EQ(p.GetAutoMuteThreshold().count(), 5.0);
+    EXPECT_TRUE(p.ProcessDspMessage(message("/dsp/automute/attack", 0), MessageFlag::normal));
+    EXPECT_FALSE(p.IsAutoMuteEnabled());
+    EXPECT_TRUE(p.ProcessDspMessage(message("/dsp/automute/active", 1), MessageFlag::normal));
+    EXPECT_TRUE(p.IsAutoMuteEnabled());
+    EXPECT_EQ(p.GetAutoMuteThreshold().count(), 5.0);
+    // Sent one by one, the attack switches auto-mute on by its sign.
+    EXPECT_TRUE(p.ProcessOsc(message("/dsp/automute", false), MessageFlag::normal, false));
+    EXPECT_TRUE(p.ProcessOsc(message("/dsp/automute/attack", 20), MessageFlag::normal, false));
+    EXPECT_TRUE(p.IsAutoMuteEnabled());
+}
+
+TEST(AudioProcessorWithOscInAudioInterrupt, PostPrintsTheStatus)
+{
+    Processor p(0, 3);
+    Console console(p);
+    EXPECT_TRUE(p.ProcessDspMessage(message("/dsp/post"), MessageFlag::normal));
+    EXPECT_EQ(console.texts(), (Lines{"samplerate : 44.1 kHz", "buffersize : 512", "number of inlets : 0",
+                                      "number of outlets : 3", "number of connected inlets : 0",
+                                      "number of connected outlets : 3", "number of active inlets : 0",
+                                      "latency : 0"}));
+    p.latency = 512;
+    EXPECT_EQ(p.getDspStatus()[7], kvx::String("latency : 11 ms = 512 samples"));
+    p.ProcessDspMessage(message("/dsp/bypass", 1), MessageFlag::normal);
+    EXPECT_EQ(p.getDspStatus()[7], kvx::String("latency : 0"));
+}
+
+TEST(AudioProcessorWithOscInAudioInterrupt, StateIsTheSubclassStateThenTheDspState)
+{
+    Processor p(0, 3);
+    EXPECT_EQ(lines(p.GetStateAsOscBundle()),
+              (Lines{"/log 7 ,h", "/dsp/mute 0 ,F", "/dsp/bypass 0 ,F", "/dsp/samplerate 44100 ,f",
+                     "/dsp/buffersize 512 ,i", "/dsp/automute 0 ,F", "/dsp/automute/attack 20 ,f", "/dsp/latency 0 ,i",
+                     "/verbose \"normal\" ,s"}));
+    p.dspMessages = false;
+    EXPECT_EQ(lines(p.GetStateAsOscBundle()), (Lines{"/log 7 ,h"}));
+}
+
+TEST(AudioProcessorWithOscInAudioInterrupt, RestoringAStateKeepsTheHostSettingsAndItsAutoMuteSwitch)
+{
+    Processor saved(0, 3);
+    saved.Configure(96000, 1024, true);
+    saved.ProcessDspMessage(message("/dsp/bypass", 1), MessageFlag::normal);
+    saved.ProcessDspMessage(message("/verbose", "minimal"), MessageFlag::normal);
+    OscBundle const state = saved.GetDspStateAsOscBundle();
+
+    // Every route by which a stored state comes back.
+    auto const viaPreset = [&](Processor& p) { return p.LoadPresetFrom(state, MessageFlag::normal); };
+    auto const viaBundle = [&](Processor& p) { return p.ProcessOsc(state, MessageFlag::normal, false); };
+    auto const viaQueue = [&](Processor& p) {
+        p.ProcessOsc(state, MessageFlag::normal, true);
+        performBlock(p);
+        return true;
+    };
+    auto const viaSnapshot = [&](Processor& p) {
+        p.GetSnapshotManager().AddNewSnapshot(false);
+        const_cast<OscBundle&>(p.GetSnapshotManager().GetSnapshotContent(0)) = state;
+        p.GetSnapshotManager().RecallSnaphot(0);
+        return true;
+    };
+    std::function<bool(Processor&)> const routes[] = {viaPreset, viaBundle, viaQueue, viaSnapshot};
+    for (auto const& route : routes) {
+        Processor p(0, 3);
+        Console console(p);
+        p.Configure(48000, 256, true);
+        EXPECT_TRUE(route(p));
+        EXPECT_TRUE(console.posts.empty());
+        EXPECT_EQ(p.GetSamplerate(), 48000);
+        EXPECT_EQ(p.GetMaxBlockSize(), 256u);
+        EXPECT_FALSE(p.IsAutoMuteEnabled());
+        EXPECT_TRUE(p.IsBypassed());
+        EXPECT_EQ(p.GetVerbosity(), kvx::Verbosity::minimal);
+    }
+
+    saved.ProcessDspMessage(message("/dsp/automute/attack", 7), MessageFlag::normal);
+    Processor p(0, 3);
+    p.LoadPresetFrom(saved.GetDspStateAsOscBundle(), MessageFlag::normal);
+    EXPECT_TRUE(p.IsAutoMuteEnabled());
+    EXPECT_EQ(p.GetAutoMuteThreshold().count(), 7.0);
+
+    // After a restore, single messages act as before, queued or not.
+    EXPECT_TRUE(p.ProcessOsc(message("/dsp/samplerate", 22050), MessageFlag::normal, false));
+    EXPECT_EQ(p.GetSamplerate(), 22050);
+    p.ProcessOsc(message("/dsp/buffersize", 128), MessageFlag::normal, true);
+    p.ProcessOsc(message("/dsp/automute", false), MessageFlag::normal, true);
+    p.ProcessOsc(message("/dsp/automute/attack", 3), MessageFlag::normal, true);
+    performBlock(p);
+    EXPECT_EQ(p.GetMaxBlockSize(), 128u);
+    EXPECT_TRUE(p.IsAutoMuteEnabled());
+}
+
+TEST(AudioProcessorWithOscInAudioInterrupt, DocumentationListsOwnThenProcessorThenCommonMessages)
+{
+    Processor p(0, 3);
+    kvx::OscDocumentation const own = p.GetOscDocumentation(false);
+    ASSERT_EQ(own.GetNumEntries(), 1u);
+    EXPECT_EQ(own.GetEntry(0).GetPattenAsString(), kvx::String("/log"));
+
+    kvx::OscDocumentation const all = p.GetOscDocumentation(true);
+    kvx::OscDocumentation const common = static_cast<kvx::OscInterface const&>(p).OscInterface::GetOscDocumentation(true);
+    ASSERT_EQ(all.GetNumEntries(), 1 + 8 + common.GetNumEntries());
+    struct Expected {
+        char const* pattern;
+        char const* types;
+        char const* digest;
+    };
+    Expected const dsp[] = {
+        {"/dsp/mute", "[boolean]", "mute DSP"},
+        {"/dsp/bypass", "[boolean]", "bypass DSP"},
+        {"/dsp/automute", "[boolean]", "enable auto-mute"},
+        {"/dsp/automute/attack", "[number]", "auto-mute attack time"},
+        {"/dsp/post", "", "post information"},
+        {"/dsp/clear", "", "clear the internal state"},
+        {"/dump/dsp/latency", "", "dump latency"},
+        {"/verbose", "[string]", "set verbosity"},
+    };
+    for (unsigned long i = 0; i < 8; ++i) {
+        auto const& entry = all.GetEntry(1 + i);
+        EXPECT_EQ(entry.GetPattenAsString(), kvx::String(dsp[i].pattern));
+        EXPECT_EQ(entry.types, kvx::String(dsp[i].types)) << dsp[i].pattern;
+        EXPECT_EQ(entry.digest, kvx::String(dsp[i].digest)) << dsp[i].pattern;
+    }
+    EXPECT_EQ(all.GetEntry(1).description,
+              kvx::String("mute the DSP rendering. CPU resources are not used when the DSP is muted. Note that this is "
+                          "applied whitout ramping/crossfade, so this might generate clicks"));
+    EXPECT_EQ(all.GetEntry(8).description,
+              kvx::String("set verbosity i.e. change the way information is posted to the Max console. Possible values: "
+                          "silent, minimal, normal, detailed"));
+    EXPECT_EQ(all.GetEntry(9), common.GetEntry(0));
+
+    p.dspMessages = false;
+    EXPECT_EQ(p.GetOscDocumentation(true).GetNumEntries(), 1 + common.GetNumEntries());
+}
