@@ -113,23 +113,26 @@ AudioProcessorWithOscInAudioInterrupt::AudioProcessorWithOscInAudioInterrupt(uns
 bool AudioProcessorWithOscInAudioInterrupt::ProcessOsc(OscMessage const& message, MessageFlag const& flag,
                                                        bool deferToAudio)
 {
-    if (deferToAudio) {
-        AddToQueue(message);
-        return true;
-    }
-    runQueuedMessages(true);
-    return ProcessMessageOrBundle(message, flag);
+    return processOsc(message, flag, deferToAudio);
 }
 
 bool AudioProcessorWithOscInAudioInterrupt::ProcessOsc(OscBundle const& bundle, MessageFlag const& flag,
                                                        bool deferToAudio)
 {
+    return processOsc(bundle, flag, deferToAudio);
+}
+
+template <typename MessageOrBundle>
+bool AudioProcessorWithOscInAudioInterrupt::processOsc(MessageOrBundle const& item, MessageFlag const& flag,
+                                                       bool deferToAudio)
+{
     if (deferToAudio) {
-        AddToQueue(bundle);
+        AddToQueue(item);
         return true;
     }
+    // What a block did not take before DSP stopped came first: it runs first.
     runQueuedMessages(true);
-    return ProcessMessageOrBundle(bundle, flag);
+    return ProcessMessageOrBundle(item, flag);
 }
 
 // Audio thread: a producer holding the queue's lock makes the queue wait one block.

@@ -51,6 +51,8 @@ protected:
     StringArray getDspStatus() const;
 
 private:
+    template <typename MessageOrBundle>
+    bool processOsc(MessageOrBundle const& item, MessageFlag const& flag, bool deferToAudio);
     // Reports what escapes the queued messages, so that nothing reaches the
     // host's audio callback and the caller's own message still runs.
     void runQueuedMessages(bool waitForLock);
