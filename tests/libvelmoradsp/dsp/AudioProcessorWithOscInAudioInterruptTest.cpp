@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "OscTestProcessor.h"
 #include "ThrownMessage.h"
 #include "../common/LogCapture.h"
@@ -13,6 +14,7 @@ using kvx::OscBundle;
 using kvx::OscMessage;
 using Processor = dsp_testing::OscTestProcessor;
 using Lines = std::vector<std::string>;
+using Seconds = kvx::AudioProcessorWithAutoMute::Seconds;
 
 namespace {
 
@@ -84,6 +86,20 @@ TEST(AudioProcessorWithOscInAudioInterrupt, QueuedUnmuteTakesEffectInTheBlockTha
     p.ProcessOsc(message("/dsp/mute", 0), MessageFlag::normal, true);
     performBlock(p);
     EXPECT_EQ(p.numProcessed, 1);
+}
+
+TEST(AudioProcessorWithOscInAudioInterrupt, StableBlocksWithAnEmptyQueueAllocateNothing)
+{
+    Processor p(1, 3);
+    p.SetAutoMuteThreshold(Seconds(1.0));
+    HostBlock in(1, 64, true, 0.0);
+    HostBlock out(3, 64, false);
+    p.Perform(out.data(), 3, in.constData(), 1, 64);
+    testing_support::AllocationCounter allocations;
+    for (int block = 0; block < 2000; ++block)
+        p.Perform(out.data(), 3, in.constData(), 1, 64);
+    EXPECT_EQ(allocations.count(), 0);
+    EXPECT_FALSE(p.isInletActive(0));
 }
 
 TEST(AudioProcessorWithOscInAudioInterrupt, AMessageRunAtOnceFollowsWhatWasQueuedBefore)
