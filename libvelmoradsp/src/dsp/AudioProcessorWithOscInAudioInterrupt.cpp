@@ -13,40 +13,6 @@ namespace {
 
 constexpr unsigned long maxBufferSize = 81920;
 
-// One argument of any kind that reads as a truth value: numbers from 1 on
-// (as 32-bit floats) and non-zero integers are true.
-bool truthValue(OscArgument const& argument)
-{
-    switch (argument.GetType()) {
-    case 'T':
-        return true;
-    case 'i':
-        return argument.GetInt32() != 0;
-    case 'h':
-        return argument.GetInt64() != 0;
-    case 'f':
-        return argument.GetFloat32() >= 1.0f;
-    case 'd':
-        return static_cast<float>(argument.GetFloat64()) >= 1.0f;
-    default:
-        return false;
-    }
-}
-
-double numberValue(OscArgument const& argument)
-{
-    switch (argument.GetType()) {
-    case 'i':
-        return argument.GetInt32();
-    case 'h':
-        return static_cast<double>(argument.GetInt64());
-    case 'f':
-        return argument.GetFloat32();
-    default:
-        return argument.GetFloat64();
-    }
-}
-
 // The argument kinds of the processor's messages, each with an exact count.
 bool hasTruthValue(OscMessage const& message)
 {
@@ -193,7 +159,7 @@ bool AudioProcessorWithOscInAudioInterrupt::ProcessDspMessage(OscMessage const& 
             handled = true;
         }
         if (hasTruthValue(message)) {
-            SetVerbosity(truthValue(message[0]) ? Verbosity::normal : Verbosity::silent);
+            SetVerbosity(message[0].GetAsTruthValue() ? Verbosity::normal : Verbosity::silent);
             handled = true;
         }
     }
@@ -203,29 +169,29 @@ bool AudioProcessorWithOscInAudioInterrupt::ProcessDspMessage(OscMessage const& 
         // state accepts its own values without applying them.
         if (message.PatternMatches("/dsp/samplerate") && hasNumber(message)) {
             if (!restoring)
-                SetSamplerate(numberValue(message[0]), false);
+                SetSamplerate(message[0].GetAsNumber(), false);
             handled = true;
         }
         if (message.PatternMatches("/dsp/buffersize") && hasCount(message)) {
             if (!restoring) {
-                double const requested = std::clamp(numberValue(message[0]), 1.0, double(maxBufferSize));
+                double const requested = std::clamp(message[0].GetAsNumber(), 1.0, double(maxBufferSize));
                 SetMaxBlockSize(static_cast<unsigned int>(requested), false);
             }
             handled = true;
         }
         if (message.PatternMatches("/dsp/mute") && hasTruthValue(message)) {
-            setMuted(truthValue(message[0]));
+            setMuted(message[0].GetAsTruthValue());
             notifyLatencyListeners();
             handled = true;
         }
         if (message.PatternMatches("/dsp/bypass") && hasTruthValue(message)) {
-            setBypassed(truthValue(message[0]));
+            setBypassed(message[0].GetAsTruthValue());
             notifyLatencyListeners();
             handled = true;
         }
         if ((message.PatternMatches("/dsp/automute") || message.PatternMatches("/dsp/automute/active")) &&
             hasTruthValue(message)) {
-            EnableAutoMute(truthValue(message[0]));
+            EnableAutoMute(message[0].GetAsTruthValue());
             autoMuteSwitchRestored = restoring;
             handled = true;
         }
@@ -233,7 +199,7 @@ bool AudioProcessorWithOscInAudioInterrupt::ProcessDspMessage(OscMessage const& 
             // In a restored state the switch stored beside the attack decides.
             bool const keepSwitch = restoring && autoMuteSwitchRestored;
             bool const wasEnabled = IsAutoMuteEnabled();
-            SetAutoMuteThreshold(Seconds(numberValue(message[0])));
+            SetAutoMuteThreshold(Seconds(message[0].GetAsNumber()));
             if (keepSwitch)
                 EnableAutoMute(wasEnabled);
             handled = true;
@@ -253,7 +219,7 @@ bool AudioProcessorWithOscInAudioInterrupt::ProcessDspMessage(OscMessage const& 
 
     if (!handled && message.PatternMatches("/samplerate") && hasNumber(message)) {
         if (!restoring)
-            SetSamplerate(numberValue(message[0]), false);
+            SetSamplerate(message[0].GetAsNumber(), false);
         handled = true;
     }
     return handled;

@@ -54,6 +54,40 @@ OscArgument::OscArgument(String const& v) noexcept : type('s'), text(v) {}
 OscArgument::OscArgument(MemoryBlock const& v) noexcept : type('b'), blob(v) {}
 OscArgument::OscArgument(MemoryBlock&& v) noexcept : type('b'), blob(std::move(v)) {}
 
+double OscArgument::GetAsNumber() const noexcept
+{
+    switch (type) {
+    case 'i':
+        return value.int32;
+    case 'h':
+        return static_cast<double>(value.int64);
+    case 'f':
+        return value.float32;
+    case 'd':
+        return value.float64;
+    default:
+        return 0.0;
+    }
+}
+
+bool OscArgument::GetAsTruthValue() const noexcept
+{
+    switch (type) {
+    case 'T':
+        return true;
+    case 'i':
+        return value.int32 != 0;
+    case 'h':
+        return value.int64 != 0;
+    case 'f':
+        return value.float32 >= 1.0f;
+    case 'd':
+        return static_cast<float>(value.float64) >= 1.0f;
+    default:
+        return false;
+    }
+}
+
 String OscArgument::ToString() const noexcept
 {
     switch (type) {

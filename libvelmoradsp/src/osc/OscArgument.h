@@ -30,6 +30,12 @@ public:
     String const& GetString() const noexcept { return text; }
     MemoryBlock const& GetBlob() const noexcept { return blob; }
 
+    // A number of any width ('i', 'h', 'f', 'd') as a double; 0 for other kinds.
+    double GetAsNumber() const noexcept;
+    // What a boolean or a number stands for as a switch: integers when not 0,
+    // floating values from 1 on (compared as 32-bit floats); false for other kinds.
+    bool GetAsTruthValue() const noexcept;
+
     // The text form of one argument: numbers as they read, strings in double quotes.
     String ToString() const noexcept;
 

@@ -38,37 +38,6 @@ int64_t integerOf(OscArgument const& argument)
     return argument.GetType() == 'i' ? argument.GetInt32() : argument.GetInt64();
 }
 
-double numberOf(OscArgument const& argument)
-{
-    switch (argument.GetType()) {
-    case 'i':
-        return argument.GetInt32();
-    case 'h':
-        return static_cast<double>(argument.GetInt64());
-    case 'f':
-        return argument.GetFloat32();
-    default:
-        return argument.GetFloat64();
-    }
-}
-
-bool truthOf(OscArgument const& argument)
-{
-    switch (argument.GetType()) {
-    case 'T':
-        return true;
-    case 'F':
-        return false;
-    case 'i':
-    case 'h':
-        return integerOf(argument) != 0;
-    case 'f':
-        return argument.GetFloat32() >= 1.0f;
-    default:
-        return static_cast<float>(argument.GetFloat64()) >= 1.0f;
-    }
-}
-
 // Halves away from zero, held inside the 64-bit range.
 long long roundedToInteger(double value)
 {
@@ -115,11 +84,11 @@ bool OscBundleInterpolator::areSimilar(OscArgument const& x, OscArgument const& 
     if (isInteger(x) && isInteger(y))
         return integerOf(x) == integerOf(y);
     if (isNumber(x) && isNumber(y))
-        return numberOf(x) == numberOf(y);
+        return x.GetAsNumber() == y.GetAsNumber();
     if (x.GetType() == 's' && y.GetType() == 's')
         return x.GetString() == y.GetString();
     if (isTruthValued(x) && isTruthValued(y))
-        return truthOf(x) == truthOf(y);
+        return x.GetAsTruthValue() == y.GetAsTruthValue();
     return false;
 }
 
@@ -140,7 +109,7 @@ bool OscBundleInterpolator::interpolate(OscMessage& result, OscArgument const& x
 {
     double const t = factor / 100.0;
     if (isNumber(x) && isNumber(y)) {
-        double const value = (1.0 - t) * numberOf(x) + t * numberOf(y);
+        double const value = (1.0 - t) * x.GetAsNumber() + t * y.GetAsNumber();
         if (isInteger(x) && isInteger(y))
             result.Add(roundedToInteger(value));
         else

@@ -114,3 +114,27 @@ TEST(OscArgument, WholeNumbersKeepTheirWidthThroughText)
         EXPECT_EQ(back.GetType() == 'i' ? back.GetInt32() : back.GetInt64(), c.value);
     }
 }
+
+TEST(OscArgument, ReadsAsNumberAndAsTruthValue)
+{
+    struct Case {
+        OscArgument argument;
+        double number;
+        bool truth;
+    };
+    Case const cases[] = {
+        {OscArgument(2), 2.0, true},
+        {OscArgument(0), 0.0, false},
+        {OscArgument(-5ll), -5.0, true},
+        {OscArgument(0.5f), 0.5, false},
+        {OscArgument(1.0f), 1.0, true},
+        {OscArgument(0.99999999), 0.99999999, true},
+        {OscArgument(true), 0.0, true},
+        {OscArgument(false), 0.0, false},
+        {OscArgument(kvx::String("1")), 0.0, false},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(c.argument.GetAsNumber(), c.number) << c.argument.ToString();
+        EXPECT_EQ(c.argument.GetAsTruthValue(), c.truth) << c.argument.ToString();
+    }
+}
