@@ -12,15 +12,15 @@ OscAddressMap& OscAddressMap::GetGlobalSymbols()
 
 OscAddress const& OscAddressMap::operator[](String const& text)
 {
-    return getOrInsert(std::string(text.ToStdString()));
+    return getOrInsert(text.ToStdString());
 }
 
 OscAddress const& OscAddressMap::operator[](char const* text)
 {
-    return getOrInsert(std::string(text));
+    return getOrInsert(std::string_view(text));
 }
 
-OscAddress const& OscAddressMap::getOrInsert(std::string&& key)
+OscAddress const& OscAddressMap::getOrInsert(std::string_view key)
 {
     {
         std::shared_lock const reading(lock);
@@ -30,9 +30,10 @@ OscAddress const& OscAddressMap::getOrInsert(std::string&& key)
     }
     // Parse and allocate the node before taking the lock exclusively; if another
     // thread inserted the same key meanwhile, its entry stays and this one is dropped.
-    OscAddress parsed{String(key)};
-    std::unordered_map<std::string, OscAddress> single;
-    single.emplace(std::move(key), std::move(parsed));
+    std::string text(key);
+    OscAddress parsed{String(text)};
+    decltype(entries) single;
+    single.emplace(std::move(text), std::move(parsed));
     auto node = single.extract(single.begin());
     std::unique_lock const writing(lock);
     return entries.insert(std::move(node)).position->second;

@@ -5,6 +5,7 @@
 
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace kvx {
@@ -37,10 +38,17 @@ public:
     StringArray GetKeys() const;
 
 private:
-    OscAddress const& getOrInsert(std::string&& key);
+    OscAddress const& getOrInsert(std::string_view key);
+
+    // Looked up by view, so that finding a known address allocates nothing
+    // (the audio thread names addresses by text too).
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>()(key); }
+    };
 
     mutable std::shared_mutex lock;
-    std::unordered_map<std::string, OscAddress> entries;
+    std::unordered_map<std::string, OscAddress, KeyHash, std::equal_to<>> entries;
 };
 
 } // namespace kvx
