@@ -1,5 +1,6 @@
 #include "osc/OscAddressMap.h"
 
+#include "AllocationCounter.h"
 #include "OscTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,4 +38,18 @@ TEST(OscAddressMap, AMalformedTextIsNotEntered)
     map.Clear();
     EXPECT_EQ(map.Size(), 0u);
     EXPECT_EQ(map["/a"].GetText().ToStdString(), "/a");
+}
+
+// Processors look well-known addresses up on the audio thread, so a known key must be found
+// without building a string, also when it is too long for a short-string buffer.
+TEST(OscAddressMap, LookingUpAKnownAddressAllocatesNothing)
+{
+    OscAddressMap map;
+    char const* const text = "/player/transport/position/milliseconds";
+    kvx::OscAddress const& entered = map[text];
+
+    testing_support::AllocationCounter counter;
+    kvx::OscAddress const& found = map[text];
+    EXPECT_EQ(counter.count(), 0);
+    EXPECT_EQ(&found, &entered);
 }

@@ -13,6 +13,7 @@
 
 using namespace fft_reference;
 using namespace libfft_implementation;
+using testing_support::AllocationCounter;
 
 namespace {
 
