@@ -142,7 +142,7 @@ String ApiInfos::GetBuildDateNicelyFormatted() noexcept
 unsigned int ApiInfos::getBuildYear() noexcept
 {
     // The compiler writes "Mmm dd yyyy".
-    return static_cast<unsigned int>(std::atoi(__DATE__ + 7));
+    return static_cast<unsigned int>(std::atoi(&__DATE__[7]));
 }
 
 String ApiInfos::formatBuildDate(char const* date, char const* time) noexcept

@@ -40,7 +40,7 @@ TEST(LangMessagesTest, ParameterLinesAlignTheirColon)
 
     capture.clear();
     std::string const empty;
-    ComplexParamMess(empty.c_str());
+    ComplexParamMess("%s", empty.c_str());
     EXPECT_EQ(capture.output(), " \n");
 
     capture.clear();
