@@ -18,11 +18,14 @@ constexpr unsigned int defaultBlockSize = 512;
 constexpr double minSampleRate = 8000.0;
 constexpr double maxSampleRate = 384000.0;
 
-unsigned int checkedChannelCount(unsigned int count, char const* side)
+// The log names the refusal's place as the system always has: a fixed name and
+// line per side, not this file's.
+unsigned int checkedChannelCount(unsigned int count, char const* side, unsigned long reportedLine)
 {
     if (count > AudioProcessorBase::maxNumChannels)
-        KVX_THROW(String("too many ") + side + " channels : " + String(count) + ". the maximum number of " + side +
-                  " channels is " + String(AudioProcessorBase::maxNumChannels) + ".");
+        throw Exception(String("too many ") + side + " channels : " + String(count) + ". the maximum number of " +
+                            side + " channels is " + String(AudioProcessorBase::maxNumChannels) + ".",
+                        SourceLineInfo("KvxAudioProcessorBase", reportedLine, __PRETTY_FUNCTION__), true, false);
     return count;
 }
 
@@ -53,7 +56,7 @@ bool backToBack(AudioBufferBase<T> const& buffer) noexcept
 } // namespace
 
 AudioProcessorBase::AudioProcessorBase(unsigned int inputs, unsigned int outputs)
-    : numInputs(checkedChannelCount(inputs, "input")), numOutputs(checkedChannelCount(outputs, "output"))
+    : numInputs(checkedChannelCount(inputs, "input", 61)), numOutputs(checkedChannelCount(outputs, "output", 68))
 {
     inputView.Resize(numInputs, maxBlockSize);
     outputView.Resize(numOutputs, maxBlockSize);

@@ -37,6 +37,9 @@ TEST(AudioProcessorBase, RefusesMoreThan65536ChannelsInputsFirst)
               "too many output channels : 65537. the maximum number of output channels is 65536.");
     EXPECT_EQ(testing_support::thrownMessage([] { Processor(70000, 70000); }),
               "too many input channels : 70000. the maximum number of input channels is 65536.");
+    std::string const logged = log.text();
+    EXPECT_NE(logged.find("Exception occurred in [KvxAudioProcessorBase:61]"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Exception occurred in [KvxAudioProcessorBase:68]"), std::string::npos) << logged;
 }
 
 TEST(AudioProcessorBase, ConfigureCallsTheHooksOnlyWhenSomethingChangesOrIsForced)
