@@ -1,0 +1,722 @@
+#include "dsp/AudioFilePlayer.h"
+
+#include "audiofiles/AudioFileReader.h"
+#include "common/ConsoleLog.h"
+#include "common/Exception.h"
+#include "common/Exceptions.h"
+#include "common/StringFormatting.h"
+#include "files/File.h"
+#include "math/Array.h"
+#include "utils/ScopedLock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace kvx {
+
+namespace {
+
+constexpr double fillLevelToRead = 97.0;
+constexpr double fillLevelToWake = 75.0;
+constexpr double fillReportStep = 2.0;
+constexpr double progressReportStep = 0.5;
+constexpr Thread::Milliseconds waitWhileReading{100.0};
+constexpr Thread::Milliseconds waitWhileFull{1000.0};
+constexpr Thread::Milliseconds stopTimeout{3000.0};
+
+// A lock the audio thread obtained with TryEnter, released however the scope ends.
+class AdoptedLock {
+public:
+    explicit AdoptedLock(CriticalSection const& section) noexcept : lock(section) {}
+    ~AdoptedLock() { lock.Exit(); }
+    AdoptedLock(AdoptedLock const&) = delete;
+    AdoptedLock& operator=(AdoptedLock const&) = delete;
+
+private:
+    CriticalSection const& lock;
+};
+
+unsigned long clampBufferSize(unsigned long requested)
+{
+    return std::clamp(requested, AudioFilePlayer::minBufferSize, AudioFilePlayer::maxBufferSize);
+}
+
+} // namespace
+
+AudioFilePlayer::BufferingThread::BufferingThread(AudioFilePlayer& owner)
+    : Thread(String("kvx::AudioFilePlayer::BufferingThread")), player(owner)
+{
+}
+
+AudioFilePlayer::BufferingThread::~BufferingThread() = default;
+
+void AudioFilePlayer::BufferingThread::Run()
+{
+    while (!ThreadShouldExit()) {
+        player.logDiagnostics();
+        if (player.ring.GetFillLevel() < fillLevelToRead) {
+            player.readSamplesFromDisk();
+            if (ThreadShouldExit())
+                break;
+            Wait(waitWhileReading);
+        } else {
+            Wait(waitWhileFull);
+        }
+    }
+    player.logDiagnostics();
+}
+
+AudioFilePlayer::AudioFilePlayer(unsigned int channels, unsigned long bufferSize)
+    : AudioProcessorWithOscInAudioInterrupt(0, channels + 1),
+      numChannels(channels),
+      ring(channels, clampBufferSize(bufferSize)),
+      bufferingThread(*this)
+{
+    destinations.Resize(channels);
+    bufferingThread.StartThread();
+}
+
+AudioFilePlayer::~AudioFilePlayer()
+{
+    bufferingThread.SignalThreadShouldExit();
+    playing.store(false);
+    listeners.Clear();
+    // Cooperative: the thread finishes the read it is in. It is never
+    // cancelled, so the reader below is not destroyed under it.
+    bufferingThread.StopThread(stopTimeout);
+    ScopedLock const transport(transportLock);
+    ScopedLock const guard(readerLock);
+    reader.reset();
+}
+
+void AudioFilePlayer::Stop() noexcept
+{
+    playing.store(false);
+}
+
+void AudioFilePlayer::AddListener(Listener* listener)
+{
+    listeners.Add(listener);
+}
+
+void AudioFilePlayer::RemoveListener(Listener* listener)
+{
+    listeners.Remove(listener);
+}
+
+void AudioFilePlayer::setMaxBlockSize(unsigned int newMaxBlockSize)
+{
+    blockSizeForChecks.store(newMaxBlockSize);
+    bufferingThread.Notify();
+}
+
+std::unique_ptr<AudioFileReader> AudioFilePlayer::createReaderFor(File const& file)
+{
+    return AudioFileReader::CreateReaderFor(file);
+}
+
+SourceLineInfo AudioFilePlayer::sourceLocation(unsigned long line, char const* function)
+{
+    return SourceLineInfo("KvxAudioFilePlayer", line, function);
+}
+
+void AudioFilePlayer::throwNoOpenFile(unsigned long line, char const* function)
+{
+    throw Exception(String("No open file"), sourceLocation(line, function), true, false);
+}
+
+bool AudioFilePlayer::hasAudioFile() const
+{
+    ScopedLock const guard(readerLock);
+    return reader != nullptr;
+}
+
+// Disk side
+
+void AudioFilePlayer::readSamplesFromDisk()
+{
+    ScopedLock const guard(readerLock);
+    if (reader == nullptr)
+        return;
+
+    bool const looping = loop.load();
+    uint64_t const remaining = getRemainingSamplesInAudioFile();
+    // The segment is in the ring up to its last frame: the audio side stops
+    // there by the count, so nothing is left to do and nothing to report.
+    if (remaining == 0 && !looping)
+        return;
+
+    uint64_t budget = getNumSamplesToReadFromDisk(remaining, looping);
+    bool ok = true;
+    try {
+        while (budget > 0) {
+            uint64_t available = getRemainingSamplesInAudioFile();
+            if (available == 0) {
+                // A loop continues with the segment's start, without a gap,
+                // also when the segment is shorter than one read.
+                if (!looping || segmentEnd == segmentStart)
+                    break;
+                diskPosition.store(segmentStart);
+                available = segmentEnd - segmentStart;
+            }
+            uint64_t fileFrame = diskPosition.load();
+            uint64_t const written = ring.Write(
+                std::min(budget, available),
+                [this, &fileFrame](AudioBufferBase<float>& samples, uint64_t ringFrame, uint64_t count) {
+                    bool const read = reader->ReadSamples(samples, ringFrame, count, fileFrame);
+                    fileFrame += count;
+                    return read;
+                },
+                ok);
+            if (written == 0)
+                break;
+            diskPosition.fetch_add(written);
+            budget -= written;
+        }
+    } catch (...) {
+        // Reading never throws; a failed allocation of the reader's own lists can.
+        ok = false;
+    }
+    if (!ok)
+        flagDiagnostic(readError);
+
+    reportFillLevel(ring.GetFillLevel());
+}
+
+uint64_t AudioFilePlayer::getRemainingSamplesInAudioFile()
+{
+    uint64_t const position = diskPosition.load();
+    if (position > segmentEnd) {
+        flagDiagnostic(remainingBug);
+        return 0;
+    }
+    return segmentEnd - position;
+}
+
+uint64_t AudioFilePlayer::getNumSamplesToReadFromDisk(uint64_t remaining, bool looping)
+{
+    uint64_t count = std::min(ring.GetNumFreeFrames(), maxFramesPerRead);
+    if (!looping)
+        count = std::min(count, remaining);
+    if (isReadingTooFast(looping)) {
+        flagDiagnostic(readingTooFast);
+        return 0;
+    }
+    return count;
+}
+
+// The frames the audio side has taken of the current pass, as the disk side
+// sees them, must match the play counter within ten blocks.
+bool AudioFilePlayer::isReadingTooFast(bool looping) const noexcept
+{
+    int64_t consumed = static_cast<int64_t>(diskPosition.load()) - static_cast<int64_t>(segmentStart) -
+                       static_cast<int64_t>(ring.GetNumHeldFrames());
+    int64_t const length = static_cast<int64_t>(segmentEnd - segmentStart);
+    if (looping && length > 0)
+        consumed = ((consumed % length) + length) % length;
+    int64_t const margin = 10 * static_cast<int64_t>(blockSizeForChecks.load());
+    return consumed - margin > static_cast<int64_t>(playCounter.load());
+}
+
+// Audio side
+
+void AudioFilePlayer::Process(AudioBufferBase<float>& out, AudioBufferBase<float> const&)
+{
+    Process(out);
+}
+
+// Audio thread: no allocation, no disk access, no waiting for a lock.
+void AudioFilePlayer::Process(AudioBufferBase<float>& out)
+{
+    bool const outputWasSilent = out.IsCleared();
+    if (!transportLock.TryEnter()) {
+        // A control operation on another thread is changing the transport:
+        // this block is silent and the position output holds still.
+        silenceChannels(out, 0, outputWasSilent);
+        writeConstantPosition(out, lastPositionMs);
+        return;
+    }
+    AdoptedLock const transport(transportLock);
+
+    if (!playing.load()) {
+        silenceChannels(out, 0, outputWasSilent);
+        writeConstantPosition(out, framesToMs(std::min(segmentStart + playCounter.load(), segmentEnd)));
+        return;
+    }
+    if (loop.load()) {
+        playLooping(out, outputWasSilent);
+        return;
+    }
+
+    uint64_t const length = segmentLength.load();
+    uint64_t const before = playCounter.load();
+    if (before >= length) {
+        endOfSegment(out);
+        return;
+    }
+    uint64_t const played = getSamplesFromBuffer(out, std::min<uint64_t>(out.GetNumSamples(), length - before),
+                                                 outputWasSilent);
+    uint64_t const after = before + played;
+    playCounter.store(after);
+    playedTotal.fetch_add(played);
+    notifyMarkersInRange(segmentStart + before, segmentStart + after);
+    writePositionRamp(out, segmentStart + before, segmentStart + after);
+    reportProgressOfCounter(after, length);
+}
+
+// The first block after the segment's last frame.
+void AudioFilePlayer::endOfSegment(AudioBufferBase<float>& out)
+{
+    out.Zero();
+    if (diskPosition.load() < segmentEnd)
+        flagDiagnostic(processBug1);
+    uint64_t const length = segmentLength.load();
+    if (playCounter.load() > length + blockSizeForChecks.load())
+        flagDiagnostic(processBug3);
+    reportEndOfFile();
+    playing.store(false);
+    writeConstantPosition(out, framesToMs(segmentEnd));
+    reportProgressOfCounter(playCounter.load(), length);
+}
+
+void AudioFilePlayer::playLooping(AudioBufferBase<float>& out, bool outputWasSilent)
+{
+    uint64_t const length = segmentLength.load();
+    uint64_t const before = playCounter.load();
+    uint64_t const played = getSamplesFromBuffer(out, out.GetNumSamples(), outputWasSilent);
+    writeLoopPositions(out, before, played);
+
+    // The frames of one block may span the end of the segment, even several
+    // passes of a short one: each pass reports its own markers.
+    uint64_t counter = before;
+    bool newPass = false;
+    for (uint64_t left = played; left > 0 && length > 0;) {
+        uint64_t const span = std::min(left, length - counter);
+        notifyMarkersInRange(segmentStart + counter, segmentStart + counter + span);
+        counter += span;
+        left -= span;
+        if (counter == length) {
+            counter = 0;
+            newPass = true;
+        }
+    }
+    playCounter.store(counter);
+    playedTotal.fetch_add(played);
+    if (newPass)
+        reportProgress(0.0, true);
+    else
+        reportProgressOfCounter(counter, length);
+}
+
+uint64_t AudioFilePlayer::getSamplesFromBuffer(AudioBufferBase<float>& out, uint64_t numFrames, bool outputWasSilent)
+{
+    uint64_t const blockSize = out.GetNumSamples();
+    unsigned int const numPlayed = std::min({fileNumChannels, numChannels, out.GetNumChannels()});
+    for (unsigned int c = 0; c < numPlayed; ++c)
+        destinations[c] = IsOutletConnected(c) ? out.GetWritePointer(c) : nullptr;
+
+    uint64_t const played = ring.Read(destinations.Data(), numPlayed, numFrames);
+    // Frames the disk side has not delivered yet, and frames past the end of
+    // the segment, are silence: never what the ring held a lap before.
+    if (played < blockSize)
+        for (unsigned int c = 0; c < numPlayed; ++c)
+            if (destinations[c] != nullptr)
+                Array::Fill(destinations[c] + played, 0.0f, static_cast<unsigned long>(blockSize - played));
+    silenceChannels(out, numPlayed, outputWasSilent);
+
+    double const level = ring.GetFillLevel();
+    if (level <= fillLevelToWake)
+        bufferingThread.Notify();
+    reportFillLevel(level);
+    return played;
+}
+
+void AudioFilePlayer::notifyMarkersInRange(uint64_t from, uint64_t to)
+{
+    markers.ForEachInRange(from, to, [this](OscBundle const& report) { sendToDump(report); });
+}
+
+void AudioFilePlayer::silenceChannels(AudioBufferBase<float>& out, unsigned int first, bool outputWasSilent) noexcept
+{
+    if (outputWasSilent)
+        return;
+    unsigned int const last = std::min(numChannels, out.GetNumChannels());
+    for (unsigned int c = first; c < last; ++c)
+        if (float* const samples = out.GetWritePointer(c))
+            Array::Fill(samples, 0.0f, static_cast<unsigned long>(out.GetNumSamples()));
+}
+
+float* AudioFilePlayer::positionOutput(AudioBufferBase<float>& out) noexcept
+{
+    if (out.GetNumChannels() <= numChannels || out.GetNumSamples() == 0 || !IsOutletConnected(numChannels))
+        return nullptr;
+    return out.GetWritePointer(numChannels);
+}
+
+void AudioFilePlayer::writeConstantPosition(AudioBufferBase<float>& out, float ms) noexcept
+{
+    if (float* const position = positionOutput(out)) {
+        Array::Fill(position, ms, static_cast<unsigned long>(out.GetNumSamples()));
+        lastPositionMs = ms;
+    }
+}
+
+// From the position before the block to the position after it, the last
+// sample exactly at the latter.
+void AudioFilePlayer::writePositionRamp(AudioBufferBase<float>& out, uint64_t fromFrame, uint64_t toFrame) noexcept
+{
+    float* const position = positionOutput(out);
+    if (position == nullptr)
+        return;
+    uint64_t const n = out.GetNumSamples();
+    double const sampleRate = GetSamplerate();
+    double const start = static_cast<double>(fromFrame) * 1000.0 / sampleRate;
+    double const end = static_cast<double>(toFrame) * 1000.0 / sampleRate;
+    for (uint64_t i = 0; i + 1 < n; ++i)
+        position[i] = static_cast<float>(start + static_cast<double>(i) * (end - start) / static_cast<double>(n - 1));
+    position[n - 1] = static_cast<float>(end);
+    lastPositionMs = position[n - 1];
+}
+
+// Frame by frame, back to the segment's start after its end; frames not
+// delivered yet hold the position.
+void AudioFilePlayer::writeLoopPositions(AudioBufferBase<float>& out, uint64_t firstCount, uint64_t numPlayed) noexcept
+{
+    float* const position = positionOutput(out);
+    if (position == nullptr)
+        return;
+    uint64_t const length = segmentLength.load();
+    uint64_t counter = firstCount;
+    for (uint64_t i = 0; i < out.GetNumSamples(); ++i) {
+        position[i] = framesToMs(segmentStart + counter);
+        if (i < numPlayed && length > 0 && ++counter == length)
+            counter = 0;
+    }
+    lastPositionMs = position[out.GetNumSamples() - 1];
+}
+
+float AudioFilePlayer::framesToMs(uint64_t frames) const noexcept
+{
+    return static_cast<float>(static_cast<double>(frames) * 1000.0 / GetSamplerate());
+}
+
+// Audio thread: queued messages run between two blocks, the player's open,
+// start and seek among them. While a control operation on another thread
+// holds the transport, they wait for the next block instead.
+void AudioFilePlayer::enterAudioCallback()
+{
+    if (!transportLock.TryEnter())
+        return;
+    AdoptedLock const transport(transportLock);
+    AudioProcessorWithOscInAudioInterrupt::enterAudioCallback();
+}
+
+// Transport
+
+void AudioFilePlayer::PlayWhole()
+{
+    playing.store(false);
+    ScopedLock const transport(transportLock);
+    {
+        ScopedLock const guard(readerLock);
+        if (reader == nullptr)
+            throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
+        if (diskPosition.load() > segmentEnd)
+            flagDiagnostic(remainingBug);
+        // Frames read from frame 0 into ring index 0 on, never overwritten and
+        // never mixed with a loop's second pass, can be played again.
+        bool const keepPrefetched = !ring.HasWrapped() && segmentStart == 0 && diskPosition.load() == ring.GetWriteIndex();
+        if (keepPrefetched) {
+            ring.RewindToStart();
+        } else {
+            ring.Reset();
+            diskPosition.store(0);
+        }
+        segmentStart = 0;
+        segmentEnd = fileLength;
+        segmentLength.store(fileLength);
+        playCounter.store(0);
+        playedTotal.store(0);
+        lastProgress = 0.0;
+    }
+    reportProgress(0.0, true);
+    readSamplesFromDisk();
+    playing.store(true);
+}
+
+void AudioFilePlayer::Seek(double ms)
+{
+    playing.store(false);
+    ScopedLock const transport(transportLock);
+    if (!hasAudioFile())
+        throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
+    double const start = std::max(0.0, ms);
+    if (start == 0.0) {
+        PlayWhole();
+        return;
+    }
+    playFrom(msToFrame(start), fileLength);
+}
+
+void AudioFilePlayer::Seek(double ms1, double ms2)
+{
+    playing.store(false);
+    ScopedLock const transport(transportLock);
+    if (!hasAudioFile())
+        throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
+    uint64_t const frame1 = msToFrame(std::max(0.0, ms1));
+    uint64_t const frame2 = msToFrame(std::max(0.0, ms2));
+    playFrom(std::min(frame1, frame2), std::max(frame1, frame2));
+}
+
+void AudioFilePlayer::SeekMarker(unsigned int identifier)
+{
+    ScopedLock const transport(transportLock);
+    uint64_t position = 0;
+    auto const matches = [identifier](AudioFilesMetadata::Marker const& marker) {
+        return marker.identifier == identifier;
+    };
+    if (!findMarker(matches, position))
+        throw Exception("no marker with ID " + String(identifier).Quoted('"'), sourceLocation(__LINE__, __PRETTY_FUNCTION__),
+                        true, false);
+    seekToMarkerAt(position);
+}
+
+void AudioFilePlayer::SeekMarker(String const& label)
+{
+    ScopedLock const transport(transportLock);
+    uint64_t position = 0;
+    auto const matches = [&label](AudioFilesMetadata::Marker const& marker) {
+        return marker.label.EqualsIgnoreCase(label);
+    };
+    if (!findMarker(matches, position))
+        throw Exception("no marker with label " + label.Quoted('"'), sourceLocation(__LINE__, __PRETTY_FUNCTION__),
+                        true, false);
+    seekToMarkerAt(position);
+}
+
+// The first marker in stored order that matches; throws without a file or
+// without any marker.
+template <typename Matches>
+bool AudioFilePlayer::findMarker(Matches&& matches, uint64_t& position) const
+{
+    ScopedLock const guard(readerLock);
+    if (reader == nullptr)
+        throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
+    AudioFilesMetadata const& metadata = reader->GetMetadata();
+    if (metadata.GetNumMarkers() == 0)
+        throw Exception(String("there is no marker"), sourceLocation(__LINE__, __PRETTY_FUNCTION__), true, false);
+    for (size_t i = 0; i < metadata.GetNumMarkers(); ++i) {
+        AudioFilesMetadata::Marker const marker = metadata.GetMarker(i);
+        if (matches(marker)) {
+            position = marker.position;
+            return true;
+        }
+    }
+    return false;
+}
+
+// By frame: a detour through milliseconds can land one frame early.
+void AudioFilePlayer::seekToMarkerAt(uint64_t position)
+{
+    playing.store(false);
+    if (position == 0) {
+        PlayWhole();
+        return;
+    }
+    playFrom(std::min(position, fileLength), fileLength);
+}
+
+void AudioFilePlayer::playFrom(uint64_t firstFrame, uint64_t endFrame)
+{
+    ScopedLock const transport(transportLock);
+    {
+        ScopedLock const guard(readerLock);
+        segmentStart = firstFrame;
+        segmentEnd = endFrame;
+        segmentLength.store(endFrame - firstFrame);
+        playCounter.store(0);
+        ring.Reset();
+        diskPosition.store(firstFrame);
+        lastProgress = 0.0;
+    }
+    reportProgress(0.0, true);
+    readSamplesFromDisk();
+    playing.store(true);
+}
+
+uint64_t AudioFilePlayer::msToFrame(double ms) const noexcept
+{
+    double const frame = std::trunc(ms * 0.001 * GetSamplerate());
+    // Also catches infinities, before the conversion could overflow.
+    if (!(frame < static_cast<double>(fileLength)))
+        return fileLength;
+    return static_cast<uint64_t>(frame);
+}
+
+void AudioFilePlayer::resume()
+{
+    uint64_t const counter = playCounter.load();
+    if (counter > 0 && counter < segmentLength.load())
+        playing.store(true);
+    else
+        PlayWhole();
+}
+
+void AudioFilePlayer::switchPlayback()
+{
+    if (playing.load())
+        playing.store(false);
+    else
+        resume();
+}
+
+void AudioFilePlayer::OpenAudioFile(File const& file)
+{
+    std::unique_ptr<AudioFileReader> opened = createReaderFor(file);
+    if (opened == nullptr)
+        throw exceptions::UnsupportedFile(file, sourceLocation(__LINE__, __PRETTY_FUNCTION__));
+    // Everything that can fail is done before the current file is touched.
+    PlayerMarkerReports newMarkers(opened->GetMetadata());
+    String newName = opened->GetFileName();
+    double const fileRate = opened->GetSamplerate();
+    {
+        ScopedLock const transport(transportLock);
+        ScopedLock const guard(readerLock);
+        ring.GrowToChannels(opened->GetNumChannels());
+
+        playing.store(false);
+        ring.Reset();
+        diskPosition.store(0);
+        playCounter.store(0);
+        playedTotal.store(0);
+        lastProgress = 0.0;
+        fileLength = opened->GetLengthInSamples();
+        fileNumChannels = opened->GetNumChannels();
+        reader.swap(opened);
+        fileName = std::move(newName);
+        markers.SwapWith(newMarkers);
+        segmentStart = 0;
+        segmentEnd = fileLength;
+        segmentLength.store(0);
+    }
+    // The previous reader, now in opened, closes its file outside the locks.
+    opened.reset();
+
+    if (fileRate != GetSamplerate())
+        SendWarning("sampling rate in " + file.GetFullPathName().Quoted('"') + " (" +
+                    StringFormatting::MakeHumanReadableSamplerate(fileRate) + ")" +
+                    " differs from the host current samplerate " + " (" +
+                    StringFormatting::MakeHumanReadableSamplerate(GetSamplerate()) + ")");
+    bufferingThread.Notify();
+    dumpMetadata();
+}
+
+// The state "no file": what an empty file name restores.
+void AudioFilePlayer::closeAudioFile()
+{
+    std::unique_ptr<AudioFileReader> closed;
+    PlayerMarkerReports noMarkers;
+    {
+        ScopedLock const transport(transportLock);
+        ScopedLock const guard(readerLock);
+        playing.store(false);
+        ring.Reset();
+        reader.swap(closed);
+        fileName = String();
+        fileLength = 0;
+        fileNumChannels = 0;
+        diskPosition.store(0);
+        segmentStart = 0;
+        segmentEnd = 0;
+        segmentLength.store(0);
+        playCounter.store(0);
+        playedTotal.store(0);
+        lastProgress = 0.0;
+        markers.SwapWith(noMarkers);
+    }
+}
+
+// Reports
+
+template <typename Call>
+void AudioFilePlayer::callListeners(Call&& call) noexcept
+{
+    listeners.ForEach([this, &call](Listener& listener) {
+        try {
+            call(listener);
+        } catch (...) {
+            // A report must not undo the step that made it, least of all on the
+            // audio thread; the buffering thread logs it.
+            flagDiagnostic(listenerError);
+        }
+    });
+}
+
+void AudioFilePlayer::reportProgress(double percent, bool always)
+{
+    if (!always && percent - lastProgress < progressReportStep)
+        return;
+    lastProgress = percent;
+    callListeners([percent](Listener& listener) { listener.Progress(percent); });
+}
+
+// 0 and 100 at every block where they hold; in between, steps of half a point.
+void AudioFilePlayer::reportProgressOfCounter(uint64_t counter, uint64_t length)
+{
+    double const percent = length == 0 ? 0.0 : static_cast<double>(counter) * 100.0 / static_cast<double>(length);
+    reportProgress(percent, percent == 0.0 || percent == 100.0);
+}
+
+// 0 and 100 whenever they hold; in between, changes of two points.
+void AudioFilePlayer::reportFillLevel(double percent)
+{
+    bool const bounds = percent == 0.0 || percent == 100.0;
+    if (!bounds && std::fabs(percent - lastFillLevel.load()) < fillReportStep)
+        return;
+    lastFillLevel.store(percent);
+    callListeners([percent](Listener& listener) { listener.BufferingChanged(percent); });
+}
+
+void AudioFilePlayer::reportEndOfFile()
+{
+    callListeners([](Listener& listener) { listener.EndOfAudioFile(); });
+}
+
+void AudioFilePlayer::sendToDump(OscBundle const& bundle)
+{
+    callListeners([&bundle](Listener& listener) { listener.MessageForDump(bundle); });
+}
+
+void AudioFilePlayer::flagDiagnostic(Diagnostic diagnostic) noexcept
+{
+    diagnostics.fetch_or(diagnostic);
+}
+
+void AudioFilePlayer::logDiagnostics()
+{
+    uint32_t const pending = diagnostics.exchange(0);
+    if (pending == 0)
+        return;
+    if (pending & remainingBug)
+        ConsoleLog::Print(String("AudioFilePlayer::getRemainingSamplesInAudioFile() : bug ? "));
+    if (pending & readingTooFast)
+        ConsoleLog::Print(String("AudioFilePlayer::getNumSamplesToReadFromDisk() : too fast ? "));
+    if (pending & processBug1)
+        ConsoleLog::Print(String("AudioFilePlayer::Process bug 1 ?"));
+    if (pending & processBug3)
+        ConsoleLog::Print(String("AudioFilePlayer::Process bug 3 ?"));
+    if (pending & readError) {
+        String name;
+        {
+            ScopedLock const guard(readerLock);
+            name = fileName;
+        }
+        ConsoleLog::Print("AudioFilePlayer::readSamplesFromDisk() Error reading samples in " + name);
+    }
+    if (pending & listenerError)
+        ConsoleLog::Print(String("AudioFilePlayer: a listener raised an exception"));
+}
+
+} // namespace kvx

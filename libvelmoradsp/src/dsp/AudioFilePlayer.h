@@ -1,0 +1,230 @@
+#pragma once
+
+#include "common/SourceLineInfo.h"
+#include "common/String.h"
+#include "common/StringArray.h"
+#include "containers/Vector.h"
+#include "dsp/AudioProcessorWithOscInAudioInterrupt.h"
+#include "dsp/ConcurrentListenerList.h"
+#include "dsp/PlayerMarkerReports.h"
+#include "dsp/PlayerRingBuffer.h"
+#include "osc/MaxMspDocumentation.h"
+#include "utils/CriticalSection.h"
+#include "utils/Thread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+
+namespace kvx {
+
+class AudioFileReader;
+class File;
+
+// Plays one sound file at a time from disk: one output per channel and one
+// that carries the playback position in milliseconds. A thread of its own
+// keeps a ring of frames filled from the file; the audio thread copies blocks
+// out of it. Only starting and seeking read from disk on the calling thread
+// (one read of at most 4096 frames, so that the next block has frames).
+//
+// Locks: the transport lock guards what the audio step uses (segment, read
+// side, play counter, the marker reports) and is held by open, start and seek;
+// the audio thread only tries it and plays silence for a block when a control
+// operation on another thread holds it. The reader lock guards the reader, the
+// write side and the disk position; the buffering thread takes it for each
+// read and never takes the transport lock. Order: transport, then reader.
+class AudioFilePlayer : public AudioProcessorWithOscInAudioInterrupt {
+public:
+    // Told about the player's progress. Calls come on the audio thread
+    // (progress, fill level, end of file, markers), on the buffering thread
+    // (fill level) and on the thread of a control operation (progress 0 at
+    // start and seek, fill level after the first read, the metadata dump, the
+    // counters report). An implementation must not block and must not wait
+    // for the thread that removes it; a bundle lives only for the call, so
+    // whatever crosses to another thread is copied there. The player's own
+    // bundles for the audio thread exist beforehand, so the player allocates
+    // nothing to make those calls.
+    class Listener {
+    public:
+        virtual ~Listener() = default;
+        // The segment was played to its end without loop.
+        virtual void EndOfAudioFile() = 0;
+        virtual void Progress(double percent) = 0;
+        // Fill level of the ring.
+        virtual void BufferingChanged(double percent) = 0;
+        virtual void MessageForDump(OscBundle const& bundle) = 0;
+    };
+
+    // Keeps the ring filled from disk.
+    class BufferingThread : public Thread {
+    public:
+        explicit BufferingThread(AudioFilePlayer& owner);
+        ~BufferingThread() override;
+        void Run() override;
+
+    private:
+        AudioFilePlayer& player;
+    };
+
+    static constexpr unsigned long minBufferSize = 192000;
+    static constexpr unsigned long maxBufferSize = 2880000;
+    static constexpr uint64_t maxFramesPerRead = 4096;
+
+    // bufferSize (frames per channel) is kept within 192000 to 2880000. Starts
+    // the buffering thread.
+    AudioFilePlayer(unsigned int channels, unsigned long bufferSize);
+    // Stops the buffering thread and waits for it before the reader goes.
+    ~AudioFilePlayer() override;
+
+    // Clears the playing flag; the position and the loop flag stay.
+    void Stop() noexcept;
+    // The whole file from its start. Throws "No open file" without a file.
+    void PlayWhole();
+    // From ms to the end of the file.
+    void Seek(double ms);
+    // The segment between the two times, in either order.
+    void Seek(double ms1, double ms2);
+    // From the first marker with the identifier, or with the label in any
+    // letter case, to the end of the file.
+    void SeekMarker(unsigned int identifier);
+    void SeekMarker(String const& label);
+    // Makes the file the current one, stopped. Throws NoSuchFile or
+    // UnsupportedFile, or the buffer's exception when the ring cannot grow to
+    // the file's channels; the player is then as it was.
+    void OpenAudioFile(File const& file);
+
+    void AddListener(Listener* listener);
+    // Once this returns, the listener is not called any more.
+    void RemoveListener(Listener* listener);
+
+    // "no audio file", or the file's path and a line of its format and size.
+    void PrintInfos(StringArray& lines) const;
+    void PrintInfos(std::ostream& stream) const;
+
+    void Process(AudioBufferBase<float>& out, AudioBufferBase<float> const& in) override;
+    // The audio step.
+    void Process(AudioBufferBase<float>& out);
+
+    String GetOutletDescription(int index, PatchCordType const& type) const override;
+    bool ProcessMessage(OscMessage const& message, MessageFlag const& flag) override;
+    MaxMspDocumentation GetMaxMspDocumentation() const override;
+
+    unsigned int GetNumChannels() const noexcept { return numChannels; }
+    // Frames per channel of the ring.
+    uint64_t GetBufferSize() const noexcept { return ring.GetCapacity(); }
+    bool IsPlaying() const noexcept { return playing.load(); }
+    bool IsLooping() const noexcept { return loop.load(); }
+
+protected:
+    void setMaxBlockSize(unsigned int newMaxBlockSize) override;
+    void enterAudioCallback() override;
+    OscDocumentation getOscDocumentation() const override;
+    OscBundle getStateAsOscBundle() const override;
+
+    // The reader for a file; null when none accepts it.
+    virtual std::unique_ptr<AudioFileReader> createReaderFor(File const& file);
+
+    // The disk step: one read of at most 4096 frames into the ring, then the
+    // fill report. Run by the buffering thread and, as the prefill, by start
+    // and seek.
+    void readSamplesFromDisk();
+    // Sends the metadata dump to the listeners. Throws "No open file".
+    void dumpMetadata();
+
+private:
+    enum Diagnostic : uint32_t {
+        remainingBug = 1,
+        readingTooFast = 2,
+        processBug1 = 4,
+        processBug3 = 8,
+        readError = 16,
+        listenerError = 32,
+    };
+
+    // Disk side, under the reader lock.
+    uint64_t getRemainingSamplesInAudioFile();
+    uint64_t getNumSamplesToReadFromDisk(uint64_t remaining, bool looping);
+    bool isReadingTooFast(bool looping) const noexcept;
+
+    // Audio side, under the transport lock.
+    uint64_t getSamplesFromBuffer(AudioBufferBase<float>& out, uint64_t numFrames, bool outputWasSilent);
+    void notifyMarkersInRange(uint64_t from, uint64_t to);
+    void endOfSegment(AudioBufferBase<float>& out);
+    void playLooping(AudioBufferBase<float>& out, bool outputWasSilent);
+    void silenceChannels(AudioBufferBase<float>& out, unsigned int first, bool outputWasSilent) noexcept;
+    float* positionOutput(AudioBufferBase<float>& out) noexcept;
+    void writeConstantPosition(AudioBufferBase<float>& out, float ms) noexcept;
+    void writePositionRamp(AudioBufferBase<float>& out, uint64_t fromFrame, uint64_t toFrame) noexcept;
+    void writeLoopPositions(AudioBufferBase<float>& out, uint64_t firstCount, uint64_t numPlayed) noexcept;
+    float framesToMs(uint64_t frames) const noexcept;
+
+    // Transport, with the transport lock held.
+    void playFrom(uint64_t firstFrame, uint64_t endFrame);
+    void resume();
+    void switchPlayback();
+    void closeAudioFile();
+    uint64_t msToFrame(double ms) const noexcept;
+    void openFromMessage(String const& name);
+    void seekToMarkerAt(uint64_t position);
+    template <typename Matches>
+    bool findMarker(Matches&& matches, uint64_t& position) const;
+
+    // Reports, on the calling thread.
+    void reportProgress(double percent, bool always);
+    void reportProgressOfCounter(uint64_t counter, uint64_t length);
+    void reportFillLevel(double percent);
+    void reportEndOfFile();
+    void sendToDump(OscBundle const& bundle);
+    void sendCountersReport();
+    template <typename Call>
+    void callListeners(Call&& call) noexcept;
+
+    void flagDiagnostic(Diagnostic diagnostic) noexcept;
+    // On the buffering thread: the log is no place for the audio thread.
+    void logDiagnostics();
+
+    bool hasAudioFile() const;
+    // The transport's exceptions carry the player's own source name.
+    static SourceLineInfo sourceLocation(unsigned long line, char const* function);
+    [[noreturn]] static void throwNoOpenFile(unsigned long line, char const* function);
+
+    unsigned int const numChannels;
+    PlayerRingBuffer ring;
+
+    // Reader lock.
+    std::unique_ptr<AudioFileReader> reader;
+    String fileName;
+    uint64_t fileLength = 0;
+    unsigned int fileNumChannels = 0;
+
+    // Written under both locks; read under either.
+    uint64_t segmentStart = 0;
+    uint64_t segmentEnd = 0;
+    std::atomic<uint64_t> segmentLength{0};
+    // Reader lock to write; the audio side checks it at the end of a segment.
+    std::atomic<uint64_t> diskPosition{0};
+
+    // Transport lock; atomic where a reader goes without it.
+    std::atomic<uint64_t> playCounter{0};
+    std::atomic<uint64_t> playedTotal{0};
+    double lastProgress = 0.0;
+    PlayerMarkerReports markers;
+    // One per channel, for the ring to copy into.
+    Vector<float*> destinations;
+    // Audio thread: what the position output showed last.
+    float lastPositionMs = 0.0f;
+
+    std::atomic<bool> playing{false};
+    std::atomic<bool> loop{false};
+    std::atomic<double> lastFillLevel{0.0};
+    std::atomic<unsigned int> blockSizeForChecks{512};
+    std::atomic<uint32_t> diagnostics{0};
+
+    ConcurrentListenerList<Listener> listeners;
+    CriticalSection transportLock;
+    CriticalSection readerLock;
+    BufferingThread bufferingThread;
+};
+
+} // namespace kvx

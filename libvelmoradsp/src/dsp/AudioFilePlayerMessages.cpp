@@ -1,0 +1,301 @@
+// The player's OSC surface: its own messages, its part of the state, the
+// metadata dump, the counters report, the information lines, the outlet texts
+// and the documentation. The transport and the streaming are in AudioFilePlayer.cpp.
+
+#include "dsp/AudioFilePlayer.h"
+
+#include "audiofiles/AudioFileReader.h"
+#include "common/Exception.h"
+#include "common/Exceptions.h"
+#include "common/StringFormatting.h"
+#include "files/File.h"
+#include "utils/ScopedLock.h"
+
+#include <cmath>
+#include <ostream>
+#include <sstream>
+
+namespace kvx {
+
+namespace {
+
+struct DocumentedMessage {
+    char const* pattern;
+    char const* types;
+    char const* description;
+    char const* digest;
+};
+
+// The player's own documented messages, in the order they are shown.
+constexpr DocumentedMessage playerDocumentation[] = {
+    {"/open", "", "open a dialog for choosing audio file", ""},
+    {"/open", "s", "open an audio file", ""},
+    {"/start", "", "start playback", ""},
+    {"/stop", "", "stop playback", ""},
+    {"/pause", "", "pause playback", ""},
+    {"/resume", "", "resume from where paused", ""},
+    {"/switch", "", "pause or resume playback", ""},
+    {"/loop", "b", "enable loop mode", ""},
+    {"/seek", "n", "play from this time (in msec) to the end of the file", "play from this time"},
+    {"/seek", "nn", "play a given segment of the current file (in msec)", "play a given segment"},
+    {"/info", "", "post info about the current file to the Max window", "post information"},
+};
+
+// The first of these that the message matches opens a file.
+constexpr char const* openAddresses[] = {"/open", "/load", "/filename", "/file"};
+
+// Entries of the state that describe the file and cannot be set: a restored
+// state hands them back, and they are accepted without effect.
+constexpr char const* readOnlyStateAddresses[] = {"/channel/number", "/length"};
+
+constexpr char const* digest = "Play audio file from disk";
+constexpr char const* description =
+    "kelt5.dizavu~ plays audio files from disk.<br/>Supported formats include AIFF, WAVE, MP3, M4A (mac only), "
+    "AAC (mac only), CAF (mac only), AIFC (mac only), etc.<br/>"
+    "Compared with <o>sfplay~</o>, it is highly optimised for the playback of massively multichannel files."
+    "<br/>"
+    "Unlike <o>sfplay~</o>, it supports neither preload nor time-stretching."
+    "<br/><br/>"
+    "kelt5.dizavu~ can read WAVE files exceeding the traditional 4 GB limit: it supports RF64 and Sony Wave64 "
+    "flavors.";
+constexpr char const* seeAlso = "sfplay~, sfrecord~, kelt5.recorder~, kelt5.objectplayer~, kelt5.mcpatch~";
+
+// A number of any OSC kind, as a double.
+double numberOf(OscArgument const& argument)
+{
+    switch (argument.GetType()) {
+    case 'i':
+        return argument.GetInt32();
+    case 'h':
+        return static_cast<double>(argument.GetInt64());
+    case 'f':
+        return argument.GetFloat32();
+    default:
+        return argument.GetFloat64();
+    }
+}
+
+// "T", a non-zero integer, or a float that reaches 1 in single precision.
+bool isTrue(OscArgument const& argument)
+{
+    char const type = argument.GetType();
+    if (type == 'T' || type == 'F')
+        return type == 'T';
+    if (type == 'i' || type == 'h')
+        return numberOf(argument) != 0.0;
+    return static_cast<float>(numberOf(argument)) >= 1.0f;
+}
+
+// A whole number written in decimal: the label form of a marker seek.
+String wholeNumberText(OscArgument const& argument)
+{
+    if (argument.GetType() == 'i')
+        return String(static_cast<long long>(argument.GetInt32()));
+    if (argument.GetType() == 'h')
+        return String(static_cast<long long>(argument.GetInt64()));
+    return String(static_cast<long long>(numberOf(argument)));
+}
+
+// A non-negative whole number taken modulo 2^32: the identifier form.
+unsigned int identifierOf(OscArgument const& argument)
+{
+    if (argument.GetType() == 'i')
+        return static_cast<unsigned int>(argument.GetInt32());
+    if (argument.GetType() == 'h')
+        return static_cast<unsigned int>(static_cast<uint64_t>(argument.GetInt64()));
+    double const value = numberOf(argument);
+    return value < 1.0 ? 0u : static_cast<unsigned int>(static_cast<uint64_t>(value));
+}
+
+} // namespace
+
+bool AudioFilePlayer::ProcessMessage(OscMessage const& message, MessageFlag const& flag)
+{
+    if (processCommonAndDspMessage(message, flag))
+        return true;
+
+    bool handled = false;
+    for (char const* address : openAddresses) {
+        if (!message.PatternMatches(address))
+            continue;
+        if (message.CheckArgumentsFormat("s", true)) {
+            openFromMessage(message[0].GetString());
+            handled = true;
+        }
+        break;
+    }
+    bool const noArgument = message.GetNumArguments() == 0;
+    if (noArgument && message.PatternMatches("/report")) {
+        sendCountersReport();
+        handled = true;
+    }
+    if (noArgument && message.PatternMatches("/start")) {
+        PlayWhole();
+        handled = true;
+    }
+    if (noArgument && (message.PatternMatches("/stop") || message.PatternMatches("/pause"))) {
+        Stop();
+        handled = true;
+    }
+    if (noArgument && message.PatternMatches("/resume")) {
+        resume();
+        handled = true;
+    }
+    if (noArgument && message.PatternMatches("/switch")) {
+        switchPlayback();
+        handled = true;
+    }
+    if (message.PatternMatches("/loop") && message.CheckArgumentsFormat("b", true)) {
+        loop.store(isTrue(message[0]));
+        handled = true;
+    }
+    if (message.PatternStartsWith("/seek")) {
+        if (message.PatternMatches("/seek")) {
+            if (message.CheckArgumentsFormat("nn", true)) {
+                Seek(numberOf(message[0]), numberOf(message[1]));
+                handled = true;
+            }
+            if (message.CheckArgumentsFormat("n", true)) {
+                Seek(numberOf(message[0]));
+                handled = true;
+            }
+            if (noArgument) {
+                Seek(0.0);
+                handled = true;
+            }
+        }
+        if (message.PatternMatches("/seek/marker/bylabel")) {
+            if (message.CheckArgumentsFormat("s", true)) {
+                SeekMarker(message[0].GetString());
+                handled = true;
+            }
+            if (message.CheckArgumentsFormat("i", true)) {
+                SeekMarker(wholeNumberText(message[0]));
+                handled = true;
+            }
+        }
+        if (message.PatternMatches("/seek/marker/byid") && message.CheckArgumentsFormat("u", true)) {
+            SeekMarker(identifierOf(message[0]));
+            handled = true;
+        }
+    }
+    if (noArgument && message.PatternMatches("/getmetadata")) {
+        dumpMetadata();
+        return true;
+    }
+    if (noArgument && message.PatternMatches("/dump/metadata")) {
+        dumpMetadata();
+        handled = true;
+    }
+    for (char const* address : readOnlyStateAddresses)
+        if (message.PatternMatches(address) && message.CheckArgumentsFormat("n", true))
+            handled = true;
+    return handled;
+}
+
+// An empty name is the state of a player without a file: it closes the
+// current one, and is no error.
+void AudioFilePlayer::openFromMessage(String const& name)
+{
+    if (name.IsEmpty()) {
+        closeAudioFile();
+        return;
+    }
+    String const path = SearchInPath(name);
+    if (path.IsEmpty())
+        throw exceptions::NoSuchFile(name, sourceLocation(__LINE__, __PRETTY_FUNCTION__));
+    OpenAudioFile(File(path));
+}
+
+void AudioFilePlayer::sendCountersReport()
+{
+    OscBundle report;
+    report.AddMessage("/played/total", static_cast<double>(playedTotal.load()) * 1000.0 / GetSamplerate());
+    sendToDump(report);
+}
+
+void AudioFilePlayer::dumpMetadata()
+{
+    OscBundle dump;
+    {
+        ScopedLock const guard(readerLock);
+        if (reader == nullptr)
+            throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
+        AudioFilesMetadata const& metadata = reader->GetMetadata();
+        dump.AddMessage("/filename", fileName);
+        dump.AddFlattening(metadata.ToBundle());
+        metadata.AddMarkers(dump);
+        metadata.AddBWFMetadata(dump);
+    }
+    sendToDump(dump);
+}
+
+OscBundle AudioFilePlayer::getStateAsOscBundle() const
+{
+    OscBundle state;
+    ScopedLock const guard(readerLock);
+    state.AddMessage("/filename", fileName);
+    state.AddMessage("/loop", loop.load());
+    if (fileName.IsNotEmpty()) {
+        state.AddMessage("/channel/number", fileNumChannels);
+        state.AddMessage("/length", reader->GetLengthInMilliseconds());
+    }
+    return state;
+}
+
+void AudioFilePlayer::PrintInfos(std::ostream& stream) const
+{
+    ScopedLock const guard(readerLock);
+    if (reader == nullptr) {
+        stream << "no audio file";
+        return;
+    }
+    File const file(fileName);
+    stream << file.GetFullPathName() << String::NewLine() << "(" << reader->GetMetadata().ToString() << ", "
+           << file.GetHumanReadableSize() << ")";
+}
+
+void AudioFilePlayer::PrintInfos(StringArray& lines) const
+{
+    lines.Clear();
+    std::ostringstream stream;
+    PrintInfos(stream);
+    lines = StringArray::SplitString(stream, String::NewLine(), true);
+}
+
+String AudioFilePlayer::GetOutletDescription(int index, PatchCordType const& type) const
+{
+    int const positionIndex = static_cast<int>(numChannels);
+    if (type == PatchCordType::oneCordPerChannel) {
+        if (index >= 0 && index < positionIndex)
+            return "output #" + String(index + 1);
+        if (index == positionIndex)
+            return String("playback position");
+    } else if (type == PatchCordType::multichannelCord) {
+        if (index == 0)
+            return "output (" + StringFormatting::IntToNumChannels(positionIndex) + ")";
+        if (index == 1)
+            return String("playback position");
+    }
+    return String("dumpout");
+}
+
+MaxMspDocumentation AudioFilePlayer::GetMaxMspDocumentation() const
+{
+    MaxMspDocumentation documentation;
+    documentation.digest = String(digest);
+    documentation.description = String(description);
+    documentation.seeAlso = String(seeAlso);
+    return documentation;
+}
+
+OscDocumentation AudioFilePlayer::getOscDocumentation() const
+{
+    OscDocumentation documentation;
+    for (auto const& entry : playerDocumentation)
+        documentation.Add(OscAddressPattern(entry.pattern), String(entry.types), String(entry.description),
+                          String(entry.digest));
+    return documentation;
+}
+
+} // namespace kvx

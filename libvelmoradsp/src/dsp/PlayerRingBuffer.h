@@ -1,0 +1,96 @@
+#pragma once
+
+#include "memory/AudioBuffer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+
+namespace kvx {
+
+// The frames of a sound file on their way from the disk to the audio thread:
+// one float ring per channel, a read index, a write index and an explicit count
+// of the frames held. One thread writes (the player's disk side), one thread
+// reads (the audio side); the count, published after the frames are written and
+// lowered after they are copied out, tells each side which part of the ring is
+// its own. Indices alone cannot tell a full ring from an empty one, and a side
+// that took the indices for the truth would play frames of the previous lap.
+class PlayerRingBuffer {
+public:
+    // Throws the buffer's exception when the memory is refused.
+    PlayerRingBuffer(unsigned int numChannels, uint64_t capacity);
+
+    PlayerRingBuffer(PlayerRingBuffer const&) = delete;
+    PlayerRingBuffer& operator=(PlayerRingBuffer const&) = delete;
+
+    uint64_t GetCapacity() const noexcept { return capacity; }
+    unsigned int GetNumChannels() const noexcept { return samples.GetNumChannels(); }
+
+    // The operations below up to Write run while neither side does (the
+    // player holds both of its locks).
+
+    // Adds zeroed channels up to the count; never removes any. A refused
+    // allocation throws and leaves the ring as it was, contents included.
+    void GrowToChannels(unsigned int numChannels);
+    // Forgets every frame held.
+    void Reset() noexcept;
+    // Makes the frames from ring index 0 up to the write index playable again.
+    // They are the frames last written only while the ring has not wrapped
+    // since the last Reset: the caller checks HasWrapped first.
+    void RewindToStart() noexcept;
+    bool HasWrapped() const noexcept { return wrapped; }
+    uint64_t GetWriteIndex() const noexcept { return writeIndex; }
+
+    // Either side.
+    uint64_t GetNumHeldFrames() const noexcept { return held.load(std::memory_order_acquire); }
+    uint64_t GetNumFreeFrames() const noexcept { return capacity - GetNumHeldFrames(); }
+    // Percent of the capacity held, 0 to 100.
+    double GetFillLevel() const noexcept;
+
+    // Disk side: writes up to numFrames frames (never more than are free) from
+    // the write index on, in one piece or, across the end of the ring, two.
+    // fill(ring, firstRingFrame, numFrames) writes one piece and answers
+    // whether it succeeded; a failed piece is zeroed, so that it cannot sound
+    // like frames of an earlier lap. The frames count as held either way.
+    // Returns the number of frames written and sets ok to false when a piece failed.
+    template <typename FillPiece>
+    uint64_t Write(uint64_t numFrames, FillPiece&& fill, bool& ok);
+
+    // Audio side: copies up to numFrames held frames from the read index into
+    // the destinations, one per ring channel from channel 0 (null ones are
+    // skipped), and releases them. Returns the number of frames copied.
+    uint64_t Read(float* const* destinations, unsigned int numDestinations, uint64_t numFrames) noexcept;
+
+private:
+    void zero(uint64_t firstFrame, uint64_t numFrames) noexcept;
+
+    AudioBuffer<float> samples;
+    uint64_t const capacity;
+    uint64_t readIndex = 0;
+    uint64_t writeIndex = 0;
+    bool wrapped = false;
+    std::atomic<uint64_t> held{0};
+};
+
+template <typename FillPiece>
+uint64_t PlayerRingBuffer::Write(uint64_t numFrames, FillPiece&& fill, bool& ok)
+{
+    uint64_t const count = std::min(numFrames, GetNumFreeFrames());
+    for (uint64_t done = 0; done < count;) {
+        uint64_t const piece = std::min(count - done, capacity - writeIndex);
+        if (!fill(static_cast<AudioBufferBase<float>&>(samples), writeIndex, piece)) {
+            ok = false;
+            zero(writeIndex, piece);
+        }
+        done += piece;
+        writeIndex += piece;
+        if (writeIndex == capacity) {
+            writeIndex = 0;
+            wrapped = true;
+        }
+    }
+    held.fetch_add(count, std::memory_order_acq_rel);
+    return count;
+}
+
+} // namespace kvx
