@@ -460,7 +460,11 @@ TEST_F(AudioFilePlayerTest, SeeksToMarkersByLabelAndIdentifier)
 
     std::string const path = writeAiffWithMarkers(
         dir / "seek.aiff", 1, 20000,
-        {{1, 0, "zero"}, {2, 5000, "Middle"}, {2, 7000, "second two"}, {5, static_cast<uint32_t>(tricky), "tricky"}});
+        {{1, 0, "zero"},
+         {2, 5000, "Middle"},
+         {2, 7000, "second two"},
+         {5, static_cast<uint32_t>(tricky), "tricky"},
+         {6, 3000, "3"}});
     auto player = makePlayer(1);
     player->OpenAudioFile(kvx::File(path));
     struct Case {
@@ -473,6 +477,10 @@ TEST_F(AudioFilePlayerTest, SeeksToMarkersByLabelAndIdentifier)
         {"first of two identifiers", [](kvx::AudioFilePlayer& p) { p.SeekMarker(2u); }, 5000},
         {"marker at frame 0", [](kvx::AudioFilePlayer& p) { p.SeekMarker(1u); }, 0},
         {"frame not reached through milliseconds", [](kvx::AudioFilePlayer& p) { p.SeekMarker(5u); }, tricky},
+        {"label given as an integer",
+         [](kvx::AudioFilePlayer& p) { EXPECT_TRUE(send(p, message("/seek/marker/bylabel", 3))); }, 3000},
+        {"identifier given as a float",
+         [](kvx::AudioFilePlayer& p) { EXPECT_TRUE(send(p, message("/seek/marker/byid", 2.0))); }, 5000},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,7 +14,11 @@ namespace player_test {
 
 int16_t sampleValue(uint64_t frame, unsigned int channel)
 {
-    return static_cast<int16_t>((frame * 3 + channel * 12345) % 32000 + 100);
+    uint64_t x = frame * 0x9E3779B97F4A7C15ull + channel * 0xC2B2AE3D27D4EB4Full;
+    x ^= x >> 29;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 32;
+    return static_cast<int16_t>(x % 32000 + 100);
 }
 
 float expectedSample(uint64_t frame, unsigned int channel)
@@ -151,6 +155,12 @@ void ReaderControl::waitUntilAReadWaits()
 {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [this] { return waitingReads > 0; });
+}
+
+bool ReaderControl::aReadWaits() const
+{
+    std::lock_guard<std::mutex> const lock(mutex);
+    return waitingReads > 0;
 }
 
 void ReaderControl::setDelay(std::chrono::milliseconds perRead)

@@ -23,7 +23,8 @@
 namespace player_test {
 
 // The 16-bit value of a frame's sample in the generated files: never zero,
-// so that silence shows, and different from one frame to the next.
+// so that silence shows, and without a period, so that a few samples tell
+// where in the file they come from.
 int16_t sampleValue(uint64_t frame, unsigned int channel);
 // The same as the readers deliver it.
 float expectedSample(uint64_t frame, unsigned int channel);
@@ -84,6 +85,7 @@ public:
     void openGate();
     // Returns once a read waits at the closed gate (holding the player's reader lock).
     void waitUntilAReadWaits();
+    bool aReadWaits() const;
     void setDelay(std::chrono::milliseconds perRead);
     void setFailing(bool fail);
 

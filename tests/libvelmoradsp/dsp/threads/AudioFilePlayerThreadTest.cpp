@@ -1,0 +1,233 @@
+#include "dsp/AudioFilePlayer.h"
+
+#include "../../common/LogCapture.h"
+#include "../player/PlayerTestSupport.h"
+#include "TestEnvironment.h"
+#include "dsp/ConcurrentListenerList.h"
+#include "files/File.h"
+#include "osc/OscMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+using namespace player_test;
+using Kind = RecordingListener::Report;
+
+namespace {
+
+constexpr unsigned int blockSize = 512;
+constexpr uint64_t fileFrames = 400000;
+
+// Runs work on its own thread. A step that never returned would hang the
+// test, so the wait is bounded; the gate is opened either way.
+template <typename Work>
+bool finishesWhileTheReadWaits(ReaderControl& control, Work&& work)
+{
+    auto done = std::async(std::launch::async, std::forward<Work>(work));
+    bool const finished = done.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+    if (!finished)
+        control.openGate();
+    done.wait();
+    return finished;
+}
+
+class AudioFilePlayerThreadTest : public testing::Test {
+protected:
+    AudioFilePlayerThreadTest()
+    {
+        player->Configure(48000.0, blockSize, true);
+        player->AddListener(&listener);
+        path = writeSoundFile(dir / "long.wav", 1, fileFrames, 48000).string();
+    }
+
+    // Plays until the buffering thread, woken by the draining ring, is held
+    // at the closed gate inside a read.
+    void playUntilAReadWaits(Output& output)
+    {
+        control->closeGate(std::this_thread::get_id());
+        while (!control->aReadWaits())
+            appendBlocks(output, *player, 1, blockSize);
+    }
+
+    testing_support::TempDir dir;
+    LogCapture quiet;
+    std::shared_ptr<ReaderControl> control = std::make_shared<ReaderControl>();
+    RecordingListener listener;
+    std::unique_ptr<TestPlayer> player = std::make_unique<TestPlayer>(1, 192000, control);
+    std::string path;
+};
+
+} // namespace
+
+// The buffering thread is held inside a read, with the reader lock: the audio
+// step goes on without it, plays what the ring holds, then silence, and once
+// the read returns it carries on with the next frame of the file.
+TEST_F(AudioFilePlayerThreadTest, TheAudioStepNeverWaitsForTheDisk)
+{
+    player->OpenAudioFile(kvx::File(path));
+    player->PlayWhole();
+    Output output;
+    playUntilAReadWaits(output);
+
+    size_t const playedBeforeStall = output.nonSilent(0).size();
+    bool const finished = finishesWhileTheReadWaits(*control, [&] {
+        // Until the ring is empty and a while longer.
+        for (int silentBlocks = 0; silentBlocks < 20;) {
+            appendBlocks(output, *player, 1, blockSize);
+            silentBlocks = output.channels[0].back() == 0.0f ? silentBlocks + 1 : 0;
+        }
+    });
+    ASSERT_TRUE(finished) << "an audio block waited for the disk";
+    EXPECT_GT(output.nonSilent(0).size(), playedBeforeStall);
+    // The ring read empty is empty, not full, and the position holds still.
+    std::vector<double> const fill = listener.values(Kind::buffering);
+    ASSERT_FALSE(fill.empty());
+    EXPECT_EQ(fill.back(), 0.0);
+    std::vector<float> const& position = output.position();
+    EXPECT_EQ(position[position.size() - 1], position[position.size() - 1 - 10 * blockSize]);
+
+    control->openGate();
+    // Blocks until the file has been played through.
+    for (int block = 0; block < 1000000 && player->IsPlaying(); ++block)
+        appendBlocks(output, *player, 1, blockSize);
+    EXPECT_FALSE(player->IsPlaying());
+    std::vector<float> const played = output.nonSilent(0);
+    ASSERT_EQ(played.size(), fileFrames) << "no frame skipped or repeated";
+    for (uint64_t f = 0; f < fileFrames; ++f)
+        ASSERT_EQ(played[f], expectedSample(f, 0)) << f;
+    EXPECT_EQ(listener.count(Kind::end), 1);
+}
+
+// A start on another thread holds the transport while it waits for the
+// reader: the audio step plays silence meanwhile instead of waiting too.
+TEST_F(AudioFilePlayerThreadTest, AControlOperationWaitingForTheDiskDoesNotHoldUpTheAudio)
+{
+    player->OpenAudioFile(kvx::File(path));
+    player->PlayWhole();
+    Output output;
+    playUntilAReadWaits(output);
+
+    auto start = std::async(std::launch::async, [&] { player->PlayWhole(); });
+    bool const finished = finishesWhileTheReadWaits(*control, [&] {
+        Output duringStart;
+        appendBlocks(duringStart, *player, 50, blockSize);
+    });
+    EXPECT_TRUE(finished);
+    control->openGate();
+    start.get();
+    EXPECT_TRUE(player->IsPlaying());
+    Output const restarted = runBlocks(*player, 1, blockSize);
+    EXPECT_EQ(restarted.channels[0][0], expectedSample(0, 0));
+}
+
+// Destruction stops the buffering thread cooperatively and waits for the read
+// it is in; only then does the reader go.
+TEST_F(AudioFilePlayerThreadTest, TheReaderOutlivesTheReadInProgress)
+{
+    player->OpenAudioFile(kvx::File(path));
+    control->closeGate(std::this_thread::get_id());
+    control->waitUntilAReadWaits();
+
+    std::promise<void> began;
+    player->onDestruction = [&began] { began.set_value(); };
+    std::thread destroyer([this] { player.reset(); });
+    began.get_future().wait();
+    EXPECT_EQ(control->readersDestroyed(), 0);
+    control->openGate();
+    destroyer.join();
+    EXPECT_FALSE(control->readerDestroyedWhileReading());
+    EXPECT_EQ(control->readersDestroyed(), 1);
+}
+
+// Control from the host's thread, queued messages, listener changes and a slow
+// disk, all while the audio thread plays; ThreadSanitizer watches.
+TEST_F(AudioFilePlayerThreadTest, ControlWhileTheAudioThreadPlays)
+{
+    control->setDelay(std::chrono::milliseconds(1));
+    std::string const wide = writeSoundFile(dir / "wide.wav", 3, 60000, 44100).string();
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    std::thread audio([&] {
+        kvx::AudioBuffer<float> out(2, blockSize);
+        kvx::AudioBuffer<float> in(0, blockSize);
+        while (!stop.load()) {
+            player->Perform(out, in);
+            ++blocks;
+        }
+    });
+    auto queued = [this](char const* address, auto... arguments) {
+        kvx::OscMessage message{kvx::OscAddressPattern(address)};
+        (message.Add(arguments), ...);
+        player->ProcessOsc(message, kvx::MessageFlag::normal, true);
+    };
+    RecordingListener passing;
+    kvx::StringArray lines;
+    for (int round = 0; round < 4; ++round) {
+        long const before = blocks.load();
+        player->OpenAudioFile(kvx::File(round % 2 == 0 ? path : wide));
+        player->PlayWhole();
+        queued("/seek", 20.0);
+        queued("/loop", 1);
+        player->AddListener(&passing);
+        player->Seek(5.0, 30.0);
+        queued("/pause");
+        queued("/resume");
+        player->GetStateAsOscBundle();
+        player->PrintInfos(lines);
+        send(*player, kvx::OscMessage(kvx::OscAddressPattern("/report")));
+        player->RemoveListener(&passing);
+        queued("/loop", 0);
+        queued("/open", kvx::String(round % 2 == 0 ? wide.c_str() : path.c_str()));
+        queued("/start");
+        // Let the audio thread run the queue before the next round.
+        while (blocks.load() < before + 20)
+            std::this_thread::yield();
+    }
+    stop = true;
+    audio.join();
+    EXPECT_GT(blocks.load(), 80);
+}
+
+TEST(ConcurrentListenerList, ARemovedListenerIsNotCalledOnceRemoveHasReturned)
+{
+    struct Probe {
+        std::atomic<bool> removed{false};
+        std::atomic<long> lateCalls{0};
+        std::atomic<long> calls{0};
+        void call()
+        {
+            ++calls;
+            // A call that lasts: one still running when Remove returns would see the flag.
+            std::this_thread::yield();
+            if (removed.load())
+                ++lateCalls;
+        }
+    };
+    kvx::ConcurrentListenerList<Probe> list;
+    Probe kept;
+    Probe moving;
+    list.Add(&kept);
+    list.Add(&kept);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 3; ++i)
+        callers.emplace_back([&] {
+            while (!stop.load())
+                list.ForEach([](Probe& probe) { probe.call(); });
+        });
+    for (int i = 0; i < 2000 || kept.calls.load() < 20000; ++i) {
+        moving.removed = false;
+        list.Add(&moving);
+        list.Remove(&moving);
+        moving.removed = true;
+    }
+    stop = true;
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_EQ(moving.lateCalls.load(), 0);
+    EXPECT_GT(kept.calls.load(), 0);
+}
