@@ -76,18 +76,29 @@ public:
 private:
     using List = std::vector<Listener*>;
 
+    // A call registers under the current epoch; a change waits only for the
+    // calls of the epoch it closes, so calls that keep coming cannot hold it up.
     struct CallScope {
-        explicit CallScope(ConcurrentListenerList const& owner) : calls(owner.activeCalls)
+        explicit CallScope(ConcurrentListenerList const& owner)
         {
-            calls.fetch_add(1);
+            for (;;) {
+                unsigned int const e = owner.epoch.load();
+                calls = &owner.activeCalls[e & 1u];
+                calls->fetch_add(1);
+                // Counted under an epoch that is already closed: the change
+                // may not have seen it, so register again.
+                if (owner.epoch.load() == e)
+                    break;
+                calls->fetch_sub(1);
+            }
             ++callDepth();
         }
         ~CallScope()
         {
             --callDepth();
-            calls.fetch_sub(1);
+            calls->fetch_sub(1);
         }
-        std::atomic<unsigned int>& calls;
+        std::atomic<unsigned int>* calls = nullptr;
     };
 
     // The calls running on this thread, in any list.
@@ -97,9 +108,11 @@ private:
         return depth;
     }
 
-    // Both operations are sequentially consistent: a call that began before
-    // the exchange is counted by the time the count is read, and a call that
-    // was not counted then reads the new list.
+    // All operations are sequentially consistent. A call that registered
+    // under the epoch closed here may hold the old list and is waited for; a
+    // call registered under the new epoch confirmed it after the exchange, so
+    // it reads the new list. Calls of the epoch before were waited for by the
+    // previous change, which holds the writer lock too.
     void publish(List const* next)
     {
         std::unique_ptr<List const> old(current.exchange(next));
@@ -109,12 +122,14 @@ private:
             retired.emplace_back(std::move(old));
             return;
         }
-        while (activeCalls.load() != 0)
+        unsigned int const closed = epoch.fetch_add(1);
+        while (activeCalls[closed & 1u].load() != 0)
             std::this_thread::yield();
     }
 
     std::atomic<List const*> current{nullptr};
-    mutable std::atomic<unsigned int> activeCalls{0};
+    mutable std::atomic<unsigned int> epoch{0};
+    mutable std::atomic<unsigned int> activeCalls[2] = {0, 0};
     std::mutex writer;
     std::vector<std::unique_ptr<List const>> retired;
 };

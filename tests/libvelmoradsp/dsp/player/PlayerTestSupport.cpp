@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace player_test {
@@ -74,8 +75,21 @@ void RecordingListener::MessageForDump(kvx::OscBundle const& bundle)
 
 void RecordingListener::add(Report report)
 {
-    std::lock_guard<std::mutex> const lock(mutex);
-    recorded.push_back(std::move(report));
+    {
+        std::lock_guard<std::mutex> const lock(mutex);
+        recorded.push_back(std::move(report));
+    }
+    added.notify_all();
+}
+
+void RecordingListener::waitForFillLevel(double percent)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    added.wait(lock, [&] {
+        return std::any_of(recorded.begin(), recorded.end(), [percent](Report const& report) {
+            return report.kind == Report::buffering && report.value >= percent;
+        });
+    });
 }
 
 std::vector<RecordingListener::Report> RecordingListener::reports() const

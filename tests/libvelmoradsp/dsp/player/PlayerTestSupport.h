@@ -57,11 +57,14 @@ public:
     // The dumped messages whose address is the given one.
     std::vector<std::string> dumpedMessages(std::string const& address) const;
     void clear();
+    // Returns once a fill level of at least percent has been reported.
+    void waitForFillLevel(double percent);
 
 private:
     void add(Report report);
 
     mutable std::mutex mutex;
+    std::condition_variable added;
     std::vector<Report> recorded;
 };
 

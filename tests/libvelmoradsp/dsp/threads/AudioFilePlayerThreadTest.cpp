@@ -44,13 +44,14 @@ protected:
         path = writeSoundFile(dir / "long.wav", 1, fileFrames, 48000).string();
     }
 
-    // Plays until the buffering thread, woken by the draining ring, is held
-    // at the closed gate inside a read.
-    void playUntilAReadWaits(Output& output)
+    // Lets the buffering thread fill a part of the ring, then holds its next
+    // read at the closed gate: the ring is far from full, so that read comes
+    // without any block played, and the ring holds frames to play meanwhile.
+    void holdTheNextRead()
     {
+        listener.waitForFillLevel(10.0);
         control->closeGate(std::this_thread::get_id());
-        while (!control->aReadWaits())
-            appendBlocks(output, *player, 1, blockSize);
+        control->waitUntilAReadWaits();
     }
 
     testing_support::TempDir dir;
@@ -70,10 +71,9 @@ TEST_F(AudioFilePlayerThreadTest, TheAudioStepNeverWaitsForTheDisk)
 {
     player->OpenAudioFile(kvx::File(path));
     player->PlayWhole();
-    Output output;
-    playUntilAReadWaits(output);
+    holdTheNextRead();
 
-    size_t const playedBeforeStall = output.nonSilent(0).size();
+    Output output;
     bool const finished = finishesWhileTheReadWaits(*control, [&] {
         // Until the ring is empty and a while longer.
         for (int silentBlocks = 0; silentBlocks < 20;) {
@@ -82,7 +82,7 @@ TEST_F(AudioFilePlayerThreadTest, TheAudioStepNeverWaitsForTheDisk)
         }
     });
     ASSERT_TRUE(finished) << "an audio block waited for the disk";
-    EXPECT_GT(output.nonSilent(0).size(), playedBeforeStall);
+    EXPECT_GE(output.nonSilent(0).size(), 19200u);
     // The ring read empty is empty, not full, and the position holds still.
     std::vector<double> const fill = listener.values(Kind::buffering);
     ASSERT_FALSE(fill.empty());
@@ -108,8 +108,7 @@ TEST_F(AudioFilePlayerThreadTest, AControlOperationWaitingForTheDiskDoesNotHoldU
 {
     player->OpenAudioFile(kvx::File(path));
     player->PlayWhole();
-    Output output;
-    playUntilAReadWaits(output);
+    holdTheNextRead();
 
     auto start = std::async(std::launch::async, [&] { player->PlayWhole(); });
     bool const finished = finishesWhileTheReadWaits(*control, [&] {
