@@ -21,6 +21,9 @@ target_compile_definitions(juce_settings INTERFACE
   JUCE_USE_MP3AUDIOFORMAT=1
   JUCE_USE_FLAC=0
   JUCE_USE_OGGVORBIS=0
+  # Assertions are checked and reported through juce::Logger in every
+  # configuration, so that tests can fail on them.
+  JUCE_LOG_ASSERTIONS=1
   $<IF:$<CONFIG:Debug>,DEBUG=1,NDEBUG=1>)
 foreach(module IN LISTS KVX_JUCE_MODULES)
   target_compile_definitions(juce_settings INTERFACE JUCE_MODULE_AVAILABLE_${module}=1)

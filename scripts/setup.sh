@@ -10,11 +10,12 @@ packages=(
   # windows toolkit and MP3 decoder sources, with what they link
   juce-modules-source-data libfreetype-dev libx11-dev libxext-dev libxrandr-dev
   libxinerama-dev libxcursor-dev libpng-dev libjpeg-dev zlib1g-dev fonts-dejavu-core
+  fonts-liberation2
   # system audio-file layer, linear algebra
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev liblapack-dev libblas-dev
   # test peers and fixture makers
   liblo-dev libsndfile1-dev libfftw3-dev libmpg123-dev sox ffmpeg lame
-  xvfb x11-utils x11-xserver-utils imagemagick librsvg2-bin libxml2-utils texlive-latex-base
+  xvfb x11-utils x11-xserver-utils imagemagick libxtst-dev librsvg2-bin libxml2-utils texlive-latex-base
 )
 
 missing=()
