@@ -7,6 +7,7 @@
 #include "osc/OscInterface.h"
 #include "osc/OscNestedLoadGuard.h"
 #include "osc/OscPresetManager.h"
+#include "utils/ScopedLock.h"
 
 #include <string>
 #include <vector>
@@ -199,8 +200,17 @@ OscSnapshotManager::OscSnapshotManager(OscInterface& owner)
 
 void OscSnapshotManager::AddListener(Listener* listener)
 {
+    ScopedLock const hold(lock);
     if (listener != nullptr && !listeners.Contains(listener))
         listeners.PushBack(listener);
+}
+
+void OscSnapshotManager::RemoveListener(Listener* listener)
+{
+    ScopedLock const hold(lock);
+    int64_t const position = listeners.IndexOf(listener);
+    if (position >= 0)
+        listeners.Remove(static_cast<unsigned long>(position));
 }
 
 void OscSnapshotManager::notifyListeners()
@@ -227,6 +237,7 @@ int64_t OscSnapshotManager::findSerial(uint64_t serial) const noexcept
 
 void OscSnapshotManager::AddNewSnapshot(bool store)
 {
+    ScopedLock const hold(lock);
     // The lowest index from 1 up that no snapshot has: among n snapshots it is at most n + 1.
     unsigned long const n = snapshots.Size();
     std::vector<bool> taken(n + 2, false);
@@ -245,6 +256,9 @@ void OscSnapshotManager::AddNewSnapshot(bool store)
 
 void OscSnapshotManager::StoreSnaphot(unsigned long position)
 {
+    ScopedLock const hold(lock);
+    if (position >= snapshots.Size())
+        return;
     snapshots[position]->content = interface.GetStateAsOscBundle();
     notifyListeners();
 }
@@ -258,17 +272,25 @@ void OscSnapshotManager::recallContent(OneSnapshot const& snapshot)
 
 void OscSnapshotManager::RecallSnaphot(unsigned long position)
 {
-    recallContent(*snapshots[position]);
+    ScopedLock const hold(lock);
+    if (position < snapshots.Size())
+        recallContent(*snapshots[position]);
 }
 
 void OscSnapshotManager::SetSnapshotTitle(unsigned long position, String const& title)
 {
+    ScopedLock const hold(lock);
+    if (position >= snapshots.Size())
+        return;
     snapshots[position]->title = title;
     notifyListeners();
 }
 
 bool OscSnapshotManager::RemoveSnapshot(unsigned long position)
 {
+    ScopedLock const hold(lock);
+    if (position >= snapshots.Size())
+        return false;
     snapshots.DeleteAndRemove(position);
     rebuildIndices();
     notifyListeners();
@@ -277,6 +299,7 @@ bool OscSnapshotManager::RemoveSnapshot(unsigned long position)
 
 void OscSnapshotManager::Interpolate(unsigned long index1, unsigned long index2, double factor)
 {
+    ScopedLock const hold(lock);
     int64_t const p1 = indices.IndexOf(static_cast<unsigned int>(index1));
     if (p1 < 0)
         KVX_THROW("invalid snapshot index : " + String(index1));
@@ -288,6 +311,7 @@ void OscSnapshotManager::Interpolate(unsigned long index1, unsigned long index2,
 
 void OscSnapshotManager::Interpolate(String const& title1, String const& title2, double factor)
 {
+    ScopedLock const hold(lock);
     auto positionOf = [this](String const& title) {
         for (unsigned long p = 0; p < snapshots.Size(); ++p)
             if (snapshots[p]->title == title)
@@ -327,11 +351,13 @@ bool OscSnapshotManager::saveExport(OscBundle const& bundle, File const& file) c
 
 bool OscSnapshotManager::exportAllToFile(File const& file) const
 {
+    ScopedLock const hold(lock);
     return saveExport(GetAsOscBundle(), file);
 }
 
 OscBundle OscSnapshotManager::GetAsOscBundle() const
 {
+    ScopedLock const hold(lock);
     OscBundle bundle;
     bundle.AddMessage("/snapshot/number", static_cast<long long>(snapshots.Size()));
     bundle.AddMessage("/snapshot/indices", indices);
@@ -403,6 +429,7 @@ bool OscSnapshotManager::deleteAddressedSnapshots(OscMessage const& message)
 
 bool OscSnapshotManager::ProcessMessage(OscMessage const& message, MessageFlag const& flag)
 {
+    ScopedLock const hold(lock);
     if (!message.GetAddressPattern().StartsWith(CommonPatterns::snapshot()))
         return false;
     bool const none = message.GetNumArguments() == 0;

@@ -8,6 +8,7 @@
 #include "osc/OscAddress.h"
 #include "osc/OscBundle.h"
 #include "osc/OscDocumentation.h"
+#include "utils/CriticalSection.h"
 
 #include <cstdint>
 
@@ -20,6 +21,10 @@ class OscInterface;
 // an index (the number from 1 by which "/snapshot/<index>/..." messages
 // address it). Recalling a snapshot, importing a file or interpolating runs
 // a bundle through the interface as if it had arrived from outside.
+//
+// Snapshot messages may run on the audio thread while the snapshot window
+// works on the message thread: every public operation holds the manager's
+// lock, and a reader that walks positions holds it too (GetLock).
 class OscSnapshotManager {
 public:
     // Sanity bounds on counts that arrive in messages and files, checked
@@ -66,11 +71,16 @@ public:
     OscSnapshotManager(OscSnapshotManager const&) = delete;
     OscSnapshotManager& operator=(OscSnapshotManager const&) = delete;
 
-    // Null and known listeners are ignored; listeners are never removed.
+    // Null and known listeners are ignored.
     void AddListener(Listener* listener);
+    // A listener goes before it is destroyed; unknown ones are ignored.
+    void RemoveListener(Listener* listener);
+
+    // Held by every operation below; hold it across a position look-up and its use.
+    CriticalSection const& GetLock() const noexcept { return lock; }
 
     unsigned long GetNumSnapshots() const noexcept { return snapshots.Size(); }
-    // Positions must be below GetNumSnapshots().
+    // Positions must be below GetNumSnapshots(), read under the same lock.
     OneSnapshot& GetSnapshot(unsigned long position) noexcept { return *snapshots[position]; }
     String const& GetSnapshotTitle(unsigned long position) const noexcept { return snapshots[position]->title; }
     OscBundle const& GetSnapshotContent(unsigned long position) const noexcept { return snapshots[position]->content; }
@@ -80,6 +90,8 @@ public:
     // A new last snapshot with the lowest unused index, holding the current
     // state when store is true.
     void AddNewSnapshot(bool store);
+    // A position at or beyond the count is ignored (another thread may have
+    // removed the snapshot); RemoveSnapshot then returns false.
     void StoreSnaphot(unsigned long position);
     void RecallSnaphot(unsigned long position);
     void SetSnapshotTitle(unsigned long position, String const& title);
@@ -117,6 +129,7 @@ private:
     Vector<unsigned int> indices;
     Vector<Listener*> listeners;
     uint64_t nextSerial = 0;
+    CriticalSection lock;
 };
 
 } // namespace kvx

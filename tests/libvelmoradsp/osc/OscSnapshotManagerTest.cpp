@@ -313,3 +313,23 @@ TEST(OscSnapshotManager, ExportsRefuseOtherExtensionsAndReportWriteErrors)
               std::vector<std::string>{"when processing \"/snapshot/1/export \"big.osc\"\". Reason: Error writing file \""
                                        + (home.presets() / "big.osc").string() + "\""});
 }
+
+// The window acts on positions it read earlier; another thread may have
+// removed snapshots since.
+TEST(OscSnapshotManager, PositionsBeyondTheListAreIgnoredAndRemovedListenersAreNotTold)
+{
+    Fixture f;
+    f.manager.AddNewSnapshot(false);
+    f.manager.StoreSnaphot(1);
+    f.manager.RecallSnaphot(1);
+    f.manager.SetSnapshotTitle(1, "late");
+    EXPECT_FALSE(f.manager.RemoveSnapshot(1));
+    EXPECT_EQ(f.titles(), (std::vector<std::string>{"untitled 1"}));
+    EXPECT_TRUE(f.manager.GetSnapshotContent(0).IsEmpty());
+    EXPECT_EQ(f.listener.changes, 1);
+
+    f.manager.RemoveListener(&f.listener);
+    f.manager.RemoveListener(nullptr);
+    EXPECT_TRUE(f.send("/snapshot/add"));
+    EXPECT_EQ(f.listener.changes, 1);
+}
