@@ -143,6 +143,12 @@ bool pumpUntil(std::function<bool()> const& condition)
     }
 }
 
+void click(juce::Button& button)
+{
+    button.triggerClick();
+    pump();
+}
+
 void typeKey(unsigned long keySymbol, int modifiers)
 {
     std::vector<unsigned long> held;

@@ -21,6 +21,9 @@ void pump();
 // generous bound (a safety net for a broken test, not a timing check).
 bool pumpUntil(std::function<bool()> const& condition);
 
+// A click on the button, delivered as JUCE delivers it: through the message loop.
+void click(juce::Button& button);
+
 // A key typed on the X server's keyboard (an X key symbol such as XK_w) with
 // JUCE's modifier flags held: it reaches the window that has the focus.
 void typeKey(unsigned long keySymbol, int modifiers = 0);
