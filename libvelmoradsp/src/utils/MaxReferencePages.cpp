@@ -428,15 +428,19 @@ bool MaxReferencePages::GenerateXmlReferencePage(File const& folder, String cons
                                                  StringArray const& attributeNames,
                                                  OscDocumentation const& documentation)
 {
-    generateLaTeXReferencePage(folder, name, digest, description, seeAlso, attributeNames, documentation);
-    generateMarkdownReferencePage(folder, name, digest, description, seeAlso, attributeNames, documentation);
+    bool const latexWritten =
+        generateLaTeXReferencePage(folder, name, digest, description, seeAlso, attributeNames, documentation);
+    bool const markdownWritten =
+        generateMarkdownReferencePage(folder, name, digest, description, seeAlso, attributeNames, documentation);
 
     auto const root = GenerateXmlReferencePage(name, digest, description, seeAlso, attributeNames, documentation);
     File const file = pageFile(folder, name + ".maxref.xml");
     String const text = xmlPageText(*root);
     if (file.IsEmpty() || text.IsEmpty())
         return false;
-    return BinaryFile::WriteData(text.GetCString(), text.Length(), file, Overwrite(Overwrite::MoveOldToTrash));
+    bool const xmlWritten =
+        BinaryFile::WriteData(text.GetCString(), text.Length(), file, Overwrite(Overwrite::MoveOldToTrash));
+    return latexWritten && markdownWritten && xmlWritten;
 }
 
 // ---- The LaTeX page -----------------------------------------------------------------------------

@@ -18,9 +18,9 @@ class MaxReferencePages {
 public:
     MaxReferencePages() = delete;
 
-    // Writes the LaTeX, Markdown and XML pages into the folder; the result tells
-    // whether the XML page was written. Replacing a page that cannot be moved
-    // away is an exception, and the pages after it are not written.
+    // Writes the LaTeX, Markdown and XML pages into the folder; false when any
+    // of them could not be written. A page in the way that is a folder is an
+    // exception, and the pages after it are not written.
     static bool GenerateXmlReferencePage(File const& folder, String const& name, String const& digest,
                                          String const& description, String const& seeAlso,
                                          StringArray const& attributeNames, OscDocumentation const& documentation);

@@ -1,5 +1,9 @@
 #include "utils/SystemInfos.h"
 
+#include "common/StringFormatting.h"
+
+#include <bit>
+#include <cstdio>
 #include <cstdlib>
 
 namespace kvx {
@@ -42,6 +46,45 @@ String SystemInfos::GetFullUserName()
     if (!readUserAccount(account, fullName))
         return String();
     return fullName.IsNotEmpty() ? fullName : account;
+}
+
+String SystemInfos::GetCpuSpeed()
+{
+    return StringFormatting::FrequencyToString(static_cast<double>(GetCpuSpeedInMegahertz()) * 1.0e6, true);
+}
+
+String SystemInfos::GetMemorySize()
+{
+    return formatMemorySize(getPhysicalMemorySize());
+}
+
+String SystemInfos::formatMemorySize(uint64_t bytes)
+{
+    struct Unit {
+        uint64_t below;
+        double divisor;
+        char const* name;
+    };
+    static constexpr Unit units[] = {{1024ull, 1.0, " bytes"},
+                                     {1048576ull, 1024.0, " KB"},
+                                     {1073741824ull, 1048576.0, " MB"},
+                                     {UINT64_MAX, 1073741824.0, " GB"}};
+    Unit const* unit = units;
+    while (unit->below != UINT64_MAX && bytes >= unit->below)
+        ++unit;
+    char text[64] = {};
+    std::snprintf(text, sizeof text, "%.2f%s", static_cast<double>(bytes) / unit->divisor, unit->name);
+    return String(static_cast<char const*>(text));
+}
+
+String SystemInfos::GetEndianness()
+{
+    return String(std::endian::native == std::endian::little ? "little endian" : "big endian");
+}
+
+String SystemInfos::GetHostApplicationName()
+{
+    return String("???");
 }
 
 } // namespace kvx

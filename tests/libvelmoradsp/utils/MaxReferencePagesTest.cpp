@@ -159,6 +159,7 @@ TEST(MaxReferencePages, PagesMatchTheirGoldenFiles)
 {
     testing_support::TempDir dir;
     testing_support::ScopedEnv home("HOME", dir.path().string()); // replaced pages go to this Trash
+    testing_support::ScopedEnv dataHome("XDG_DATA_HOME", std::nullopt);
     PageInputs const in;
     kvx::File const folder(dir.path().string());
     ASSERT_TRUE(MaxReferencePages::generateLaTeXReferencePage(folder, in.name, in.digest, in.description, in.seeAlso,
@@ -173,6 +174,7 @@ TEST(MaxReferencePages, EmptyPagesKeepTheirHeadings)
 {
     testing_support::TempDir dir;
     testing_support::ScopedEnv home("HOME", dir.path().string()); // replaced pages go to this Trash
+    testing_support::ScopedEnv dataHome("XDG_DATA_HOME", std::nullopt);
     kvx::File const folder(dir.path().string());
     kvx::OscDocumentation const none;
     StringArray const hiddenOnly = StringArray::FromCArray({"varname"});
@@ -205,6 +207,7 @@ TEST(MaxReferencePages, LaTeXPageCompiles)
     }
     testing_support::TempDir dir;
     testing_support::ScopedEnv home("HOME", dir.path().string()); // replaced pages go to this Trash
+    testing_support::ScopedEnv dataHome("XDG_DATA_HOME", std::nullopt);
     PageInputs const in;
     ASSERT_TRUE(MaxReferencePages::generateLaTeXReferencePage(kvx::File(dir.path().string()), in.name, in.digest,
                                                               in.description, in.seeAlso, in.attributes,
@@ -268,6 +271,7 @@ TEST(MaxReferencePages, XmlPageIsWellFormedWhateverTheTexts)
         GTEST_SKIP() << "xmllint is not installed";
     testing_support::TempDir dir;
     testing_support::ScopedEnv home("HOME", dir.path().string()); // replaced pages go to this Trash
+    testing_support::ScopedEnv dataHome("XDG_DATA_HOME", std::nullopt);
     PageInputs in;
     in.description = "if a < b && c > d then <m>x <br/> y</m>, &lt;m&gt; H\xC3\xB6he \x01\xEE\x80\x80m\xEE\x80\x81";
     in.digest = "<m>unclosed, </o>stray<br/>";
@@ -293,6 +297,7 @@ TEST(MaxReferencePages, ExportingAgainReplacesThePages)
 {
     testing_support::TempDir dir;
     testing_support::ScopedEnv home("HOME", dir.path().string()); // replaced pages go to this Trash
+    testing_support::ScopedEnv dataHome("XDG_DATA_HOME", std::nullopt);
     kvx::File const folder(dir.path().string());
     PageInputs in;
     ASSERT_TRUE(MaxReferencePages::GenerateXmlReferencePage(folder, in.name, in.digest, in.description, in.seeAlso,
@@ -317,6 +322,7 @@ TEST(MaxReferencePages, WriteFailuresAreReported)
 {
     testing_support::TempDir dir;
     testing_support::ScopedEnv home("HOME", dir.path().string()); // replaced pages go to this Trash
+    testing_support::ScopedEnv dataHome("XDG_DATA_HOME", std::nullopt);
     PageInputs const in;
     testing_support::writeFile(dir / "plain-file", "");
     kvx::File const notAFolder((dir / "plain-file").string());

@@ -83,3 +83,36 @@ TEST(SystemInfos, MachineFacts)
 
     EXPECT_EQ(SystemInfos::GetOperatingSystemName(), String("Linux " + commandOutput("uname -r | tr -d '\\n'")));
 }
+
+TEST(SystemInfos, MemorySizeText)
+{
+    struct Case {
+        uint64_t bytes;
+        char const* text;
+    } const cases[] = {
+        {0, "0.00 bytes"},
+        {1023, "1023.00 bytes"},
+        {1024, "1.00 KB"},
+        {1048575, "1024.00 KB"},
+        {1073741823, "1024.00 MB"},
+        {1073741824, "1.00 GB"},
+        {17062543360ull, "15.89 GB"},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(SystemInfos::formatMemorySize(c.bytes), String(c.text)) << c.bytes;
+}
+
+TEST(SystemInfos, ProcessorAndMemoryFacts)
+{
+    EXPECT_EQ(SystemInfos::GetNumberOfCpus(), static_cast<int32_t>(sysconf(_SC_NPROCESSORS_ONLN)));
+    EXPECT_LE(SystemInfos::GetNumberOfPhysicalCpus(), SystemInfos::GetNumberOfCpus());
+    // The brand text of a virtual machine need not match what the kernel shows, so only its form is checked.
+    String const brand = SystemInfos::GetCpuType();
+    EXPECT_EQ(brand, brand.Trimmed());
+    EXPECT_GT(SystemInfos::GetCpuSpeedInMegahertz(), 0);
+    EXPECT_TRUE(SystemInfos::GetCpuSpeed().EndsWith(String("Hz")));
+    auto const pages = static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES));
+    EXPECT_EQ(SystemInfos::GetMemorySize(), SystemInfos::formatMemorySize(pages * SystemInfos::GetPageSize()));
+    EXPECT_EQ(SystemInfos::GetEndianness(), String("little endian"));
+    EXPECT_EQ(SystemInfos::GetHostApplicationName(), String("???"));
+}
