@@ -60,32 +60,6 @@ constexpr char const* description =
     "flavors.";
 constexpr char const* seeAlso = "sfplay~, sfrecord~, kelt5.recorder~, kelt5.objectplayer~, kelt5.mcpatch~";
 
-// A number of any OSC kind, as a double.
-double numberOf(OscArgument const& argument)
-{
-    switch (argument.GetType()) {
-    case 'i':
-        return argument.GetInt32();
-    case 'h':
-        return static_cast<double>(argument.GetInt64());
-    case 'f':
-        return argument.GetFloat32();
-    default:
-        return argument.GetFloat64();
-    }
-}
-
-// "T", a non-zero integer, or a float that reaches 1 in single precision.
-bool isTrue(OscArgument const& argument)
-{
-    char const type = argument.GetType();
-    if (type == 'T' || type == 'F')
-        return type == 'T';
-    if (type == 'i' || type == 'h')
-        return numberOf(argument) != 0.0;
-    return static_cast<float>(numberOf(argument)) >= 1.0f;
-}
-
 // A whole number written in decimal: the label form of a marker seek.
 String wholeNumberText(OscArgument const& argument)
 {
@@ -93,7 +67,7 @@ String wholeNumberText(OscArgument const& argument)
         return String(static_cast<long long>(argument.GetInt32()));
     if (argument.GetType() == 'h')
         return String(static_cast<long long>(argument.GetInt64()));
-    return String(static_cast<long long>(numberOf(argument)));
+    return String(static_cast<long long>(argument.GetAsNumber()));
 }
 
 // A non-negative whole number taken modulo 2^32: the identifier form.
@@ -103,7 +77,7 @@ unsigned int identifierOf(OscArgument const& argument)
         return static_cast<unsigned int>(argument.GetInt32());
     if (argument.GetType() == 'h')
         return static_cast<unsigned int>(static_cast<uint64_t>(argument.GetInt64()));
-    double const value = numberOf(argument);
+    double const value = argument.GetAsNumber();
     return value < 1.0 ? 0u : static_cast<unsigned int>(static_cast<uint64_t>(value));
 }
 
@@ -146,17 +120,17 @@ bool AudioFilePlayer::ProcessMessage(OscMessage const& message, MessageFlag cons
         handled = true;
     }
     if (message.PatternMatches("/loop") && message.CheckArgumentsFormat("b", true)) {
-        loop.store(isTrue(message[0]));
+        loop.store(message[0].GetAsTruthValue());
         handled = true;
     }
     if (message.PatternStartsWith("/seek")) {
         if (message.PatternMatches("/seek")) {
             if (message.CheckArgumentsFormat("nn", true)) {
-                Seek(numberOf(message[0]), numberOf(message[1]));
+                Seek(message[0].GetAsNumber(), message[1].GetAsNumber());
                 handled = true;
             }
             if (message.CheckArgumentsFormat("n", true)) {
-                Seek(numberOf(message[0]));
+                Seek(message[0].GetAsNumber());
                 handled = true;
             }
             if (noArgument) {
