@@ -177,7 +177,7 @@ TEST_F(AudioFilePlayerThreadTest, ControlWhileTheAudioThreadPlays)
         queued("/resume");
         player->GetStateAsOscBundle();
         player->PrintInfos(lines);
-        send(*player, kvx::OscMessage(kvx::OscAddressPattern("/report")));
+        queued("/report");
         player->RemoveListener(&passing);
         queued("/loop", 0);
         queued("/open", kvx::String(round % 2 == 0 ? wide.c_str() : path.c_str()));
