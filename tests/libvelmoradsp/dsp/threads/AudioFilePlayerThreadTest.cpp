@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <span>
 #include <thread>
 
 using namespace player_test;
@@ -98,6 +99,34 @@ TEST_F(AudioFilePlayerThreadTest, TheAudioStepNeverWaitsForTheDisk)
     std::vector<float> const played = output.nonSilent(0);
     ASSERT_EQ(played.size(), fileFrames) << "no frame skipped or repeated";
     for (uint64_t f = 0; f < fileFrames; ++f)
+        ASSERT_EQ(played[f], expectedSample(f, 0)) << f;
+    EXPECT_EQ(listener.count(Kind::end), 1);
+}
+
+// A reader that sleeps at every read falls behind an audio thread that runs
+// blocks back to back: what it has not delivered yet is silence, and the file
+// still comes out whole, in order and once.
+TEST_F(AudioFilePlayerThreadTest, ASleepingReaderGivesSilenceUntilItCatchesUp)
+{
+    constexpr uint64_t frames = 60000;
+    control->setDelay(std::chrono::milliseconds(5));
+    player->OpenAudioFile(kvx::File(writeSoundFile(dir / "short.wav", 1, frames, 48000).string()));
+    player->PlayWhole();
+    kvx::AudioBuffer<float> out(2, blockSize);
+    kvx::AudioBuffer<float> in(0, blockSize);
+    std::vector<float> played;
+    long silentBlocks = 0;
+    while (player->IsPlaying()) {
+        player->Perform(out, in);
+        size_t const before = played.size();
+        for (float const sample : std::span(out.GetReadPointer(0), blockSize))
+            if (sample != 0.0f)
+                played.push_back(sample);
+        silentBlocks += played.size() == before ? 1 : 0;
+    }
+    EXPECT_GT(silentBlocks, 1) << "the reader never fell behind";
+    ASSERT_EQ(played.size(), frames);
+    for (uint64_t f = 0; f < frames; ++f)
         ASSERT_EQ(played[f], expectedSample(f, 0)) << f;
     EXPECT_EQ(listener.count(Kind::end), 1);
 }
