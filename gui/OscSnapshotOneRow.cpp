@@ -172,6 +172,11 @@ void OscSnapshotOneRow::exportSnapshot()
     });
 }
 
+void OscSnapshotOneRow::ExportTo(juce::File const& chosen)
+{
+    saveExport(chosen, shownIndex);
+}
+
 void OscSnapshotOneRow::saveExport(juce::File const& chosen, unsigned int index)
 {
     kvx::OscSnapshotManager& manager = owner.GetManager();

@@ -38,6 +38,10 @@ public:
     PushButton& GetDeleteButton() noexcept { return deleteButton; }
     PushButton& GetExportButton() noexcept { return exportButton; }
     PushButton& GetCopyButton() noexcept { return copyButton; }
+    // What the export does once its dialog named a file: the shown snapshot's
+    // content written there as a text bundle file (".txt" added when the name
+    // has none); a failure is reported by the object, never thrown.
+    void ExportTo(juce::File const& chosen);
     // The export's file dialog while it is open.
     juce::FileChooser* GetFileChooser() noexcept { return fileChooser.get(); }
 

@@ -1,10 +1,13 @@
 #include "GuiTestEnvironment.h"
 #include "PanelTestInterface.h"
+#include "TestEnvironment.h"
 
+#include "gui/MaxMspOscSnapshotWindow.h"
 #include "gui/OscSnapshotComponent.h"
 #include "gui/WindowToolkit.h"
 #include "utils/SystemClipboard.h"
 
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -173,6 +176,52 @@ TEST_F(OscSnapshotComponentTest, ADestroyedPanelIsNoLongerToldOfChanges)
     object.GetSnapshotManager().AddNewSnapshot(false);
     pump();
     EXPECT_EQ(2u, object.GetSnapshotManager().GetNumSnapshots());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OscSnapshotComponentTest, ExportWritesATextBundleFileAddingTxtAndReportsFailures)
+{
+    testing_support::TempDir folder;
+    testing_support::ScopedEnv home("HOME", folder.path().string());
+    PanelTestInterface object;
+    widgets::OscSnapshotComponent panel(object);
+    widgets::OscSnapshotOneRow& row = panel.GetRows().GetRow(0);
+
+    // An empty snapshot writes nothing.
+    row.ExportTo(juce::File((folder / "empty").string()));
+    EXPECT_FALSE(std::filesystem::exists(folder / "empty.txt"));
+
+    gui_testing::click(row.GetStoreButton());
+    row.ExportTo(juce::File((folder / "kept").string()));
+    ASSERT_TRUE(std::filesystem::exists(folder / "kept.txt"));
+    std::string const text = testing_support::readFile(folder / "kept.txt");
+    EXPECT_NE(std::string::npos, text.find("/label \"first\"")) << text;
+
+    // A file in place of a folder: the object reports it, nothing escapes.
+    row.ExportTo(juce::File((folder / "kept.txt" / "lost.txt").string()));
+    ASSERT_FALSE(object.posted.texts.empty());
+    EXPECT_NE(std::string::npos, object.posted.texts.back().find("when exporting snapshot 1"))
+        << object.posted.texts.back();
+}
+
+TEST_F(OscSnapshotComponentTest, CancellingTheExportDialogWritesNothing)
+{
+    testing_support::TempDir folder;
+    testing_support::ScopedEnv home("HOME", folder.path().string());
+    PanelTestInterface object;
+    // The dialog opens inside the panel's window, which must be on screen.
+    wimo::MaxMspOscSnapshotWindow window(object);
+    window.SetVisibleAndToFront();
+    widgets::OscSnapshotOneRow& row = window.GetPanel().GetRows().GetRow(0);
+    gui_testing::click(row.GetStoreButton());
+    gui_testing::click(row.GetExportButton());
+    ASSERT_NE(nullptr, row.GetFileChooser());
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    EXPECT_TRUE(gui_testing::pumpUntil([&row] { return row.GetFileChooser() == nullptr; }));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 } // namespace
