@@ -221,7 +221,9 @@ TEST_F(OscSnapshotComponentTest, CancellingTheExportDialogWritesNothing)
     ASSERT_NE(nullptr, row.GetFileChooser());
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     EXPECT_TRUE(gui_testing::pumpUntil([&row] { return row.GetFileChooser() == nullptr; }));
-    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    // The home folder may gain caches of the desktop libraries, but no export.
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(folder.path()))
+        EXPECT_NE(".txt", entry.path().extension()) << entry.path();
 }
 
 } // namespace
