@@ -1,0 +1,12 @@
+#include "MaxMspFilePathSearcher.h"
+
+#include "MaxWrapperFiles.h"
+
+namespace maxmsp {
+
+kvx::String MaxMspFilePathSearcher::SearchInPath(kvx::String const& name)
+{
+    return FindFile(name);
+}
+
+} // namespace maxmsp
