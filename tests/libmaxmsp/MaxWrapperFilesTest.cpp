@@ -53,7 +53,7 @@ TEST_F(MaxWrapperFilesTest, NamesResolveByTheFirstRuleThatApplies)
 {
     std::string const aif = touch(dir / "song.aif");
     touch(dir / "song.txt");
-    std::string const takeWav = touch(dir / "take.2" / "song.wav");
+    std::string const takeWav = touch(dir / "take.2" / "clip.wav");
     std::string const mp3InHome = touch(home / "music" / "song.mp3");
     std::string const absolute = touch(home / "abs.wav");
 
@@ -62,7 +62,7 @@ TEST_F(MaxWrapperFilesTest, NamesResolveByTheFirstRuleThatApplies)
     EXPECT_EQ(find("/no/such/file.wav"), "");
     EXPECT_EQ(find(absolute), absolute);
     EXPECT_EQ(find("song"), aif) << ".wav is missing, .aif comes next";
-    EXPECT_EQ(find("take.2/song"), takeWav) << "the last '.' lies in a folder name";
+    EXPECT_EQ(find("take.2/clip"), takeWav) << "the last '.' lies in a folder name";
     EXPECT_EQ(find("music/song.mp3"), mp3InHome) << "found in the home folder only";
     EXPECT_EQ(find("music/song"), "") << "the extensions are tried in the search path only";
     EXPECT_EQ(maxmsp::FindFile(gensym("none")).ToStdString(), "");

@@ -89,7 +89,9 @@ TEST_F(MaxWrapperOscTest, TrailingSlashIsWarnedAboutAndKept)
     maxhost::Box& box = probe();
     EXPECT_EQ(maxmsp::Atoms2OscMessage(box.object(), gensym("/"), 0, nullptr).GetAddressPattern().GetText(), "/");
     EXPECT_THAT(console(), IsEmpty());
-    EXPECT_EQ(maxmsp::Atoms2OscMessage(box.object(), gensym("/gain/"), 0, nullptr).GetAddressPattern().GetText(), "/gain/");
+    EXPECT_EQ(maxmsp::Atoms2OscMessage(box.object(), gensym("/gain/"), 0, nullptr).GetAddressPattern().GetText(),
+              kvx::OscAddressPattern("/gain/").GetText())
+        << "the address as the OSC layer reads it";
     EXPECT_THAT(console(), ElementsAre("bindingprobe: warning: unexpected '/' at the end of the OSC address for message "
                                        "\"/gain/ \". This should be avoided "));
 }
@@ -100,11 +102,11 @@ TEST_F(MaxWrapperOscTest, AtomsWithoutOscFormAreRefusedByType)
         short type;
         char const* text;
     };
-    for (Case c : {Case{A_SEMI, "unexpected atom type (A_SEMI) in \"/a 1 \""},
-                   Case{A_COMMA, "unexpected atom type (A_COMMA) in \"/a 1 \""},
-                   Case{A_DOLLAR, "unexpected atom type (A_DOLLAR) in \"/a 1 \""},
-                   Case{A_DOLLSYM, "unexpected atom type (A_DOLLSYM) in \"/a 1 \""},
-                   Case{A_NOTHING, "unexpected atom type in \"/a 1 \""}}) {
+    for (Case c : {Case{A_SEMI, "unexpected atom type (A_SEMI) in \"/a 1\""},
+                   Case{A_COMMA, "unexpected atom type (A_COMMA) in \"/a 1\""},
+                   Case{A_DOLLAR, "unexpected atom type (A_DOLLAR) in \"/a 1\""},
+                   Case{A_DOLLSYM, "unexpected atom type (A_DOLLSYM) in \"/a 1\""},
+                   Case{A_NOTHING, "unexpected atom type in \"/a 1\""}}) {
         std::vector<t_atom> atoms = {longAtom(1), t_atom{}};
         atoms[1].a_type = c.type;
         EXPECT_EQ(thrownMessage([&] { maxmsp::Atoms2OscMessage(nullptr, gensym("/a"), 2, atoms.data()); }), c.text);

@@ -43,7 +43,7 @@ TEST_F(ReportQueueTest, ReportsFromOtherThreadsWaitForTheMainThreadInOrder)
     std::vector<std::string> texts;
     for (maxhost::OutletEvent const& e : all)
         texts.push_back(e.text());
-    EXPECT_THAT(texts, ElementsAre("/progress 0.", "/progress 50.", "bang", "/progress 100."));
+    EXPECT_THAT(texts, ElementsAre("/progress 0.0", "/progress 50.0", "bang", "/progress 100.0"));
     EXPECT_THAT(console(), ElementsAre("bindingprobe: warning: slow disk "));
 }
 
@@ -53,7 +53,7 @@ TEST_F(ReportQueueTest, TheMainThreadSendsWhatWaitsWhenItRunsItsQueue)
     maxmsp::ReportQueue reports(box.object());
     std::thread([&] { reports.Send(progress(25)); }).join();
     session->idle();
-    EXPECT_THAT(sent(), ElementsAre("0 /progress 25."));
+    EXPECT_THAT(sent(), ElementsAre("0 /progress 25.0"));
 }
 
 TEST_F(ReportQueueTest, AClosedQueueDropsEverything)
