@@ -1,0 +1,314 @@
+// The player object in the host: its box, its outlets, its own messages, the
+// routing of everything else, and its reports.
+
+#include "DizavuFixture.h"
+
+#include "maxhost/HostError.h"
+
+#include "ext.h"
+#include "ext_obex.h"
+
+#include <gmock/gmock.h>
+
+#include <lo/lo.h>
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+namespace dizavutest {
+
+namespace {
+
+class Dizavu : public DizavuFixture {
+protected:
+    // The samples a signal outlet's channel sent, as floats.
+    static std::vector<float> played(maxhost::Box& box, int outlet, int channel = 0)
+    {
+        std::vector<double> const& signal = box.signal(outlet, channel);
+        return std::vector<float>(signal.begin(), signal.end());
+    }
+
+    static std::vector<unsigned char> packetOf(lo_bundle bundle)
+    {
+        size_t size = 0;
+        void* data = lo_bundle_serialise(bundle, nullptr, &size);
+        std::vector<unsigned char> bytes(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+        free(data);
+        return bytes;
+    }
+
+    static std::vector<unsigned char> bundleOfOne(char const* address, int value)
+    {
+        lo_bundle bundle = lo_bundle_new(LO_TT_IMMEDIATE);
+        lo_message message = lo_message_new();
+        lo_message_add_int32(message, value);
+        lo_bundle_add_message(bundle, address, message);
+        std::vector<unsigned char> bytes = packetOf(bundle);
+        lo_bundle_free_recursive(bundle);
+        return bytes;
+    }
+};
+
+TEST_F(Dizavu, BoxGivesOneOutletPerChannelThenPositionThenDump)
+{
+    struct Case {
+        char const* box;
+        int outlets;
+    };
+    for (Case c : {Case{"kelt5.dizavu~", 3}, Case{"kelt5.dizavu~ 4", 3}, Case{"kelt5.dizavu~ @channels 0", 3},
+                   Case{"kelt5.dizavu~ @channels 4", 6}}) {
+        maxhost::Box& box = dizavu(c.box);
+        EXPECT_EQ(box.outletCount(), c.outlets) << c.box;
+        for (int i = 0; i < c.outlets - 1; ++i)
+            EXPECT_EQ(box.outletType(i), "signal") << c.box;
+        EXPECT_EQ(box.outletType(c.outlets - 1), "") << c.box;
+    }
+    EXPECT_THAT(console(), IsEmpty());
+}
+
+TEST_F(Dizavu, MultichannelBoxHasOneOutletForAllChannels)
+{
+    maxhost::Box& box = dizavu("kelt5.dizavu~ @channels 4 @mc 1");
+    ASSERT_EQ(box.outletCount(), 3);
+    EXPECT_EQ(box.outletType(0), "multichannelsignal");
+    EXPECT_EQ(box.outletType(1), "signal");
+    EXPECT_EQ(box.assist(2, 0), "output (4 channels)");
+    EXPECT_EQ(box.assist(2, 1), "playback position");
+    EXPECT_EQ(box.assist(2, 2), "dumpout");
+    session->dspOn();
+    session->runBlocks(1);
+    EXPECT_EQ(box.signalChannels(0), 4);
+    EXPECT_EQ(box.signalChannels(1), 1);
+}
+
+TEST_F(Dizavu, AssistanceNamesEachOutlet)
+{
+    maxhost::Box& box = dizavu("kelt5.dizavu~ @channels 2");
+    EXPECT_EQ(box.assist(2, 0), "output #1");
+    EXPECT_EQ(box.assist(2, 1), "output #2");
+    EXPECT_EQ(box.assist(2, 2), "playback position");
+    EXPECT_EQ(box.assist(2, 3), "dumpout");
+    EXPECT_EQ(box.assist(1, 0), "");
+}
+
+TEST_F(Dizavu, BoxesThatCannotBeMadeMakeNoObject)
+{
+    // Refused before the player exists, then by the player's ring, whose
+    // 8191 channels of 192000 frames pass the library's allocation bound.
+    EXPECT_THROW(dizavu("kelt5.dizavu~ @channels 8192"), maxhost::HostError);
+    EXPECT_THROW(dizavu("kelt5.dizavu~ @channels 8191 @buffersize 100"), maxhost::HostError);
+    std::vector<std::string> const lines = console();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "kelt5.dizavu~: error: too many output channels : 8193 ");
+    EXPECT_THAT(lines[1], StartsWith("kelt5.dizavu~: error: Overly large buffer allocation (8191 x 192000)"));
+    maxhost::Box& box = dizavu("kelt5.dizavu~ @channels 2");
+    box.send("/dump/dsp/latency");
+    EXPECT_THAT(dumped(box, 3), ElementsAre("/dsp/latency 0"));
+}
+
+TEST_F(Dizavu, SizeAttributesAreFixedOnceThePlayerExists)
+{
+    maxhost::Box& box = dizavu("kelt5.dizavu~ @channels 2");
+    box.send("channels 2");
+    box.send("buffersize 480000");
+    session->idle();
+    EXPECT_THAT(console(), IsEmpty());
+    box.send("channels 3");
+    box.send("buffersize 200000");
+    session->idle();
+    EXPECT_THAT(console(), ElementsAre("kelt5.dizavu~: error: the @channels attribute cannot be dynamically changed ",
+                                       "kelt5.dizavu~: error: the @buffersize attribute cannot be dynamically changed "));
+    EXPECT_EQ(object_attr_getlong(box.object(), gensym("channels")), 2);
+}
+
+TEST_F(Dizavu, PlaysTheFileSampleExactAndReportsOnTheDumpOutlet)
+{
+    auto const file = writeTone("tone.wav", 2, 0.05);
+    maxhost::Box& box = dizavu("kelt5.dizavu~ @channels 2");
+    box.send("/open tone.wav");
+    std::vector<std::string> const opened = dumped(box, 3);
+    EXPECT_THAT(opened, Contains(StartsWith("FullPacket")));
+    box.send("/start");
+    session->dspOn();
+    session->runFor(100);
+
+    for (int channel = 0; channel < 2; ++channel) {
+        std::vector<float> const expected = channelOf(file, channel);
+        std::vector<float> const output = played(box, channel);
+        ASSERT_GT(output.size(), expected.size());
+        EXPECT_EQ(std::vector<float>(output.begin(), output.begin() + static_cast<long>(expected.size())), expected);
+        EXPECT_EQ(std::vector<float>(output.begin() + static_cast<long>(expected.size()), output.end()),
+                  std::vector<float>(output.size() - expected.size(), 0.0f));
+    }
+    std::vector<std::string> const reports = dumped(box, 3);
+    EXPECT_THAT(reports, Contains("/dsp/latency 0"));
+    EXPECT_THAT(reports, Contains(StartsWith("/progress")));
+    EXPECT_THAT(reports, Contains(StartsWith("/buffering")));
+    EXPECT_THAT(reports, Contains("/progress 100.0"));
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), "bang"), 1);
+    // Reports of the audio and buffering threads reach the outlet on the main thread.
+    for (maxhost::OutletEvent const& e : box.eventsAt(3))
+        EXPECT_EQ(e.thread, maxhost::ThreadRole::Main) << e.text();
+    EXPECT_THAT(console(), IsEmpty());
+}
+
+TEST_F(Dizavu, IntStartsAndStopsLoadAndFileOpen)
+{
+    auto const file = writeTone("tone.wav", 1, 0.5);
+    std::vector<float> const expected = channelOf(file, 0);
+    for (char const* open : {"/open tone.wav", "/load tone.wav", "/file tone.wav"}) {
+        maxhost::Box& box = dizavu("kelt5.dizavu~");
+        box.send(open);
+        box.send("5");
+        session->dspOn();
+        session->runBlocks(4);
+        box.send(open[1] == 'o' ? "/stop" : "0");
+        session->runBlocks(4);
+        session->dspOff();
+        std::vector<float> const output = played(box, 0);
+        ASSERT_EQ(output.size(), 8u * 64u) << open;
+        EXPECT_EQ(std::vector<float>(output.begin(), output.begin() + 256), std::vector<float>(expected.begin(), expected.begin() + 256))
+            << open;
+        EXPECT_EQ(std::vector<float>(output.begin() + 256, output.end()), std::vector<float>(256, 0.0f)) << open;
+        session->free(box);
+    }
+    EXPECT_THAT(console(), IsEmpty());
+}
+
+TEST_F(Dizavu, InfoPostsThePlayersLines)
+{
+    auto const file = writeTone("tone.wav", 1, 0.05);
+    maxhost::Box& box = dizavu("kelt5.dizavu~");
+    box.send("/info");
+    EXPECT_THAT(console(), ElementsAre(HasSubstr("no audio file")));
+    box.send("/open tone.wav");
+    box.send("/info");
+    EXPECT_THAT(console(), Contains(HasSubstr(file.string())));
+}
+
+TEST_F(Dizavu, OpenWithoutNameAsksForAFile)
+{
+    writeTone("tone.wav", 1, 0.05);
+    maxhost::Box& box = dizavu("kelt5.dizavu~");
+    session->cancelDialog();
+    box.send("/open");
+    EXPECT_THAT(dumped(box, 2), IsEmpty());
+    session->answerDialog(dir / "tone.wav");
+    box.send("/open");
+    EXPECT_EQ(session->dialogs().size(), 2u);
+    EXPECT_THAT(dumped(box, 2), Contains(StartsWith("FullPacket")));
+    box.send("/open tone.wav");
+    EXPECT_EQ(session->dialogs().size(), 2u) << "a name never asks";
+    EXPECT_THAT(console(), IsEmpty());
+}
+
+TEST_F(Dizavu, FailuresArePostedAndTheObjectGoesOn)
+{
+    writeTone("tone.wav", 1, 0.05);
+    maxhost::Box& box = dizavu("kelt5.dizavu~");
+    box.send("/start");
+    box.send("/open nothere.wav");
+    box.send("/nonsense 1");
+    box.send("bang");
+    box.send("/status/open");
+    box.send("/statusbar 1");
+    std::vector<std::string> const lines = console();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "kelt5.dizavu~: error: No open file ");
+    EXPECT_THAT(lines[1], AllOf(StartsWith("kelt5.dizavu~: error: "), HasSubstr("nothere.wav")));
+    EXPECT_EQ(lines[2], "kelt5.dizavu~: error: error occurred when processing \"/nonsense 1\". Reason: unsupported message ? ");
+    EXPECT_THAT(lines[3], StartsWith("kelt5.dizavu~: error: malformed OSC address (missing initial '/') for message \"bang"));
+    EXPECT_EQ(lines[4], "kelt5.dizavu~: error: error occurred when processing \"/status/open\". Reason: error occurred when "
+                        "processing \"/status/open\" ");
+    EXPECT_EQ(lines[5], "kelt5.dizavu~: error: error occurred when processing \"/statusbar 1\". Reason: unsupported message ? ");
+
+    box.send("/filename tone.wav");
+    box.send("/start");
+    EXPECT_THAT(console(), IsEmpty());
+}
+
+TEST_F(Dizavu, MessagesRunAtOnceWithoutDspAndAtTheNextBlockWithIt)
+{
+    maxhost::Box& box = dizavu("kelt5.dizavu~");
+    box.send("/dsp/mute 1");
+    EXPECT_THAT(dumped(box, 2), ElementsAre("/dsp/latency 0"));
+    session->dspOn();
+    EXPECT_THAT(dumped(box, 2), ElementsAre("/dsp/latency 0"));
+    box.send("/dsp/mute 0");
+    EXPECT_THAT(dumped(box, 2), IsEmpty());
+    session->runBlocks(1);
+    EXPECT_THAT(dumped(box, 2), ElementsAre("/dsp/latency 0"));
+    box.sendFullPacket(bundleOfOne("/dsp/mute", 1));
+    EXPECT_THAT(dumped(box, 2), IsEmpty());
+    session->runBlocks(1);
+    EXPECT_THAT(dumped(box, 2), ElementsAre("/dsp/latency 0"));
+    session->dspOff();
+    box.sendFullPacket(bundleOfOne("/help/open", 1));
+    EXPECT_THAT(console(), ElementsAre(HasSubstr("\"/help/open 1\". Reason: unsupported message ?")));
+}
+
+TEST_F(Dizavu, DumpSendsTheStateOrItsPrefixes)
+{
+    maxhost::Box& box = dizavu("kelt5.dizavu~");
+    box.send("/dump");
+    std::vector<std::string> const whole = dumped(box, 2);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_THAT(whole[0], AllOf(StartsWith("FullPacket"), HasSubstr("/dsp/mute false"), HasSubstr("/loop false")));
+    box.send("/dump /dsp/mute");
+    EXPECT_THAT(dumped(box, 2), ElementsAre("/dsp/mute 0"));
+    box.send("/dump /nothing");
+    EXPECT_THAT(dumped(box, 2), ElementsAre(StartsWith("FullPacket")));
+    box.send("/dump /dsp 3");
+    box.send("/dump dsp");
+    EXPECT_THAT(dumped(box, 2), IsEmpty());
+    EXPECT_THAT(console(), ElementsAre("kelt5.dizavu~: error: invalid message: /dump /dsp 3 ",
+                                       "kelt5.dizavu~: error: prefix must start with '/' :\"dsp\" "));
+    box.send("/dump/dsp/latency");
+    EXPECT_THAT(dumped(box, 2), ElementsAre("/dsp/latency 0"));
+}
+
+TEST_F(Dizavu, StateSurvivesGetvalueofAndSetvalueof)
+{
+    maxhost::Box& box = dizavu("kelt5.dizavu~");
+    box.send("/loop 1");
+    long ac = 0;
+    t_atom* av = nullptr;
+    ASSERT_EQ(reinterpret_cast<t_ptr_int>(object_method(box.object(), gensym("getvalueof"), &ac, &av)), MAX_ERR_NONE);
+    ASSERT_EQ(ac, 1);
+    ASSERT_EQ(av[0].a_type, A_OBJ);
+    box.send("/dump /loop");
+    std::vector<std::string> const saved = dumped(box, 2);
+
+    box.send("/loop 0");
+    object_method(box.object(), gensym("setvalueof"), reinterpret_cast<void*>(ac), av);
+    box.send("/dump /loop");
+    std::vector<std::string> restored = dumped(box, 2);
+    // Restoring the mute and bypass flags reports the latency on the way.
+    std::erase(restored, "/dsp/latency 0");
+    EXPECT_EQ(restored, saved);
+    object_free(atom_getobj(av));
+    sysmem_freeptr(av);
+    EXPECT_THAT(console(), IsEmpty());
+}
+
+TEST_F(Dizavu, InitwithRunsItsMessagesInOrder)
+{
+    auto const file = writeTone("tone.wav", 1, 0.05);
+    maxhost::Box& box = dizavu("kelt5.dizavu~ @initwith \"/open tone.wav, , /loop 1, /start\"");
+    session->dspOn();
+    session->runFor(120);
+    std::vector<float> const expected = channelOf(file, 0);
+    std::vector<float> const output = played(box, 0);
+    ASSERT_GT(output.size(), 2 * expected.size());
+    EXPECT_EQ(std::vector<float>(output.begin() + static_cast<long>(expected.size()), output.begin() + 2 * static_cast<long>(expected.size())),
+              expected)
+        << "looped";
+    EXPECT_THAT(console(), IsEmpty());
+}
+
+} // namespace
+
+} // namespace dizavutest
