@@ -12,9 +12,4 @@ void CopyAssistText(kvx::String const& description, char* text)
     text[length] = '\0';
 }
 
-void PostNotAvailable(t_object* x, char const* message)
-{
-    Console::postError(x, kvx::String(message) + " is not available in this version");
-}
-
 } // namespace maxmsp::details

@@ -5,13 +5,15 @@
 // member `base`. No exception leaves a handler.
 
 #include "Console.h"
+#include "MaxBaseClass.h"
 #include "MaxWrapperAtomRef.h"
 #include "MaxWrapperClassMsp.h"
 #include "MaxWrapperDict.h"
 #include "MaxWrapperOsc.h"
+#include "MaxWrapperPresets.h"
+#include "MaxWrapperRefPages.h"
 #include "MspObject.h"
 
-#include "ProductVersions.h"
 #include "common/StringArray.h"
 
 #include <algorithm>
@@ -25,10 +27,6 @@ namespace details {
 
 // A description cut to the host's buffer, never inside a UTF-8 character.
 void CopyAssistText(kvx::String const& description, char* text);
-
-// Until presets, versions and reference pages are part of the binding, their
-// messages say so instead of doing nothing.
-void PostNotAvailable(t_object* x, char const* message);
 
 } // namespace details
 
@@ -123,14 +121,14 @@ void* msp_dblclick_handler(T* x)
     return nullptr;
 }
 
-// The version line of the package; the detailed report is not part of this build yet.
+// The version line; with the single symbol "details", the machine's report after it.
 template <typename T>
 void* generic_version_handler(T* x, t_symbol*, long ac, t_atom* av)
 {
     try {
-        Console::postMessage(x->base.GetObject(), Kelt::Kelt5MaxMspVersion::GetVersionAsString());
-        if (ac > 0 && av != nullptr)
-            details::PostNotAvailable(x->base.GetObject(), "/post/version details");
+        bool const details = ac == 1 && av != nullptr && atom_gettype(av) == A_SYM
+            && std::strcmp(atom_getsym(av)->s_name, "details") == 0;
+        MaxBaseClass::PostVersion(x->base.GetObject(), details);
     } catch (...) {
         x->base.PostThrownException();
     }
@@ -140,7 +138,11 @@ void* generic_version_handler(T* x, t_symbol*, long ac, t_atom* av)
 template <typename T>
 void* export_xml_refpages(T* x)
 {
-    details::PostNotAvailable(x->base.GetObject(), "/exportref");
+    try {
+        ExportXmlRefPages(x->base.GetObject(), x->base.processor, x->base.processor);
+    } catch (...) {
+        x->base.PostThrownException();
+    }
     return nullptr;
 }
 
@@ -182,16 +184,24 @@ void* generic_dump_latency_method(T* x)
 }
 
 template <typename T>
-void* generic_presetexport_handler_deferred(T* x, t_symbol*, long, t_atom*)
+void* generic_presetexport_handler_deferred(T* x, t_symbol*, long ac, t_atom* av)
 {
-    details::PostNotAvailable(x->base.GetObject(), "/preset/export");
+    try {
+        details::ExportPreset(x->base.GetObject(), x->base.processor, ac, av);
+    } catch (...) {
+        x->base.PostThrownException();
+    }
     return nullptr;
 }
 
 template <typename T>
-void* generic_presetload_handler_deferred(T* x, t_symbol*, long, t_atom*)
+void* generic_presetload_handler_deferred(T* x, t_symbol*, long ac, t_atom* av)
 {
-    details::PostNotAvailable(x->base.GetObject(), "/preset/load");
+    try {
+        details::ImportPreset(x->base.GetObject(), x->base.processor, ac, av);
+    } catch (...) {
+        x->base.PostThrownException();
+    }
     return nullptr;
 }
 

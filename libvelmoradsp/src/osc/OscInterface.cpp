@@ -239,7 +239,7 @@ bool OscInterface::SavePreset(File const& file, String const& endOfLine, bool wi
 {
     bool const saved = presetManager.SavePreset(file, endOfLine, withSnapshots);
     if (saved)
-        SendMessage("file saved: " + file.GetFullPathName().Quoted('"'));
+        SendMessage("file saved: " + presetManager.GetLastSavedFile().GetFullPathName().Quoted('"'));
     return saved;
 }
 
