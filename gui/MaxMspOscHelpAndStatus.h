@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/DesktopClipboard.h"
+#include "gui/DesktopDisplay.h"
 #include "gui/MaxMspOscHelpWindow.h"
 #include "gui/MaxMspOscSnapshotWindow.h"
 #include "gui/MaxMspOscStatusWindow.h"
@@ -20,6 +21,7 @@ class MaxMspOscHelpAndStatus {
 public:
     enum class Word { none = -1, help = 0, status = 1, snapshot = 2 };
 
+    // Raises a kvx::Exception when there is no display to open windows on.
     explicit MaxMspOscHelpAndStatus(kvx::OscInterface& oscInterface);
     ~MaxMspOscHelpAndStatus();
 
@@ -49,6 +51,10 @@ private:
     DocumentWindow& window(Word word) noexcept;
     void setFontSize(Word word, float size);
 
+    // Before any window: without a display the group is not built at all.
+    struct PreparedDisplay {
+        PreparedDisplay() { DesktopDisplay::Prepare(); }
+    } preparedDisplay;
     // The library's copies reach the desktop while any group exists.
     juce::SharedResourcePointer<DesktopClipboard> clipboard;
     MaxMspOscHelpWindow helpWindow;

@@ -1,9 +1,12 @@
 #include "GuiTestEnvironment.h"
 #include "PanelTestInterface.h"
 
+#include "common/Exception.h"
 #include "gui/MaxMspOscHelpAndStatus.h"
 #include "gui/WindowToolkit.h"
 
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -175,6 +178,29 @@ TEST(MaxMspOscHelpAndStatusLifetime, FreeingAGroupWithOpenWindowsClosesThemAndDr
     pump();
     EXPECT_EQ(before, juce::Desktop::getInstance().getNumComponents());
     EXPECT_EQ("", gui_testing::assertionsOfThisTest());
+}
+
+} // namespace
+
+namespace {
+
+// A window message in a run without any display (a host started without
+// one) is refused with an error instead of ending the host.
+TEST(MaxMspOscHelpAndStatusDisplay, WithoutADisplayTheGroupIsRefused)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            PanelTestInterface object;
+            try {
+                MaxMspOscHelpAndStatus group(object);
+            } catch (kvx::Exception const& e) {
+                std::exit(std::string(e.what()).find("no display") != std::string::npos ? 3 : 4);
+            }
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 } // namespace
