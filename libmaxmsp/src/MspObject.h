@@ -10,7 +10,7 @@
 #include "MaxWrapperTypes.h"
 #include "MspLatencyListener.h"
 #include "ReportQueue.h"
-#include "WindowGroupStandIn.h"
+#include "gui/MaxMspOscHelpAndStatus.h"
 
 #include "common/ApiInfos.h"
 #include "common/CommonPatterns.h"
@@ -176,12 +176,18 @@ struct MspObject {
         }
     }
 
-    // False when the message is no window message; throws when the windows refuse it.
+    // False when the message is for the object (no window message, or a
+    // snapshot message of the object's own); throws when the windows refuse it.
     bool ProcessHelpAndStatus(kvx::OscMessage const& message)
     {
         kvx::OscAddressPattern const& pattern = message.GetAddressPattern();
         if (!pattern.StartsWith(kvx::CommonPatterns::status()) && !pattern.StartsWith(kvx::CommonPatterns::help())
             && !pattern.StartsWith(kvx::CommonPatterns::snapshot()))
+            return false;
+        // The snapshot messages of the OSC interface share the window's word:
+        // what the window would decline goes on to the object, without
+        // opening windows for it.
+        if (pattern.StartsWith(kvx::CommonPatterns::snapshot()) && !wimo::MaxMspOscHelpAndStatus::WouldHandle(message))
             return false;
         createMaxMspOscHelpAndStatus();
         if (helpAndStatus != nullptr && helpAndStatus->ProcessMessage(message, kvx::MessageFlag::normal))

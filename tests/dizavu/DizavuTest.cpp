@@ -208,6 +208,8 @@ TEST_F(Dizavu, OpenWithoutNameAsksForAFile)
 TEST_F(Dizavu, FailuresArePostedAndTheObjectGoesOn)
 {
     writeTone("tone.wav", 1, 0.05);
+    // Without a display the windows cannot open.
+    testing_support::ScopedEnv const noDisplay("DISPLAY", std::nullopt);
     maxhost::Box& box = dizavu("kelt5.dizavu~");
     box.send("/start");
     box.send("/open nothere.wav");
@@ -221,8 +223,8 @@ TEST_F(Dizavu, FailuresArePostedAndTheObjectGoesOn)
     EXPECT_THAT(lines[1], AllOf(StartsWith("kelt5.dizavu~: error: "), HasSubstr("nothere.wav")));
     EXPECT_EQ(lines[2], "kelt5.dizavu~: error: error occurred when processing \"/nonsense 1\". Reason: unsupported message ? ");
     EXPECT_THAT(lines[3], StartsWith("kelt5.dizavu~: error: malformed OSC address (missing initial '/') for message \"bang"));
-    EXPECT_EQ(lines[4], "kelt5.dizavu~: error: error occurred when processing \"/status/open\". Reason: error occurred when "
-                        "processing \"/status/open\" ");
+    EXPECT_EQ(lines[4], "kelt5.dizavu~: error: error occurred when processing \"/status/open\". Reason: cannot open the "
+                        "windows: no display ");
     EXPECT_EQ(lines[5], "kelt5.dizavu~: error: error occurred when processing \"/statusbar 1\". Reason: unsupported message ? ");
 
     box.send("/filename tone.wav");

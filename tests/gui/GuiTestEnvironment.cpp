@@ -1,5 +1,6 @@
 #include "GuiTestEnvironment.h"
 
+#include "VirtualDisplay.h"
 #include "gui/MessageLoop.h"
 
 #include <X11/Xlib.h>
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
@@ -16,9 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace gui_testing {
 
@@ -50,35 +47,6 @@ private:
 
 AssertionLog* assertionLog = nullptr;
 
-// Starts Xvfb on a free display number that it reports through a pipe; the
-// server ends with this process.
-std::string startXvfb()
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        throw std::runtime_error("pipe failed");
-    pid_t const pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        close(fds[0]);
-        std::string const fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (number.empty())
-        throw std::runtime_error("Xvfb did not start");
-    return ":" + number;
-}
-
 // A bare server has no window manager, so the protocol atoms JUCE sets on its
 // windows do not exist yet and Xlib would end the process; this connection
 // creates them and stays open so that they live as long as the test program.
@@ -103,7 +71,8 @@ class Environment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        display = startXvfb();
+        // Kept for the whole program: the display lives as long as the suite.
+        display = (new testing_support::VirtualDisplay)->name();
         setenv("DISPLAY", display.c_str(), 1);
         internWindowManagerAtoms(display);
         juce::initialiseJuce_GUI();
