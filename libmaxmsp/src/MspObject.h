@@ -10,6 +10,7 @@
 #include "MaxWrapperTypes.h"
 #include "MspLatencyListener.h"
 #include "ReportQueue.h"
+#include "WindowMessagePump.h"
 #include "gui/MaxMspOscHelpAndStatus.h"
 
 #include "common/ApiInfos.h"
@@ -46,6 +47,7 @@ struct MspObject {
     uint32_t numSignalInlets;
     uint32_t numSignalOutlets;
     wimo::MaxMspOscHelpAndStatus* helpAndStatus;
+    WindowMessagePump* windowPump;
     MaxMspConsole<MspObject, Processor>* console;
     MspLatencyListener<MspObject, Processor>* latencyListener;
     MaxMspFilePathSearcher* filePathSearcher;
@@ -107,6 +109,8 @@ struct MspObject {
         if (reports != nullptr)
             reports->Close();
         z_dsp_free(&header);
+        delete windowPump;
+        windowPump = nullptr;
         delete helpAndStatus;
         helpAndStatus = nullptr;
         delete processor;
@@ -215,6 +219,7 @@ struct MspObject {
         kvx::String const name(object_classname(GetObject())->s_name);
         helpAndStatus->SetTitles("help window [ " + name + " ]", "status window [ " + name + " ]",
                                  "snapshot window [ " + name + " ]");
+        windowPump = new WindowMessagePump();
     }
 
     // The host's DSP set-up: channel checks, configuration, connections, the

@@ -81,6 +81,16 @@ TEST_F(DizavuWindows, ADoubleClickOpensTheStatusWindow)
     EXPECT_THAT(console(), IsEmpty());
 }
 
+TEST_F(DizavuWindows, AWindowMessageFromTheSchedulerIsAppliedOnTheMainThread)
+{
+    maxhost::Box& box = dizavu("kelt5.dizavu~");
+    box.send("/status/open");
+    session->sendFromScheduler(box, "/help/open");
+    session->runFor(100);
+    EXPECT_EQ("IsViewable", mapState("help window [ kelt5.dizavu~ ]"));
+    EXPECT_THAT(console(), IsEmpty());
+}
+
 TEST_F(DizavuWindows, SnapshotMessagesTheWindowDeclinesReachTheObject)
 {
     maxhost::Box& box = dizavu("kelt5.dizavu~");
