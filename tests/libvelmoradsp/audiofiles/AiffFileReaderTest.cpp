@@ -41,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                     fixtures::ToolFile{"sox_aiff_s32", soxNoise + "-b 32 -t aiff %s synth 0.01 whitenoise", ".aif", false},
                     fixtures::ToolFile{"sox_aifc_none", soxNoise + "-b 16 -t aifc %s synth 0.01 whitenoise", ".aif", false},
                     fixtures::ToolFile{"ffmpeg_aifc_sowt16", ffmpegNoise + "-c:a pcm_s16le %s", ".aif", false},
+                    fixtures::ToolFile{"ffmpeg_aifc_twos16", ffmpegNoise + "-c:a pcm_s16be -tag:a twos %s", ".aif", false},
                     fixtures::ToolFile{"ffmpeg_aifc_fl32", ffmpegNoise + "-c:a pcm_f32be %s", ".aif", true},
                     fixtures::ToolFile{"libsndfile_aifc_sowt16", "", ".aif", false, SF_FORMAT_AIFF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE},
                     fixtures::ToolFile{"libsndfile_aifc_fl32", "", ".aif", true, SF_FORMAT_AIFF | SF_FORMAT_FLOAT},

@@ -340,3 +340,25 @@ TEST_F(WavFixture, DamagedSizesNeverStallTheWalk)
     EXPECT_EQ(fixtures::readChannels(huge, 0, 3)[0], (std::vector<float>{1 / 32768.0f, 2 / 32768.0f, 0}));
     EXPECT_EQ(fixtures::readChannels(huge, huge.GetLengthInSamples() - 1, 2)[0], (std::vector<float>{0, 0}));
 }
+
+// A size past the end of the file reads what the file holds and sets aside no more.
+TEST_F(WavFixture, ChunkSizesPastTheEndReadWhatTheFileHolds)
+{
+    Bytes chunks = Bytes().riffChunk("fmt ", fixtures::fmtBody(1, 8000, 16)).riffChunk("data", samples16({7}));
+    chunks.text("axml").le32(0xFFFFFFF0).text("<a/>");
+    WavFileReader reader{kvx::File(write(riffWave(chunks)).c_str())};
+    EXPECT_EQ(reader.GetAxmlText().ToStdString(), "<a/>");
+    EXPECT_EQ(reader.GetLengthInSamples(), 1u);
+}
+
+// A file cut short after it was opened: the plain path's reads deliver
+// nothing from the cut on, which ends them; the frames read as zeros.
+TEST_F(WavFixture, FileCutAfterOpeningReadsZeros)
+{
+    Bytes const file = riffWave(Bytes().riffChunk("fmt ", fixtures::fmtBody(1, 8000, 16)).riffChunk("data", samples16({100, 200, 300, 400})));
+    std::string const path = write(file);
+    WavFileReader reader{kvx::File(path.c_str()), Mapping::never};
+    std::filesystem::resize_file(path, file.size() - 6);
+    EXPECT_EQ(fixtures::readChannels(reader, 0, 5)[0], (std::vector<float>{100 / 32768.0f, 0, 0, 0, 0}));
+    EXPECT_EQ(fixtures::readChannels(reader, 3, 1)[0], (std::vector<float>{0}));
+}
