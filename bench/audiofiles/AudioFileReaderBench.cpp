@@ -10,6 +10,7 @@
 #include "memory/AudioBuffer.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -92,6 +93,12 @@ std::string const& benchFile()
             auto const n = static_cast<std::streamsize>(std::min<uint64_t>(dataBytes - written, noise.size() * 4));
             out.write(reinterpret_cast<char const*>(noise.data()), n);
             written += static_cast<uint64_t>(n);
+        }
+        out.close();
+        // Written back before anything is timed, so that no reader pays for the writing.
+        if (int const fd = ::open(p.c_str(), O_RDONLY); fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
         }
         std::printf("%s: %.2f GB, %u channels, 24-bit, %llu frames\n", p.c_str(), static_cast<double>(dataBytes) / 1e9,
                     numChannels, static_cast<unsigned long long>(numFrames()));

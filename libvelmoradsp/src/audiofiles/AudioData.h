@@ -111,6 +111,14 @@ struct Int24 {
                                                                  : (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
         return static_cast<int32_t>(v << 8);
     }
+
+    // The same from one 32-bit load, for a sample followed by at least one more byte of the block.
+    template <typename Endianness>
+    static int32_t decodeBeforeMore(unsigned char const* p) noexcept
+    {
+        uint32_t const v = bytes32<Endianness>(p);
+        return static_cast<int32_t>(std::is_same_v<Endianness, BigEndian> ? v & 0xFFFFFF00u : v << 8);
+    }
 };
 
 struct Float64 {

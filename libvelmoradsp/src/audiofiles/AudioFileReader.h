@@ -92,17 +92,38 @@ void AudioFileReader::ReadHelper<Dest, Source, Endianness>::read(int* const* des
 
     // A few frames at a time, channel by channel: the frames stay in the
     // first-level cache across the channels' passes, and each channel's slots
-    // are written in order.
+    // are written in order. Frames of up to 256 bytes are first copied in
+    // file order, which streams from memory far faster than passes that jump
+    // across the frames; the copy keeps one byte beyond the tile where the
+    // block has one, for the single-load decoding below.
     constexpr uint64_t framesPerTile = 32;
+    constexpr size_t maxCopiedStride = 256;
+    alignas(64) unsigned char tile[framesPerTile * maxCopiedStride + 1];
+    bool const copied = stride <= maxCopiedStride;
     for (uint64_t first = 0; first < numSamples; first += framesPerTile) {
-        uint64_t const last = first + framesPerTile < numSamples ? first + framesPerTile : numSamples;
+        uint64_t const count = first + framesPerTile < numSamples ? framesPerTile : numSamples - first;
+        bool const isLastTile = first + count == numSamples;
+        unsigned char const* tileFrames = frames + first * stride;
+        if (copied) {
+            std::memcpy(tile, tileFrames, count * stride + (isLastTile ? 0 : 1));
+            tileFrames = tile;
+        }
         for (int i = 0; i < numConverted; ++i) {
             if (dest[i] == nullptr)
                 continue;
-            int* const slots = dest[i] + destOffset;
-            unsigned char const* samples = frames + sampleSize * i;
-            for (uint64_t n = first; n < last; ++n)
-                Dest::store(slots + n, Source::template decode<Endianness>(samples + n * stride));
+            int* const slots = dest[i] + destOffset + first;
+            unsigned char const* samples = tileFrames + sampleSize * i;
+            if constexpr (requires { Source::template decodeBeforeMore<Endianness>(samples); }) {
+                // Every sample but the block's very last has a byte after it to spare.
+                uint64_t const wide = i + 1 < numSourceChannels || !isLastTile ? count : count - 1;
+                for (uint64_t n = 0; n < wide; ++n)
+                    Dest::store(slots + n, Source::template decodeBeforeMore<Endianness>(samples + n * stride));
+                for (uint64_t n = wide; n < count; ++n)
+                    Dest::store(slots + n, Source::template decode<Endianness>(samples + n * stride));
+            } else {
+                for (uint64_t n = 0; n < count; ++n)
+                    Dest::store(slots + n, Source::template decode<Endianness>(samples + n * stride));
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 using fixtures::Bytes;
@@ -155,4 +156,33 @@ TEST(AudioFileReaderReadHelper, ChannelsBeyondTheSourceAreZeroedNullOnesSkipped)
     int* inPlace[] = {mono.data()};
     AudioFileReader::ReadHelper<kvx::AudioData::Int32, kvx::AudioData::Int16, kvx::AudioData::LittleEndian>::read(inPlace, 0, 1, mono.data(), 1, 3);
     EXPECT_EQ(mono, (std::vector<int>{0x40000000, int(0xC0000000), 0x20000000}));
+}
+
+// The last sample of a block may end where readable memory ends (a mapped
+// file ending on a page boundary): no conversion reads a byte beyond it.
+TEST(AudioFileReaderReadHelper, BlockEndingAtTheLastReadableByte)
+{
+    using namespace kvx::AudioData;
+    auto const page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* const pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(pages) + page, page, PROT_NONE), 0);
+    // Two channels of 24-bit samples, 40 frames (more than one tile), the last byte at the guard page.
+    constexpr int frames = 40;
+    auto* const block = static_cast<unsigned char*>(pages) + page - frames * 6;
+    for (int i = 0; i < frames * 6; ++i)
+        block[i] = static_cast<unsigned char>(i * 7 + 1);
+    std::vector<int> left(frames), right(frames);
+    int* dest[] = {left.data(), right.data()};
+    AudioFileReader::ReadHelper<Int32, Int24, LittleEndian>::read(dest, 0, 2, block, 2, frames);
+    EXPECT_EQ(right[frames - 1], static_cast<int>(static_cast<uint32_t>(block[frames * 6 - 1]) << 24
+                                                  | static_cast<uint32_t>(block[frames * 6 - 2]) << 16
+                                                  | static_cast<uint32_t>(block[frames * 6 - 3]) << 8));
+    AudioFileReader::ReadHelper<Int32, Int24, BigEndian>::read(dest, 0, 2, block, 2, frames);
+    EXPECT_EQ(right[frames - 1], static_cast<int>(static_cast<uint32_t>(block[frames * 6 - 3]) << 24
+                                                  | static_cast<uint32_t>(block[frames * 6 - 2]) << 16
+                                                  | static_cast<uint32_t>(block[frames * 6 - 1]) << 8));
+    EXPECT_EQ(left[1], static_cast<int>(static_cast<uint32_t>(block[6]) << 24 | static_cast<uint32_t>(block[7]) << 16
+                                        | static_cast<uint32_t>(block[8]) << 8));
+    munmap(pages, 2 * page);
 }
