@@ -6,7 +6,9 @@
 #include "KeltApiInfos.h"
 #include "common/ConsoleLog.h"
 #include "common/Exception.h"
+#include "common/CommonPatterns.h"
 #include "common/String.h"
+#include "osc/OscAddressPattern.h"
 #include "utils/SystemInfos.h"
 
 #include <juce_events/juce_events.h>
@@ -91,6 +93,22 @@ void InitializeMessageManager(int& count)
     if (count == 0)
         juce::initialiseJuce_GUI();
     ++count;
+}
+
+bool IsWindowMessageOffMainThread(t_symbol* selector) noexcept
+{
+    // The message loop is started on the main thread with the first object.
+    auto const* const manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (selector == nullptr || manager == nullptr || manager->isThisTheMessageThread())
+        return false;
+    try {
+        kvx::OscAddressPattern const pattern{kvx::String(selector->s_name)};
+        return pattern.StartsWith(kvx::CommonPatterns::help()) || pattern.StartsWith(kvx::CommonPatterns::status())
+               || pattern.StartsWith(kvx::CommonPatterns::snapshot());
+    } catch (...) {
+        // Not an OSC address: the message goes its usual way and is reported there.
+        return false;
+    }
 }
 
 void StopMessageManager(int& count)

@@ -20,6 +20,9 @@ bool IsRunningInAbletonLive() noexcept;
 
 // The windows' message loop is started when the count leaves 0 and never stopped.
 void InitializeMessageManager(int& count);
+// Whether the selector addresses the windows ("/help", "/status", "/snapshot")
+// and the calling thread is not the windows' (main) thread.
+bool IsWindowMessageOffMainThread(t_symbol* selector) noexcept;
 void StopMessageManager(int& count);
 
 // Each posts "error when adding method <name>" when the host refuses.

@@ -85,6 +85,12 @@ long generic_multichanneloutputs_handler(T* x, long index)
 template <typename T>
 void* msp_anything_handler(T* x, t_symbol* s, long ac, t_atom* av)
 {
+    // The windows belong to the main thread: a window message that arrives
+    // on another thread is handled there, windows created included.
+    if (IsWindowMessageOffMainThread(s)) {
+        defer(x, reinterpret_cast<method>(&msp_anything_handler<T>), s, static_cast<short>(ac), av);
+        return nullptr;
+    }
     x->base.ProcessOscMessageOrBundleInQueueMSP(s, ac, av);
     return nullptr;
 }

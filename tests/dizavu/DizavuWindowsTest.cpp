@@ -19,8 +19,13 @@ namespace {
 
 class DizavuWindows : public DizavuFixture {
 protected:
-    // The objects and their windows go while the display still runs.
-    ~DizavuWindows() override { session.reset(); }
+    // The objects and their windows go while the display still runs; the
+    // window library reports its assertions on the standard error.
+    void TearDown() override
+    {
+        session.reset();
+        EXPECT_EQ(std::string::npos, errors.text().find("JUCE Assertion"));
+    }
 
     // The map state xwininfo reports for the window of that title ("IsViewable",
     // "IsUnMapped"), empty when there is no such window.
@@ -50,6 +55,7 @@ protected:
 
     testing_support::VirtualDisplay const& display = sharedDisplay();
     testing_support::ScopedEnv displayEnv {"DISPLAY", display.name()};
+    testing_support::CaptureStderr errors;
 };
 
 TEST_F(DizavuWindows, TheFirstStatusOpenBuildsAllThreeWindowsAndShowsTheStatusWindow)
@@ -81,13 +87,17 @@ TEST_F(DizavuWindows, ADoubleClickOpensTheStatusWindow)
     EXPECT_THAT(console(), IsEmpty());
 }
 
-TEST_F(DizavuWindows, AWindowMessageFromTheSchedulerIsAppliedOnTheMainThread)
+// The first window message may come from the scheduler too: the windows are
+// then made on the main thread all the same.
+TEST_F(DizavuWindows, WindowMessagesFromTheSchedulerAreAppliedOnTheMainThread)
 {
     maxhost::Box& box = dizavu("kelt5.dizavu~");
-    box.send("/status/open");
     session->sendFromScheduler(box, "/help/open");
     session->runFor(100);
     EXPECT_EQ("IsViewable", mapState("help window [ kelt5.dizavu~ ]"));
+    session->sendFromScheduler(box, "/status/open");
+    session->runFor(100);
+    EXPECT_EQ("IsViewable", mapState("status window [ kelt5.dizavu~ ]"));
     EXPECT_THAT(console(), IsEmpty());
 }
 
