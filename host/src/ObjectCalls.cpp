@@ -59,7 +59,10 @@ t_max_err object_free(void* x)
     return MAX_ERR_NONE;
 }
 
-void* object_method(void* x, t_symbol* s, ...)
+// The callee cannot know how many arguments came: like the real host it
+// takes eight, and those the caller did not pass are read from beyond its
+// frame and ignored by the method. AddressSanitizer would stop at that read.
+__attribute__((no_sanitize_address)) void* object_method(void* x, t_symbol* s, ...)
 {
     ObjectRecord* record = recordOf(x);
     if (record == nullptr || s == nullptr)
