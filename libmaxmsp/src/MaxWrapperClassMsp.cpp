@@ -88,10 +88,33 @@ bool IsRunningInAbletonLive() noexcept
     return isRunningInAbletonLive.load(std::memory_order_relaxed);
 }
 
+namespace {
+
+struct Anchor : juce::DeletedAtShutdown {};
+
+// The GUI layer stays up while the module is loaded. It goes down with the
+// module's statics, at unload or exit: this one is made after the library's
+// own statics and so goes before them, and the library's timer thread never
+// outlives the lock it takes.
+struct GuiLayer {
+    GuiLayer()
+    {
+        // The library's list of objects deleted at shutdown is made with its
+        // first entry: made here, it outlives this layer.
+        new Anchor;
+        juce::initialiseJuce_GUI();
+    }
+    ~GuiLayer() { juce::shutdownJuce_GUI(); }
+    GuiLayer(GuiLayer const&) = delete;
+    GuiLayer& operator=(GuiLayer const&) = delete;
+};
+
+} // namespace
+
 void InitializeMessageManager(int& count)
 {
     if (count == 0)
-        juce::initialiseJuce_GUI();
+        static GuiLayer const layer;
     ++count;
 }
 

@@ -18,7 +18,8 @@ int GetMaxMajorVersion();
 bool IsRunningInMax8OrHigher() noexcept;
 bool IsRunningInAbletonLive() noexcept;
 
-// The windows' message loop is started when the count leaves 0 and never stopped.
+// The windows' message loop is started when the count leaves 0; it stops only
+// when the module is unloaded or the host exits.
 void InitializeMessageManager(int& count);
 // Whether the selector addresses the windows ("/help", "/status", "/snapshot")
 // and the calling thread is not the windows' (main) thread.
