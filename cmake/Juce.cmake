@@ -38,3 +38,13 @@ add_library(juce STATIC EXCLUDE_FROM_ALL ${juce_sources})
 target_link_libraries(juce PUBLIC juce_settings PkgConfig::JUCE_SYSTEM_DEPS Threads::Threads ${CMAKE_DL_LIBS} rt)
 # JUCE's own warnings are not ours to fix; each loadable module carries its own copy.
 target_compile_options(juce PRIVATE -w -fvisibility=hidden -fvisibility-inlines-hidden)
+
+# The audio modules, for the MP3 reader only. juce_audio_basics is a library of
+# its own; juce_audio_formats is compiled once, inside the MP3 reader's bridge
+# (libvelmoradsp/src/audiofiles/MP3FrameDecoder.cpp), because the decoder it
+# needs is internal to that module's source.
+add_library(juce_audio_basics STATIC EXCLUDE_FROM_ALL ${JUCE_MODULES_DIR}/juce_audio_basics/juce_audio_basics.cpp)
+target_compile_definitions(juce_audio_basics PUBLIC
+  JUCE_MODULE_AVAILABLE_juce_audio_basics=1 JUCE_MODULE_AVAILABLE_juce_audio_formats=1)
+target_link_libraries(juce_audio_basics PUBLIC juce)
+target_compile_options(juce_audio_basics PRIVATE -w -fvisibility=hidden -fvisibility-inlines-hidden)
