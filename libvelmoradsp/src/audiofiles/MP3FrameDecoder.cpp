@@ -105,6 +105,19 @@ int MP3FrameDecoder::GetSamplesPerFrame() const
     return maxSamplesPerFrame;
 }
 
+int MP3FrameDecoder::GetSeekPrerollFrames() const
+{
+    auto const& frame = pimpl->decoder.frame;
+    if (frame.layer != 3)
+        return 2;
+    // Layer III reaches back at most 511 bytes (255 in MPEG-2 and 2.5); its
+    // smallest frames are those of 32 kbit/s (8 kbit/s).
+    bool const lsf = frame.lsf != 0;
+    int const reach = lsf ? 255 : 511;
+    int const smallestFrame = std::max(1, (lsf ? 72000 * 8 : 144000 * 32) / frame.getFrequency());
+    return 2 + (reach + smallestFrame - 1) / smallestFrame;
+}
+
 int MP3FrameDecoder::Read(void* destination, int count)
 {
     return pimpl->decoder.stream.read(destination, count);

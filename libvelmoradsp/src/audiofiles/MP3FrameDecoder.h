@@ -43,6 +43,11 @@ public:
     int GetFrameSizeWithoutHeader() const;
     // 384 for Layer I, 576 for Layer III of MPEG-2 and 2.5, else 1152.
     int GetSamplesPerFrame() const;
+    // The frames to decode before a target frame after a jump, for the target
+    // to come out as in a straight run: those its bit reservoir may reach
+    // back into at the lowest bit rate, the one whose overlap it adds, and one
+    // for the synthesis filter's memory.
+    int GetSeekPrerollFrames() const;
 
     // The frame count of a Xing or Info header, 0 when there is none.
     int GetVBRFrameCount() const noexcept { return vbrFrameCount; }

@@ -1,0 +1,168 @@
+#include "audiofiles/MP3FileReader.h"
+
+#include "common/Exception.h"
+#include "files/File.h"
+#include "files/FileReader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace kvx {
+
+MP3FileReader::MP3FileReader(File const& file)
+{
+    input = std::make_unique<FileReader>(file);
+    metadata.format = mp3FileType;
+    decoder = std::make_unique<MP3FrameDecoder>(*input);
+
+    skipID3();
+    int64_t const audioStart = decoder->GetPosition();
+    if (readNextBlock()) {
+        metadata.bitDepth = 32;
+        metadata.isFloatingPoint = true;
+        metadata.sampleRate = decoder->GetSampleRate();
+        metadata.numChannels = static_cast<uint32_t>(decoder->GetNumChannels());
+        samplesPerFrame = decoder->GetSamplesPerFrame();
+        seekPrerollFrames = decoder->GetSeekPrerollFrames();
+        metadata.length = findLength(audioStart);
+    }
+
+    if (!metadata.IsValid())
+        throw Exception("file " + file.GetFullPathName().Quoted('"') + " is not a valid MP3 file",
+                        SourceLineInfo("KvxMP3FileReader", __LINE__, __PRETTY_FUNCTION__), true, false);
+}
+
+MP3FileReader::~MP3FileReader() = default;
+
+bool MP3FileReader::CanHandleThisFile(File const& file)
+{
+    return isDetectedAs(file, mp3FileType);
+}
+
+StringArray const& MP3FileReader::GetListOfPossibleExtensions()
+{
+    return mp3Extensions();
+}
+
+String MP3FileReader::GetDefaultFileExtensionForThisFormat() const
+{
+    return ".mp3";
+}
+
+void MP3FileReader::skipID3()
+{
+    int64_t const originalPosition = decoder->GetPosition();
+    unsigned char id[4];
+    if (decoder->Read(id, 4) == 4 && id[0] == 'I' && id[1] == 'D' && id[2] == '3') {
+        unsigned char header[6];
+        if (decoder->Read(header, 6) == 6 && header[0] != 0xff
+            && ((header[2] | header[3] | header[4] | header[5]) & 0x80) == 0) {
+            // The tag's size is "syncsafe": seven bits per byte.
+            int64_t const size = (int64_t(header[2]) << 21) | (int64_t(header[3]) << 14) | (int64_t(header[4]) << 7)
+                                 | int64_t(header[5]);
+            decoder->SkipNextBytes(size);
+            return;
+        }
+    }
+    decoder->SetPosition(originalPosition);
+}
+
+uint64_t MP3FileReader::findLength(int64_t audioStart) const
+{
+    int64_t frames = decoder->GetVBRFrameCount();
+    if (frames <= 0) {
+        int64_t const size = decoder->GetTotalLength();
+        // The whole frame, header included, is what each frame takes of the file.
+        int64_t const bytesPerFrame = decoder->GetFrameSizeWithoutHeader() + 4;
+        if (size > audioStart && bytesPerFrame > 4)
+            frames = (size - audioStart) / bytesPerFrame;
+    }
+    return static_cast<uint64_t>(std::max<int64_t>(frames, 0)) * static_cast<uint64_t>(samplesPerFrame);
+}
+
+void MP3FileReader::createEmptyDecodedData() noexcept
+{
+    std::memset(decodedLeft, 0, sizeof decodedLeft);
+    std::memset(decodedRight, 0, sizeof decodedRight);
+    decodedStart = 0;
+    decodedEnd = MP3FrameDecoder::maxSamplesPerFrame;
+}
+
+bool MP3FileReader::readNextBlock()
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        int samplesDone = 0;
+        int const result = decoder->DecodeNextBlock(decodedLeft, decodedRight, samplesDone);
+        if (result <= 0) {
+            decodedStart = 0;
+            decodedEnd = samplesDone;
+            return result == 0;
+        }
+        // A block of silence ends every stream.
+        if (decoder->IsExhausted()) {
+            createEmptyDecodedData();
+            return true;
+        }
+    }
+    return false;
+}
+
+void MP3FileReader::reposition(uint64_t startSample)
+{
+    // The decoder counts a leading Xing or Info frame, which holds no audio.
+    int64_t const infoFrames = decoder->HasInfoFrame() ? 1 : 0;
+    auto const spf = static_cast<uint64_t>(samplesPerFrame);
+    int64_t const targetFrame = static_cast<int64_t>(std::min<uint64_t>(startSample / spf, INT_MAX / 2));
+    if (!decoder->Seek(static_cast<int>(std::max<int64_t>(0, targetFrame + infoFrames - seekPrerollFrames)))) {
+        currentPosition = -1;
+        createEmptyDecodedData();
+        return;
+    }
+
+    // Frames are counted, not samples: the first frame after the jump decodes
+    // to nothing when its bit reservoir lies before the jump.
+    decodedStart = decodedEnd = 0;
+    int64_t framesToSkip = targetFrame - std::max<int64_t>(0, decoder->GetCurrentFrameIndex() - infoFrames);
+    for (; framesToSkip >= 0; --framesToSkip) {
+        if (!readNextBlock()) {
+            createEmptyDecodedData();
+            break;
+        }
+    }
+    if (framesToSkip < 0) {
+        auto const intoFrame = static_cast<int32_t>(startSample - static_cast<uint64_t>(targetFrame) * spf);
+        decodedStart = std::min(intoFrame, decodedEnd);
+    }
+    currentPosition = static_cast<int64_t>(startSample);
+}
+
+bool MP3FileReader::readSamples(int* const* destSamples, uint64_t numSamples, uint64_t startSampleInFile)
+{
+    if (currentPosition < 0 || static_cast<uint64_t>(currentPosition) != startSampleInFile)
+        reposition(startSampleInFile);
+    if (numSamples == 0)
+        return true;
+
+    auto* const* channels = reinterpret_cast<float* const*>(destSamples);
+    bool const stereo = metadata.numChannels == 2 && channels[1] != nullptr;
+    uint64_t offset = 0;
+    while (offset < numSamples) {
+        if (decodedEnd <= decodedStart && !readNextBlock()) {
+            for (uint32_t c = 0; c < metadata.numChannels; ++c)
+                if (channels[c] != nullptr)
+                    std::memset(channels[c] + offset, 0, (numSamples - offset) * sizeof(float));
+            return false;
+        }
+        auto const n = static_cast<int32_t>(std::min<uint64_t>(numSamples - offset, uint64_t(decodedEnd - decodedStart)));
+        std::memcpy(channels[0] + offset, decodedLeft + decodedStart, size_t(n) * sizeof(float));
+        if (stereo)
+            std::memcpy(channels[1] + offset, decodedRight + decodedStart, size_t(n) * sizeof(float));
+        decodedStart += n;
+        offset += uint64_t(n);
+        currentPosition += n;
+    }
+    return true;
+}
+
+} // namespace kvx
