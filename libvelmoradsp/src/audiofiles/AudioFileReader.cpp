@@ -1,6 +1,8 @@
 #include "audiofiles/AudioFileReader.h"
 
 #include "audiofiles/AiffFileReader.h"
+#include "audiofiles/CoreAudioFileReader.h"
+#include "audiofiles/MP3FileReader.h"
 #include "audiofiles/WavFileReader.h"
 #include "common/Exceptions.h"
 #include "files/File.h"
@@ -26,6 +28,10 @@ std::unique_ptr<AudioFileReader> AudioFileReader::CreateReaderFor(File const& fi
         reader = std::make_unique<AiffFileReader>(file);
     else if (WavFileReader::CanHandleThisFile(file))
         reader = std::make_unique<WavFileReader>(file);
+    else if (MP3FileReader::CanHandleThisFile(file))
+        reader = std::make_unique<MP3FileReader>(file);
+    else if (auto system = std::make_unique<CoreAudioFileReader>(file); system->IsOpened())
+        reader = std::move(system);
 
     if (reader == nullptr || !reader->metadata.IsValid())
         throw Exception("File " + file.GetFullPathName().Quoted('"') + " is not a valid audio file.",

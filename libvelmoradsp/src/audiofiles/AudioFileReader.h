@@ -22,8 +22,8 @@ class AudioFileReader : public AudioFilesManager {
 public:
     ~AudioFileReader() override;
 
-    // The reader of the first kind that accepts the file (AIFF, then WAVE),
-    // null for an empty path. Throws NoSuchFile for a missing file, the
+    // The reader of the first kind that accepts the file (AIFF, WAVE, MP3,
+    // then the system's audio-file service), null for an empty path. Throws NoSuchFile for a missing file, the
     // reader's own exception for a damaged header, and "File ... is not a
     // valid audio file." when no reader gives usable metadata.
     static std::unique_ptr<AudioFileReader> CreateReaderFor(File const& file);

@@ -83,13 +83,13 @@ TEST_F(AudioFileReaderTest, FactoryPicksTheReaderOrRefusesClearly)
     EXPECT_EQ(errorCreating(other), "File \"" + other + "\" is not a valid audio file.");
 }
 
-TEST_F(AudioFileReaderTest, UnreadableFileIsNotAValidAudioFile)
+TEST_F(AudioFileReaderTest, UnreadableFileFallsToTheSystemReaderWhichCannotOpenIt)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind the super-user";
     std::string const path = write(monoWave16({1}), "locked.wav");
     std::filesystem::permissions(path, std::filesystem::perms::none);
-    EXPECT_EQ(errorCreating(path), "File \"" + path + "\" is not a valid audio file.");
+    EXPECT_THROW(AudioFileReader::CreateReaderFor(kvx::File(path.c_str())), kvx::exceptions::UnsupportedFile);
 }
 
 TEST_F(AudioFileReaderTest, ReadSamplesChecksTheBufferFirst)

@@ -85,6 +85,7 @@ struct Encoding {
     unsigned channels;
     int samplesPerFrame;
     bool infoFrame; // the encoder writes a Xing or Info frame with the frame count
+    float mpg123Tolerance = 1e-5f; // the two decoders' difference
 };
 
 std::ostream& operator<<(std::ostream& out, Encoding const& e) { return out << e.name; }
@@ -112,7 +113,7 @@ Encoding const encodings[] = {
     {"vbr_mono", "lame --silent -V 5 %i %o", 44100, 1, 1152, true},
     {"cbr32_mono", "lame --silent -b 32 --resample 44.1 %i %o", 44100, 1, 1152, true},
     // MPEG-2 and MPEG-2.5 Layer III: 576 frames per frame.
-    {"mpeg2_22k", "lame --silent -b 32 --resample 22.05 %i %o", 22050, 2, 576, true},
+    {"mpeg2_22k", "lame --silent -b 32 --resample 22.05 %i %o", 22050, 2, 576, true, 5e-3f},
     {"mpeg25_8k", "lame --silent -b 16 %i %o", 8000, 1, 576, true},
     // MPEG-2 Layer II keeps 1152; without a Xing frame the length is estimated.
     {"layer2_24k", "ffmpeg -v error -nostdin -y -i %i -c:a mp2 -b:a 64k -f mp2 %o", 24000, 2, 1152, false},
@@ -138,8 +139,8 @@ TEST_P(MP3Encodings, FormatLengthAndSamplesMatchLibmpg123)
     else
         EXPECT_NEAR(double(reader.GetLengthInSamples()), double(decoded), 2.0 * e.samplesPerFrame);
 
-    Channels const whole = readFrom(reader, 0, decoded);
-    std::printf("%s: length %llu decoded %llu diff %g\n", e.name, (unsigned long long)reader.GetLengthInSamples(), (unsigned long long)decoded, largestDifference(whole, reference));
+    // The decoders agree sample for sample once both keep every frame.
+    EXPECT_LE(largestDifference(readFrom(reader, 0, decoded), reference), e.mpg123Tolerance);
 }
 
 TEST_P(MP3Encodings, ReadsFromAnyFrameMatchTheStraightDecode)
@@ -150,19 +151,97 @@ TEST_P(MP3Encodings, ReadsFromAnyFrameMatchTheStraightDecode)
     uint64_t const length = straight.GetLengthInSamples();
     Channels const whole = readFrom(straight, 0, length);
 
+    // Far and near, forward and back, on and beside frame edges; a read that
+    // continues the last one (length / 3 + 2000) does not reposition.
     MP3FileReader reader{kvx::File(path.c_str())};
     uint64_t const spf = uint64_t(e.samplesPerFrame);
-    float worst = 0;
     for (uint64_t start : {length / 2, uint64_t(1), spf - 1, spf, 5 * spf + 7, 9 * spf, 17 * spf + 1000 % spf, length / 3,
                            length / 3 + 2000, uint64_t(0), length - 700, 4 * spf}) {
         Channels const block = readFrom(reader, start, std::min<uint64_t>(2000, length - start));
-        float d = largestDifference(block, whole, size_t(start));
-        worst = std::max(worst, d);
-        std::printf("  %s from %llu: %g\n", e.name, (unsigned long long)start, d);
+        EXPECT_LE(largestDifference(block, whole, size_t(start)), 1e-6f) << "from frame " << start;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MP3Encodings, testing::ValuesIn(encodings),
                          [](testing::TestParamInfo<Encoding> const& info) { return std::string(info.param.name); });
+
+class MP3FileReaderTest : public MP3Encodings {
+protected:
+    std::string lameFile() { return encode({"plain", "lame --silent -b 128 %i %o", 44100, 2, 1152, true}, 1.0); }
+    static std::string withTag(std::string const& mp3, unsigned char const (&sizeBytes)[4])
+    {
+        std::string tag = std::string("ID3\x03\x00\x00", 6) + std::string(reinterpret_cast<char const*>(sizeBytes), 4);
+        return tag + std::string(1000, '\0') + mp3;
+    }
+};
+
+TEST_F(MP3FileReaderTest, AnID3TagIsSkippedByItsSyncsafeSize)
+{
+    std::string const plain = lameFile();
+    MP3FileReader untagged{kvx::File(plain.c_str())};
+    Channels const expected = readFrom(untagged, 0, untagged.GetLengthInSamples());
+
+    // 1000 = 7 * 128 + 104: the audio starts at byte 1010.
+    unsigned char const size[4] = {0, 0, 7, 104};
+    std::string const tagged = write(fixtures::Bytes().text(withTag(testing_support::readFile(plain), size)), "tagged.mp3");
+    MP3FileReader reader{kvx::File(tagged.c_str())};
+    EXPECT_EQ(reader.GetLengthInSamples(), untagged.GetLengthInSamples());
+    EXPECT_EQ(largestDifference(readFrom(reader, 0, reader.GetLengthInSamples()), expected), 0.0f);
+
+    // A size byte with its top bit set is no tag size: the decoder starts at
+    // byte 0 and finds the frames behind the tag by their sync words, but the
+    // Info frame among them no longer counts the frames.
+    unsigned char const bad[4] = {0, 0, 0x87, 104};
+    std::string const damaged = write(fixtures::Bytes().text(withTag(testing_support::readFile(plain), bad)), "bad.mp3");
+    MP3FileReader scanned{kvx::File(damaged.c_str())};
+    EXPECT_NE(scanned.GetLengthInSamples(), untagged.GetLengthInSamples());
+}
+
+TEST_F(MP3FileReaderTest, TheInfoFrameCountGivesTheLength)
+{
+    std::string bytes = testing_support::readFile(lameFile());
+    size_t const tag = bytes.find("Info");
+    ASSERT_NE(tag, std::string::npos);
+    // Flags, then the frame count: 1000, big-endian.
+    bytes.replace(tag + 8, 4, std::string("\x00\x00\x03\xe8", 4));
+    std::string const path = write(fixtures::Bytes().text(bytes), "thousand.mp3");
+    EXPECT_EQ(MP3FileReader{kvx::File(path.c_str())}.GetLengthInSamples(), 1000u * 1152u);
+}
+
+TEST_F(MP3FileReaderTest, WithoutAnInfoFrameTheLengthCountsWholeFrames)
+{
+    // 384-byte frames, four of them header: the file holds exactly its frames.
+    std::string const path =
+        encode({"mp2", "ffmpeg -v error -nostdin -y -i %i -c:a mp2 -b:a 64k -f mp2 %o", 24000, 1, 1152, false}, 12.0);
+    MP3FileReader reader{kvx::File(path.c_str())};
+    EXPECT_EQ(reader.GetLengthInSamples(), decodeWithMpg123(path)[0].size());
+}
+
+TEST_F(MP3FileReaderTest, AReadPastTheEndIsZeroFilledAndFails)
+{
+    std::string const path = lameFile();
+    MP3FileReader reader{kvx::File(path.c_str())};
+    uint64_t const length = reader.GetLengthInSamples();
+    Channels const tail = readFrom(reader, length - 100, 100);
+
+    // The stream's end first yields one block of silence, then nothing.
+    bool ok = true;
+    Channels const past = readFrom(reader, length - 100, 3000, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(largestDifference(past, tail), 0.0f);
+    for (auto const& channel : past)
+        EXPECT_TRUE(std::all_of(channel.begin() + 100, channel.end(), [](float v) { return v == 0.0f; }));
+    // Far beyond the end a repositioning finds no frame and reads silence.
+    for (auto const& channel : readFrom(reader, length + 5000, 10, &ok))
+        EXPECT_TRUE(std::all_of(channel.begin(), channel.end(), [](float v) { return v == 0.0f; }));
+}
+
+TEST_F(MP3FileReaderTest, NoFrameMeansNoMP3)
+{
+    std::string const path = write(fixtures::Bytes().text(std::string(3000, 'x')), "noise.mp3");
+    EXPECT_EQ(testing_support::thrownMessage([&] { MP3FileReader reader{kvx::File(path.c_str())}; }),
+              "file \"" + path + "\" is not a valid MP3 file");
+    EXPECT_EQ(MP3FileReader::GetListOfPossibleExtensions(), kvx::StringArray::FromCArray({".mp3"}));
+}
 
 } // namespace
