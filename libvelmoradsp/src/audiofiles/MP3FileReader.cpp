@@ -91,6 +91,7 @@ void MP3FileReader::createEmptyDecodedData() noexcept
 
 bool MP3FileReader::readNextBlock()
 {
+    endOfStream = false;
     for (int attempt = 0; attempt < 10; ++attempt) {
         int samplesDone = 0;
         int const result = decoder->DecodeNextBlock(decodedLeft, decodedRight, samplesDone);
@@ -102,6 +103,7 @@ bool MP3FileReader::readNextBlock()
         // A block of silence ends every stream.
         if (decoder->IsExhausted()) {
             createEmptyDecodedData();
+            endOfStream = true;
             return true;
         }
     }
@@ -125,7 +127,8 @@ void MP3FileReader::reposition(uint64_t startSample)
     decodedStart = decodedEnd = 0;
     int64_t framesToSkip = targetFrame - std::max<int64_t>(0, decoder->GetCurrentFrameIndex() - infoFrames);
     for (; framesToSkip >= 0; --framesToSkip) {
-        if (!readNextBlock()) {
+        // Past the end there is silence however far the target lies.
+        if (!readNextBlock() || (endOfStream && framesToSkip > 0)) {
             createEmptyDecodedData();
             break;
         }

@@ -38,6 +38,8 @@ private:
     int32_t decodedStart = 0;
     int32_t decodedEnd = 0;
     int64_t currentPosition = 0;
+    // The last block is the silence that ends the stream.
+    bool endOfStream = false;
     // From the first frame's header: a stream keeps its layer and version.
     int samplesPerFrame = MP3FrameDecoder::maxSamplesPerFrame;
     int seekPrerollFrames = 1;
