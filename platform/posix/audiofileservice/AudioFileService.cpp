@@ -23,6 +23,17 @@ OSStatus copyProperty(Value const& value, UInt32* ioSize, void* out)
     return noErr;
 }
 
+// The service answers with statuses: a failed allocation is one of them.
+template <typename Call>
+OSStatus guarded(Call&& call)
+{
+    try {
+        return call();
+    } catch (std::bad_alloc const&) {
+        return kAudioFileUnspecifiedError;
+    }
+}
+
 } // namespace
 
 OSStatus AudioFileOpenWithCallbacks(void* clientData, AudioFile_ReadProc readFunction, AudioFile_WriteProc writeFunction,
@@ -34,15 +45,13 @@ OSStatus AudioFileOpenWithCallbacks(void* clientData, AudioFile_ReadProc readFun
     *outAudioFile = nullptr;
     if (writeFunction != nullptr || setSizeFunction != nullptr)
         return kAudio_ParamError;
-    try {
+    return guarded([&] {
         auto file = ServiceAudioFile::Open(clientData, readFunction, getSizeFunction);
         if (file == nullptr)
             return kAudioFileUnsupportedFileTypeError;
         *outAudioFile = file.release();
         return noErr;
-    } catch (std::bad_alloc const&) {
-        return kAudioFileUnspecifiedError;
-    }
+    });
 }
 
 OSStatus AudioFileClose(AudioFileID audioFile)
@@ -60,15 +69,13 @@ OSStatus ExtAudioFileWrapAudioFileID(AudioFileID audioFile, Boolean forWriting, 
     *outExtAudioFile = nullptr;
     if (forWriting)
         return kAudio_ParamError;
-    try {
+    return guarded([&] {
         auto wrapped = ServiceExtAudioFile::Wrap(*audioFile);
         if (wrapped == nullptr)
             return kAudioFileUnsupportedDataFormatError;
         *outExtAudioFile = wrapped.release();
         return noErr;
-    } catch (std::bad_alloc const&) {
-        return kAudioFileUnspecifiedError;
-    }
+    });
 }
 
 OSStatus ExtAudioFileGetProperty(ExtAudioFileRef file, ExtAudioFilePropertyID property, UInt32* ioPropertyDataSize,
@@ -106,22 +113,14 @@ OSStatus ExtAudioFileSeek(ExtAudioFileRef file, SInt64 frameOffset)
 {
     if (file == nullptr)
         return kAudio_ParamError;
-    try {
-        return file->Seek(frameOffset);
-    } catch (std::bad_alloc const&) {
-        return kAudioFileUnspecifiedError;
-    }
+    return guarded([&] { return file->Seek(frameOffset); });
 }
 
 OSStatus ExtAudioFileRead(ExtAudioFileRef file, UInt32* ioNumberFrames, AudioBufferList* ioData)
 {
     if (file == nullptr || ioNumberFrames == nullptr || ioData == nullptr)
         return kAudio_ParamError;
-    try {
-        return file->Read(*ioNumberFrames, *ioData);
-    } catch (std::bad_alloc const&) {
-        return kAudioFileUnspecifiedError;
-    }
+    return guarded([&] { return file->Read(*ioNumberFrames, *ioData); });
 }
 
 OSStatus ExtAudioFileDispose(ExtAudioFileRef file)
