@@ -1,9 +1,11 @@
+#include "../dsp/player/PlayerTestSupport.h"
 #include "SoundFileFixtures.h"
 #include "ThrownMessage.h"
 #include "audiofiles/AudioFileReader.h"
 #include "audiofiles/CoreAudioFileReader.h"
 #include "files/File.h"
 #include "memory/AudioBuffer.h"
+#include "osc/OscMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,40 @@ TEST_F(SystemReaderTest, M4aAndCafOpenThroughTheFactoryAndReadAsFfmpegDecodes)
             EXPECT_LE(largest, 1e-6f) << "from frame " << start;
             EXPECT_EQ(buffer.GetReadPointer(2)[19999], 7.0f) << "a buffer channel beyond the file's";
         }
+    }
+}
+
+TEST_F(SystemReaderTest, M4aAndCafPlayThroughThePlayer)
+{
+    using player_test::RecordingListener;
+    constexpr unsigned blockSize = 64;
+    for (auto const& [name, arguments] : {std::pair{"song.m4a", "-ac 2 -c:a aac -aac_pns 0"},
+                                          std::pair{"loop.caf", "-ac 2 -c:a pcm_s24le"}}) {
+        SCOPED_TRACE(name);
+        std::string const path = encode(name, arguments, 48000);
+        auto const reference = decodeWithFfmpeg(path, 2);
+        uint64_t const length = open(path)->GetLengthInSamples();
+        uint64_t const decodable = std::min<uint64_t>(length, reference[0].size());
+        ASSERT_GE(decodable, 96000u);
+
+        RecordingListener listener;
+        player_test::TestPlayer player(2, 192000);
+        player.Configure(48000.0, blockSize, true);
+        player.AddListener(&listener);
+        kvx::OscMessage openFile{kvx::OscAddressPattern("/open")};
+        openFile.Add(path.c_str());
+        ASSERT_TRUE(player_test::send(player, openFile));
+        ASSERT_TRUE(player_test::send(player, kvx::OscMessage(kvx::OscAddressPattern("/start"))));
+        player.fillRing(length);
+        auto const output = player_test::runBlocks(player, static_cast<unsigned>(length / blockSize + 4), blockSize);
+
+        float largest = 0;
+        for (unsigned ch = 0; ch < 2; ++ch)
+            for (uint64_t n = 0; n < decodable; ++n)
+                largest = std::max(largest, std::fabs(output.channels[ch][n] - reference[ch][n]));
+        EXPECT_LE(largest, 1e-6f);
+        EXPECT_EQ(listener.count(RecordingListener::Report::end), 1);
+        player.RemoveListener(&listener);
     }
 }
 
