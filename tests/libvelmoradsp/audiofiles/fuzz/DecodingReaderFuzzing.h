@@ -23,6 +23,10 @@ int fuzzDecodingReader(uint8_t const* data, size_t size, char const* extension)
     try {
         Reader reader{kvx::File(path.c_str())};
         kvx::AudioFilesMetadata const& metadata = reader.GetMetadata();
+        // The factory deletes a reader whose metadata is not usable (the
+        // service refused the file): nothing else ever asks it anything.
+        if (!metadata.IsValid())
+            return 0;
         kvx::OscBundle bundle = metadata.ToBundle();
         (void)metadata.ToString();
         uint64_t const length = reader.GetLengthInSamples();
