@@ -117,6 +117,24 @@ DizavuListener::~DizavuListener()
         owner->base.processor->RemoveListener(this);
 }
 
+namespace {
+
+// Made once on the main thread when the class is registered, so that the
+// audio thread's reports never parse an address.
+kvx::OscAddressPattern const& progressAddress()
+{
+    static kvx::OscAddressPattern const address("/progress");
+    return address;
+}
+
+kvx::OscAddressPattern const& bufferingAddress()
+{
+    static kvx::OscAddressPattern const address("/buffering");
+    return address;
+}
+
+} // namespace
+
 template <typename Report>
 void DizavuListener::report(Report&& makeReport) noexcept
 {
@@ -136,20 +154,12 @@ void DizavuListener::EndOfAudioFile()
 
 void DizavuListener::Progress(double percent)
 {
-    report([percent](maxmsp::ReportQueue& reports) {
-        kvx::OscMessage message(kvx::OscAddressPattern("/progress"));
-        message.Add(static_cast<float>(percent));
-        reports.Send(message);
-    });
+    report([percent](maxmsp::ReportQueue& reports) { reports.SendNumber(progressAddress(), static_cast<float>(percent)); });
 }
 
 void DizavuListener::BufferingChanged(double percent)
 {
-    report([percent](maxmsp::ReportQueue& reports) {
-        kvx::OscMessage message(kvx::OscAddressPattern("/buffering"));
-        message.Add(static_cast<float>(percent));
-        reports.Send(message);
-    });
+    report([percent](maxmsp::ReportQueue& reports) { reports.SendNumber(bufferingAddress(), static_cast<float>(percent)); });
 }
 
 void DizavuListener::MessageForDump(kvx::OscBundle const& bundle)
@@ -272,6 +282,8 @@ void kelt_dizavu_register()
 {
     using namespace maxmsp;
     InitializeEverything();
+    progressAddress();
+    bufferingAddress();
     t_class* c = class_new("kelt5.dizavu~", reinterpret_cast<method>(&kelt_dizavu_new), reinterpret_cast<method>(&kelt_dizavu_free),
                            sizeof(kelt_dizavu_t), nullptr, A_GIMME, 0);
     AddClassFlagNewDictionary(c);

@@ -10,7 +10,10 @@ namespace maxmsp {
 ReportQueue::ReportQueue(t_object* owner)
     : owner(owner)
     , qelem(qelem_new(this, reinterpret_cast<method>(&ReportQueue::flushFromHost)))
+    , slots(new Slot[quickCapacity])
 {
+    for (std::size_t i = 0; i < quickCapacity; ++i)
+        slots[i].turn.store(i, std::memory_order_relaxed);
 }
 
 ReportQueue::~ReportQueue()
@@ -27,7 +30,12 @@ void* ReportQueue::flushFromHost(ReportQueue* queue)
 
 void ReportQueue::Bang()
 {
-    submit(BangReport{});
+    submitQuick(QuickReport{});
+}
+
+void ReportQueue::SendNumber(kvx::OscAddressPattern const& address, float value)
+{
+    submitQuick(QuickReport{&address, value});
 }
 
 void ReportQueue::Send(kvx::OscMessage const& message)
@@ -52,6 +60,21 @@ void ReportQueue::Close() noexcept
     waiting.clear();
 }
 
+void ReportQueue::submitQuick(QuickReport report)
+{
+    if (closed.load() || systhread_ismainthread() || systhread_istimerthread()) {
+        submit(report);
+        return;
+    }
+    if (!pushQuick(nextOrder.fetch_add(1), report)) {
+        // The main thread has fallen far behind: the report still goes out,
+        // by the queue that can grow.
+        submit(report);
+        return;
+    }
+    qelem_set(qelem);
+}
+
 void ReportQueue::submit(Report&& report)
 {
     if (closed.load())
@@ -67,31 +90,77 @@ void ReportQueue::submit(Report&& report)
     }
     {
         std::lock_guard guard(lock);
-        waiting.push_back(std::move(report));
+        waiting.push_back(Waiting{nextOrder.fetch_add(1), std::move(report)});
     }
     qelem_set(qelem);
+}
+
+bool ReportQueue::pushQuick(std::uint64_t order, QuickReport report) noexcept
+{
+    std::size_t position = quickEnd.load(std::memory_order_relaxed);
+    for (;;) {
+        Slot& slot = slots[position % quickCapacity];
+        std::size_t const turn = slot.turn.load(std::memory_order_acquire);
+        auto const lead = static_cast<std::ptrdiff_t>(turn - position);
+        if (lead == 0) {
+            if (quickEnd.compare_exchange_weak(position, position + 1, std::memory_order_relaxed))
+                break;
+        } else if (lead < 0) {
+            return false;
+        } else {
+            position = quickEnd.load(std::memory_order_relaxed);
+        }
+    }
+    Slot& slot = slots[position % quickCapacity];
+    slot.order = order;
+    slot.report = report;
+    slot.turn.store(position + 1, std::memory_order_release);
+    return true;
+}
+
+bool ReportQueue::popNext(Report& next)
+{
+    Slot& slot = slots[quickStart % quickCapacity];
+    bool const quickReady = slot.turn.load(std::memory_order_acquire) == quickStart + 1;
+    {
+        std::lock_guard guard(lock);
+        if (!waiting.empty() && (!quickReady || waiting.front().order < slot.order)) {
+            next = std::move(waiting.front().report);
+            waiting.pop_front();
+            return true;
+        }
+    }
+    if (!quickReady)
+        return false;
+    next = slot.report;
+    slot.turn.store(quickStart + quickCapacity, std::memory_order_release);
+    ++quickStart;
+    return true;
 }
 
 void ReportQueue::Flush()
 {
     // One at a time: a report sent from here may cause another (a patch cord
     // back into the object), which must come after those already waiting.
-    for (;;) {
-        std::unique_lock guard(lock);
-        if (waiting.empty())
-            return;
-        Report report = std::move(waiting.front());
-        waiting.pop_front();
-        guard.unlock();
+    Report report = QuickReport{};
+    while (!closed.load() && popNext(report))
         deliver(report);
-    }
 }
 
 void ReportQueue::deliver(Report const& report)
 {
     struct Deliver {
         t_object* owner;
-        void operator()(BangReport const&) const { DumpBang(owner); }
+        void operator()(QuickReport const& quick) const
+        {
+            if (quick.address == nullptr) {
+                DumpBang(owner);
+                return;
+            }
+            kvx::OscMessage message(*quick.address);
+            message.Add(quick.value);
+            DumpOsc(owner, message);
+        }
         void operator()(kvx::OscMessage const& message) const { DumpOsc(owner, message); }
         void operator()(kvx::OscBundle const& bundle) const { DumpOsc(owner, bundle, false); }
         void operator()(ConsoleReport const& line) const

@@ -8,7 +8,10 @@
 #include "osc/OscMessage.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <variant>
 
@@ -29,8 +32,11 @@ public:
     ReportQueue(ReportQueue const&) = delete;
     ReportQueue& operator=(ReportQueue const&) = delete;
 
-    // Any thread.
+    // Any thread. A bang and a message of one number are what the audio
+    // thread reports block after block: they take neither a lock nor memory
+    // while the queue's fixed room lasts. `address` must outlive the queue.
     void Bang();
+    void SendNumber(kvx::OscAddressPattern const& address, float value);
     void Send(kvx::OscMessage const& message);
     // A bundle of one message as that message, any other as one "FullPacket".
     void Send(kvx::OscBundle const& bundle);
@@ -44,22 +50,47 @@ public:
     void Flush();
 
 private:
-    struct BangReport {};
+    // A bang when `address` is null.
+    struct QuickReport {
+        kvx::OscAddressPattern const* address = nullptr;
+        float value = 0.0f;
+    };
     struct ConsoleReport {
         kvx::HostNotifier::Notification kind;
         kvx::String text;
     };
-    using Report = std::variant<BangReport, kvx::OscMessage, kvx::OscBundle, ConsoleReport>;
+    using Report = std::variant<QuickReport, kvx::OscMessage, kvx::OscBundle, ConsoleReport>;
+    struct Waiting {
+        std::uint64_t order;
+        Report report;
+    };
+    // One cell of the bounded multi-producer ring; `turn` says whether a
+    // producer or the main thread may use it next.
+    struct Slot {
+        std::atomic<std::size_t> turn;
+        std::uint64_t order;
+        QuickReport report;
+    };
+    static constexpr std::size_t quickCapacity = 1024;
 
     static void* flushFromHost(ReportQueue* queue);
+    void submitQuick(QuickReport report);
     void submit(Report&& report);
+    bool pushQuick(std::uint64_t order, QuickReport report) noexcept;
+    bool popNext(Report& next);
     void deliver(Report const& report);
 
     t_object* const owner;
     t_qelem* qelem;
     std::atomic<bool> closed{false};
+    // Reports leave in the order in which they were made, whichever of the
+    // two queues they waited in.
+    std::atomic<std::uint64_t> nextOrder{0};
+    std::unique_ptr<Slot[]> slots;
+    std::atomic<std::size_t> quickEnd{0};
+    std::size_t quickStart = 0; // main thread only
     std::mutex lock;
-    std::deque<Report> waiting;
+    std::deque<Waiting> waiting;
 };
 
 } // namespace maxmsp

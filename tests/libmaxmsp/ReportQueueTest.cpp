@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "BindingFixture.h"
 
 #include "ReportQueue.h"
@@ -45,6 +46,54 @@ TEST_F(ReportQueueTest, ReportsFromOtherThreadsWaitForTheMainThreadInOrder)
         texts.push_back(e.text());
     EXPECT_THAT(texts, ElementsAre("/progress 0.0", "/progress 50.0", "bang", "/progress 100.0"));
     EXPECT_THAT(console(), ElementsAre("bindingprobe: warning: slow disk "));
+}
+
+// What the audio thread reports on every block must neither lock nor allocate;
+// it still leaves in order with the reports that went the other way.
+TEST_F(ReportQueueTest, NumbersAndBangsFromTheAudioThreadAllocateNothingAndKeepTheirPlace)
+{
+    maxhost::Box& box = probe();
+    maxmsp::ReportQueue reports(box.object());
+    kvx::OscAddressPattern const buffering("/buffering");
+    long allocations = -1;
+    std::thread producer([&] {
+        reports.Send(progress(0));
+        {
+            testing_support::AllocationCounter counter;
+            reports.SendNumber(buffering, 12.5f);
+            reports.Bang();
+            allocations = counter.count();
+        }
+        reports.Send(progress(100));
+        reports.SendNumber(buffering, 100.0f);
+    });
+    producer.join();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_THAT(events(), IsEmpty());
+
+    session->idle();
+    EXPECT_THAT(sent(), ElementsAre("0 /progress 0.0", "0 /buffering 12.5", "0 bang", "0 /progress 100.0",
+                                    "0 /buffering 100.0"));
+}
+
+// Far more reports than the lock-free room holds, with the main thread away:
+// none is lost and none overtakes another.
+TEST_F(ReportQueueTest, ReportsBeyondTheFixedRoomStillLeaveInOrder)
+{
+    maxhost::Box& box = probe();
+    maxmsp::ReportQueue reports(box.object());
+    kvx::OscAddressPattern const progressAddress("/progress");
+    int const count = 3000;
+    std::thread([&] {
+        for (int i = 0; i < count; ++i)
+            reports.SendNumber(progressAddress, static_cast<float>(i));
+    }).join();
+    session->idle();
+    std::vector<std::string> const out = sent();
+    ASSERT_EQ(out.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(out.front(), "0 /progress 0.0");
+    EXPECT_EQ(out[1500], "0 /progress 1500.0");
+    EXPECT_EQ(out.back(), "0 /progress 2999.0");
 }
 
 TEST_F(ReportQueueTest, TheMainThreadSendsWhatWaitsWhenItRunsItsQueue)
