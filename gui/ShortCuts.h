@@ -7,7 +7,7 @@ namespace wimo {
 // The key presses that the list widgets and panels test a key against.
 class ShortCuts {
 public:
-    enum Type {
+    enum Type : int {
         closeWindow = 0,
         fullScreen,
         zoomIn,

@@ -22,6 +22,8 @@ namespace gui_testing {
 namespace {
 
 std::string display;
+// Kept for the whole program, and held here so that the leak checker sees it in use.
+testing_support::VirtualDisplay* virtualDisplay = nullptr;
 Display* testConnection = nullptr;
 
 // JUCE logs its assertions through the current logger; each one is kept so
@@ -71,8 +73,8 @@ class Environment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        // Kept for the whole program: the display lives as long as the suite.
-        display = (new testing_support::VirtualDisplay)->name();
+        virtualDisplay = new testing_support::VirtualDisplay;
+        display = virtualDisplay->name();
         setenv("DISPLAY", display.c_str(), 1);
         internWindowManagerAtoms(display);
         juce::initialiseJuce_GUI();
@@ -91,7 +93,7 @@ bool const registered = [] {
 
 std::string displayName()
 {
-    return display;
+    return virtualDisplay != nullptr ? virtualDisplay->name() : display;
 }
 
 void pump()
