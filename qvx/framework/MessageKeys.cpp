@@ -4,7 +4,7 @@
 
 namespace qvx_internal {
 
-MessageKeySpec const kMessageKeys[] = {
+MessageKeyArguments const kMessageKeys[] = {
     {"message:nomessage", "s"},
     {"qvx:prematureterm", ""},
     {"window:string_zero", ""},
@@ -15,9 +15,9 @@ std::size_t const kMessageKeyCount = sizeof kMessageKeys / sizeof kMessageKeys[0
 
 char const* messageKeyArguments(char const* key)
 {
-    for (MessageKeySpec const& spec : kMessageKeys)
-        if (std::strcmp(spec.key, key) == 0)
-            return spec.arguments;
+    for (MessageKeyArguments const& entry : kMessageKeys)
+        if (std::strcmp(entry.key, key) == 0)
+            return entry.arguments;
     return nullptr;
 }
 

@@ -14,12 +14,12 @@
 
 namespace qvx_internal {
 
-struct MessageKeySpec {
+struct MessageKeyArguments {
     char const* key;
     char const* arguments;
 };
 
-extern MessageKeySpec const kMessageKeys[];
+extern MessageKeyArguments const kMessageKeys[];
 extern std::size_t const kMessageKeyCount;
 
 // The argument letters of a registered key, or null for a key the code never looks up.
