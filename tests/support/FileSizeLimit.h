@@ -3,7 +3,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
-namespace osc_test {
+namespace testing_support {
 
 // Makes every write past the given size fail (EFBIG) for one scope, as a full
 // disk would; the tests run as any user, root included, so permissions cannot
@@ -30,4 +30,4 @@ private:
     void (*previousHandler)(int) = SIG_DFL;
 };
 
-} // namespace osc_test
+} // namespace testing_support

@@ -237,7 +237,7 @@ TEST(OscPresetManager, FailedSaveKeepsTheOldFileAndSaysWhy)
     LogCapture quiet;
     bool handled = true;
     {
-        osc_test::FileSizeLimit const limit(16 * 1024);
+        testing_support::FileSizeLimit const limit(16 * 1024);
         handled = processor.processBundle(osc_test::bundleOf({"/preset/save keep"}), MessageFlag::normal);
     }
     EXPECT_FALSE(handled);

@@ -305,7 +305,7 @@ TEST(OscSnapshotManager, ExportsRefuseOtherExtensionsAndReportWriteErrors)
     f.manager.StoreSnaphot(0);
     bool handled = true;
     {
-        osc_test::FileSizeLimit const limit(16 * 1024);
+        testing_support::FileSizeLimit const limit(16 * 1024);
         handled = f.deliver({"/snapshot/1/export big.osc"});
     }
     EXPECT_FALSE(handled);

@@ -1,19 +1,18 @@
 #include "utils/MaxReferencePages.h"
 
+#include "FileSizeLimit.h"
 #include "LogCapture.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
-
-#include <sys/resource.h>
 
 using kvx::MaxReferencePages;
 using kvx::String;
 using kvx::StringArray;
+using testing_support::FileSizeLimit;
 
 namespace {
 
@@ -58,31 +57,6 @@ std::string withoutComment(std::string text)
     std::string::size_type const start = text.find("<!--");
     return text.erase(start, text.find("-->") + 3 - start);
 }
-
-// Lowers the largest file this process may write for one scope; a write past
-// it fails (EFBIG) instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit lowered = previous;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit(FileSizeLimit const&) = delete;
-    FileSizeLimit& operator=(FileSizeLimit const&) = delete;
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = nullptr;
-};
 
 } // namespace
 
