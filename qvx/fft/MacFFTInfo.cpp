@@ -16,8 +16,8 @@ std::unique_ptr<MacWorkSpace<T, Base>> MacFFTInfo<T, Base>::makeWorkSpace() cons
 {
     auto ws = std::make_unique<Info>();
     const long values = PowerOfTwoFft<T>::workSize(this->mSize > 0 ? this->mSize : 1);
-    ws->mBufferA = std::make_unique<T[]>(values);
-    ws->mBufferB = std::make_unique<T[]>(values);
+    ws->mBufferA = alignedBuffer<T>(values);
+    ws->mBufferB = alignedBuffer<T>(values);
     return ws;
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "fft/AlignedBuffer.h"
 #include "fft/PooledPlan.h"
 #include "fft/PowerOfTwoFft.h"
 
@@ -15,8 +16,8 @@ template <class T, class Base>
 struct MacWorkSpace {
     MacFFTInfo<T, Base>* mOwner = nullptr;
     bool mInUse = false;
-    std::unique_ptr<T[]> mBufferA;
-    std::unique_ptr<T[]> mBufferB;
+    AlignedBuffer<T> mBufferA;
+    AlignedBuffer<T> mBufferB;
     MacWorkSpace* mNext = nullptr;
 };
 

@@ -8,9 +8,22 @@
 namespace libfft_implementation {
 
 template <class T, class Base>
+NetLibInfo<T, Base>::NetLibInfo(int n) : PooledPlan<Base, NetLibInfo, Info>(n)
+{
+    if (PowerOfTwoFft<T>::handles(n))
+        mVector = std::make_unique<PowerOfTwoFft<T>>(n);
+}
+
+template <class T, class Base>
 std::unique_ptr<NetLibWorkSpace<T, Base>> NetLibInfo<T, Base>::makeWorkSpace() const
 {
     auto ws = std::make_unique<Info>();
+    if (mVector) {
+        const long values = PowerOfTwoFft<T>::workSize(this->mSize);
+        ws->mBufferA = alignedBuffer<T>(values);
+        ws->mBufferB = alignedBuffer<T>(values);
+        return ws;
+    }
     netlib::dffti(this->mSize, ws->mRealTable, ws->mRealFactors);
     netlib::zffti(this->mSize, ws->mComplexTable, ws->mComplexFactors);
     return ws;
@@ -20,7 +33,12 @@ template <class T, class Base>
 bool NetLibInfo<T, Base>::realdft(T* signal, T* spectrum, int direction, Info* ws) const
 {
     const int n = this->mSize;
-    if (direction == 1) {
+    if (mVector) {
+        if (direction == 1)
+            mVector->realForward(signal, spectrum, ws->mBufferA.get(), ws->mBufferB.get());
+        else if (direction == -1)
+            mVector->realInverse(spectrum, signal, ws->mBufferA.get(), ws->mBufferB.get());
+    } else if (direction == 1) {
         if (signal != spectrum)
             std::copy(signal, signal + n, spectrum);
         netlib::dfftf(n, spectrum, ws->mRealTable, ws->mRealFactors);
@@ -36,7 +54,12 @@ template <class T, class Base>
 bool NetLibInfo<T, Base>::complexdft(T* signal, T* spectrum, int direction, Info* ws) const
 {
     const long values = 2L * this->mSize;
-    if (direction == 1) {
+    if (mVector) {
+        if (direction == 1)
+            mVector->complexForward(signal, spectrum, ws->mBufferA.get(), ws->mBufferB.get());
+        else if (direction == -1)
+            mVector->complexInverse(spectrum, signal, ws->mBufferA.get(), ws->mBufferB.get());
+    } else if (direction == 1) {
         if (signal != spectrum)
             std::copy(signal, signal + values, spectrum);
         netlib::zfftf(this->mSize, spectrum, ws->mComplexTable, ws->mComplexFactors);

@@ -2,15 +2,18 @@
 
 #include <memory>
 
+#include "fft/AlignedBuffer.h"
 #include "fft/PooledPlan.h"
+#include "fft/PowerOfTwoFft.h"
 
 namespace libfft_implementation {
 
 template <class T, class Base>
 class NetLibInfo;
 
-// Work space of a mixed-radix plan: the real and complex tables of its size. The kernels
-// use part of each twiddle table as scratch, which is why every user needs its own.
+// Work space of a mixed-radix plan: the real and complex tables of its size (the kernels
+// use part of each twiddle table as scratch, which is why every user needs its own), or
+// the vector set-up's two split buffers when the plan has one.
 template <class T, class Base>
 struct NetLibWorkSpace {
     NetLibWorkSpace() = default;
@@ -30,22 +33,28 @@ struct NetLibWorkSpace {
     int* mRealFactors = nullptr;
     T* mComplexTable = nullptr;
     int* mComplexFactors = nullptr;
+    AlignedBuffer<T> mBufferA;
+    AlignedBuffer<T> mBufferB;
     NetLibWorkSpace* mNext = nullptr;
 };
 
 // Plan of the mixed-radix back end for every size that is not a power of two; its work
-// spaces are made on first use.
+// spaces are made on first use. Sizes the vector set-up takes (multiples of four with no
+// prime factor above 5) run on it.
 template <class T, class Base>
 class NetLibInfo : public PooledPlan<Base, NetLibInfo<T, Base>, NetLibWorkSpace<T, Base>> {
 public:
     using Info = NetLibWorkSpace<T, Base>;
 
-    explicit NetLibInfo(int n) : PooledPlan<Base, NetLibInfo, Info>(n) {}
+    explicit NetLibInfo(int n);
 
     bool realdft(T* signal, T* spectrum, int direction, Info* ws) const;
     bool complexdft(T* signal, T* spectrum, int direction, Info* ws) const;
 
     std::unique_ptr<Info> makeWorkSpace() const;
+
+private:
+    std::unique_ptr<PowerOfTwoFft<T>> mVector;
 };
 
 extern template class NetLibInfo<float, GlobalBase>;

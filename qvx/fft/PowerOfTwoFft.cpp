@@ -1,6 +1,7 @@
 #include "fft/PowerOfTwoFft.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace libfft_implementation {
 
@@ -88,13 +89,18 @@ int log2Of(int n)
 template <class T>
 void PowerOfTwoFft<T>::build(Layout& layout, int points, SimdLevel level)
 {
-    const FftKernels<T>* kernels = &kernelsFor(level, T());
-    // The first vector pass runs across `width` sub-transforms of `width` points each.
-    if (points < kernels->width * kernels->width)
-        kernels = &kernelsFor(SimdLevel::Scalar, T());
-    layout.kernels = kernels;
     layout.stages.clear();
     layout.twiddles.clear();
+    // The first vector pass runs across sub-transforms of `width` points each, so a vector
+    // set needs its width to divide the size and the size to hold width² points.
+    while (level != SimdLevel::Scalar) {
+        const int width = kernelsFor(level, T()).width;
+        if (points % width == 0 && points >= width * width)
+            break;
+        level = level == SimdLevel::Avx ? SimdLevel::Sse : SimdLevel::Scalar;
+    }
+    const FftKernels<T>* kernels = &kernelsFor(level, T());
+    layout.kernels = kernels;
     if (points < 2) {
         layout.plan = ComplexFftPlan<T>{points, false, 0, nullptr, nullptr};
         return;
@@ -102,10 +108,32 @@ void PowerOfTwoFft<T>::build(Layout& layout, int points, SimdLevel level)
     const int width = kernels->width;
     const bool transposeFirst = width > 1;
     long span = transposeFirst ? width : 1;
-    int remainingLog = log2Of(points / static_cast<int>(span));
-    // Radix 4 throughout, with one radix-2 pass first when the count of halvings is odd.
+    int rest = points / static_cast<int>(span);
+    int remainingLog = 0;
+    while (rest % 2 == 0) {
+        rest /= 2;
+        ++remainingLog;
+    }
+    // Radix 8 as far as it goes (every pass reads and writes the whole array once), with
+    // the remainder of the halvings in radix-4 or radix-2 passes first, then the factors
+    // three and five.
+    std::vector<int> radices;
     while (remainingLog > 0) {
-        const int radix = (remainingLog % 2 == 1) ? 2 : 4;
+        int radix = 8;
+        if (remainingLog % 3 == 2)
+            radix = 4;
+        else if (remainingLog % 3 == 1)
+            radix = remainingLog >= 4 ? 4 : 2;
+        radices.push_back(radix);
+        remainingLog -= log2Of(radix);
+    }
+    for (int odd : {3, 5}) {
+        for (; rest % odd == 0; rest /= odd)
+            radices.push_back(odd);
+    }
+    if (rest != 1)
+        throw std::invalid_argument("FFT size with a prime factor above 5");
+    for (int radix : radices) {
         RadixStage stage{radix, static_cast<int>(span), static_cast<long>(layout.twiddles.size())};
         for (int q = 1; q < radix; ++q) {
             const std::size_t re = layout.twiddles.size();
@@ -119,15 +147,31 @@ void PowerOfTwoFft<T>::build(Layout& layout, int points, SimdLevel level)
         }
         layout.stages.push_back(stage);
         span *= radix;
-        remainingLog -= radix == 2 ? 1 : 2;
     }
     layout.plan = ComplexFftPlan<T>{points, transposeFirst, static_cast<int>(layout.stages.size()),
                                     layout.stages.data(), layout.twiddles.data()};
 }
 
 template <class T>
+bool PowerOfTwoFft<T>::handles(int n)
+{
+    if (n < 1)
+        return false;
+    if ((n & (n - 1)) == 0)
+        return true;
+    if (n % 4 != 0)
+        return false;
+    for (int factor : {2, 3, 5})
+        while (n % factor == 0)
+            n /= factor;
+    return n == 1;
+}
+
+template <class T>
 PowerOfTwoFft<T>::PowerOfTwoFft(int n, SimdLevel level) : mSize(n)
 {
+    if (!handles(n))
+        throw std::invalid_argument("FFT size without a vector set-up");
     build(mComplex, n, level);
     const int h = n / 2;
     build(mHalf, h, level);

@@ -12,14 +12,19 @@ enum class SimdLevel { Scalar, Sse, Avx };
 // The widest instruction set this processor and operating system run.
 SimdLevel bestSimdLevel();
 
-// Set-up of the power-of-two transforms of one size n: twiddle tables for the complex
-// transform of n points and for the real transform of n values (a complex transform of
-// n/2 points), and the kernels chosen for this processor. Immutable once built, so any
+// Set-up of the vector transforms of one size n, a power of two or a multiple of four
+// with no prime factor above 5: twiddle tables for the complex transform of n points and
+// for the real transform of n values (a complex transform of n/2 points), and the kernels
+// chosen for this processor. Immutable once built, so any
 // number of threads may transform with it at once, each with its own work arrays.
 template <class T>
 class PowerOfTwoFft {
 public:
+    // Throws std::invalid_argument for a size it does not handle.
     explicit PowerOfTwoFft(int n, SimdLevel level = bestSimdLevel());
+
+    // Whether the set-up takes size n.
+    static bool handles(int n);
     PowerOfTwoFft(const PowerOfTwoFft&) = delete;
     PowerOfTwoFft& operator=(const PowerOfTwoFft&) = delete;
 

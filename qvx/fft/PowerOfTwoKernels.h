@@ -18,15 +18,43 @@
 namespace libfft_implementation {
 namespace {
 
+// Traits of plain scalar code, used by the scalar kernel set and by the passes of the
+// vector sets whose spans are narrower than a vector.
+template <class Sample>
+struct ScalarTraits {
+    using T = Sample;
+    using V = Sample;
+    static constexpr int W = 1;
+    static LIBFFT_KERNEL_INLINE V load(const T* p) { return *p; }
+    static LIBFFT_KERNEL_INLINE void store(T* p, V v) { *p = v; }
+    static LIBFFT_KERNEL_INLINE V set1(T x) { return x; }
+    static LIBFFT_KERNEL_INLINE V reverse(V v) { return v; }
+    static LIBFFT_KERNEL_INLINE void deinterleave(const T* p, V& r, V& i)
+    {
+        r = p[0];
+        i = p[1];
+    }
+    static LIBFFT_KERNEL_INLINE void interleave(T* p, V r, V i)
+    {
+        p[0] = r;
+        p[1] = i;
+    }
+    static LIBFFT_KERNEL_INLINE void transpose(V*) {}
+};
+
 // Where the imaginary block of a split buffer starts. The gap keeps the real and imaginary
 // blocks of large power-of-two sizes from sharing low address bits, which would make every
 // load wait on the store to the other block (4 KiB aliasing).
 LIBFFT_KERNEL_INLINE long imagOffset(long points) { return points + kSplitGap; }
 
 template <class S>
+using ScalarOf = ScalarTraits<typename S::T>;
+
+template <class S>
 struct SplitIn {
     const typename S::T* re;
     const typename S::T* im;
+    SplitIn<ScalarOf<S>> scalar() const { return {re, im}; }
     LIBFFT_KERNEL_INLINE void load(long idx, typename S::V& r, typename S::V& i) const
     {
         r = S::load(re + idx);
@@ -37,13 +65,16 @@ struct SplitIn {
 template <class S>
 struct InterleavedIn {
     const typename S::T* data;
+    InterleavedIn<ScalarOf<S>> scalar() const { return {data}; }
     LIBFFT_KERNEL_INLINE void load(long idx, typename S::V& r, typename S::V& i) const { S::deinterleave(data + 2 * idx, r, i); }
 };
 
 template <class S>
 struct ScaledInterleavedIn {
     const typename S::T* data;
-    typename S::V scale;
+    typename S::T scalarScale;
+    typename S::V scale = S::set1(scalarScale);
+    ScaledInterleavedIn<ScalarOf<S>> scalar() const { return {data, scalarScale}; }
     LIBFFT_KERNEL_INLINE void load(long idx, typename S::V& r, typename S::V& i) const
     {
         S::deinterleave(data + 2 * idx, r, i);
@@ -56,6 +87,7 @@ template <class S>
 struct SplitOut {
     typename S::T* re;
     typename S::T* im;
+    SplitOut<ScalarOf<S>> scalar() const { return {re, im}; }
     LIBFFT_KERNEL_INLINE void store(long idx, typename S::V r, typename S::V i) const
     {
         S::store(re + idx, r);
@@ -66,6 +98,7 @@ struct SplitOut {
 template <class S>
 struct InterleavedOut {
     typename S::T* data;
+    InterleavedOut<ScalarOf<S>> scalar() const { return {data}; }
     LIBFFT_KERNEL_INLINE void store(long idx, typename S::V r, typename S::V i) const { S::interleave(data + 2 * idx, r, i); }
 };
 
@@ -82,6 +115,27 @@ LIBFFT_KERNEL_INLINE void rotate(typename S::V& r, typename S::V& i, typename S:
         V t = r * wr + i * wi;
         i = i * wr - r * wi;
         r = t;
+    }
+}
+
+// Writes a − i·b to (pr, pi) and a + i·b to (qr, qi) in the forward direction, and the
+// other way round in the inverse one.
+template <class S, bool Inverse>
+LIBFFT_KERNEL_INLINE void quarterTurnPair(typename S::V ar, typename S::V ai, typename S::V br, typename S::V bi,
+                                          typename S::V& pr, typename S::V& pi, typename S::V& qr, typename S::V& qi)
+{
+    using V = typename S::V;
+    V minusR = ar + bi, minusI = ai - br, plusR = ar - bi, plusI = ai + br;
+    if constexpr (!Inverse) {
+        pr = minusR;
+        pi = minusI;
+        qr = plusR;
+        qi = plusI;
+    } else {
+        pr = plusR;
+        pi = plusI;
+        qr = minusR;
+        qi = minusI;
     }
 }
 
@@ -108,17 +162,7 @@ LIBFFT_KERNEL_INLINE void butterfly4(typename S::V* r, typename S::V* i)
     i[0] = s0i + s1i;
     r[2] = s0r - s1r;
     i[2] = s0i - s1i;
-    if constexpr (!Inverse) {
-        r[1] = d0r + d1i;
-        i[1] = d0i - d1r;
-        r[3] = d0r - d1i;
-        i[3] = d0i + d1r;
-    } else {
-        r[1] = d0r - d1i;
-        i[1] = d0i + d1r;
-        r[3] = d0r + d1i;
-        i[3] = d0i - d1r;
-    }
+    quarterTurnPair<S, Inverse>(d0r, d0i, d1r, d1i, r[1], i[1], r[3], i[3]);
 }
 
 // Two 4-point transforms of the even and odd inputs, joined by the eighth roots of unity.
@@ -168,13 +212,52 @@ LIBFFT_KERNEL_INLINE void butterfly8(typename S::V* r, typename S::V* i)
     }
 }
 
+// x0 + ω^q·x1 + ω^2q·x2 with ω the third root of unity of the direction.
+template <class S, bool Inverse>
+LIBFFT_KERNEL_INLINE void butterfly3(typename S::V* r, typename S::V* i)
+{
+    using V = typename S::V;
+    using T = typename S::T;
+    const V half = S::set1(T(0.5)), sin60 = S::set1(T(0.86602540378443864676L));
+    V sr = r[1] + r[2], si = i[1] + i[2];
+    V mr = r[0] - half * sr, mi = i[0] - half * si;
+    V dr = sin60 * (r[1] - r[2]), di = sin60 * (i[1] - i[2]);
+    r[0] = r[0] + sr;
+    i[0] = i[0] + si;
+    quarterTurnPair<S, Inverse>(mr, mi, dr, di, r[1], i[1], r[2], i[2]);
+}
+
+// The five-point transform with its symmetric pairs (1, 4) and (2, 3) folded.
+template <class S, bool Inverse>
+LIBFFT_KERNEL_INLINE void butterfly5(typename S::V* r, typename S::V* i)
+{
+    using V = typename S::V;
+    using T = typename S::T;
+    const V c1 = S::set1(T(0.30901699437494742410L)), c2 = S::set1(T(-0.80901699437494742410L));
+    const V s1 = S::set1(T(0.95105651629515357212L)), s2 = S::set1(T(0.58778525229247312917L));
+    V t1r = r[1] + r[4], t1i = i[1] + i[4], t2r = r[2] + r[3], t2i = i[2] + i[3];
+    V t3r = r[1] - r[4], t3i = i[1] - i[4], t4r = r[2] - r[3], t4i = i[2] - i[3];
+    V a1r = r[0] + c1 * t1r + c2 * t2r, a1i = i[0] + c1 * t1i + c2 * t2i;
+    V a2r = r[0] + c2 * t1r + c1 * t2r, a2i = i[0] + c2 * t1i + c1 * t2i;
+    V b1r = s1 * t3r + s2 * t4r, b1i = s1 * t3i + s2 * t4i;
+    V b2r = s2 * t3r - s1 * t4r, b2i = s2 * t3i - s1 * t4i;
+    r[0] = r[0] + t1r + t2r;
+    i[0] = i[0] + t1i + t2i;
+    quarterTurnPair<S, Inverse>(a1r, a1i, b1r, b1i, r[1], i[1], r[4], i[4]);
+    quarterTurnPair<S, Inverse>(a2r, a2i, b2r, b2i, r[2], i[2], r[3], i[3]);
+}
+
 template <class S, int R, bool Inverse>
 LIBFFT_KERNEL_INLINE void butterfly(typename S::V* r, typename S::V* i)
 {
     if constexpr (R == 2)
         butterfly2<S, Inverse>(r, i);
+    else if constexpr (R == 3)
+        butterfly3<S, Inverse>(r, i);
     else if constexpr (R == 4)
         butterfly4<S, Inverse>(r, i);
+    else if constexpr (R == 5)
+        butterfly5<S, Inverse>(r, i);
     else
         butterfly8<S, Inverse>(r, i);
 }
@@ -211,13 +294,27 @@ void radixPass(In in, Out out, long points, long span, const typename S::T* tw)
 template <class S, bool Inverse, class In, class Out>
 void dispatchPass(const RadixStage& stage, In in, Out out, long points, const typename S::T* twiddles)
 {
+    // A span narrower than a vector (the first passes of a size with few factors of two)
+    // runs on scalars.
+    if constexpr (S::W > 1) {
+        if (stage.span % S::W != 0) {
+            dispatchPass<ScalarOf<S>, Inverse>(stage, in.scalar(), out.scalar(), points, twiddles);
+            return;
+        }
+    }
     const typename S::T* tw = twiddles + stage.twiddle;
     switch (stage.radix) {
     case 2:
         radixPass<S, 2, Inverse>(in, out, points, stage.span, tw);
         break;
+    case 3:
+        radixPass<S, 3, Inverse>(in, out, points, stage.span, tw);
+        break;
     case 4:
         radixPass<S, 4, Inverse>(in, out, points, stage.span, tw);
+        break;
+    case 5:
+        radixPass<S, 5, Inverse>(in, out, points, stage.span, tw);
         break;
     default:
         radixPass<S, 8, Inverse>(in, out, points, stage.span, tw);
@@ -226,14 +323,16 @@ void dispatchPass(const RadixStage& stage, In in, Out out, long points, const ty
 }
 
 // First pass of the vector kernels: radix W with span 1, computed across W neighbouring
-// sub-transforms at once (so points >= W·W); a W×W transpose puts each sub-transform's outputs side by side.
+// sub-transforms at once; a W×W transpose puts each sub-transform's outputs side by side.
+// Sub-transforms left over when their count is not a multiple of W run on scalars.
 template <class S, bool Inverse, class In>
 void transposingPass(In in, typename S::T* yr, typename S::T* yi, long points)
 {
     using V = typename S::V;
     constexpr int W = S::W;
     const long stride = points / W;
-    for (long k = 0; k < stride; k += W) {
+    long k = 0;
+    for (; k + W <= stride; k += W) {
         V r[W], i[W];
         #pragma GCC unroll 8
         for (int q = 0; q < W; ++q)
@@ -245,6 +344,17 @@ void transposingPass(In in, typename S::T* yr, typename S::T* yi, long points)
         for (int l = 0; l < W; ++l) {
             S::store(yr + (k + l) * W, r[l]);
             S::store(yi + (k + l) * W, i[l]);
+        }
+    }
+    using Scalar = ScalarOf<S>;
+    for (; k < stride; ++k) {
+        typename S::T r[W], i[W];
+        for (int q = 0; q < W; ++q)
+            in.scalar().load(k + q * stride, r[q], i[q]);
+        butterfly<Scalar, W, Inverse>(r, i);
+        for (int p = 0; p < W; ++p) {
+            yr[k * W + p] = r[p];
+            yi[k * W + p] = i[p];
         }
     }
 }
@@ -259,9 +369,14 @@ void runPasses(const ComplexFftPlan<typename S::T>& plan, In in, Out out, typena
     T* cur = a;
     T* other = b;
     int first = 0;
+    bool transposed = false;
     if constexpr (S::W > 1) {
-        transposingPass<S, Inverse>(in, a, a + imagOffset(n), n);
-    } else {
+        if (plan.transposeFirst) {
+            transposingPass<S, Inverse>(in, a, a + imagOffset(n), n);
+            transposed = true;
+        }
+    }
+    if (!transposed) {
         if (plan.stageCount == 1) {
             dispatchPass<S, Inverse>(plan.stages[0], in, out, n, plan.twiddles);
             return;
@@ -282,10 +397,10 @@ void runPasses(const ComplexFftPlan<typename S::T>& plan, In in, Out out, typena
     }
 }
 
-template <class S>
-int passCount(const ComplexFftPlan<typename S::T>& plan)
+template <class T>
+int passCount(const ComplexFftPlan<T>& plan)
 {
-    return plan.stageCount + (S::W > 1 ? 1 : 0);
+    return plan.stageCount + (plan.transposeFirst ? 1 : 0);
 }
 
 template <class S>
@@ -299,7 +414,7 @@ template <class S>
 void complexInverse(const ComplexFftPlan<typename S::T>& plan, const typename S::T* in, typename S::T* out,
                     typename S::T* a, typename S::T* b, typename S::T scale)
 {
-    runPasses<S, true>(plan, ScaledInterleavedIn<S>{in, S::set1(scale)}, InterleavedOut<S>{out}, a, b);
+    runPasses<S, true>(plan, ScaledInterleavedIn<S>{in, scale}, InterleavedOut<S>{out}, a, b);
 }
 
 // Splits the half-size transform Z into the real spectrum: with E and O the transforms of
@@ -313,7 +428,7 @@ void realForward(const RealFftPlan<typename S::T>& plan, const typename S::T* in
     using V = typename S::V;
     constexpr int W = S::W;
     const long h = plan.half.points;
-    T* z = (passCount<S>(plan.half) % 2 == 1) ? a : b;
+    T* z = (passCount(plan.half) % 2 == 1) ? a : b;
     runPasses<S, false>(plan.half, InterleavedIn<S>{in}, SplitOut<S>{z, z + imagOffset(h)}, a, b);
     const T* zr = z;
     const T* zi = z + imagOffset(h);

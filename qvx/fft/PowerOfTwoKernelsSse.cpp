@@ -8,28 +8,6 @@
 namespace libfft_implementation {
 namespace {
 
-template <class Sample>
-struct ScalarTraits {
-    using T = Sample;
-    using V = Sample;
-    static constexpr int W = 1;
-    static inline __attribute__((always_inline)) V load(const T* p) { return *p; }
-    static inline __attribute__((always_inline)) void store(T* p, V v) { *p = v; }
-    static inline __attribute__((always_inline)) V set1(T x) { return x; }
-    static inline __attribute__((always_inline)) V reverse(V v) { return v; }
-    static inline __attribute__((always_inline)) void deinterleave(const T* p, V& r, V& i)
-    {
-        r = p[0];
-        i = p[1];
-    }
-    static inline __attribute__((always_inline)) void interleave(T* p, V r, V i)
-    {
-        p[0] = r;
-        p[1] = i;
-    }
-    static inline __attribute__((always_inline)) void transpose(V*) {}
-};
-
 struct SseFloat {
     using T = float;
     using V = __m128;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "FftReference.h"
@@ -53,6 +54,28 @@ TEST(PowerOfTwoFft, EveryKernelSetMatchesTheReference)
             checkLevel<double>(level, n);
         }
     }
+}
+
+// Multiples of four with factors 3 and 5: sizes whose factors of two fill no vector (so
+// the first passes run on scalars and the first vector pass has left-over sub-transforms),
+// radix-3 and radix-5 passes before and after the vector width is reached.
+TEST(PowerOfTwoFft, SizesWithFactorsThreeAndFiveMatchTheReference)
+{
+    for (SimdLevel level : levelsOfThisMachine()) {
+        for (int n : {12, 20, 36, 60, 100, 192, 500, 1000, 1536, 2400, 6000, 3 << 10, 4 * 3 * 3 * 5 * 5 * 5}) {
+            checkLevel<float>(level, n);
+            checkLevel<double>(level, n);
+        }
+    }
+}
+
+TEST(PowerOfTwoFft, TellsTheSizesItHandles)
+{
+    for (int n : {1, 2, 4, 1024, 12, 1000, 1536, 60})
+        EXPECT_TRUE(PowerOfTwoFft<float>::handles(n)) << n;
+    for (int n : {0, -4, 3, 6, 10, 30, 28, 4 * 7, 4099})
+        EXPECT_FALSE(PowerOfTwoFft<float>::handles(n)) << n;
+    EXPECT_THROW(PowerOfTwoFft<double>(28), std::invalid_argument);
 }
 
 } // namespace
