@@ -5,6 +5,7 @@
 namespace qvx_internal {
 
 MessageKeyArguments const kMessageKeys[] = {
+    {"general:bad_alloc", "ss"},
     {"message:nomessage", "s"},
     {"qvx:prematureterm", ""},
     {"window:string_zero", ""},

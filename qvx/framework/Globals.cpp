@@ -1,0 +1,60 @@
+#include "framework/Globals.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "framework/LangMessages.h"
+#include "framework/QVXError.h"
+#include "grelm/error.h"
+
+Globals::Globals(int argc, char const* name) : P_handle(argc, name)
+{
+    canal[0].inputModules = &inputModules[0];
+    canal[1].inputModules = &inputModules[1];
+}
+
+Globals::~Globals() = default;
+
+void Globals::buildWindowSet(int input, int minSize, int maxSize)
+{
+    if ((minSize & 1) != (maxSize & 1))
+        ++minSize;
+    if (maxSize < 2 || minSize <= 1)
+        throw qvx_2_99_94::ParameterError("Globals::initWindows", "window size of less then a sample requested", -1);
+
+    float const logMin = std::log(static_cast<float>(minSize));
+    float const logStep = (std::log(static_cast<float>(maxSize)) - logMin) / static_cast<float>(winnValue[input]);
+    windowSizeLogStep[input] = logStep;
+    int const count = minSize < maxSize ? winnValue[input] + 1 : 1;
+    try {
+        windows[input].resize(count, SWindow(grelm::allocator::aligned_allocator<float>()));
+        peakInfos[input].resize(count);
+        minWindowSize[input] = minSize;
+        maxWindowSize[input] = maxSize;
+        windowSizes[input].clear();
+        windowSizes[input].reserve(count);
+        char const* const windowName = analyseur[input].windowName.c_str();
+        for (int k = 0; k < count; ++k) {
+            int size = std::min(static_cast<int>(std::rint(std::exp(logMin + k * logStep))), maxSize);
+            if ((size & 1) != (maxSize & 1))
+                ++size;
+            windowSizes[input].push_back(size);
+            windows[input][k].init(windowName, size, 0.0f);
+        }
+    } catch (std::bad_alloc const& e) {
+        MessageDie(LookupMessage("general:bad_alloc"), "initWindows", e.what());
+    }
+}
+
+SWindow* Globals::getWindow(int input, int size)
+{
+    auto const& sizes = windowSizes[input];
+    if (sizes.empty())
+        grelm::GrelmError("min/max_elem called for empty expression \n");
+    int best = 0;
+    for (int k = 1; k < sizes.size(); ++k)
+        if (std::abs(sizes[k] - size) < std::abs(sizes[best] - size))
+            best = k;
+    return &windows[input][best];
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+// The configuration and shared state of one processing run: filled by the
+// option parser, read by the graph builder, and held by every module of the
+// run for its settings and for what the channels share (window sets, the
+// analyses of all channels, the stop request). The handle a caller gets is
+// the run itself (the P_handle base).
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fft/SWindow.h"
+#include "framework/APTransfer.h"
+#include "framework/P_handle.h"
+#include "framework/Parametres.h"
+#include "framework/ParametresAnalyseur.h"
+#include "framework/ParametresCanal.h"
+#include "framework/ParametresFiltre.h"
+#include "framework/ParametresOcanalSon.h"
+#include "grelm/GrelmVector.h"
+#include "grelm/MultiArray.h"
+
+class Fft;
+class Module_Canal;
+class Module_Patch;
+class Module_Synthese;
+class PartPatch;
+template <class T>
+class PeakSLInfo2;
+
+struct Globals : P_handle {
+    // The analysis and synthesis oversampling, with the start-up values that
+    // apply until the first output.
+    struct OSControl {
+        double anaOversampling = 8.0;
+        double anaOversamplingStart = -1.0;
+        double synOversampling = -1.0;
+        double synOversamplingStart = -1.0;
+        // True while the standard value applies (the start-up one is unused).
+        bool anaStartUnused = true;
+        bool synStartUnused = true;
+        std::vector<PartPatch>* parts = nullptr;
+        double synSkip = -1.0;
+    };
+
+    // Peak-estimation tables are made by the peak processing, which hands
+    // over its own way of deleting them together with each table.
+    struct PeakInfoDeleter {
+        void (*destroy)(PeakSLInfo2<float>*) = nullptr;
+        void operator()(PeakSLInfo2<float>* info) const
+        {
+            if (destroy)
+                destroy(info);
+        }
+    };
+    using PeakInfoPtr = std::unique_ptr<PeakSLInfo2<float>, PeakInfoDeleter>;
+
+    // What a synthesis module leaves for the next one to take over.
+    struct ShapeInvState {
+        std::int64_t values[3] = {};
+        std::uint8_t flags[4] = {};
+        bool taken = false;
+    };
+
+    Globals(int, char const*);
+    ~Globals() override;
+
+    // The window set from sizes in samples (steps 3 on of initWindows); the
+    // caller holds windowMutex[input] and sets windowsReady afterwards.
+    void buildWindowSet(int input, int minSize, int maxSize);
+    // The window of the input whose size is nearest (the smaller on a tie).
+    SWindow* getWindow(int input, int size);
+
+    Parametres parametres;
+    int synthesis = 0;
+    int ampModule = 0;
+    int verbose = 0;
+    int mixerParamGiven = 0;
+    int ampModuleParamGiven = 0;
+    int secondInput = 0;
+    int memoryAnalysisMode = 0;
+    bool resample = false;
+    bool resampleRateGiven = false;
+    bool envTranspositionGiven = false;
+    float mMaxFreqDevFac_In_filterFreqLim = 1.0f;
+    bool inputIsData[2] = {};
+    ParametresCanal canal[2] = {ParametresCanal(0), ParametresCanal(1)};
+    bool outputIsData = false;
+    char const* outputDataFileName = nullptr;
+    bool outputAmplitudeOnly = false;
+    int outputDataKind = 0;
+    char const* outputTemplate = nullptr;
+    int outputPeakCount = 0;
+    std::string avsegText;
+    bool outputTemplateMode = false;
+    int outputTemplateKind = 8;
+    bool outputTable = false;
+    char outputDataType = 'f';
+    int outputParamk = 0;
+    int outputParamK = -1;
+    int outputMarkerKind = 0;
+    int outputTransientMode = 1;
+    int outputFormantSign = 1;
+    bool outputGciDetection = false;
+    bool channelSelected = false;
+    int selectedChannel = 0;
+    bool outputEnvelopeTable = false;
+    int outputFormantChannels = 1;
+    bool dataFrameOutput = false;
+    bool dataFrameResample = false;
+    ParametresAnalyseur analyseur[2];
+    std::vector<ParametresFiltre> filters[2];
+    ParametresOcanalSon outputParams[2];
+    std::mutex loudnessMutex;
+    int loudnessSetup = 0;
+    std::vector<APTransfer> filterTransfers[2];
+    std::mutex windowMutex[2];
+    std::vector<SWindow> windows[2];
+    grelm::Container::GrelmVector<int> windowSizes[2];
+    std::vector<PeakInfoPtr> peakInfos[2];
+    ShapeInvState shapeInvState;
+    OSControl osControl;
+    int combineMaxTrack1 = 0;
+    int combineMaxTrack2 = 0;
+    // Working value of the analyses, cleared when the run restarts.
+    int analysisWork = 0;
+    double maxLookahead = 0.0;
+    double userData[5] = {};
+    int userDataCount = 0;
+    std::vector<Module_Patch*> patches;
+    std::vector<Module_Canal*> inputModules[2];
+    Module_Patch* currentPatch = nullptr;
+    std::vector<Fft*> channelAnalyses[2];
+    std::vector<Module_Synthese*> synthesisModules;
+    std::string commandLine;
+    grelm::Container::MultiArray envWarpArrays;
+    bool spectralFilterFlag[2] = {};
+    // Written by the interface or a failing part, polled by every part.
+    std::atomic<bool> stopRequested{false};
+    // Tested before windowMutex is taken.
+    std::atomic<bool> windowsReady[2] = {false, false};
+    bool anaKindGiven = false;
+    bool anaKindGiven2 = false;
+    bool noAnalysis = false;
+    bool mixerGiven = false;
+    bool rParamGiven[2] = {};
+    bool vufEstimated = false;
+    bool vectorPaths[4] = {true, true, true, true};
+};

@@ -1,0 +1,117 @@
+#include "framework/Globals.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "framework/QVXError.h"
+#include "grelm/error.h"
+
+namespace {
+
+std::vector<int> sizesOf(Globals const& g, int input)
+{
+    return {g.windowSizes[input].begin(), g.windowSizes[input].end()};
+}
+
+TEST(GlobalsTest, FreshRunDefaults)
+{
+    Globals g(0, nullptr);
+    EXPECT_EQ(g.canal[0].inputModules, &g.inputModules[0]);
+    EXPECT_EQ(g.canal[1].inputModules, &g.inputModules[1]);
+    EXPECT_STREQ(g.canal[0].fileName, "stdin");
+    EXPECT_EQ(g.canal[1].fileName, nullptr);
+    EXPECT_EQ(g.winnValue[0], 10);
+    EXPECT_EQ(g.winnValue[1], 10);
+    EXPECT_GE(g.rtParams.capacity(), 50);
+    EXPECT_EQ(g.rtParams.size(), 0);
+    EXPECT_EQ(g.fixedHop, -1.0);
+    EXPECT_EQ(g.outputTemplateKind, 8);
+    EXPECT_EQ(g.outputDataType, 'f');
+    EXPECT_EQ(g.outputParamK, -1);
+    EXPECT_FALSE(g.stopRequested.load());
+    for (bool path : g.vectorPaths)
+        EXPECT_TRUE(path);
+
+    Globals::OSControl const& os = g.osControl;
+    EXPECT_EQ(os.anaOversampling, 8.0);
+    EXPECT_EQ(os.anaOversamplingStart, -1.0);
+    EXPECT_EQ(os.synOversampling, -1.0);
+    EXPECT_EQ(os.synOversamplingStart, -1.0);
+    EXPECT_TRUE(os.anaStartUnused);
+    EXPECT_TRUE(os.synStartUnused);
+    EXPECT_EQ(os.synSkip, -1.0);
+}
+
+TEST(GlobalsTest, WindowSetsRiseLogarithmicallyWithTheParityOfTheLargest)
+{
+    struct Case {
+        int minSize;
+        int maxSize;
+        int steps;
+        std::vector<int> sizes;
+    };
+    Case const cases[] = {
+        {1000, 2048, 10, {1000, 1074, 1154, 1240, 1332, 1432, 1538, 1652, 1774, 1906, 2048}},
+        {512, 4096, 3, {512, 1024, 2048, 4096}},
+        {1024, 1024, 10, {1024}},
+        // A minimum whose parity differs is raised: 1 passes as 2 against an even maximum.
+        {1, 4, 1, {2, 4}},
+        {999, 1000, 1, {1000}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.minSize);
+        Globals g(0, nullptr);
+        g.winnValue[1] = c.steps;
+        // A Hann window of two samples is all zeros.
+        g.analyseur[1].windowName = "hamming";
+        g.buildWindowSet(1, c.minSize, c.maxSize);
+        EXPECT_EQ(sizesOf(g, 1), c.sizes);
+        ASSERT_EQ(g.windows[1].size(), c.sizes.size());
+        EXPECT_EQ(g.peakInfos[1].size(), c.sizes.size());
+        for (std::size_t k = 0; k < c.sizes.size(); ++k) {
+            EXPECT_EQ(g.windows[1][k].window().size(), c.sizes[k]);
+            EXPECT_EQ(g.peakInfos[1][k], nullptr);
+        }
+        EXPECT_EQ(g.minWindowSize[1], c.sizes.front());
+        EXPECT_EQ(g.maxWindowSize[1], c.maxSize);
+        EXPECT_TRUE(g.windowSizes[0].empty());
+    }
+}
+
+TEST(GlobalsTest, WindowsBelowTwoSamplesAreRefused)
+{
+    for (auto [minSize, maxSize] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{0, 3}, std::pair{1, 3}}) {
+        Globals g(0, nullptr);
+        try {
+            g.buildWindowSet(0, minSize, maxSize);
+            ADD_FAILURE() << minSize << " " << maxSize;
+        } catch (qvx_2_99_94::ParameterError const& e) {
+            EXPECT_STREQ(e.what(), "Quavix::Parameter Error::Globals::initWindowswindow size of less then a sample requested");
+        }
+        EXPECT_TRUE(g.windows[0].empty());
+    }
+}
+
+TEST(GlobalsTest, GetWindowTakesTheNearestSizeAndTheSmallerOnATie)
+{
+    Globals g(0, nullptr);
+    EXPECT_THROW(g.getWindow(0, 512), grelm::error);
+    g.winnValue[0] = 3;
+    g.buildWindowSet(0, 512, 4096);
+    struct Case {
+        int asked;
+        int index;
+    };
+    for (Case const& c : {Case{1, 0}, Case{767, 0}, Case{768, 0}, Case{769, 1}, Case{3072, 2}, Case{100000, 3}}) {
+        SCOPED_TRACE(c.asked);
+        EXPECT_EQ(g.getWindow(0, c.asked), &g.windows[0][c.index]);
+    }
+
+    Globals one(0, nullptr);
+    one.buildWindowSet(0, 1024, 1024);
+    EXPECT_EQ(one.getWindow(0, 16), &one.windows[0][0]);
+    EXPECT_EQ(one.getWindow(0, 1 << 20), &one.windows[0][0]);
+}
+
+} // namespace
