@@ -173,6 +173,14 @@ auto static_cast_to(X const& x)
     return unary(vec_fun::vec_static_cast<To>{}, x);
 }
 
+// rows x cols copies of one value, as an expression.
+template <class T>
+    requires GrelmScalar<T>
+auto constant(T value, int rows, int cols)
+{
+    return Expr<vec_fun::vec_noop, ScalarOperand<T>>(vec_fun::vec_noop{}, ScalarOperand<T>{value}, rows, cols);
+}
+
 template <bool Vertical, class L, class R, class... Rest>
     requires(Operandable<L> && Operandable<R>)
 auto concat(L const& l, R const& r, Rest const&... rest)
