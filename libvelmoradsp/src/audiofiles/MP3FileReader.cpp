@@ -10,6 +10,19 @@
 
 namespace kvx {
 
+namespace {
+
+// The samples a Layer III decoder's synthesis filter bank delays its output
+// by, beyond the encoder's own delay.
+constexpr int layer3DecoderDelay = 529;
+
+uint32_t bigEndian32(unsigned char const* bytes) noexcept
+{
+    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
+}
+
+} // namespace
+
 MP3FileReader::MP3FileReader(File const& file)
 {
     input = std::make_unique<FileReader>(file);
@@ -26,6 +39,14 @@ MP3FileReader::MP3FileReader(File const& file)
         samplesPerFrame = decoder->GetSamplesPerFrame();
         seekPrerollFrames = decoder->GetSeekPrerollFrames();
         metadata.length = findLength(audioStart);
+        int delay = 0;
+        int padding = 0;
+        if (decoder->HasInfoFrame() && readEncoderDelays(audioStart, delay, padding)) {
+            leadingSamples = static_cast<uint64_t>(delay + layer3DecoderDelay);
+            uint64_t const cut = static_cast<uint64_t>(delay + padding);
+            metadata.length = metadata.length > cut ? metadata.length - cut : 0;
+            trimmed = true;
+        }
     }
 
     if (!metadata.IsValid())
@@ -79,6 +100,41 @@ uint64_t MP3FileReader::findLength(int64_t audioStart) const
             frames = (size - audioStart) / bytesPerFrame;
     }
     return static_cast<uint64_t>(std::max<int64_t>(frames, 0)) * static_cast<uint64_t>(samplesPerFrame);
+}
+
+// The Info (or Xing) header follows the first frame's side information; its
+// optional fields come in the order of its flag bits, and the LAME tag after
+// them: nine bytes of encoder name, then 12 bytes up to the delay and padding,
+// 12 bits each.
+bool MP3FileReader::readEncoderDelays(int64_t audioStart, int& delay, int& padding)
+{
+    unsigned char bytes[256] = {};
+    int64_t const position = decoder->GetPosition();
+    decoder->SetPosition(audioStart);
+    int const got = std::max(0, decoder->Read(bytes, static_cast<int>(sizeof bytes)));
+    decoder->SetPosition(position);
+
+    int header = -1;
+    for (int i = 4; i + 8 <= std::min(got, 64) && header < 0; ++i)
+        if (std::memcmp(bytes + i, "Info", 4) == 0 || std::memcmp(bytes + i, "Xing", 4) == 0)
+            header = i;
+    if (header < 0)
+        return false;
+    uint32_t const flags = bigEndian32(bytes + header + 4);
+    int tag = header + 8;
+    tag += (flags & 1) ? 4 : 0;
+    tag += (flags & 2) ? 4 : 0;
+    tag += (flags & 4) ? 100 : 0;
+    tag += (flags & 8) ? 4 : 0;
+    if (tag + 24 > got)
+        return false;
+    // An encoder that writes the tag names itself in printable letters.
+    for (int i = 0; i < 4; ++i)
+        if (bytes[tag + i] < 0x21 || bytes[tag + i] > 0x7e)
+            return false;
+    delay = (bytes[tag + 21] << 4) | (bytes[tag + 22] >> 4);
+    padding = ((bytes[tag + 22] & 0x0f) << 8) | bytes[tag + 23];
+    return true;
 }
 
 void MP3FileReader::createEmptyDecodedData() noexcept
@@ -142,12 +198,29 @@ void MP3FileReader::reposition(uint64_t startSample)
 
 bool MP3FileReader::readSamples(int* const* destSamples, uint64_t numSamples, uint64_t startSampleInFile)
 {
-    if (currentPosition < 0 || static_cast<uint64_t>(currentPosition) != startSampleInFile)
-        reposition(startSampleInFile);
+    auto* const* channels = reinterpret_cast<float* const*>(destSamples);
+    if (!trimmed)
+        return decodeSamples(channels, numSamples, startSampleInFile);
+
+    // The padding and whatever follows it are not the file's.
+    uint64_t const length = metadata.length;
+    uint64_t const inFile = startSampleInFile >= length ? 0 : std::min(numSamples, length - startSampleInFile);
+    bool const decoded = decodeSamples(channels, inFile, startSampleInFile + leadingSamples);
+    if (inFile == numSamples)
+        return decoded;
+    for (uint32_t c = 0; c < metadata.numChannels; ++c)
+        if (channels[c] != nullptr)
+            std::memset(channels[c] + inFile, 0, (numSamples - inFile) * sizeof(float));
+    return false;
+}
+
+bool MP3FileReader::decodeSamples(float* const* channels, uint64_t numSamples, uint64_t firstDecodedSample)
+{
+    if (currentPosition < 0 || static_cast<uint64_t>(currentPosition) != firstDecodedSample)
+        reposition(firstDecodedSample);
     if (numSamples == 0)
         return true;
 
-    auto* const* channels = reinterpret_cast<float* const*>(destSamples);
     bool const stereo = metadata.numChannels == 2 && channels[1] != nullptr;
     uint64_t offset = 0;
     while (offset < numSamples) {

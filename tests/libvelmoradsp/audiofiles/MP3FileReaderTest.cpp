@@ -19,15 +19,14 @@ namespace {
 
 using Channels = std::vector<std::vector<float>>;
 
-// libmpg123's decoding of every frame, the encoder's delay and padding kept
-// as the reader keeps them.
+// libmpg123's gapless decoding: where the LAME tag gives the encoder's delay
+// and padding, they are left out, as the reader leaves them out.
 Channels decodeWithMpg123(std::string const& path, long* rate = nullptr)
 {
     int error = MPG123_OK;
     mpg123_handle* handle = mpg123_new(nullptr, &error);
     EXPECT_NE(handle, nullptr);
-    mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
-    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0.0);
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_FORCE_FLOAT | MPG123_QUIET, 0.0);
     EXPECT_EQ(mpg123_open(handle, path.c_str()), MPG123_OK);
     long fileRate = 0;
     int channels = 0, encoding = 0;
@@ -84,7 +83,8 @@ struct Encoding {
     int rate;
     unsigned channels;
     int samplesPerFrame;
-    bool infoFrame; // the encoder writes a Xing or Info frame with the frame count
+    bool infoFrame; // the decoder finds the frame count
+    bool lameTag; // an Info or Xing frame with the encoder's delay and padding
     float mpg123Tolerance = 1e-5f; // the two decoders' difference
 };
 
@@ -109,14 +109,15 @@ protected:
 };
 
 Encoding const encodings[] = {
-    {"cbr128_stereo", "lame --silent -b 128 %i %o", 44100, 2, 1152, true},
-    {"vbr_mono", "lame --silent -V 5 %i %o", 44100, 1, 1152, true},
-    {"cbr32_mono", "lame --silent -b 32 --resample 44.1 %i %o", 44100, 1, 1152, true},
+    {"cbr128_stereo", "lame --silent -b 128 %i %o", 44100, 2, 1152, true, true},
+    {"vbr_mono", "lame --silent -V 5 %i %o", 44100, 1, 1152, true, true},
+    // Frames too small for the tag: the encoder leaves it out.
+    {"cbr32_mono", "lame --silent -b 32 --resample 44.1 %i %o", 44100, 1, 1152, true, false},
     // MPEG-2 and MPEG-2.5 Layer III: 576 frames per frame.
-    {"mpeg2_22k", "lame --silent -b 32 --resample 22.05 %i %o", 22050, 2, 576, true, 5e-3f},
-    {"mpeg25_8k", "lame --silent -b 16 %i %o", 8000, 1, 576, true},
+    {"mpeg2_22k", "lame --silent -b 32 --resample 22.05 %i %o", 22050, 2, 576, true, false, 5e-3f},
+    {"mpeg25_8k", "lame --silent -b 16 %i %o", 8000, 1, 576, true, false},
     // MPEG-2 Layer II keeps 1152; without a Xing frame the length is estimated.
-    {"layer2_24k", "ffmpeg -v error -nostdin -y -i %i -c:a mp2 -b:a 64k -f mp2 %o", 24000, 2, 1152, false},
+    {"layer2_24k", "ffmpeg -v error -nostdin -y -i %i -c:a mp2 -b:a 64k -f mp2 %o", 24000, 2, 1152, false, false},
 };
 
 TEST_P(MP3Encodings, FormatLengthAndSamplesMatchLibmpg123)
@@ -133,14 +134,26 @@ TEST_P(MP3Encodings, FormatLengthAndSamplesMatchLibmpg123)
     EXPECT_TRUE(reader.GetMetadata().isFloatingPoint);
     EXPECT_EQ(reader.GetMetadata().format, kvx::String("MP3 File"));
     uint64_t const decoded = reference[0].size();
-    EXPECT_EQ(reader.GetLengthInSamples() % e.samplesPerFrame, 0u);
+    if (e.lameTag) {
+        // The source's length, frame 0 its first sample.
+        EXPECT_EQ(reader.GetLengthInSamples(), uint64_t(e.rate) * 3u);
+    } else {
+        EXPECT_EQ(reader.GetLengthInSamples() % e.samplesPerFrame, 0u);
+    }
     if (e.infoFrame)
         EXPECT_EQ(reader.GetLengthInSamples(), decoded);
     else
         EXPECT_NEAR(double(reader.GetLengthInSamples()), double(decoded), 2.0 * e.samplesPerFrame);
 
-    // The decoders agree sample for sample once both keep every frame.
+    // The decoders agree sample for sample, from the start and from frames
+    // all over the file.
     EXPECT_LE(largestDifference(readFrom(reader, 0, decoded), reference), e.mpg123Tolerance);
+    uint64_t const spf = uint64_t(e.samplesPerFrame);
+    for (uint64_t start : {uint64_t(1), spf - 1, 3 * spf + 17, decoded / 2, decoded - 1000}) {
+        MP3FileReader jumping{kvx::File(path.c_str())};
+        EXPECT_LE(largestDifference(readFrom(jumping, start, 1000), reference, size_t(start)), e.mpg123Tolerance)
+            << "from frame " << start;
+    }
 }
 
 TEST_P(MP3Encodings, ReadsFromAnyFrameMatchTheStraightDecode)
@@ -167,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Files, MP3Encodings, testing::ValuesIn(encodings),
 
 class MP3FileReaderTest : public MP3Encodings {
 protected:
-    std::string lameFile() { return encode({"plain", "lame --silent -b 128 %i %o", 44100, 2, 1152, true}, 1.0); }
+    std::string lameFile() { return encode({"plain", "lame --silent -b 128 %i %o", 44100, 2, 1152, true, true}, 1.0); }
     static std::string withTag(std::string const& mp3, unsigned char const (&sizeBytes)[4])
     {
         std::string tag = std::string("ID3\x03\x00\x00", 6) + std::string(reinterpret_cast<char const*>(sizeBytes), 4);
@@ -199,20 +212,57 @@ TEST_F(MP3FileReaderTest, AnID3TagIsSkippedByItsSyncsafeSize)
 
 TEST_F(MP3FileReaderTest, TheInfoFrameCountGivesTheLength)
 {
-    std::string bytes = testing_support::readFile(lameFile());
+    std::string const plain = lameFile();
+    std::string bytes = testing_support::readFile(plain);
     size_t const tag = bytes.find("Info");
     ASSERT_NE(tag, std::string::npos);
+    auto const byte = [&](size_t at) { return uint64_t(static_cast<unsigned char>(bytes[at])); };
+    uint64_t const frames = (byte(tag + 8) << 24) | (byte(tag + 9) << 16) | (byte(tag + 10) << 8) | byte(tag + 11);
+    uint64_t const trimmed = frames * 1152u - MP3FileReader{kvx::File(plain.c_str())}.GetLengthInSamples();
     // Flags, then the frame count: 1000, big-endian.
     bytes.replace(tag + 8, 4, std::string("\x00\x00\x03\xe8", 4));
     std::string const path = write(fixtures::Bytes().text(bytes), "thousand.mp3");
-    EXPECT_EQ(MP3FileReader{kvx::File(path.c_str())}.GetLengthInSamples(), 1000u * 1152u);
+    EXPECT_EQ(MP3FileReader{kvx::File(path.c_str())}.GetLengthInSamples(), 1000u * 1152u - trimmed);
+}
+
+// The encoder's delay and padding are where the LAME tag says: a tag that
+// says none leaves only the decoder's own delay out, and a file whose tag
+// is unreadable keeps every decoded sample.
+TEST_F(MP3FileReaderTest, TheLameTagsDelayAndPaddingSayWhereTheSourceIs)
+{
+    std::string const plain = lameFile();
+    MP3FileReader gapless{kvx::File(plain.c_str())};
+    EXPECT_EQ(gapless.GetLengthInSamples(), 44100u);
+    std::string bytes = testing_support::readFile(plain);
+    size_t const name = bytes.find("LAME");
+    ASSERT_NE(name, std::string::npos);
+
+    std::string noDelays = bytes;
+    noDelays.replace(name + 21, 3, std::string("\x00\x00\x00", 3));
+    std::string const zero = write(fixtures::Bytes().text(noDelays), "zero.mp3");
+    MP3FileReader undelayed{kvx::File(zero.c_str())};
+    std::string unnamed = bytes;
+    unnamed.replace(name, 4, std::string(4, '\0'));
+    std::string const untagged = write(fixtures::Bytes().text(unnamed), "untagged.mp3");
+    MP3FileReader whole{kvx::File(untagged.c_str())};
+    EXPECT_EQ(whole.GetLengthInSamples() % 1152u, 0u);
+
+    auto const byte = [&](size_t at) { return size_t(static_cast<unsigned char>(bytes[at])); };
+    size_t const delay = (byte(name + 21) << 4) | (byte(name + 22) >> 4);
+    size_t const padding = ((byte(name + 22) & 0x0f) << 8) | byte(name + 23);
+    EXPECT_EQ(gapless.GetLengthInSamples() + delay + padding, whole.GetLengthInSamples());
+    EXPECT_EQ(undelayed.GetLengthInSamples(), whole.GetLengthInSamples());
+    Channels const all = readFrom(whole, 0, whole.GetLengthInSamples());
+    EXPECT_LE(largestDifference(readFrom(undelayed, 0, 1000), all, 529), 1e-6f);
+    EXPECT_LE(largestDifference(readFrom(gapless, 0, 1000), all, 529 + delay), 1e-6f);
+    EXPECT_LE(largestDifference(readFrom(gapless, 30000, 1000), all, 30000 + 529 + delay), 1e-6f);
 }
 
 TEST_F(MP3FileReaderTest, WithoutAnInfoFrameTheLengthCountsWholeFrames)
 {
     // 384-byte frames, four of them header: the file holds exactly its frames.
     std::string const path =
-        encode({"mp2", "ffmpeg -v error -nostdin -y -i %i -c:a mp2 -b:a 64k -f mp2 %o", 24000, 1, 1152, false}, 12.0);
+        encode({"mp2", "ffmpeg -v error -nostdin -y -i %i -c:a mp2 -b:a 64k -f mp2 %o", 24000, 1, 1152, false, false}, 12.0);
     MP3FileReader reader{kvx::File(path.c_str())};
     EXPECT_EQ(reader.GetLengthInSamples(), decodeWithMpg123(path)[0].size());
 }
