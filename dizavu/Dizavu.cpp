@@ -167,6 +167,11 @@ void DizavuListener::MessageForDump(kvx::OscBundle const& bundle)
     report([&bundle](maxmsp::ReportQueue& reports) { reports.Send(bundle); });
 }
 
+void DizavuListener::MarkerReached(std::shared_ptr<kvx::OscBundle const> const& marker)
+{
+    report([&marker](maxmsp::ReportQueue& reports) { reports.SendShared(marker); });
+}
+
 void* kelt_dizavu_new(t_symbol*, long ac, t_atom* av)
 {
     auto* x = static_cast<kelt_dizavu_t*>(maxmsp::ObjectAlloc(kelt_dizavu_class));
@@ -290,7 +295,9 @@ void kelt_dizavu_register()
     AddMethodNoArgument(c, reinterpret_cast<method>(&kelt_dizavu_multichanneloutputs), "multichanneloutputs");
     msp_add_all_generic_methods<kelt_dizavu_t>(c, true, false);
 
-    for (char const* name : {"/open", "/load", "/file"})
+    // Every name the player opens by: a file is opened on the main thread,
+    // never by the audio thread's queue.
+    for (char const* name : {"/open", "/load", "/file", "/filename"})
         AddMethodGimme(c, reinterpret_cast<method>(&kelt_dizavu_open), name);
     AddMethodInt(c, reinterpret_cast<method>(&kelt_dizavu_int));
     AddMethodNoArgument(c, reinterpret_cast<method>(&kelt_dizavu_info), "/info");

@@ -29,6 +29,7 @@ public:
     void Progress(double percent) override;
     void BufferingChanged(double percent) override;
     void MessageForDump(kvx::OscBundle const& bundle) override;
+    void MarkerReached(std::shared_ptr<kvx::OscBundle const> const& report) override;
 
 private:
     template <typename Report>

@@ -70,4 +70,9 @@ short maxhost_isabletonlive(void)
     return Runtime::get().abletonLive.load() ? 1 : 0;
 }
 
+short maxhost_isrenderingoffline(void)
+{
+    return Runtime::get().realtime.load() ? 0 : 1;
+}
+
 } // extern "C"

@@ -43,6 +43,7 @@ public:
 
     std::atomic<short> maxVersion {0x812};
     std::atomic<bool> abletonLive {false};
+    std::atomic<bool> realtime {false};
     std::atomic<double> sampleRate {44100};
     std::atomic<int> vectorSize {64};
 

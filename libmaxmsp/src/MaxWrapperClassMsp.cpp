@@ -19,6 +19,9 @@
 // A host stand-in says whether it plays Ableton Live; the real host has no
 // such call, hence the weak reference.
 extern "C" short maxhost_isabletonlive(void) __attribute__((weak));
+// Likewise whether it renders offline; without the call, the host is taken
+// to run in real time.
+extern "C" short maxhost_isrenderingoffline(void) __attribute__((weak));
 
 namespace maxmsp {
 
@@ -49,6 +52,32 @@ void addOffsetAttribute(t_class* c, char const* name, char const* type, long off
     class_addattr(c, attr_offset_new(name, gensym(type), flags, nullptr, nullptr, offset));
 }
 
+struct Anchor : juce::DeletedAtShutdown {};
+
+// The GUI layer stays up while the module is loaded. It goes down with the
+// module's statics, at unload or exit: this one is made after the library's
+// own statics and so goes before them, and the library's timer thread never
+// outlives the lock it takes.
+struct GuiLayer {
+    GuiLayer()
+    {
+        // The library's list of objects deleted at shutdown is made with its
+        // first entry: made here, it outlives this layer.
+        new Anchor;
+        juce::initialiseJuce_GUI();
+    }
+    ~GuiLayer() { juce::shutdownJuce_GUI(); }
+    GuiLayer(GuiLayer const&) = delete;
+    GuiLayer& operator=(GuiLayer const&) = delete;
+};
+
+// Up from the class's registration on, whether or not an object is ever
+// made: what the library creates then is taken down with the layer.
+void startGuiLayer()
+{
+    static GuiLayer const layer;
+}
+
 } // namespace
 
 void InitializeEverything()
@@ -58,7 +87,7 @@ void InitializeEverything()
         kvx::ConsoleLog::SetType(0);
         common_symbols_init();
         CommonSymbols::Initialize();
-        juce::initialiseJuce_GUI();
+        startGuiLayer();
         isRunningInMax8 = GetMaxMajorVersion() > 7;
         isRunningInAbletonLive = kvx::SystemInfos::IsRunningInsideAbletonLive() || hostClaimsAbletonLive();
         if (isRunningInAbletonLive)
@@ -83,38 +112,20 @@ bool IsRunningInMax8OrHigher() noexcept
     return isRunningInMax8.load(std::memory_order_relaxed);
 }
 
+bool HostRendersOffline() noexcept
+{
+    return maxhost_isrenderingoffline != nullptr && maxhost_isrenderingoffline() != 0;
+}
+
 bool IsRunningInAbletonLive() noexcept
 {
     return isRunningInAbletonLive.load(std::memory_order_relaxed);
 }
 
-namespace {
-
-struct Anchor : juce::DeletedAtShutdown {};
-
-// The GUI layer stays up while the module is loaded. It goes down with the
-// module's statics, at unload or exit: this one is made after the library's
-// own statics and so goes before them, and the library's timer thread never
-// outlives the lock it takes.
-struct GuiLayer {
-    GuiLayer()
-    {
-        // The library's list of objects deleted at shutdown is made with its
-        // first entry: made here, it outlives this layer.
-        new Anchor;
-        juce::initialiseJuce_GUI();
-    }
-    ~GuiLayer() { juce::shutdownJuce_GUI(); }
-    GuiLayer(GuiLayer const&) = delete;
-    GuiLayer& operator=(GuiLayer const&) = delete;
-};
-
-} // namespace
-
 void InitializeMessageManager(int& count)
 {
     if (count == 0)
-        static GuiLayer const layer;
+        startGuiLayer();
     ++count;
 }
 

@@ -17,6 +17,9 @@ void InitializeEverything();
 int GetMaxMajorVersion();
 bool IsRunningInMax8OrHigher() noexcept;
 bool IsRunningInAbletonLive() noexcept;
+// Whether the host runs its audio blocks offline, paced by no clock; asked at
+// each DSP set-up.
+bool HostRendersOffline() noexcept;
 
 // The windows' message loop is started when the count leaves 0; it stops only
 // when the module is unloaded or the host exits.

@@ -170,11 +170,13 @@ struct MspObject {
         }
     }
 
+    // Each message of the packet, nested ones included, acts as the same
+    // message sent alone: it takes the object's own method for it, window
+    // messages reach the windows, and no message counts as a restored state.
     void ProcessOscFullPacketInQueueMSP(t_symbol*, long ac, t_atom* av)
     {
         try {
-            kvx::OscBundle const bundle = FullPacketToBundle(av, ac);
-            processor->ProcessOsc(bundle, kvx::MessageFlag::normal, shouldDeferToAudio());
+            SendAsFromPatchCords(this, FullPacketToBundle(av, ac).Flattened());
         } catch (...) {
             PostThrownException();
         }
@@ -229,6 +231,7 @@ struct MspObject {
     {
         warnAboutInputChannels(dsp64);
         configureReportingFailure(sampleRate, maxVectorSize > 0 ? static_cast<unsigned int>(maxVectorSize) : 0u);
+        processor->SetRenderingOffline(HostRendersOffline());
         processor->SetInletsAndOutletsStatus(count, mc != 0);
         object_method(dsp64, CommonSymbols::sym_dsp_add64, GetObject(), reinterpret_cast<void*>(perform), nullptr, nullptr);
         latencyListener->LatencyChanged(*processor);
@@ -307,10 +310,10 @@ void CreateDspInletsAndOutlets(MspObject<Processor>* x, int numInputs, int numOu
     x->header.z_misc |= noInPlaceFlag;
 }
 
-// Runs the "initwith" text: its messages, separated by commas, each sent to
-// the object as if it came from a patch cord. Never throws.
+// Each message of the bundle sent to the object as if it came from a patch
+// cord: by the host, to the method for its selector.
 template <typename Processor>
-void process_initwith_bundle(MspObject<Processor>* x, kvx::OscBundle const& bundle)
+void SendAsFromPatchCords(MspObject<Processor>* x, kvx::OscBundle const& bundle)
 {
     for (unsigned long i = 0; i < bundle.GetNumElements(); ++i) {
         kvx::OscMessage const* message = bundle[i].GetMessage();
@@ -323,6 +326,8 @@ void process_initwith_bundle(MspObject<Processor>* x, kvx::OscBundle const& bund
     }
 }
 
+// Runs the "initwith" text: its messages, separated by commas, each sent to
+// the object as if it came from a patch cord. Never throws.
 template <typename Processor>
 void process_initwith_bundle(MspObject<Processor>* x)
 {
@@ -330,7 +335,7 @@ void process_initwith_bundle(MspObject<Processor>* x)
         kvx::String const text(x->initwith != nullptr ? x->initwith->s_name : "");
         if (text.IsEmpty())
             return;
-        process_initwith_bundle(x, kvx::OscBundle::CreateFromText(kvx::StringArray::SplitString(text, ',', false)));
+        SendAsFromPatchCords(x, kvx::OscBundle::CreateFromText(kvx::StringArray::SplitString(text, ',', false)));
     } catch (...) {
         x->PostThrownException();
     }

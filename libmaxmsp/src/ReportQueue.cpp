@@ -35,7 +35,13 @@ void ReportQueue::Bang()
 
 void ReportQueue::SendNumber(kvx::OscAddressPattern const& address, float value)
 {
-    submitQuick(QuickReport{&address, value});
+    submitQuick(QuickReport{&address, value, nullptr});
+}
+
+void ReportQueue::SendShared(std::shared_ptr<kvx::OscBundle const> const& bundle)
+{
+    if (bundle != nullptr)
+        submitQuick(QuickReport{nullptr, 0.0f, bundle});
 }
 
 void ReportQueue::Send(kvx::OscMessage const& message)
@@ -60,16 +66,16 @@ void ReportQueue::Close() noexcept
     waiting.clear();
 }
 
-void ReportQueue::submitQuick(QuickReport report)
+void ReportQueue::submitQuick(QuickReport&& report)
 {
     if (closed.load() || systhread_ismainthread() || systhread_istimerthread()) {
-        submit(report);
+        submit(std::move(report));
         return;
     }
     if (!pushQuick(nextOrder.fetch_add(1), report)) {
         // The main thread has fallen far behind: the report still goes out,
         // by the queue that can grow.
-        submit(report);
+        submit(std::move(report));
         return;
     }
     qelem_set(qelem);
@@ -95,7 +101,7 @@ void ReportQueue::submit(Report&& report)
     qelem_set(qelem);
 }
 
-bool ReportQueue::pushQuick(std::uint64_t order, QuickReport report) noexcept
+bool ReportQueue::pushQuick(std::uint64_t order, QuickReport& report) noexcept
 {
     std::size_t position = quickEnd.load(std::memory_order_relaxed);
     for (;;) {
@@ -113,7 +119,7 @@ bool ReportQueue::pushQuick(std::uint64_t order, QuickReport report) noexcept
     }
     Slot& slot = slots[position % quickCapacity];
     slot.order = order;
-    slot.report = report;
+    slot.report = std::move(report);
     slot.turn.store(position + 1, std::memory_order_release);
     return true;
 }
@@ -132,7 +138,7 @@ bool ReportQueue::popNext(Report& next)
     }
     if (!quickReady)
         return false;
-    next = slot.report;
+    next = std::move(slot.report);
     slot.turn.store(quickStart + quickCapacity, std::memory_order_release);
     ++quickStart;
     return true;
@@ -153,6 +159,10 @@ void ReportQueue::deliver(Report const& report)
         t_object* owner;
         void operator()(QuickReport const& quick) const
         {
+            if (quick.bundle != nullptr) {
+                DumpOsc(owner, *quick.bundle, false);
+                return;
+            }
             if (quick.address == nullptr) {
                 DumpBang(owner);
                 return;

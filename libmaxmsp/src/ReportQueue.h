@@ -37,6 +37,9 @@ public:
     // while the queue's fixed room lasts. `address` must outlive the queue.
     void Bang();
     void SendNumber(kvx::OscAddressPattern const& address, float value);
+    // A bundle made beforehand (a marker report), kept by reference until it
+    // is sent: it takes the fixed room as numbers and bangs do.
+    void SendShared(std::shared_ptr<kvx::OscBundle const> const& bundle);
     void Send(kvx::OscMessage const& message);
     // A bundle of one message as that message, any other as one "FullPacket".
     void Send(kvx::OscBundle const& bundle);
@@ -50,10 +53,13 @@ public:
     void Flush();
 
 private:
-    // A bang when `address` is null.
+    // A shared bundle when `bundle` is set, else a number, or a bang when
+    // `address` is null. Moved in and out of the ring, so that the audio thread
+    // never lets go of the last reference to a bundle.
     struct QuickReport {
         kvx::OscAddressPattern const* address = nullptr;
         float value = 0.0f;
+        std::shared_ptr<kvx::OscBundle const> bundle;
     };
     struct ConsoleReport {
         kvx::HostNotifier::Notification kind;
@@ -74,9 +80,9 @@ private:
     static constexpr std::size_t quickCapacity = 1024;
 
     static void* flushFromHost(ReportQueue* queue);
-    void submitQuick(QuickReport report);
+    void submitQuick(QuickReport&& report);
     void submit(Report&& report);
-    bool pushQuick(std::uint64_t order, QuickReport report) noexcept;
+    bool pushQuick(std::uint64_t order, QuickReport& report) noexcept;
     bool popNext(Report& next);
     void deliver(Report const& report);
 

@@ -95,6 +95,9 @@ TEST_F(DizavuReferenceAndPresets, ReferencePagesOfThePlayer)
     EXPECT_THAT(page, HasSubstr("<attribute name=\"initwith\" type=\"string\""));
     EXPECT_THAT(page, HasSubstr("<attribute name=\"mc\" type=\"int\""));
     EXPECT_THAT(page, HasSubstr("<method name=\"/open\">"));
+    EXPECT_THAT(page, HasSubstr("Compared with the host's own sound-file player"));
+    for (char const* name : {"kelt5.recorder~", "play~", "record~"})
+        EXPECT_THAT(page, HasSubstr("<seealso name=\"" + std::string(name) + "\"/>"));
     for (char const* hidden : {"\"varname\"", "\"patching_rect\""})
         EXPECT_THAT(page, testing::Not(HasSubstr(hidden)));
 }

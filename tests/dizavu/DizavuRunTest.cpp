@@ -39,6 +39,20 @@ TEST_F(DizavuRun, ChannelLimitFollowsTheHostVersion)
     }
 }
 
+// However the run ends, the window library is taken down with the module:
+// it has nothing left to complain about at exit.
+TEST_F(DizavuRun, EveryExitIsClean)
+{
+    auto const file = writeTone("tone.wav", 1, 0.05);
+    for (std::string const arguments :
+         {std::string("'kelt5.dizavu~ @channels 99999999999'"), std::string("--no-dsp 'kelt5.dizavu~'"),
+          "-p '" + dir.path().string() + "' -m '0 /open tone.wav' -m '0 /start' -d 100 'kelt5.dizavu~'"}) {
+        int status = -1;
+        std::string const output = run(arguments, &status);
+        EXPECT_THAT(output, testing::Not(HasSubstr("JUCE Assertion"))) << arguments;
+    }
+}
+
 TEST_F(DizavuRun, RunnerPlaysAFileIntoAWaveFile)
 {
     auto const file = writeTone("tone.wav", 2, 0.1);

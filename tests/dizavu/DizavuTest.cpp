@@ -12,6 +12,8 @@
 
 #include <lo/lo.h>
 
+#include <functional>
+
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -248,8 +250,66 @@ TEST_F(Dizavu, MessagesRunAtOnceWithoutDspAndAtTheNextBlockWithIt)
     session->runBlocks(1);
     EXPECT_THAT(dumped(box, 2), ElementsAre("/dsp/latency 0"));
     session->dspOff();
-    box.sendFullPacket(bundleOfOne("/help/open", 1));
-    EXPECT_THAT(console(), ElementsAre(HasSubstr("\"/help/open 1\". Reason: unsupported message ?")));
+    box.sendFullPacket(bundleOfOne("/nothing", 1));
+    EXPECT_THAT(console(), ElementsAre(HasSubstr("\"/nothing 1\". Reason: unsupported message ?")));
+}
+
+// The host owns the sample rate: a stored state brings its own back without
+// applying it, a message sent by the host applies it, alone or in a packet.
+TEST_F(Dizavu, OnlyPresetsAndSnapshotsRestoreAStateWhateverRoadTheyTake)
+{
+    std::filesystem::path const preset = dir.path() / "rate.txt";
+    testing_support::writeFile(preset, "/dsp/samplerate 22050.\n");
+    auto const packet = [](bool withSecondMessage) {
+        lo_bundle bundle = lo_bundle_new(LO_TT_IMMEDIATE);
+        lo_message rate = lo_message_new();
+        lo_message_add_float(rate, 22050.0f);
+        lo_bundle_add_message(bundle, "/dsp/samplerate", rate);
+        if (withSecondMessage) {
+            lo_message loop = lo_message_new();
+            lo_message_add_int32(loop, 1);
+            lo_bundle_add_message(bundle, "/loop", loop);
+        }
+        std::vector<unsigned char> bytes = packetOf(bundle);
+        lo_bundle_free_recursive(bundle);
+        return bytes;
+    };
+    struct Road {
+        char const* name;
+        std::function<void(maxhost::Box&)> send;
+        char const* rateAfter;
+    };
+    Road const roads[] = {
+        {"plain", [](maxhost::Box& box) { box.send("/dsp/samplerate 22050."); }, "/dsp/samplerate 22050.0"},
+        {"packet of one", [&](maxhost::Box& box) { box.sendFullPacket(packet(false)); }, "/dsp/samplerate 22050.0"},
+        {"packet of two", [&](maxhost::Box& box) { box.sendFullPacket(packet(true)); }, "/dsp/samplerate 22050.0"},
+        {"preset", [&](maxhost::Box& box) { box.send("/preset/load \"" + preset.string() + "\""); },
+         "/dsp/samplerate 44100.0"},
+        {"snapshot",
+         [](maxhost::Box& box) {
+             box.send("/dsp/samplerate 22050.");
+             box.send("/snapshot/add");
+             box.send("/dsp/samplerate 44100.");
+             box.send("/snapshot/1/recall");
+         },
+         "/dsp/samplerate 44100.0"},
+    };
+    for (bool const dsp : {false, true}) {
+        for (Road const& road : roads) {
+            SCOPED_TRACE(std::string(road.name) + (dsp ? " while DSP runs" : ""));
+            maxhost::Box& box = dizavu("kelt5.dizavu~");
+            if (dsp)
+                session->dspOn();
+            road.send(box);
+            session->runBlocks(1);
+            dumped(box, 2);
+            box.send("/dump /dsp/samplerate");
+            EXPECT_THAT(dumped(box, 2), ElementsAre(road.rateAfter));
+            EXPECT_THAT(console(), testing::Each(HasSubstr("file loaded")));
+            session->dspOff();
+            session->free(box);
+        }
+    }
 }
 
 TEST_F(Dizavu, DumpSendsTheStateOrItsPrefixes)

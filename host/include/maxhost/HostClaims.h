@@ -13,6 +13,13 @@ extern "C" {
 // 1 when the session's settings say the host is Ableton Live, else 0.
 short maxhost_isabletonlive(void);
 
+// 1 when the session runs its audio blocks offline: each block as soon as the
+// one before is done, paced by no clock, so that an object may wait for its
+// own threads (a disk read) within a block and lose nothing; 0 in real time,
+// where a block must never wait. An object asks when its DSP is set up; a
+// host without this call is taken to run in real time.
+short maxhost_isrenderingoffline(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -54,6 +54,7 @@ AudioFilePlayer::BufferingThread::~BufferingThread() = default;
 void AudioFilePlayer::BufferingThread::Run()
 {
     while (!ThreadShouldExit()) {
+        player.openRequestedFiles();
         player.logDiagnostics();
         if (player.ring.GetFillLevel() < fillLevelToRead) {
             player.readSamplesFromDisk();
@@ -74,6 +75,7 @@ AudioFilePlayer::AudioFilePlayer(unsigned int channels, unsigned long bufferSize
       bufferingThread(*this)
 {
     destinations.Resize(channels);
+    enterMatchedAddresses();
     bufferingThread.StartThread();
 }
 
@@ -126,10 +128,28 @@ void AudioFilePlayer::throwNoOpenFile(unsigned long line, char const* function)
     throw Exception(String("No open file"), sourceLocation(line, function), true, false);
 }
 
-bool AudioFilePlayer::hasAudioFile() const
+bool AudioFilePlayer::onAudioStep() const noexcept
 {
-    ScopedLock const guard(readerLock);
-    return reader != nullptr;
+    return queueRunner.load() == std::this_thread::get_id();
+}
+
+void AudioFilePlayer::requestOpen(String const& name) noexcept
+{
+    if (!openRequests.Push(name))
+        flagDiagnostic(openRequestLost);
+    bufferingThread.Notify();
+}
+
+void AudioFilePlayer::openRequestedFiles()
+{
+    String name;
+    while (!bufferingThread.ThreadShouldExit() && openRequests.Pop(name)) {
+        try {
+            openFromMessage(name);
+        } catch (std::exception const& failure) {
+            SendError("when opening " + name.Quoted('"') + ". Reason: " + String(failure.what()));
+        }
+    }
 }
 
 // Disk side
@@ -226,11 +246,16 @@ void AudioFilePlayer::Process(AudioBufferBase<float>& out, AudioBufferBase<float
     Process(out);
 }
 
-// Audio thread: no allocation, no disk access, no waiting for a lock.
+// Audio thread, in real time: no allocation, no disk access, no waiting for
+// a lock. Offline, the step waits for the transport and for the disk instead,
+// so that every frame is played.
 void AudioFilePlayer::Process(AudioBufferBase<float>& out)
 {
     bool const outputWasSilent = out.IsCleared();
-    if (!transportLock.TryEnter()) {
+    bool const offline = IsRenderingOffline();
+    if (offline)
+        transportLock.Enter();
+    else if (!transportLock.TryEnter()) {
         // A control operation on another thread is changing the transport:
         // this block is silent and the position output holds still.
         silenceChannels(out, 0, outputWasSilent);
@@ -239,6 +264,8 @@ void AudioFilePlayer::Process(AudioBufferBase<float>& out)
     }
     AdoptedLock const transport(transportLock);
 
+    if (pending.waiting && !trySetUpPendingSegment(out, outputWasSilent))
+        return;
     if (!playing.load()) {
         silenceChannels(out, 0, outputWasSilent);
         writeConstantPosition(out, framesToMs(std::min(segmentStart + playCounter.load(), segmentEnd)));
@@ -255,8 +282,10 @@ void AudioFilePlayer::Process(AudioBufferBase<float>& out)
         endOfSegment(out);
         return;
     }
-    uint64_t const played = getSamplesFromBuffer(out, std::min<uint64_t>(out.GetNumSamples(), length - before),
-                                                 outputWasSilent);
+    uint64_t const wanted = std::min<uint64_t>(out.GetNumSamples(), length - before);
+    if (offline)
+        waitForDisk(wanted);
+    uint64_t const played = getSamplesFromBuffer(out, wanted, outputWasSilent);
     uint64_t const after = before + played;
     playCounter.store(after);
     playedTotal.fetch_add(played);
@@ -284,6 +313,8 @@ void AudioFilePlayer::playLooping(AudioBufferBase<float>& out, bool outputWasSil
 {
     uint64_t const length = segmentLength.load();
     uint64_t const before = playCounter.load();
+    if (IsRenderingOffline())
+        waitForDisk(out.GetNumSamples());
     uint64_t const played = getSamplesFromBuffer(out, out.GetNumSamples(), outputWasSilent);
     writeLoopPositions(out, before, played);
 
@@ -332,9 +363,24 @@ uint64_t AudioFilePlayer::getSamplesFromBuffer(AudioBufferBase<float>& out, uint
     return played;
 }
 
+// Offline only: the disk step runs here, after the read the buffering thread
+// may be in, until the ring holds the block's frames or the disk has no more.
+void AudioFilePlayer::waitForDisk(uint64_t numFrames)
+{
+    for (uint64_t held = ring.GetNumHeldFrames(); held < numFrames;) {
+        readSamplesFromDisk();
+        uint64_t const now = ring.GetNumHeldFrames();
+        if (now == held)
+            return;
+        held = now;
+    }
+}
+
 void AudioFilePlayer::notifyMarkersInRange(uint64_t from, uint64_t to)
 {
-    markers.ForEachInRange(from, to, [this](OscBundle const& report) { sendToDump(report); });
+    markers.ForEachInRange(from, to, [this](std::shared_ptr<OscBundle const> const& report) {
+        callListeners([&report](Listener& listener) { listener.MarkerReached(report); });
+    });
 }
 
 void AudioFilePlayer::silenceChannels(AudioBufferBase<float>& out, unsigned int first, bool outputWasSilent) noexcept
@@ -401,15 +447,35 @@ float AudioFilePlayer::framesToMs(uint64_t frames) const noexcept
     return static_cast<float>(static_cast<double>(frames) * 1000.0 / GetSamplerate());
 }
 
+// A start or seek of the audio step found the buffering thread reading: this
+// block tries again, and is silent when it cannot set the segment up either.
+bool AudioFilePlayer::trySetUpPendingSegment(AudioBufferBase<float>& out, bool outputWasSilent)
+{
+    if (IsRenderingOffline())
+        readerLock.Enter();
+    else if (!readerLock.TryEnter()) {
+        silenceChannels(out, 0, outputWasSilent);
+        writeConstantPosition(out, lastPositionMs);
+        return false;
+    }
+    AdoptedLock const guard(readerLock);
+    applyPendingSegment();
+    return true;
+}
+
 // Audio thread: queued messages run between two blocks, the player's open,
 // start and seek among them. While a control operation on another thread
 // holds the transport, they wait for the next block instead.
 void AudioFilePlayer::enterAudioCallback()
 {
-    if (!transportLock.TryEnter())
+    if (IsRenderingOffline())
+        transportLock.Enter();
+    else if (!transportLock.TryEnter())
         return;
     AdoptedLock const transport(transportLock);
+    queueRunner.store(std::this_thread::get_id());
     AudioProcessorWithOscInAudioInterrupt::enterAudioCallback();
+    queueRunner.store(std::thread::id());
 }
 
 // Transport
@@ -418,38 +484,16 @@ void AudioFilePlayer::PlayWhole()
 {
     playing.store(false);
     ScopedLock const transport(transportLock);
-    {
-        ScopedLock const guard(readerLock);
-        if (reader == nullptr)
-            throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
-        if (diskPosition.load() > segmentEnd)
-            flagDiagnostic(remainingBug);
-        // Frames read from frame 0 into ring index 0 on, never overwritten and
-        // never mixed with a loop's second pass, can be played again.
-        bool const keepPrefetched = !ring.HasWrapped() && segmentStart == 0 && diskPosition.load() == ring.GetWriteIndex();
-        if (keepPrefetched) {
-            ring.RewindToStart();
-        } else {
-            ring.Reset();
-            diskPosition.store(0);
-        }
-        segmentStart = 0;
-        segmentEnd = fileLength;
-        segmentLength.store(fileLength);
-        playCounter.store(0);
-        playedTotal.store(0);
-        lastProgress = 0.0;
-    }
-    reportProgress(0.0, true);
-    readSamplesFromDisk();
-    playing.store(true);
+    if (!fileOpen.load())
+        throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
+    startSegment(0, fileLength, true);
 }
 
 void AudioFilePlayer::Seek(double ms)
 {
     playing.store(false);
     ScopedLock const transport(transportLock);
-    if (!hasAudioFile())
+    if (!fileOpen.load())
         throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
     double const start = std::max(0.0, ms);
     if (start == 0.0) {
@@ -463,7 +507,7 @@ void AudioFilePlayer::Seek(double ms1, double ms2)
 {
     playing.store(false);
     ScopedLock const transport(transportLock);
-    if (!hasAudioFile())
+    if (!fileOpen.load())
         throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
     uint64_t const frame1 = msToFrame(std::max(0.0, ms1));
     uint64_t const frame2 = msToFrame(std::max(0.0, ms2));
@@ -497,11 +541,10 @@ void AudioFilePlayer::SeekMarker(String const& label)
 }
 
 // The first marker in stored order that matches; throws without a file or
-// without any marker.
+// without any marker. The transport lock is held: the reader stays.
 template <typename Matches>
 bool AudioFilePlayer::findMarker(Matches&& matches, uint64_t& position) const
 {
-    ScopedLock const guard(readerLock);
     if (reader == nullptr)
         throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
     AudioFilesMetadata const& metadata = reader->GetMetadata();
@@ -531,19 +574,57 @@ void AudioFilePlayer::seekToMarkerAt(uint64_t position)
 void AudioFilePlayer::playFrom(uint64_t firstFrame, uint64_t endFrame)
 {
     ScopedLock const transport(transportLock);
+    startSegment(firstFrame, endFrame, false);
+}
+
+// A control thread sets the segment up and reads its first frames at once.
+// The audio step neither waits for the reader lock nor reads (unless the host
+// renders offline): the blocks set the segment up as soon as they get the
+// lock, and the buffering thread reads.
+void AudioFilePlayer::startSegment(uint64_t firstFrame, uint64_t endFrame, bool wholeFile)
+{
+    pending = PendingSegment{firstFrame, endFrame, wholeFile, true};
+    if (onAudioStep() && !IsRenderingOffline()) {
+        if (readerLock.TryEnter()) {
+            AdoptedLock const guard(readerLock);
+            applyPendingSegment();
+        }
+        reportProgress(0.0, true);
+        bufferingThread.Notify();
+        playing.store(true);
+        return;
+    }
     {
         ScopedLock const guard(readerLock);
-        segmentStart = firstFrame;
-        segmentEnd = endFrame;
-        segmentLength.store(endFrame - firstFrame);
-        playCounter.store(0);
-        ring.Reset();
-        diskPosition.store(firstFrame);
-        lastProgress = 0.0;
+        applyPendingSegment();
     }
     reportProgress(0.0, true);
     readSamplesFromDisk();
     playing.store(true);
+}
+
+void AudioFilePlayer::applyPendingSegment()
+{
+    pending.waiting = false;
+    if (diskPosition.load() > segmentEnd)
+        flagDiagnostic(remainingBug);
+    // Frames read from frame 0 into ring index 0 on, never overwritten and
+    // never mixed with a loop's second pass, can be played again.
+    bool const keepPrefetched = pending.wholeFile && !ring.HasWrapped() && segmentStart == 0 &&
+                                diskPosition.load() == ring.GetWriteIndex();
+    if (keepPrefetched) {
+        ring.RewindToStart();
+    } else {
+        ring.Reset();
+        diskPosition.store(pending.first);
+    }
+    segmentStart = pending.first;
+    segmentEnd = pending.end;
+    segmentLength.store(pending.end - pending.first);
+    playCounter.store(0);
+    if (pending.wholeFile)
+        playedTotal.store(0);
+    lastProgress = 0.0;
 }
 
 uint64_t AudioFilePlayer::msToFrame(double ms) const noexcept
@@ -592,6 +673,8 @@ void AudioFilePlayer::OpenAudioFile(File const& file)
         playCounter.store(0);
         playedTotal.store(0);
         lastProgress = 0.0;
+        pending.waiting = false;
+        fileOpen.store(true);
         fileLength = opened->GetLengthInSamples();
         fileNumChannels = opened->GetNumChannels();
         reader.swap(opened);
@@ -622,6 +705,8 @@ void AudioFilePlayer::closeAudioFile()
         ScopedLock const transport(transportLock);
         ScopedLock const guard(readerLock);
         playing.store(false);
+        pending.waiting = false;
+        fileOpen.store(false);
         ring.Reset();
         reader.swap(closed);
         fileName = String();
@@ -696,18 +781,18 @@ void AudioFilePlayer::flagDiagnostic(Diagnostic diagnostic) noexcept
 
 void AudioFilePlayer::logDiagnostics()
 {
-    uint32_t const pending = diagnostics.exchange(0);
-    if (pending == 0)
+    uint32_t const flagged = diagnostics.exchange(0);
+    if (flagged == 0)
         return;
-    if (pending & remainingBug)
+    if (flagged & remainingBug)
         ConsoleLog::Print(String("AudioFilePlayer::getRemainingSamplesInAudioFile() : bug ? "));
-    if (pending & readingTooFast)
+    if (flagged & readingTooFast)
         ConsoleLog::Print(String("AudioFilePlayer::getNumSamplesToReadFromDisk() : too fast ? "));
-    if (pending & processBug1)
+    if (flagged & processBug1)
         ConsoleLog::Print(String("AudioFilePlayer::Process bug 1 ?"));
-    if (pending & processBug3)
+    if (flagged & processBug3)
         ConsoleLog::Print(String("AudioFilePlayer::Process bug 3 ?"));
-    if (pending & readError) {
+    if (flagged & readError) {
         String name;
         {
             ScopedLock const guard(readerLock);
@@ -715,8 +800,10 @@ void AudioFilePlayer::logDiagnostics()
         }
         ConsoleLog::Print("AudioFilePlayer::readSamplesFromDisk() Error reading samples in " + name);
     }
-    if (pending & listenerError)
+    if (flagged & listenerError)
         ConsoleLog::Print(String("AudioFilePlayer: a listener raised an exception"));
+    if (flagged & openRequestLost)
+        ConsoleLog::Print(String("AudioFilePlayer: a file to open was dropped (name too long, or too many at once)"));
 }
 
 } // namespace kvx

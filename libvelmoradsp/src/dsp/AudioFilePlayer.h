@@ -7,6 +7,7 @@
 #include "dsp/AudioProcessorWithOscInAudioInterrupt.h"
 #include "dsp/ConcurrentListenerList.h"
 #include "dsp/PlayerMarkerReports.h"
+#include "dsp/PlayerOpenRequests.h"
 #include "dsp/PlayerRingBuffer.h"
 #include "osc/MaxMspDocumentation.h"
 #include "utils/CriticalSection.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <thread>
 
 namespace kvx {
 
@@ -26,14 +28,25 @@ class File;
 // that carries the playback position in milliseconds. A thread of its own
 // keeps a ring of frames filled from the file; the audio thread copies blocks
 // out of it. Only starting and seeking read from disk on the calling thread
-// (one read of at most 4096 frames, so that the next block has frames).
+// (one read of at most 4096 frames, so that the next block has frames), and,
+// when the host renders offline, the audio step whose frames the buffering
+// thread has not delivered yet.
 //
 // Locks: the transport lock guards what the audio step uses (segment, read
 // side, play counter, the marker reports) and is held by open, start and seek;
 // the audio thread only tries it and plays silence for a block when a control
 // operation on another thread holds it. The reader lock guards the reader, the
 // write side and the disk position; the buffering thread takes it for each
-// read and never takes the transport lock. Order: transport, then reader.
+// read, and takes the transport lock only to open a file the audio step asked
+// for, never while it reads. Order: transport, then reader. The
+// reader and the file's facts change only under both, so that holding either
+// is enough to read them.
+//
+// Messages the audio step runs (those queued while DSP runs) never wait and
+// never touch the disk: a start or seek only tries the reader lock, and when
+// the buffering thread holds it, the next blocks try again, silent meanwhile,
+// as in an under-run; the buffering thread reads the new segment's first
+// frames. A file to open is handed to the buffering thread, which opens it.
 class AudioFilePlayer : public AudioProcessorWithOscInAudioInterrupt {
 public:
     // Told about the player's progress. Calls come on the audio thread
@@ -54,6 +67,10 @@ public:
         // Fill level of the ring.
         virtual void BufferingChanged(double percent) = 0;
         virtual void MessageForDump(OscBundle const& bundle) = 0;
+        // A marker's frame was played: on the audio thread. The report is
+        // shared, so that it may be kept without a copy; by default it goes
+        // to MessageForDump.
+        virtual void MarkerReached(std::shared_ptr<OscBundle const> const& report) { MessageForDump(*report); }
     };
 
     // Keeps the ring filled from disk.
@@ -129,6 +146,8 @@ protected:
     // fill report. Run by the buffering thread and, as the prefill, by start
     // and seek.
     void readSamplesFromDisk();
+    // On the buffering thread: opens what the audio step asked for.
+    void openRequestedFiles();
     // Sends the metadata dump to the listeners. Throws "No open file".
     void dumpMetadata();
 
@@ -140,6 +159,15 @@ private:
         processBug3 = 8,
         readError = 16,
         listenerError = 32,
+        openRequestLost = 64,
+    };
+
+    // A segment to play from its start: the reader lock is needed to set it up.
+    struct PendingSegment {
+        uint64_t first = 0;
+        uint64_t end = 0;
+        bool wholeFile = false;
+        bool waiting = false;
     };
 
     // Disk side, under the reader lock.
@@ -149,6 +177,7 @@ private:
 
     // Audio side, under the transport lock.
     uint64_t getSamplesFromBuffer(AudioBufferBase<float>& out, uint64_t numFrames, bool outputWasSilent);
+    void waitForDisk(uint64_t numFrames);
     void notifyMarkersInRange(uint64_t from, uint64_t to);
     void endOfSegment(AudioBufferBase<float>& out);
     void playLooping(AudioBufferBase<float>& out, bool outputWasSilent);
@@ -161,6 +190,15 @@ private:
 
     // Transport, with the transport lock held.
     void playFrom(uint64_t firstFrame, uint64_t endFrame);
+    void startSegment(uint64_t firstFrame, uint64_t endFrame, bool wholeFile);
+    // With both locks held.
+    void applyPendingSegment();
+    // The audio step with a segment still waiting for the reader lock: true
+    // once it is set up; otherwise the block is silent.
+    bool trySetUpPendingSegment(AudioBufferBase<float>& out, bool outputWasSilent);
+    // While the audio step runs queued messages on this thread.
+    bool onAudioStep() const noexcept;
+    void requestOpen(String const& name) noexcept;
     void resume();
     void switchPlayback();
     void closeAudioFile();
@@ -184,7 +222,7 @@ private:
     // On the buffering thread: the log is no place for the audio thread.
     void logDiagnostics();
 
-    bool hasAudioFile() const;
+    static void enterMatchedAddresses();
     // The transport's exceptions carry the player's own source name.
     static SourceLineInfo sourceLocation(unsigned long line, char const* function);
     [[noreturn]] static void throwNoOpenFile(unsigned long line, char const* function);
@@ -206,6 +244,8 @@ private:
     std::atomic<uint64_t> diskPosition{0};
 
     // Transport lock; atomic where a reader goes without it.
+    PendingSegment pending;
+    std::atomic<bool> fileOpen{false};
     std::atomic<uint64_t> playCounter{0};
     std::atomic<uint64_t> playedTotal{0};
     double lastProgress = 0.0;
@@ -220,6 +260,10 @@ private:
     std::atomic<double> lastFillLevel{0.0};
     std::atomic<unsigned int> blockSizeForChecks{512};
     std::atomic<uint32_t> diagnostics{0};
+
+    // The thread running the audio step's queued messages, while it does.
+    std::atomic<std::thread::id> queueRunner{};
+    PlayerOpenRequests openRequests;
 
     ConcurrentListenerList<Listener> listeners;
     CriticalSection transportLock;

@@ -5,14 +5,17 @@
 #include "dsp/AudioFilePlayer.h"
 
 #include "audiofiles/AudioFileReader.h"
+#include "common/ApiInfos.h"
 #include "common/Exception.h"
 #include "common/Exceptions.h"
 #include "common/StringFormatting.h"
 #include "files/File.h"
+#include "osc/OscAddressMap.h"
 #include "utils/ScopedLock.h"
 
 #include <cmath>
 #include <ostream>
+#include <span>
 #include <sstream>
 
 namespace kvx {
@@ -48,17 +51,23 @@ constexpr char const* openAddresses[] = {"/open", "/load", "/filename", "/file"}
 // state hands them back, and they are accepted without effect.
 constexpr char const* readOnlyStateAddresses[] = {"/channel/number", "/length"};
 
+// The player's other addresses matched by text.
+constexpr char const* otherAddresses[] = {
+    "/report", "/start", "/stop", "/pause", "/resume", "/switch", "/loop", "/seek",
+    "/seek/marker/bylabel", "/seek/marker/byid", "/getmetadata", "/dump/metadata",
+};
+
 constexpr char const* digest = "Play audio file from disk";
 constexpr char const* description =
     "kelt5.dizavu~ plays audio files from disk.<br/>Supported formats include AIFF, WAVE, MP3, M4A (mac only), "
     "AAC (mac only), CAF (mac only), AIFC (mac only), etc.<br/>"
-    "Compared with <o>sfplay~</o>, it is highly optimised for the playback of massively multichannel files."
+    "Compared with the host's own sound-file player, it is highly optimised for the playback of massively multichannel files."
     "<br/>"
-    "Unlike <o>sfplay~</o>, it supports neither preload nor time-stretching."
+    "Unlike that player, it supports neither preload nor time-stretching."
     "<br/><br/>"
     "kelt5.dizavu~ can read WAVE files exceeding the traditional 4 GB limit: it supports RF64 and Sony Wave64 "
     "flavors.";
-constexpr char const* seeAlso = "sfplay~, sfrecord~, kelt5.recorder~, kelt5.objectplayer~, kelt5.mcpatch~";
+constexpr char const* seeAlso = "kelt5.recorder~, kelt5.objectplayer~, kelt5.mcpatch~, play~, record~";
 
 // A whole number written in decimal: the label form of a marker seek.
 String wholeNumberText(OscArgument const& argument)
@@ -83,6 +92,20 @@ unsigned int identifierOf(OscArgument const& argument)
 
 } // namespace
 
+// Matching a text the global map does not hold yet parses it, allocates and
+// takes the map's exclusive lock: every address is entered here, on the
+// thread that makes the player, never first on the audio thread.
+void AudioFilePlayer::enterMatchedAddresses()
+{
+    // The library's own start-up makes the addresses every processor matches.
+    ApiInfos::InitializeLibrary();
+    OscAddressMap& map = OscAddressMap::GetGlobalSymbols();
+    using Addresses = std::span<char const* const>;
+    for (Addresses const list : {Addresses(openAddresses), Addresses(otherAddresses), Addresses(readOnlyStateAddresses)})
+        for (char const* address : list)
+            (void)map[address];
+}
+
 bool AudioFilePlayer::ProcessMessage(OscMessage const& message, MessageFlag const& flag)
 {
     if (processCommonAndDspMessage(message, flag))
@@ -93,7 +116,10 @@ bool AudioFilePlayer::ProcessMessage(OscMessage const& message, MessageFlag cons
         if (!message.PatternMatches(address))
             continue;
         if (message.CheckArgumentsFormat("s", true)) {
-            openFromMessage(message[0].GetString());
+            if (onAudioStep() && !IsRenderingOffline())
+                requestOpen(message[0].GetString());
+            else
+                openFromMessage(message[0].GetString());
             handled = true;
         }
         break;
@@ -192,7 +218,9 @@ void AudioFilePlayer::dumpMetadata()
 {
     OscBundle dump;
     {
-        ScopedLock const guard(readerLock);
+        // The reader stays while the transport is held: the audio step, which
+        // holds it already, never waits for the buffering thread's read.
+        ScopedLock const transport(transportLock);
         if (reader == nullptr)
             throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
         AudioFilesMetadata const& metadata = reader->GetMetadata();

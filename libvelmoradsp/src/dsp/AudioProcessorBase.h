@@ -6,6 +6,7 @@
 #include "containers/Vector.h"
 #include "memory/AudioBuffer.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace kvx {
@@ -61,6 +62,12 @@ public:
     void SetMaxBlockSize(unsigned int maxBlockSize, bool force);
     void Clear();
     void SetVerbosity(Verbosity const& newVerbosity) noexcept { verbosity = newVerbosity; }
+    // Whether the host renders offline: its blocks come as fast as they are
+    // computed, paced by no clock, so a block may wait for the processor's own
+    // threads instead of giving up what they have not delivered yet. Off
+    // unless the host says so; any thread.
+    void SetRenderingOffline(bool offline) noexcept { renderingOffline.store(offline); }
+    bool IsRenderingOffline() const noexcept { return renderingOffline.load(); }
 
     // 0 while muted or bypassed.
     unsigned int GetLatencyInSamples() const;
@@ -129,6 +136,7 @@ private:
     Vector<float const*> inputChannels;
     Vector<LatencyListener*> latencyListeners;
     Verbosity verbosity = Verbosity::normal;
+    std::atomic<bool> renderingOffline{false};
 };
 
 } // namespace kvx

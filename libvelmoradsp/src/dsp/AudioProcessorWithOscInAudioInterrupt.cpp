@@ -109,7 +109,6 @@ void AudioProcessorWithOscInAudioInterrupt::enterAudioCallback()
 
 void AudioProcessorWithOscInAudioInterrupt::runQueuedMessages(bool waitForLock)
 {
-    queueWrapperExpected = true;
     try {
         ProcessMessageOrBundleInQueue(MessageFlag::normal, waitForLock);
     } catch (std::exception const& failure) {
@@ -117,15 +116,12 @@ void AudioProcessorWithOscInAudioInterrupt::runQueuedMessages(bool waitForLock)
     } catch (...) {
         SendError(String("unknown error occurred"));
     }
-    queueWrapperExpected = false;
 }
 
 bool AudioProcessorWithOscInAudioInterrupt::processBundle(OscBundle const& bundle, MessageFlag const& flag)
 {
-    if (queueWrapperExpected) {
-        queueWrapperExpected = false;
+    if (flag != MessageFlag::restoringState)
         return OscInterface::processBundle(bundle, flag);
-    }
     // Counted so that nested bundles belong to the restore that holds them.
     struct RestoreScope {
         explicit RestoreScope(AudioProcessorWithOscInAudioInterrupt& p) : processor(p)
@@ -147,10 +143,10 @@ bool AudioProcessorWithOscInAudioInterrupt::processCommonAndDspMessage(OscMessag
     return ProcessDspMessage(message, flag);
 }
 
-bool AudioProcessorWithOscInAudioInterrupt::ProcessDspMessage(OscMessage const& message, MessageFlag const&)
+bool AudioProcessorWithOscInAudioInterrupt::ProcessDspMessage(OscMessage const& message, MessageFlag const& flag)
 {
     OscAddressPattern const& pattern = message.GetAddressPattern();
-    bool const restoring = restoreDepth > 0;
+    bool const restoring = flag == MessageFlag::restoringState;
     bool handled = false;
 
     if (pattern.StartsWith(CommonPatterns::verbose()) && message.PatternMatches("/verbose")) {

@@ -43,7 +43,7 @@ protected:
     virtual OscBundle getStateAsOscBundle() const;
     virtual bool supportsOscDspMessages() const;
 
-    // Follows every bundle, to tell a restored state from live messages.
+    // Marks where each restored state begins.
     bool processBundle(OscBundle const& bundle, MessageFlag const& flag) override;
 
     // The common messages of the interface first, then the processor's.
@@ -57,10 +57,7 @@ private:
     // host's audio callback and the caller's own message still runs.
     void runQueuedMessages(bool waitForLock);
 
-    // The queue's own bundle wraps messages sent one by one: those are live.
-    // Any other bundle is a state being restored (a preset, a snapshot, the
-    // host's saved state), whose DSP messages must not overrule the host.
-    bool queueWrapperExpected = false;
+    // Restores in progress: a state restored within another belongs to it.
     unsigned int restoreDepth = 0;
     bool autoMuteSwitchRestored = false;
 };

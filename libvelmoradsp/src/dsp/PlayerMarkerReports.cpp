@@ -15,7 +15,7 @@ PlayerMarkerReports::PlayerMarkerReports(AudioFilesMetadata const& metadata)
         message.Add(static_cast<long long>(marker.identifier));
         message.Add(static_cast<long long>(marker.position));
         message.Add(marker.label);
-        markers.PushBack(Marker{marker.position, OscBundle(message)});
+        markers.PushBack(Marker{marker.position, std::make_shared<OscBundle const>(message)});
     }
 }
 

@@ -4,6 +4,7 @@
 #include "osc/OscBundle.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace kvx {
 
@@ -12,7 +13,9 @@ class AudioFilesMetadata;
 // The "/marker" reports of one sound file, built when the file is opened, so
 // that the audio thread only hands over bundles that already exist. Each
 // report is a bundle of one message: "/marker" with the marker's identifier and
-// position in frames (64-bit integers) and its label.
+// position in frames (64-bit integers) and its label. Reports are shared, so
+// that one handed over outlives the file's being replaced; handing one over
+// counts a reference and allocates nothing.
 class PlayerMarkerReports {
 public:
     PlayerMarkerReports() = default;
@@ -24,7 +27,7 @@ public:
     unsigned long Size() const noexcept { return markers.Size(); }
     void SwapWith(PlayerMarkerReports& other) noexcept { markers.SwapWith(other.markers); }
 
-    // report(bundle) for each marker whose position lies in [from, to), in
+    // report(shared bundle) for each marker whose position lies in [from, to), in
     // the order the file stores them. Allocates nothing.
     template <typename Report>
     void ForEachInRange(uint64_t from, uint64_t to, Report&& report) const
@@ -37,7 +40,7 @@ public:
 private:
     struct Marker {
         uint64_t position = 0;
-        OscBundle report;
+        std::shared_ptr<OscBundle const> report;
     };
 
     Vector<Marker> markers;

@@ -14,9 +14,19 @@ namespace kvx {
 
 namespace {
 
-String quotedText(OscMessage const& message)
+constexpr unsigned long maxQuotedLineLength = 60;
+constexpr unsigned int maxRefusedLines = 10;
+
+// At most the first maxLength bytes, cut before a character that would not fit whole.
+String shortened(String const& text, unsigned long maxLength)
 {
-    return "\"" + message.ToString() + "\"";
+    if (text.Length() <= maxLength)
+        return text;
+    char const* const bytes = text.GetCString();
+    unsigned long end = maxLength;
+    while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+        --end;
+    return text.SubString(0, end) + "...";
 }
 
 bool matchesAny(OscMessage const& message, std::initializer_list<char const*> addresses)
@@ -97,17 +107,19 @@ bool OscInterface::processBundle(OscBundle const& bundle, MessageFlag const& fla
             continue;
         // Each message stands on its own: a failure is reported for it and the
         // next element runs. Exceptions of other kinds end the bundle.
+        bool handled = false;
         try {
-            if (!ProcessMessage(*message, flag)) {
+            handled = ProcessMessage(*message, flag);
+            if (!handled)
                 notifyUnhandledMessage(*message);
-                allHandled = false;
-            }
         } catch (exceptions::ExceptionalWarning& warning) {
             handleException(warning, *message, Notification::warning);
-            allHandled = false;
         } catch (std::exception& failure) {
             handleException(failure, *message, Notification::error);
+        }
+        if (!handled) {
             allHandled = false;
+            countRefusal();
         }
     }
     return allHandled;
@@ -124,6 +136,31 @@ bool OscInterface::ProcessMessageOrBundle(OscMessage const& message, MessageFlag
 bool OscInterface::ProcessMessageOrBundle(OscBundle const& bundle, MessageFlag const& flag)
 {
     return processBundle(bundle, flag);
+}
+
+String OscInterface::quotedText(OscMessage const& message) const
+{
+    String const text = message.ToString();
+    return "\"" + (lineFileLoad != nullptr ? shortened(text, maxQuotedLineLength) : text) + "\"";
+}
+
+OscInterface::LineFileLoad::LineFileLoad(OscInterface& interface, File const& file)
+    : owner(interface), outer(interface.lineFileLoad), fileName(file.GetFullPathName())
+{
+    owner.lineFileLoad = this;
+}
+
+OscInterface::LineFileLoad::~LineFileLoad()
+{
+    owner.lineFileLoad = outer;
+}
+
+void OscInterface::countRefusal()
+{
+    if (lineFileLoad == nullptr || ++lineFileLoad->refused < maxRefusedLines)
+        return;
+    KVX_THROW("stopped loading " + lineFileLoad->fileName.Quoted('"') + " after " + String(maxRefusedLines)
+              + " refused lines: is it a preset file?");
 }
 
 void OscInterface::notifyUnhandledMessage(OscMessage const& message)
@@ -197,7 +234,9 @@ bool OscInterface::ProcessCommonMessage(OscMessage const& message, MessageFlag c
         return handlePostMessage(message);
     if (pattern.GetNumTokens() < 2 || !pattern.StartsWith(CommonPatterns::set()))
         return false;
-    return ProcessMessage(withoutSetPrefixes(message), MessageFlag::setPrefixRemoved);
+    // A restore stays one without its "/set" prefixes.
+    MessageFlag const resentFlag = flag == MessageFlag::restoringState ? flag : MessageFlag::setPrefixRemoved;
+    return ProcessMessage(withoutSetPrefixes(message), resentFlag);
 }
 
 bool OscInterface::handlePresetMessage(OscMessage const& message, MessageFlag const& flag)

@@ -86,6 +86,25 @@ public:
     OscSnapshotManager& GetSnapshotManager() noexcept { return snapshotManager; }
     OscSnapshotManager const& GetSnapshotManager() const noexcept { return snapshotManager; }
 
+    // While it lives, the interface runs the lines of a file that should be a
+    // preset: a refused line is quoted by its first 60 characters at most, and
+    // the tenth refused line stops the load with one error naming the file.
+    // Loads nest; each counts its own lines.
+    class LineFileLoad {
+    public:
+        LineFileLoad(OscInterface& owner, File const& file);
+        ~LineFileLoad();
+        LineFileLoad(LineFileLoad const&) = delete;
+        LineFileLoad& operator=(LineFileLoad const&) = delete;
+
+    private:
+        friend class OscInterface;
+        OscInterface& owner;
+        LineFileLoad* const outer;
+        String const fileName;
+        unsigned int refused = 0;
+    };
+
     // Raises when a message under the root names, by its second token, an
     // item whose index is not in the list, or uses "*"/"?" there with no item at all.
     static void DetectIndexErrorNonContiguous(OscMessage const& message, OscAddress const& root,
@@ -100,6 +119,10 @@ protected:
     CriticalSection const& getQueueLock() const noexcept { return queueMutex; }
 
 private:
+    String quotedText(OscMessage const& message) const;
+    // Throws once the current file load has refused too many lines.
+    void countRefusal();
+
     bool handlePresetMessage(OscMessage const& message, MessageFlag const& flag);
     bool handlePostMessage(OscMessage const& message);
     bool savePresetFromMessage(OscMessage const& message, bool withSnapshots);
@@ -109,6 +132,7 @@ private:
     OscBundle queue;
     std::unique_ptr<FilePathSearcher> filePathSearcher;
     OscSnapshotManager snapshotManager;
+    LineFileLoad* lineFileLoad = nullptr;
 };
 
 } // namespace kvx

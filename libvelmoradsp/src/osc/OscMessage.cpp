@@ -279,19 +279,33 @@ bool OscMessage::PatternMatches(OscAddress const& address) const
     return true;
 }
 
+// A text that is no address (or one the map could not take in) matches
+// nothing: these promise not to throw.
 bool OscMessage::PatternMatches(char const* address) const noexcept
 {
-    return PatternMatches(OscAddressMap::GetGlobalSymbols()[address]);
+    try {
+        return PatternMatches(OscAddressMap::GetGlobalSymbols()[address]);
+    } catch (...) {
+        return false;
+    }
 }
 
 bool OscMessage::PatternStartsWith(String const& address) const noexcept
 {
-    return pattern.StartsWith(OscAddressMap::GetGlobalSymbols()[address]);
+    try {
+        return pattern.StartsWith(OscAddressMap::GetGlobalSymbols()[address]);
+    } catch (...) {
+        return false;
+    }
 }
 
 bool OscMessage::PatternStartsWith(char const* address) const noexcept
 {
-    return pattern.StartsWith(OscAddressMap::GetGlobalSymbols()[address]);
+    try {
+        return pattern.StartsWith(OscAddressMap::GetGlobalSymbols()[address]);
+    } catch (...) {
+        return false;
+    }
 }
 
 bool OscMessage::PatternEndsWith(OscAddress const& address) const

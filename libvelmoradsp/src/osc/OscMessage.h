@@ -66,8 +66,8 @@ public:
     OscMessage WithPatternPrepended(String const& prefix) const;
 
     bool PatternMatches(OscAddress const& address) const;
-    // These take program literals through the global address map: a malformed
-    // literal is a programming error and ends the process.
+    // These take texts through the global address map; a text that is no
+    // address, or that the map could not take in, matches nothing.
     bool PatternMatches(char const* address) const noexcept;
     bool PatternStartsWith(String const& address) const noexcept;
     bool PatternStartsWith(char const* address) const noexcept;

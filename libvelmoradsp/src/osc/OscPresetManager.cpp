@@ -96,20 +96,20 @@ bool OscPresetManager::SavePreset(File const& file, String const& endOfLine, boo
     return true;
 }
 
-bool OscPresetManager::loadPreset(File const& file, Format const& format, MessageFlag const& flag)
+bool OscPresetManager::loadPreset(File const& file, Format const& format)
 {
     switch (format) {
     case Format::text:
-        return interface.ProcessMessageOrBundle(OscBundle::CreateFromTextFile(file), flag);
+        return interface.ProcessMessageOrBundle(OscBundle::CreateFromTextFile(file), MessageFlag::restoringState);
     case Format::binary:
-        return interface.ProcessMessageOrBundle(OscBundle::CreateFromBinaryFile(file), flag);
+        return interface.ProcessMessageOrBundle(OscBundle::CreateFromBinaryFile(file), MessageFlag::restoringState);
     case Format::coll:
-        return interface.ProcessMessageOrBundle(OscBundle::CreateFromCollFile(file), flag);
+        return interface.ProcessMessageOrBundle(OscBundle::CreateFromCollFile(file), MessageFlag::restoringState);
     }
     return false;
 }
 
-bool OscPresetManager::LoadPreset(File const& file, MessageFlag const& flag)
+bool OscPresetManager::LoadPreset(File const& file, MessageFlag const&)
 {
     if (!file.ExistsAsFile())
         throw exceptions::NoSuchFile(file, KVX_SOURCE_LOCATION);
@@ -119,7 +119,8 @@ bool OscPresetManager::LoadPreset(File const& file, MessageFlag const& flag)
         listener->AboutToLoadPreset(interface, file);
     bool result = false;
     try {
-        result = loadPreset(file, formatFromExtension(file), flag);
+        OscInterface::LineFileLoad const lines(interface, file);
+        result = loadPreset(file, formatFromExtension(file));
     } catch (Exception const& failure) {
         // Same text and place, no second log line; the subclass is not kept.
         throw Exception(String(failure.GetMessage()), failure.GetLocation(), false, false);
@@ -131,7 +132,7 @@ bool OscPresetManager::LoadPreset(File const& file, MessageFlag const& flag)
     return result;
 }
 
-bool OscPresetManager::LoadPresetFrom(OscBundle const& bundle, MessageFlag const& flag)
+bool OscPresetManager::LoadPresetFrom(OscBundle const& bundle, MessageFlag const&)
 {
     OscNestedLoadGuard const nesting("a preset bundle");
     loadStart = std::chrono::steady_clock::now();
@@ -139,7 +140,7 @@ bool OscPresetManager::LoadPresetFrom(OscBundle const& bundle, MessageFlag const
         listener->AboutToLoadPreset(interface, File::NonExistent());
     bool result = false;
     try {
-        result = interface.processBundle(bundle, flag);
+        result = interface.processBundle(bundle, MessageFlag::restoringState);
     } catch (Exception const& failure) {
         throw Exception(String(failure.GetMessage()), failure.GetLocation(), false, false);
     }

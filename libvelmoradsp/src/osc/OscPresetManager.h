@@ -49,7 +49,8 @@ public:
     // complete. False when the file could not be written.
     bool SavePreset(File const& file, String const& endOfLine, bool withSnapshots) const;
     // Raises kvx::exceptions::NoSuchFile for a missing file; the result is
-    // whether every message of the preset was handled.
+    // whether every message of the preset was handled. Whatever flag came
+    // with the request, the preset's messages go with restoringState.
     bool LoadPreset(File const& file, MessageFlag const& flag);
     bool LoadPresetFrom(OscBundle const& bundle, MessageFlag const& flag);
 
@@ -60,7 +61,7 @@ public:
     static Milliseconds wholeMilliseconds(std::chrono::steady_clock::duration elapsed) noexcept;
 
 private:
-    bool loadPreset(File const& file, Format const& format, MessageFlag const& flag);
+    bool loadPreset(File const& file, Format const& format);
     OscBundle presetBundle(bool withSnapshots) const;
     bool savePresetAsOscHumanReadable(File const& file, Overwrite const& policy, String const& endOfLine,
                                       bool withSnapshots) const;

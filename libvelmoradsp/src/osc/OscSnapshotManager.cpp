@@ -267,7 +267,7 @@ void OscSnapshotManager::recallContent(OneSnapshot const& snapshot)
 {
     OscNestedLoadGuard const nesting("snapshot " + String(snapshot.index));
     OscBundle const copy = snapshot.content;
-    interface.processBundle(copy, MessageFlag::normal);
+    interface.processBundle(copy, MessageFlag::restoringState);
 }
 
 void OscSnapshotManager::RecallSnaphot(unsigned long position)
@@ -337,7 +337,7 @@ void OscSnapshotManager::interpolate(unsigned long position1, unsigned long posi
         interpolator.updateInterpolatedBundle();
         result = interpolator.interpolatedBundle;
     }
-    interface.processBundle(result, MessageFlag::normal);
+    interface.processBundle(result, MessageFlag::restoringState);
 }
 
 bool OscSnapshotManager::saveExport(OscBundle const& bundle, File const& file) const

@@ -312,7 +312,9 @@ TEST_F(AudioFilePlayerMessagesTest, Documentation)
     ASSERT_GT(description.size(), ending.size());
     EXPECT_EQ(description.substr(description.size() - ending.size()), ending);
     EXPECT_TRUE(reference.references.IsEmpty());
-    EXPECT_EQ(kvx::StringArray::SplitString(reference.seeAlso, kvx::String(", "), false).Size(), 5u);
+    EXPECT_NE(description.find("Compared with the host's own sound-file player, it is highly optimised"),
+              std::string::npos);
+    EXPECT_EQ(reference.seeAlso.ToStdString(), "kelt5.recorder~, kelt5.objectplayer~, kelt5.mcpatch~, play~, record~");
 }
 
 // What the state hands back is accepted: the file's own facts without effect.

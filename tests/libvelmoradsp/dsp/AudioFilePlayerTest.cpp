@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace player_test;
@@ -197,13 +199,7 @@ TEST_F(AudioFilePlayerTest, PlaysAFileToItsEndThroughItsMessages)
 
 TEST_F(AudioFilePlayerTest, TheAudioStepAllocatesNothing)
 {
-    struct CountingListener : kvx::AudioFilePlayer::Listener {
-        void EndOfAudioFile() override { ++calls; }
-        void Progress(double) override { ++calls; }
-        void BufferingChanged(double) override { ++calls; }
-        void MessageForDump(kvx::OscBundle const&) override { ++calls; }
-        int calls = 0;
-    } counting;
+    CountingListener counting;
     uint64_t const frames = 3000;
     std::string const path = writeAiffWithMarkers(dir / "m.aiff", 2, frames, {{1, 100, "a"}, {2, 2990, "b"}});
     auto player = makePlayer(2);
@@ -216,7 +212,7 @@ TEST_F(AudioFilePlayerTest, TheAudioStepAllocatesNothing)
     for (int block = 0; block < 60; ++block)
         player->Process(out);
     EXPECT_EQ(allocations.count(), 0);
-    EXPECT_GT(counting.calls, 50) << "markers, progress, fill level and the end were reported";
+    EXPECT_GT(counting.calls.load(), 50) << "markers, progress, fill level and the end were reported";
 }
 
 TEST_F(AudioFilePlayerTest, OutputsFollowTheFileChannelsUpToThePlayers)
@@ -427,6 +423,38 @@ TEST_F(AudioFilePlayerTest, LoopsASegmentWithoutAGap)
     }
 }
 
+// Offline, blocks come faster than a slow disk delivers: each block waits for
+// its frames, also after the prefill and across a loop's turns.
+TEST_F(AudioFilePlayerTest, AnOfflineRenderHoldsEveryFrameOfASlowDisk)
+{
+    uint64_t const frames = 30000;
+    std::string const path = wave("slow.wav", 2, frames);
+    control->setDelay(std::chrono::milliseconds(3));
+    for (bool const looping : {false, true}) {
+        SCOPED_TRACE(looping);
+        auto player = makePlayer(2);
+        player->SetRenderingOffline(true);
+        player->OpenAudioFile(kvx::File(path));
+        if (looping) {
+            EXPECT_TRUE(send(*player, message("/loop", 1)));
+            player->Seek(ms(1000), ms(21000));
+        } else {
+            player->PlayWhole();
+        }
+        unsigned int const numBlocks = static_cast<unsigned int>(frames / blockSize + 20);
+        Output const output = runBlocks(*player, numBlocks, blockSize);
+        if (looping) {
+            for (uint64_t i = 0; i < numBlocks * uint64_t{blockSize}; ++i)
+                ASSERT_EQ(output.channels[1][i], expectedSample(1000 + i % 20000, 1)) << i;
+        } else {
+            expectFramesFrom(output, 0, 0, frames, 2);
+            expectSilenceFrom(output, frames, 2);
+            EXPECT_EQ(listener.count(Kind::end), 1);
+        }
+        listener.clear();
+    }
+}
+
 TEST_F(AudioFilePlayerTest, EachMarkerIsReportedOnceWhenItsFrameIsPlayed)
 {
     uint64_t const frames = 20000;
@@ -539,9 +567,15 @@ TEST_F(AudioFilePlayerTest, ARingThatCannotGrowLeavesThePlayerAsItWas)
     EXPECT_TRUE(player->IsPlaying());
     expectFramesFrom(runBlocks(*player, 1, blockSize), 0, 2 * blockSize, blockSize, 1);
 
+    // The audio step hands the file to the buffering thread, which opens it.
     EXPECT_TRUE(player->ProcessOsc(message("/open", wide.c_str()), kvx::MessageFlag::normal, true));
     expectFramesFrom(runBlocks(*player, 1, blockSize), 0, 3 * blockSize, blockSize, 1);
-    std::vector<std::string> const errors = errorsAndWarnings();
+    std::vector<std::string> errors;
+    for (int tries = 0; tries < 1000 && errors.empty(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        errors = errorsAndWarnings();
+    }
+    EXPECT_TRUE(player->IsPlaying());
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("Overly large buffer allocation ("), std::string::npos) << errors[0];
     EXPECT_EQ(player->GetStateAsOscBundle().ToStringArray()[0].ToStdString(), "/filename \"" + current + "\"");

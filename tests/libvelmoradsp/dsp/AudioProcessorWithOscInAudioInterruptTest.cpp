@@ -252,7 +252,7 @@ TEST(AudioProcessorWithOscInAudioInterrupt, StateIsTheSubclassStateThenTheDspSta
     EXPECT_EQ(lines(p.GetStateAsOscBundle()), (Lines{"/log 7 ,h"}));
 }
 
-TEST(AudioProcessorWithOscInAudioInterrupt, RestoringAStateKeepsTheHostSettingsAndItsAutoMuteSwitch)
+TEST(AudioProcessorWithOscInAudioInterrupt, OnlyARestoredStateKeepsTheHostSettingsAndItsAutoMuteSwitch)
 {
     Processor saved(0, 3);
     saved.Configure(96000, 1024, true);
@@ -260,7 +260,9 @@ TEST(AudioProcessorWithOscInAudioInterrupt, RestoringAStateKeepsTheHostSettingsA
     saved.ProcessDspMessage(message("/verbose", "minimal"), MessageFlag::normal);
     OscBundle const state = saved.GetDspStateAsOscBundle();
 
-    // Every route by which a stored state comes back.
+    // Every road by which the same bundle arrives: only a preset load and a
+    // snapshot recall say they restore a state; a bundle sent by the host,
+    // at once or through the queue, acts as its messages sent one by one.
     auto const viaPreset = [&](Processor& p) { return p.LoadPresetFrom(state, MessageFlag::normal); };
     auto const viaBundle = [&](Processor& p) { return p.ProcessOsc(state, MessageFlag::normal, false); };
     auto const viaQueue = [&](Processor& p) {
@@ -274,16 +276,29 @@ TEST(AudioProcessorWithOscInAudioInterrupt, RestoringAStateKeepsTheHostSettingsA
         p.GetSnapshotManager().RecallSnaphot(0);
         return true;
     };
-    std::function<bool(Processor&)> const routes[] = {viaPreset, viaBundle, viaQueue, viaSnapshot};
-    for (auto const& route : routes) {
+    struct Road {
+        char const* name;
+        std::function<bool(Processor&)> send;
+        bool restores;
+    };
+    Road const roads[] = {
+        {"preset", viaPreset, true},
+        {"bundle", viaBundle, false},
+        {"queued bundle", viaQueue, false},
+        {"snapshot", viaSnapshot, true},
+    };
+    for (Road const& road : roads) {
+        SCOPED_TRACE(road.name);
         Processor p(0, 3);
         Console console(p);
         p.Configure(48000, 256, true);
-        EXPECT_TRUE(route(p));
+        EXPECT_TRUE(road.send(p));
         EXPECT_TRUE(console.posts.empty());
-        EXPECT_EQ(p.GetSamplerate(), 48000);
-        EXPECT_EQ(p.GetMaxBlockSize(), 256u);
-        EXPECT_FALSE(p.IsAutoMuteEnabled());
+        EXPECT_EQ(p.GetSamplerate(), road.restores ? 48000 : 96000);
+        EXPECT_EQ(p.GetMaxBlockSize(), road.restores ? 256u : 1024u);
+        // Sent plainly, the attack time switches auto-mute on; restored, the
+        // switch stored beside it decides.
+        EXPECT_EQ(p.IsAutoMuteEnabled(), !road.restores);
         EXPECT_TRUE(p.IsBypassed());
         EXPECT_EQ(p.GetVerbosity(), kvx::Verbosity::minimal);
     }

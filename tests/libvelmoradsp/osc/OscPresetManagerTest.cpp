@@ -253,3 +253,43 @@ TEST(OscPresetManager, FailedSaveKeepsTheOldFileAndSaysWhy)
     EXPECT_NE(readFile(saved), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.trash()), std::filesystem::directory_iterator()), 1);
 }
+
+// Any text file can be named by mistake: its lines are refused one by one,
+// each quoted briefly, and the tenth ends the load with one error for the file.
+TEST(OscPresetManager, ALoadOfTextThatIsNoPresetStopsAfterTenRefusedLines)
+{
+    TemporaryHome home;
+    TestProcessor processor;
+    std::filesystem::path const text = home.path() / "notes.txt";
+    std::string lines = "/gain 0.5\n";
+    for (int i = 0; i < 10000; ++i)
+        lines += "line " + std::to_string(i) + " of some prose that runs on for well over sixty characters, " +
+                 "as prose does\n";
+    writeFile(text, lines);
+    LogCapture quiet;
+    EXPECT_THROW(processor.LoadPreset(fileAt(text), MessageFlag::normal), kvx::Exception);
+
+    std::vector<std::string> const texts = processor.listener.texts();
+    ASSERT_EQ(texts.size(), 10u);
+    // 60 characters of the line and "..." at most between the quotes.
+    std::string const frame = "when processing \"\". Reason: unsupported message ?";
+    for (std::string const& refused : texts) {
+        EXPECT_EQ(refused.rfind("when processing \"line ", 0), 0u) << refused;
+        EXPECT_LE(refused.size(), frame.size() + 63) << refused;
+    }
+    EXPECT_NE(texts[9].find("line 9 "), std::string::npos) << texts[9];
+    try {
+        processor.LoadPreset(fileAt(text), MessageFlag::normal);
+    } catch (kvx::Exception const& stopped) {
+        EXPECT_NE(std::string(stopped.what()).find("stopped loading \"" + text.string() + "\" after 10 refused lines"),
+                  std::string::npos)
+            << stopped.what();
+    }
+
+    // A preset with a few refused lines still loads to its end.
+    writeFile(text, "/nothing 1\n/gain 0.25\n/neither\n");
+    processor.listener.posts.clear();
+    EXPECT_FALSE(processor.LoadPreset(fileAt(text), MessageFlag::normal));
+    EXPECT_EQ(processor.listener.texts().size(), 2u);
+    EXPECT_EQ(processor.gain, 0.25);
+}

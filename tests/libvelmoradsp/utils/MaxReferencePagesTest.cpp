@@ -24,7 +24,7 @@ struct PageInputs {
     String digest = "plays sound files from disk";
     String description = "<o>kelt5.dizavu~</o> streams a file; the <m>channels</m> attribute sets its outputs."
                          "<br/>Gain rises 100% & more, 5% per step, #1 in {a} at $0 with a_b; x < y > z, a\\b^2, H\xC3\xB6he.";
-    String seeAlso = "kelt5.trip~, sfplay~";
+    String seeAlso = "kelt5.trip~, play~";
     StringArray attributes = StringArray::FromCArray({"_parameter_range", "buffersize", "channels", "mc",
                                                       "patching_rect", "varname"});
     kvx::OscDocumentation documentation;
@@ -229,7 +229,7 @@ TEST(MaxReferencePages, XmlPageStructure)
               std::string::npos);
     EXPECT_NE(page.find("<arg type=\"int][number\"/>"), std::string::npos);
     EXPECT_NE(page.find("<description>mute the output.<br/>Possible values: 0 1.</description>"), std::string::npos);
-    EXPECT_NE(page.find("  <seealsolist>\r\n    <seealso name=\"kelt5.trip~\"/>\r\n    <seealso name=\"sfplay~\"/>\r\n"
+    EXPECT_NE(page.find("  <seealsolist>\r\n    <seealso name=\"kelt5.trip~\"/>\r\n    <seealso name=\"play~\"/>\r\n"
                         "    <seealso name=\"kelt5.overview\"/>\r\n  </seealsolist>\r\n</c74object>\r\n"),
               std::string::npos);
     EXPECT_NE(withoutComment(page).find("<seealsolist>\r\n"), std::string::npos);

@@ -10,6 +10,7 @@
 #include "dsp/AudioFilePlayer.h"
 #include "memory/AudioBuffer.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -66,6 +67,15 @@ private:
     mutable std::mutex mutex;
     std::condition_variable added;
     std::vector<Report> recorded;
+};
+
+// Counts the reports without keeping them: a listener that allocates nothing.
+struct CountingListener : kvx::AudioFilePlayer::Listener {
+    void EndOfAudioFile() override { ++calls; }
+    void Progress(double) override { ++calls; }
+    void BufferingChanged(double) override { ++calls; }
+    void MessageForDump(kvx::OscBundle const&) override { ++calls; }
+    std::atomic<int> calls{0};
 };
 
 // The host's console in place: every notification, as "kind: text".

@@ -2,6 +2,7 @@
 
 #include "../../common/LogCapture.h"
 #include "../player/PlayerTestSupport.h"
+#include "AllocationCounter.h"
 #include "TestEnvironment.h"
 #include "dsp/ConcurrentListenerList.h"
 #include "files/File.h"
@@ -258,4 +259,53 @@ TEST(ConcurrentListenerList, ARemovedListenerIsNotCalledOnceRemoveHasReturned)
         caller.join();
     EXPECT_EQ(moving.lateCalls.load(), 0);
     EXPECT_GT(kept.calls.load(), 0);
+}
+
+// While DSP runs, messages wait for the audio step. With the buffering thread
+// held inside a read (and the reader lock), the step's seeks, starts and
+// opens neither wait, nor allocate, nor open a file: a seek is set up by a
+// later block, silent until then, and the file to open goes to the
+// buffering thread, which opens it once its read is done.
+TEST_F(AudioFilePlayerThreadTest, QueuedMessagesOfTheAudioStepNeitherWaitNorAllocateNorOpen)
+{
+    CountingListener counting;
+    std::string const other = writeSoundFile(dir / "other.wav", 1, 1000, 48000).string();
+    player->OpenAudioFile(kvx::File(path));
+    player->PlayWhole();
+    holdTheNextRead();
+    player->RemoveListener(&listener);
+    player->AddListener(&counting);
+    kvx::OscMessage seek{kvx::OscAddressPattern("/seek")};
+    seek.Add(1000.0f);
+    kvx::OscMessage open{kvx::OscAddressPattern("/filename")};
+    open.Add(kvx::String(other));
+    for (kvx::OscMessage const& message : {seek, kvx::OscMessage(kvx::OscAddressPattern("/start")), seek, open})
+        player->ProcessOsc(message, kvx::MessageFlag::normal, true);
+
+    long allocations = -1;
+    kvx::AudioBuffer<float> out(2, blockSize);
+    kvx::AudioBuffer<float> in(0, blockSize);
+    bool const finished = finishesWhileTheReadWaits(*control, [&] {
+        testing_support::AllocationCounter counter;
+        for (int block = 0; block < 20; ++block)
+            player->Perform(out, in);
+        allocations = counter.count();
+    });
+    ASSERT_TRUE(finished) << "an audio block waited for the reader lock";
+    EXPECT_EQ(allocations, 0);
+    EXPECT_FALSE(control->reads().empty());
+    EXPECT_GT(counting.calls.load(), 0);
+
+    // Once the read returns, the buffering thread opens the file asked for.
+    control->openGate();
+    kvx::StringArray lines;
+    for (int tries = 0; tries < 2000; ++tries) {
+        player->PrintInfos(lines);
+        if (lines.Size() > 0 && lines[0].Contains(kvx::String("other.wav")))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GT(lines.Size(), 0u);
+    EXPECT_TRUE(lines[0].Contains(kvx::String("other.wav"))) << lines[0];
+    player->RemoveListener(&counting);
 }
