@@ -10,6 +10,8 @@ SimdLevel bestSimdLevel()
     // Asked once: plans of several threads may be built at the same time.
     static const SimdLevel level = [] {
         __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f"))
+            return SimdLevel::Avx512;
         return __builtin_cpu_supports("avx") ? SimdLevel::Avx : SimdLevel::Sse;
     }();
     return level;
@@ -20,6 +22,8 @@ namespace {
 const FftKernels<float>& kernelsFor(SimdLevel level, float)
 {
     switch (level) {
+    case SimdLevel::Avx512:
+        return kAvx512KernelsFloat;
     case SimdLevel::Avx:
         return kAvxKernelsFloat;
     case SimdLevel::Sse:
@@ -32,6 +36,8 @@ const FftKernels<float>& kernelsFor(SimdLevel level, float)
 const FftKernels<double>& kernelsFor(SimdLevel level, double)
 {
     switch (level) {
+    case SimdLevel::Avx512:
+        return kAvx512KernelsDouble;
     case SimdLevel::Avx:
         return kAvxKernelsDouble;
     case SimdLevel::Sse:
@@ -97,7 +103,7 @@ void PowerOfTwoFft<T>::build(Layout& layout, int points, SimdLevel level)
         const int width = kernelsFor(level, T()).width;
         if (points % width == 0 && points >= width * width)
             break;
-        level = level == SimdLevel::Avx ? SimdLevel::Sse : SimdLevel::Scalar;
+        level = static_cast<SimdLevel>(static_cast<int>(level) - 1);
     }
     const FftKernels<T>* kernels = &kernelsFor(level, T());
     layout.kernels = kernels;
@@ -135,14 +141,19 @@ void PowerOfTwoFft<T>::build(Layout& layout, int points, SimdLevel level)
         throw std::invalid_argument("FFT size with a prime factor above 5");
     for (int radix : radices) {
         RadixStage stage{radix, static_cast<int>(span), static_cast<long>(layout.twiddles.size())};
-        for (int q = 1; q < radix; ++q) {
-            const std::size_t re = layout.twiddles.size();
-            layout.twiddles.resize(re + 2 * span);
-            for (long j = 0; j < span; ++j) {
+        // The passes read the twiddles of one vector of outputs from one place: for each
+        // vector of j, radix − 1 pairs of a vector of real parts and one of imaginary parts
+        // (vectors of one value where the span is narrower than the kernels' vectors).
+        const long w = span % width == 0 ? width : 1;
+        const std::size_t first = layout.twiddles.size();
+        layout.twiddles.resize(first + 2 * (radix - 1) * span);
+        for (long j = 0; j < span; ++j) {
+            for (int q = 1; q < radix; ++q) {
                 long double c, s;
                 unitRoot(q * j, radix * span, c, s);
-                layout.twiddles[re + j] = static_cast<T>(c);
-                layout.twiddles[re + span + j] = static_cast<T>(-s);
+                const std::size_t re = first + 2 * (radix - 1) * (j - j % w) + 2 * w * (q - 1) + j % w;
+                layout.twiddles[re] = static_cast<T>(c);
+                layout.twiddles[re + w] = static_cast<T>(-s);
             }
         }
         layout.stages.push_back(stage);

@@ -7,7 +7,7 @@
 namespace libfft_implementation {
 
 // Instruction sets the power-of-two kernels are built for.
-enum class SimdLevel { Scalar, Sse, Avx };
+enum class SimdLevel { Scalar, Sse, Avx, Avx512 };
 
 // The widest instruction set this processor and operating system run.
 SimdLevel bestSimdLevel();

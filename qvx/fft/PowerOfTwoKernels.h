@@ -247,6 +247,37 @@ LIBFFT_KERNEL_INLINE void butterfly5(typename S::V* r, typename S::V* i)
     quarterTurnPair<S, Inverse>(a2r, a2i, b2r, b2i, r[2], i[2], r[3], i[3]);
 }
 
+// Two 8-point transforms of the even and odd inputs, joined by the sixteenth roots of unity.
+template <class S, bool Inverse>
+LIBFFT_KERNEL_INLINE void butterfly16(typename S::V* r, typename S::V* i)
+{
+    using V = typename S::V;
+    using T = typename S::T;
+    // cos(πk/8); sin(πk/8) is kCos[|4 − k|].
+    constexpr long double kCos[8] = {1.0L, 0.92387953251128675613L, 0.70710678118654752440L, 0.38268343236508977173L,
+                                     0.0L, -0.38268343236508977173L, -0.70710678118654752440L, -0.92387953251128675613L};
+    V er[8], ei[8], orr[8], oi[8];
+    #pragma GCC unroll 8
+    for (int q = 0; q < 8; ++q) {
+        er[q] = r[2 * q];
+        ei[q] = i[2 * q];
+        orr[q] = r[2 * q + 1];
+        oi[q] = i[2 * q + 1];
+    }
+    butterfly8<S, Inverse>(er, ei);
+    butterfly8<S, Inverse>(orr, oi);
+    #pragma GCC unroll 8
+    for (int k = 1; k < 8; ++k)
+        rotate<S, Inverse>(orr[k], oi[k], S::set1(static_cast<T>(kCos[k])), S::set1(static_cast<T>(-kCos[k < 4 ? 4 - k : k - 4])));
+    #pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+        r[k] = er[k] + orr[k];
+        i[k] = ei[k] + oi[k];
+        r[k + 8] = er[k] - orr[k];
+        i[k + 8] = ei[k] - oi[k];
+    }
+}
+
 template <class S, int R, bool Inverse>
 LIBFFT_KERNEL_INLINE void butterfly(typename S::V* r, typename S::V* i)
 {
@@ -258,8 +289,10 @@ LIBFFT_KERNEL_INLINE void butterfly(typename S::V* r, typename S::V* i)
         butterfly4<S, Inverse>(r, i);
     else if constexpr (R == 5)
         butterfly5<S, Inverse>(r, i);
-    else
+    else if constexpr (R == 8)
         butterfly8<S, Inverse>(r, i);
+    else
+        butterfly16<S, Inverse>(r, i);
 }
 
 // One pass of radix R whose span is a multiple of the vector width (or any span for
@@ -279,8 +312,8 @@ void radixPass(In in, Out out, long points, long span, const typename S::T* tw)
             if (span > 1) {
                 #pragma GCC unroll 8
                 for (int q = 1; q < R; ++q) {
-                    const typename S::T* w = tw + (q - 1) * 2 * span + j;
-                    rotate<S, Inverse>(r[q], i[q], S::load(w), S::load(w + span));
+                    const typename S::T* w = tw + 2 * (R - 1) * j + 2 * S::W * (q - 1);
+                    rotate<S, Inverse>(r[q], i[q], S::load(w), S::load(w + S::W));
                 }
             }
             butterfly<S, R, Inverse>(r, i);
@@ -334,13 +367,13 @@ void transposingPass(In in, typename S::T* yr, typename S::T* yi, long points)
     long k = 0;
     for (; k + W <= stride; k += W) {
         V r[W], i[W];
-        #pragma GCC unroll 8
+        #pragma GCC unroll 16
         for (int q = 0; q < W; ++q)
             in.load(k + q * stride, r[q], i[q]);
         butterfly<S, W, Inverse>(r, i);
         S::transpose(r);
         S::transpose(i);
-        #pragma GCC unroll 8
+        #pragma GCC unroll 16
         for (int l = 0; l < W; ++l) {
             S::store(yr + (k + l) * W, r[l]);
             S::store(yi + (k + l) * W, i[l]);

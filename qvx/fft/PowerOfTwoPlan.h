@@ -6,8 +6,8 @@
 namespace libfft_implementation {
 
 // One pass of the autosort (Stockham) transform: `radix` sub-transforms of length `span`
-// combined into transforms of length radix·span; its twiddles start at `twiddle`, as
-// radix − 1 pairs of (real, imaginary) blocks of `span` values each.
+// combined into transforms of length radix·span; its twiddles start at `twiddle`: for each
+// vector of the span, radix − 1 pairs of (real, imaginary) vectors.
 struct RadixStage {
     int radix;
     int span;
@@ -53,5 +53,7 @@ extern const FftKernels<float> kSseKernelsFloat;
 extern const FftKernels<double> kSseKernelsDouble;
 extern const FftKernels<float> kAvxKernelsFloat;
 extern const FftKernels<double> kAvxKernelsDouble;
+extern const FftKernels<float> kAvx512KernelsFloat;
+extern const FftKernels<double> kAvx512KernelsDouble;
 
 } // namespace libfft_implementation

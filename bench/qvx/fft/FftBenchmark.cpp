@@ -1,6 +1,7 @@
 // Times the library's transforms beside FFTW's (planned with FFTW_MEASURE) and prints the
-// ratios, ours over FFTW's, as a table after the individual figures. Each figure is the
-// fastest of several repetitions, which keeps the ratios steady on a busy machine.
+// ratios, ours over FFTW's, as a table after the individual figures: what, our time, FFTW's
+// time, ratio. Each figure is the fastest of several repetitions, which keeps the ratios
+// steady on a busy machine; pin the run to one core (taskset) for steadier figures still.
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -132,7 +133,7 @@ void registerAll(const char* precision)
                             benchmark::RegisterBenchmark(key(precision, kind, n, "ours-shared").c_str(), ours<T>,
                                                          kind, n, true),
                             benchmark::RegisterBenchmark(key(precision, kind, n, "fftw").c_str(), fftw<T>, kind, n)})
-                b->Repetitions(5)->MinTime(0.05);
+                b->Repetitions(9)->MinTime(0.02);
         }
     }
 }
@@ -154,20 +155,20 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // Our figures through a one-entry cache; those through the process-wide tables are
+    // in the lines above the table.
     void printRatios() const
     {
-        std::printf("\n%-7s %-16s %7s %12s %12s %12s %8s %14s\n", "type", "transform", "size", "ours ns",
-                    "shared ns", "fftw ns", "ratio", "ratio shared");
+        std::printf("\n%-30s %12s %12s %8s\n", "what", "ours ns", "FFTW ns", "ratio");
         for (const char* precision : {"float", "double"}) {
             for (Kind kind : {Kind::RealForward, Kind::RealInverse, Kind::ComplexForward}) {
                 for (int n : kSizes) {
                     const double o = time(key(precision, kind, n, "ours"));
-                    const double s = time(key(precision, kind, n, "ours-shared"));
                     const double f = time(key(precision, kind, n, "fftw"));
                     if (o <= 0 || f <= 0)
                         continue;
-                    std::printf("%-7s %-16s %7d %12.1f %12.1f %12.1f %8.2f %14.2f\n", precision, kindName(kind), n,
-                                o, s, f, o / f, s / f);
+                    const std::string what = std::string(precision) + " " + kindName(kind) + " " + std::to_string(n);
+                    std::printf("%-30s %12.1f %12.1f %8.2f\n", what.c_str(), o, f, o / f);
                 }
             }
         }

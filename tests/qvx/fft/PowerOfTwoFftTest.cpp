@@ -14,9 +14,9 @@ namespace {
 
 std::vector<SimdLevel> levelsOfThisMachine()
 {
-    std::vector<SimdLevel> levels = {SimdLevel::Scalar, SimdLevel::Sse};
-    if (libfft_implementation::bestSimdLevel() == SimdLevel::Avx)
-        levels.push_back(SimdLevel::Avx);
+    std::vector<SimdLevel> levels;
+    for (int level = 0; level <= static_cast<int>(libfft_implementation::bestSimdLevel()); ++level)
+        levels.push_back(static_cast<SimdLevel>(level));
     return levels;
 }
 
