@@ -6,6 +6,7 @@ namespace qvx_internal {
 
 MessageKeyArguments const kMessageKeys[] = {
     {"general:bad_alloc", "ss"},
+    {"general:changerrfile", "ss"},
     {"message:nomessage", "s"},
     {"qvx:prematureterm", ""},
     {"window:string_zero", ""},

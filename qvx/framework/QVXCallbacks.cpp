@@ -4,13 +4,16 @@ QVXCallbackRec gQVXCallbacks;
 
 namespace qvx_internal {
 
+std::mutex mutex_errfile;
+
 void reportMessageV(char const* format, va_list args)
 {
     if (gQVXCallbacks.reportMessage) {
         gQVXCallbacks.reportMessage(format, args);
         return;
     }
-    std::vfprintf(gQVXCallbacks.errfile ? gQVXCallbacks.errfile : stderr, format, args);
+    std::lock_guard<std::mutex> lock(mutex_errfile);
+    std::vfprintf(gQVXCallbacks.errfile, format, args);
 }
 
 } // namespace qvx_internal

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 
 struct P_handle;
 
@@ -17,15 +18,19 @@ struct QVXCallbackRec {
     void (*reportError)(char const* format, va_list args) = nullptr;
     void (*panic)(char const* text) = nullptr;
     void (*setProgressString)(P_handle* run, char const* text) = nullptr;
-    void (*reportProgress)(P_handle* run, double start, double end, double current, void* data) = nullptr;
+    void (*reportProgress)(P_handle* run, double start, double length, double current, void* data) = nullptr;
     void (*closeProgress)(P_handle* run) = nullptr;
     void (*exit)(int code) = nullptr;
-    std::FILE* errfile = nullptr;
+    // Guarded by qvx_internal::mutex_errfile.
+    std::FILE* errfile = stderr;
 };
 
 extern QVXCallbackRec gQVXCallbacks;
 
 namespace qvx_internal {
+
+// Held by every writer of the error file and while it is switched.
+extern std::mutex mutex_errfile;
 
 // Hands a format and its arguments to the report-message operation (or to
 // the standard error stream while no callback set is installed).

@@ -1,0 +1,159 @@
+#include "program/LibraryStartup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "framework/LangMessages.h"
+#include "framework/QVXCallbacks.h"
+#include "program/CallbackSets.h"
+
+namespace qvx_internal {
+
+std::atomic<bool> qvx_is_initialized{false};
+std::mutex mutex_init_qvx;
+std::mutex mutex_callbacks;
+
+char const* version_qvx() { return "$Revision: qvx 2.99.94 $"; }
+
+} // namespace qvx_internal
+
+using namespace qvx_internal;
+
+namespace {
+
+constexpr std::size_t kNameLength = 1024;
+constexpr std::int64_t kReplaceableCount = 6;
+
+std::atomic<bool> gCallbacksAreInitialized{false};
+// Guarded by mutex_errfile, like the error file itself.
+char errfilename[kNameLength] = "";
+
+// Under mutex_callbacks, with no set installed yet.
+void installSet(bool standalone)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_errfile);
+        gQVXCallbacks.errfile = stderr;
+        std::snprintf(errfilename, kNameLength, "%s", "stderr");
+    }
+    QVXCallbackRec& table = gQVXCallbacks;
+    table.version = 2;
+    table.count = kReplaceableCount;
+    if (standalone) {
+        table.reportMessage = prg_stdcbk_reportmessage;
+        table.reportError = prg_stdcbk_reporterror;
+        table.panic = prg_stdcbk_panic;
+        table.setProgressString = prg_stdcbk_setprogressstring;
+        table.reportProgress = prg_stdcbk_reportprogress;
+        table.closeProgress = prg_stdcbk_closeprogress;
+        table.exit = prg_stdcbk_exitqvx;
+    } else {
+        table.reportMessage = so_stdcbk_reportmessage;
+        table.reportError = so_stdcbk_reporterror;
+        table.panic = so_stdcbk_panic;
+        table.setProgressString = so_stdcbk_setprogressstring;
+        table.reportProgress = so_stdcbk_reportprogress;
+        table.closeProgress = so_stdcbk_closeprogress;
+        table.exit = so_stdcbk_exitqvx;
+    }
+}
+
+// The caller's k-th replaceable callback over the table's, when it has one.
+void takeCallback(QVXCallbackRec const& from, int k)
+{
+    QVXCallbackRec& to = gQVXCallbacks;
+    switch (k) {
+    case 0:
+        if (from.reportMessage)
+            to.reportMessage = from.reportMessage;
+        break;
+    case 1:
+        if (from.reportError)
+            to.reportError = from.reportError;
+        break;
+    case 2:
+        if (from.panic)
+            to.panic = from.panic;
+        break;
+    case 3:
+        if (from.setProgressString)
+            to.setProgressString = from.setProgressString;
+        break;
+    case 4:
+        if (from.reportProgress)
+            to.reportProgress = from.reportProgress;
+        break;
+    case 5:
+        if (from.closeProgress)
+            to.closeProgress = from.closeProgress;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+bool qvx_2_99_94::initLibrary(bool standalone)
+{
+    if (qvx_is_initialized.load(std::memory_order_acquire))
+        return true;
+    std::lock_guard<std::mutex> lock(mutex_init_qvx);
+    if (!qvx_is_initialized.load(std::memory_order_relaxed)) {
+        init_qvx_callbacks(standalone);
+        qvx_is_initialized.store(true, std::memory_order_release);
+    }
+    return true;
+}
+
+void init_qvx_callbacks(bool standalone)
+{
+    if (gCallbacksAreInitialized.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> lock(mutex_callbacks);
+    if (gCallbacksAreInitialized.load(std::memory_order_relaxed))
+        return;
+    installSet(standalone);
+    gCallbacksAreInitialized.store(true, std::memory_order_release);
+}
+
+void set_qvx_callbacks(QVXCallbackRec* record)
+{
+    if (gCallbacksAreInitialized.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> lock(mutex_callbacks);
+    if (gCallbacksAreInitialized.load(std::memory_order_relaxed))
+        return;
+    installSet(false);
+    if (record) {
+        std::int64_t const count = std::min(record->count, kReplaceableCount);
+        for (int k = 0; k < count; ++k)
+            takeCallback(*record, k);
+    }
+    gCallbacksAreInitialized.store(true, std::memory_order_release);
+}
+
+void set_errorfile(char const* name)
+{
+    std::string current;
+    {
+        std::lock_guard<std::mutex> lock(mutex_errfile);
+        if (std::strncmp(name, errfilename, kNameLength) == 0)
+            return;
+        bool const toStderr = std::strcmp(name, "stderr") == 0;
+        std::FILE* file = toStderr ? stderr : std::fopen(name, "a");
+        if (file) {
+            std::FILE* previous = gQVXCallbacks.errfile;
+            gQVXCallbacks.errfile = file;
+            std::snprintf(errfilename, kNameLength, "%s", name);
+            if (previous && previous != stderr && previous != file)
+                std::fclose(previous);
+            return;
+        }
+        current = errfilename;
+    }
+    // The warning itself goes to the error file, so it waits for the lock to be released.
+    ComplexWarning(LookupMessage("general:changerrfile"), name, current.c_str());
+}

@@ -1,0 +1,19 @@
+#include "program/MessageWithArgs.h"
+
+#include <cstdarg>
+
+#include "framework/LangMessages.h"
+#include "framework/QVXCallbacks.h"
+
+void MESSAGE_with_args(char const* key, ...)
+{
+    ComplexMessage("\n");
+    char const* const text = LookupMessage(key);
+    if (qvx_internal::l_quiet.load(std::memory_order_relaxed) == 0) {
+        va_list args;
+        va_start(args, key);
+        qvx_internal::reportMessageV(text, args);
+        va_end(args);
+    }
+    ComplexMessage("\n");
+}
