@@ -60,38 +60,29 @@ void installSet(bool standalone)
     }
 }
 
-// The caller's k-th replaceable callback over the table's, when it has one.
-void takeCallback(QVXCallbackRec const& from, int k)
+template <class Callback>
+void replaceIfSet(Callback& to, Callback from)
+{
+    if (from)
+        to = from;
+}
+
+// The caller's replaceable callbacks, in table order, over the table's.
+void takeCallbacks(QVXCallbackRec const& from, std::int64_t count)
 {
     QVXCallbackRec& to = gQVXCallbacks;
-    switch (k) {
-    case 0:
-        if (from.reportMessage)
-            to.reportMessage = from.reportMessage;
-        break;
-    case 1:
-        if (from.reportError)
-            to.reportError = from.reportError;
-        break;
-    case 2:
-        if (from.panic)
-            to.panic = from.panic;
-        break;
-    case 3:
-        if (from.setProgressString)
-            to.setProgressString = from.setProgressString;
-        break;
-    case 4:
-        if (from.reportProgress)
-            to.reportProgress = from.reportProgress;
-        break;
-    case 5:
-        if (from.closeProgress)
-            to.closeProgress = from.closeProgress;
-        break;
-    default:
-        break;
-    }
+    if (count > 0)
+        replaceIfSet(to.reportMessage, from.reportMessage);
+    if (count > 1)
+        replaceIfSet(to.reportError, from.reportError);
+    if (count > 2)
+        replaceIfSet(to.panic, from.panic);
+    if (count > 3)
+        replaceIfSet(to.setProgressString, from.setProgressString);
+    if (count > 4)
+        replaceIfSet(to.reportProgress, from.reportProgress);
+    if (count > 5)
+        replaceIfSet(to.closeProgress, from.closeProgress);
 }
 
 } // namespace
@@ -127,11 +118,8 @@ void set_qvx_callbacks(QVXCallbackRec* record)
     if (gCallbacksAreInitialized.load(std::memory_order_relaxed))
         return;
     installSet(false);
-    if (record) {
-        std::int64_t const count = std::min(record->count, kReplaceableCount);
-        for (int k = 0; k < count; ++k)
-            takeCallback(*record, k);
-    }
+    if (record)
+        takeCallbacks(*record, std::min(record->count, kReplaceableCount));
     gCallbacksAreInitialized.store(true, std::memory_order_release);
 }
 
