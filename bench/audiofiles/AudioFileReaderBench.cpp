@@ -1,4 +1,4 @@
-// Reads a long multichannel WAVE file (64 channels, 24-bit, 48 kHz, 10 minutes
+// Reads a long multichannel WAVE file (64 channels, 24-bit, 48 kHz, 3 minutes
 // unless KVX_BENCH_MINUTES says otherwise, written at start-up) from start to
 // end in blocks of 4096 frames, as the player's buffering thread does: through
 // our reader on its memory-mapped and its plain path, and through libsndfile's
@@ -30,10 +30,14 @@ constexpr unsigned bytesPerSample = 3;
 constexpr unsigned sampleRate = 48000;
 constexpr uint64_t blockFrames = 4096;
 
+// Each reader runs this often, the runs of the three interleaved in random
+// order, so that a change in the machine's load falls on all of them alike.
+constexpr int repetitions = 7;
+
 uint64_t numFrames()
 {
     char const* minutes = std::getenv("KVX_BENCH_MINUTES");
-    double const m = minutes != nullptr ? std::max(0.01, std::atof(minutes)) : 10.0;
+    double const m = minutes != nullptr ? std::max(0.01, std::atof(minutes)) : 3.0;
     return static_cast<uint64_t>(m * 60.0 * sampleRate);
 }
 
@@ -165,8 +169,8 @@ public:
     {
         ConsoleReporter::Finalize();
         double const reference = rates["Libsndfile"];
-        std::printf("\n%u channels, 24-bit, %.1f minutes at 48 kHz, blocks of %llu frames (best of 3):\n", numChannels,
-                    static_cast<double>(numFrames()) / sampleRate / 60.0, static_cast<unsigned long long>(blockFrames));
+        std::printf("\n%u channels, 24-bit, %.1f minutes at 48 kHz, blocks of %llu frames (best of %d):\n", numChannels,
+                    static_cast<double>(numFrames()) / sampleRate / 60.0, static_cast<unsigned long long>(blockFrames), repetitions);
         std::printf("%-28s %12s %18s\n", "", "MB/s", "vs libsndfile");
         for (auto const& [name, label] : {std::pair{"OursMapped", "our reader (memory map)"},
                                           std::pair{"OursPlain", "our reader (plain reads)"},
@@ -180,14 +184,18 @@ private:
 
 } // namespace
 
-BENCHMARK(OursMapped)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(OursPlain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(Libsndfile)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(OursMapped)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions);
+BENCHMARK(OursPlain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions);
+BENCHMARK(Libsndfile)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions);
 
 int main(int argc, char** argv)
 {
     kvx::ConsoleLog::SetType(3);
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     SideBySide reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

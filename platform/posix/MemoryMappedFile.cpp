@@ -1,5 +1,7 @@
 #include "files/MemoryMappedFile.h"
 
+#include "files/FileReader.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -18,8 +20,19 @@ MemoryMappedFile::MemoryMappedFile(File const& file, AccessMode const& mode) : r
         return;
     }
     handle = fd;
+    map(fd, writable);
+}
+
+MemoryMappedFile::MemoryMappedFile(FileReader const& reader) : rangeEnd(reader.GetSize())
+{
+    // The mapping stays valid after the reader closes its handle.
+    map(static_cast<int>(reader.GetHandle()), false);
+}
+
+void MemoryMappedFile::map(int fd, bool writable)
+{
     void* mapped = MAP_FAILED;
-    if (rangeEnd > rangeStart)
+    if (fd >= 0 && rangeEnd > rangeStart)
         mapped = ::mmap(nullptr, static_cast<size_t>(rangeEnd - rangeStart), PROT_READ | (writable ? PROT_WRITE : 0),
                         MAP_SHARED, fd, rangeStart);
     if (mapped == MAP_FAILED) {

@@ -30,15 +30,20 @@ constexpr int maxExponentByte = 28;
 } // namespace
 
 AiffFileReader::AiffFileReader(File const& file, InterleavedSampleData::Mapping mapping)
+    : AiffFileReader(std::make_unique<FileReader>(file), mapping)
 {
-    input = std::make_unique<FileReader>(file);
+}
+
+AiffFileReader::AiffFileReader(std::unique_ptr<FileReader> file, InterleavedSampleData::Mapping mapping)
+{
+    input = std::move(file);
     metadata.isFloatingPoint = false;
     metadata.format = aiffFileType;
     readHeader();
     if (!metadata.IsValid())
-        throw Exception("file " + file.GetFullPathName().Quoted('"') + " is not a valid AIFF file",
+        throw Exception("file " + input->GetFileName().GetFullPathName().Quoted('"') + " is not a valid AIFF file",
                         SourceLineInfo("KvxAiffFileReader", __LINE__, __PRETTY_FUNCTION__), true, false);
-    samples.open(file, mapping, dataStart, frameSize, metadata.numChannels, metadata.bitDepth, metadata.isFloatingPoint,
+    samples.open(*input, mapping, dataStart, frameSize, metadata.numChannels, metadata.bitDepth, metadata.isFloatingPoint,
                  littleEndian, false);
 }
 

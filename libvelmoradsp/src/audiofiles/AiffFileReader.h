@@ -14,6 +14,8 @@ public:
     // Throws the file reader's exceptions or "file ... is not a valid AIFF file".
     explicit AiffFileReader(File const& file,
                             InterleavedSampleData::Mapping mapping = InterleavedSampleData::Mapping::whenPossible);
+    // The same on a file already open, read from its start.
+    AiffFileReader(std::unique_ptr<FileReader> file, InterleavedSampleData::Mapping mapping);
     ~AiffFileReader() override;
 
     static bool CanHandleThisFile(File const& file);

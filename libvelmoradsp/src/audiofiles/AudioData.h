@@ -72,6 +72,17 @@ inline float Float32::decode(unsigned char const* p) noexcept
     return decodeBits(bytes32<Endianness>(p));
 }
 
+// The destination the readers deliver: integer encodings, decoded
+// left-justified, map onto [-1, 1) with one exact factor (nothing clipped);
+// floating-point ones pass unchanged.
+struct NormalisedFloat32 {
+    static constexpr float integerScale = 1.0f / 2147483648.0f;
+
+    static void store(void* slot, int32_t value) noexcept { Float32::store(slot, static_cast<float>(value) * integerScale); }
+    static void store(void* slot, float value) noexcept { Float32::store(slot, value); }
+    static void store(void* slot, double value) noexcept { Float32::store(slot, value); }
+};
+
 // Sources. Shifts are done on unsigned 32-bit values, so the sign of the
 // stored sample lands in bit 31.
 struct UInt8 {

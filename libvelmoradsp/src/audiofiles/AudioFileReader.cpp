@@ -9,8 +9,6 @@
 #include "files/FileReader.h"
 #include "memory/AudioBuffer.h"
 
-#include <cstring>
-
 namespace kvx {
 
 AudioFileReader::~AudioFileReader() = default;
@@ -22,16 +20,32 @@ std::unique_ptr<AudioFileReader> AudioFileReader::CreateReaderFor(File const& fi
     if (!file.ExistsAsFile())
         throw exceptions::NoSuchFile(file, KVX_SOURCE_LOCATION);
 
+    // The type is detected once, on the handle the chosen reader goes on
+    // reading (and mapping) through. A file that cannot be opened is left to
+    // the system reader, which refuses it.
+    std::unique_ptr<FileReader> input;
+    String type = unknownFileType;
+    try {
+        input = std::make_unique<FileReader>(file);
+        type = TryToDetermineFileType(*input);
+    } catch (...) {
+        input.reset();
+    }
+
     // A reader's own refusal passes out unchanged: no other reader is tried.
     std::unique_ptr<AudioFileReader> reader;
-    if (AiffFileReader::CanHandleThisFile(file))
-        reader = std::make_unique<AiffFileReader>(file);
-    else if (WavFileReader::CanHandleThisFile(file))
-        reader = std::make_unique<WavFileReader>(file);
-    else if (MP3FileReader::CanHandleThisFile(file))
-        reader = std::make_unique<MP3FileReader>(file);
-    else if (auto system = std::make_unique<CoreAudioFileReader>(file); system->IsOpened())
-        reader = std::move(system);
+    if (type == aiffFileType)
+        reader = std::make_unique<AiffFileReader>(std::move(input), InterleavedSampleData::Mapping::whenPossible);
+    else if (type == wavFileType)
+        reader = std::make_unique<WavFileReader>(std::move(input), InterleavedSampleData::Mapping::whenPossible);
+    else {
+        // These readers open the file their own way.
+        input.reset();
+        if (type == mp3FileType)
+            reader = std::make_unique<MP3FileReader>(file);
+        else if (auto system = std::make_unique<CoreAudioFileReader>(file); system->IsOpened())
+            reader = std::move(system);
+    }
 
     if (reader == nullptr || !reader->metadata.IsValid())
         throw Exception("File " + file.GetFullPathName().Quoted('"') + " is not a valid audio file.",
@@ -54,22 +68,7 @@ bool AudioFileReader::ReadSamples(AudioBufferBase<float>& buffer, size_t destSta
     channelPointers.Resize(numChannels);
     for (uint32_t c = 0; c < numChannels; ++c)
         channelPointers[c] = reinterpret_cast<int*>(buffer.GetWritePointer(c) + destStartSample);
-    if (!readSamples(channelPointers.Data(), numSamples, fileStartSample))
-        return false;
-    if (metadata.isFloatingPoint)
-        return true;
-
-    // Left-justified integers map onto [-1, 1) with one exact factor; nothing is clipped.
-    constexpr float scale = 1.0f / 2147483648.0f;
-    for (uint32_t c = 0; c < numChannels; ++c) {
-        float* const samples = buffer.GetWritePointer(c) + destStartSample;
-        for (uint64_t n = 0; n < numSamples; ++n) {
-            int32_t stored;
-            std::memcpy(&stored, samples + n, sizeof stored);
-            samples[n] = static_cast<float>(stored) * scale;
-        }
-    }
-    return true;
+    return readSamples(channelPointers.Data(), numSamples, fileStartSample);
 }
 
 String AudioFileReader::GetFileName() const

@@ -2,11 +2,14 @@
 
 #include "audiofiles/AudioData.h"
 #include "audiofiles/AudioFilesManager.h"
+#include "audiofiles/DeinterleavingKernels.h"
 #include "containers/Vector.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 namespace kvx {
 
@@ -42,14 +45,19 @@ public:
     struct ReadHelper {
         static void read(int* const* dest, uint64_t destOffset, int numDestChannels, void const* source,
                          int numSourceChannels, uint64_t numSamples) noexcept;
+
+    private:
+        // The vector kernel that does the same conversion, if there is one.
+        static constexpr DeinterleavingKernels::Encoding kernelEncoding() noexcept;
     };
 
 protected:
     AudioFileReader() = default;
 
-    // One pointer per file channel, each to numSamples 32-bit slots. A reader
-    // whose metadata says floating point writes floats; the others write
-    // left-justified 32-bit integers.
+    // One pointer per file channel, each to numSamples 32-bit slots, into
+    // which every reader writes the samples as floats: integer encodings
+    // already normalised (AudioData::NormalisedFloat32), in the same pass that
+    // decodes them.
     virtual bool readSamples(int* const* destSamples, uint64_t numSamples, uint64_t startSampleInFile) = 0;
 
     std::unique_ptr<FileReader> input;
@@ -57,6 +65,26 @@ protected:
 private:
     Vector<int*> channelPointers;
 };
+
+template <typename Dest, typename Source, typename Endianness>
+constexpr DeinterleavingKernels::Encoding AudioFileReader::ReadHelper<Dest, Source, Endianness>::kernelEncoding() noexcept
+{
+    using namespace AudioData;
+    using Encoding = DeinterleavingKernels::Encoding;
+    constexpr bool big = std::is_same_v<Endianness, BigEndian>;
+    if constexpr (!std::is_same_v<Dest, NormalisedFloat32>)
+        return Encoding::none;
+    else if constexpr (std::is_same_v<Source, Int16>)
+        return big ? Encoding::int16Big : Encoding::int16Little;
+    else if constexpr (std::is_same_v<Source, Int24>)
+        return big ? Encoding::int24Big : Encoding::int24Little;
+    else if constexpr (std::is_same_v<Source, Int32>)
+        return big ? Encoding::int32Big : Encoding::int32Little;
+    else if constexpr (std::is_same_v<Source, Float32>)
+        return big ? Encoding::float32Big : Encoding::float32Little;
+    else
+        return Encoding::none;
+}
 
 template <typename Dest, typename Source, typename Endianness>
 void AudioFileReader::ReadHelper<Dest, Source, Endianness>::read(int* const* dest, uint64_t destOffset,
@@ -90,16 +118,24 @@ void AudioFileReader::ReadHelper<Dest, Source, Endianness>::read(int* const* des
         return;
     }
 
-    // A few frames at a time, channel by channel: the frames stay in the
-    // first-level cache across the channels' passes, and each channel's slots
-    // are written in order. Frames of up to 256 bytes are first copied in
-    // file order, which streams from memory far faster than passes that jump
-    // across the frames; the copy keeps one byte beyond the tile where the
-    // block has one, for the single-load decoding below.
-    constexpr uint64_t framesPerTile = 32;
+    // A tile of frames at a time, channel by channel, each channel's slots
+    // written in order. Where the processor has the vector kernels, groups of
+    // eight channels go through them straight from the block, which they read
+    // in file order, 512 frames a tile so that each channel's slots are
+    // written in long runs; the other channels, and the frames the kernels
+    // leave, decode one sample at a time. Without the kernels, 32 frames a
+    // tile stay in the first-level cache across the channels' passes, and
+    // frames of up to 256 bytes are first copied in file order, which streams
+    // from memory far faster than passes that jump across the frames; the
+    // copy keeps one byte beyond the tile where the block has one, for the
+    // single-load decoding below.
+    constexpr auto encoding = kernelEncoding();
+    bool const useKernels = encoding != DeinterleavingKernels::Encoding::none && DeinterleavingKernels::available();
+    constexpr uint64_t framesPerCopiedTile = 32;
     constexpr size_t maxCopiedStride = 256;
-    alignas(64) unsigned char tile[framesPerTile * maxCopiedStride + 1];
-    bool const copied = stride <= maxCopiedStride;
+    alignas(64) unsigned char tile[framesPerCopiedTile * maxCopiedStride + 1];
+    bool const copied = stride <= maxCopiedStride && !(useKernels && numConverted >= 8);
+    uint64_t const framesPerTile = copied ? framesPerCopiedTile : 512;
     for (uint64_t first = 0; first < numSamples; first += framesPerTile) {
         uint64_t const count = first + framesPerTile < numSamples ? framesPerTile : numSamples - first;
         bool const isLastTile = first + count == numSamples;
@@ -108,22 +144,35 @@ void AudioFileReader::ReadHelper<Dest, Source, Endianness>::read(int* const* des
             std::memcpy(tile, tileFrames, count * stride + (isLastTile ? 0 : 1));
             tileFrames = tile;
         }
-        for (int i = 0; i < numConverted; ++i) {
-            if (dest[i] == nullptr)
-                continue;
+        // One channel's samples from frame `from` of the tile on.
+        auto decodeChannel = [&](int i, uint64_t from) noexcept {
             int* const slots = dest[i] + destOffset + first;
             unsigned char const* samples = tileFrames + sampleSize * i;
             if constexpr (requires { Source::template decodeBeforeMore<Endianness>(samples); }) {
                 // Every sample but the block's very last has a byte after it to spare.
                 uint64_t const wide = i + 1 < numSourceChannels || !isLastTile ? count : count - 1;
-                for (uint64_t n = 0; n < wide; ++n)
+                for (uint64_t n = from; n < wide; ++n)
                     Dest::store(slots + n, Source::template decodeBeforeMore<Endianness>(samples + n * stride));
-                for (uint64_t n = wide; n < count; ++n)
+                for (uint64_t n = from > wide ? from : wide; n < count; ++n)
                     Dest::store(slots + n, Source::template decode<Endianness>(samples + n * stride));
             } else {
-                for (uint64_t n = 0; n < count; ++n)
+                for (uint64_t n = from; n < count; ++n)
                     Dest::store(slots + n, Source::template decode<Endianness>(samples + n * stride));
             }
+        };
+        for (int i = 0; i < numConverted;) {
+            if (useKernels && i + 8 <= numConverted
+                && std::all_of(dest + i, dest + i + 8, [](int const* d) { return d != nullptr; })) {
+                uint64_t const done = DeinterleavingKernels::convertEightChannels(
+                    encoding, dest + i, destOffset + first, tileFrames + sampleSize * i, stride, count);
+                for (int k = i; k < i + 8; ++k)
+                    decodeChannel(k, done);
+                i += 8;
+                continue;
+            }
+            if (dest[i] != nullptr)
+                decodeChannel(i, 0);
+            ++i;
         }
     }
 }

@@ -79,12 +79,17 @@ bool AudioFilesManager::isDetectedAs(File const& file, String const& type) noexc
 
 String AudioFilesManager::TryToDetermineFileType(File const& file)
 {
-    uint32_t first = 0;
-    {
-        FileReader reader(file);
-        // The four bytes as a little-endian number, as they lie on disk.
-        first = static_cast<uint32_t>(reader.ReadInt());
-    }
+    FileReader reader(file);
+    return TryToDetermineFileType(reader);
+}
+
+String AudioFilesManager::TryToDetermineFileType(FileReader& input)
+{
+    File const& file = input.GetFileName();
+    input.SetPosition(0);
+    // The four bytes as a little-endian number, as they lie on disk.
+    auto const first = static_cast<uint32_t>(input.ReadInt());
+    input.SetPosition(0);
     if (first == magic("RIFF") || first == magic("RF64") || first == magic("BW64"))
         return wavFileType;
     if (first == magic("FORM"))

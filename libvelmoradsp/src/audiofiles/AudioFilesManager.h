@@ -9,6 +9,7 @@
 namespace kvx {
 
 class File;
+class FileReader;
 
 // What every sound-file reader knows once its file is open: the metadata,
 // and the type detection that decides which reader opens a file.
@@ -36,6 +37,8 @@ public:
     // From the first four bytes ("RIFF", "RF64", "BW64", "FORM"), else from the
     // extension. Throws when the file is missing or cannot be opened.
     static String TryToDetermineFileType(File const& file);
+    // The same from a file already open; its position goes back to the start.
+    static String TryToDetermineFileType(FileReader& input);
 
     static StringArray const& aiffExtensions();
     static StringArray const& wavExtensions();

@@ -53,24 +53,24 @@ InterleavedSampleData::Converter InterleavedSampleData::converterFor(uint32_t bi
     using namespace AudioData;
     if (little) {
         switch (bits) {
-        case 8: return unsignedBytes ? member<Int32, UInt8, LittleEndian> : member<Int32, Int8, LittleEndian>;
-        case 16: return member<Int32, Int16, LittleEndian>;
-        case 24: return member<Int32, Int24, LittleEndian>;
-        case 32: return isFloat ? member<Float32, Float32, LittleEndian> : member<Int32, Int32, LittleEndian>;
-        case 64: return isFloat ? member<Float32, Float64, LittleEndian> : nullptr;
+        case 8: return unsignedBytes ? member<NormalisedFloat32, UInt8, LittleEndian> : member<NormalisedFloat32, Int8, LittleEndian>;
+        case 16: return member<NormalisedFloat32, Int16, LittleEndian>;
+        case 24: return member<NormalisedFloat32, Int24, LittleEndian>;
+        case 32: return isFloat ? member<NormalisedFloat32, Float32, LittleEndian> : member<NormalisedFloat32, Int32, LittleEndian>;
+        case 64: return isFloat ? member<NormalisedFloat32, Float64, LittleEndian> : nullptr;
         default: return nullptr;
         }
     }
     switch (bits) {
-    case 8: return member<Int32, Int8, BigEndian>;
-    case 16: return member<Int32, Int16, BigEndian>;
-    case 24: return member<Int32, Int24, BigEndian>;
-    case 32: return isFloat ? member<Float32, Float32, BigEndian> : member<Int32, Int32, BigEndian>;
+    case 8: return member<NormalisedFloat32, Int8, BigEndian>;
+    case 16: return member<NormalisedFloat32, Int16, BigEndian>;
+    case 24: return member<NormalisedFloat32, Int24, BigEndian>;
+    case 32: return isFloat ? member<NormalisedFloat32, Float32, BigEndian> : member<NormalisedFloat32, Int32, BigEndian>;
     default: return nullptr;
     }
 }
 
-void InterleavedSampleData::open(File const& file, Mapping mapping, int64_t start, int64_t size, uint32_t channels,
+void InterleavedSampleData::open(FileReader const& input, Mapping mapping, int64_t start, int64_t size, uint32_t channels,
                                  uint32_t bits, bool isFloatingPoint, bool littleEndian, bool unsignedBytes)
 {
     dataStart = start;
@@ -83,7 +83,7 @@ void InterleavedSampleData::open(File const& file, Mapping mapping, int64_t star
     map.reset();
     if (mapping == Mapping::never)
         return;
-    auto candidate = std::make_unique<MemoryMappedFile>(file, MemoryMappedFile::AccessMode::ReadOnly);
+    auto candidate = std::make_unique<MemoryMappedFile>(input);
     if (candidate->GetData() != nullptr)
         map = std::move(candidate);
 }
@@ -128,7 +128,9 @@ uint64_t InterleavedSampleData::readThroughStaging(ByteSource& source, int* cons
                                                    uint64_t numFrames) noexcept
 {
     if (frameSize <= stagingSize) {
-        auto const framesPerStep = static_cast<uint64_t>(stagingSize / frameSize);
+        // Whole groups of eight frames where they fit, for the vector kernels.
+        auto const fitting = static_cast<uint64_t>(stagingSize / frameSize);
+        uint64_t const framesPerStep = fitting >= 8 ? fitting & ~uint64_t(7) : fitting;
         uint64_t done = 0;
         while (done < numFrames) {
             uint64_t const n = std::min(numFrames - done, framesPerStep);

@@ -27,10 +27,10 @@ public:
     InterleavedSampleData(InterleavedSampleData const&) = delete;
     InterleavedSampleData& operator=(InterleavedSampleData const&) = delete;
 
-    // The layout a header gave, then the map of the whole file. frameSize is
-    // what the header says a frame takes; when the encoding does not fit it
-    // exactly, the frames read as silence.
-    void open(File const& file, Mapping mapping, int64_t dataStart, int64_t frameSize, uint32_t numChannels,
+    // The layout a header gave, then the map of the whole file through the
+    // reader's open handle. frameSize is what the header says a frame takes;
+    // when the encoding does not fit it exactly, the frames read as silence.
+    void open(FileReader const& input, Mapping mapping, int64_t dataStart, int64_t frameSize, uint32_t numChannels,
               uint32_t bitsPerSample, bool isFloatingPoint, bool littleEndian, bool unsignedBytes);
     bool isMapped() const noexcept;
 
@@ -39,7 +39,7 @@ public:
     void read(FileReader& input, int* const* channels, uint64_t numSamples, uint64_t startSample,
               uint64_t length) noexcept;
 
-    static constexpr int64_t stagingSize = 5760;
+    static constexpr int64_t stagingSize = 32768;
 
 private:
     // The conversion for a stored width and kind; null when there is none.

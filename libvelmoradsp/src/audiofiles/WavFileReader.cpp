@@ -63,14 +63,19 @@ SourceLineInfo here(unsigned long line, char const* function) noexcept
 } // namespace
 
 WavFileReader::WavFileReader(File const& file, InterleavedSampleData::Mapping mapping)
+    : WavFileReader(std::make_unique<FileReader>(file), mapping)
 {
-    input = std::make_unique<FileReader>(file);
+}
+
+WavFileReader::WavFileReader(std::unique_ptr<FileReader> file, InterleavedSampleData::Mapping mapping)
+{
+    input = std::move(file);
     metadata.isFloatingPoint = false;
     metadata.format = wavFileType;
     readHeader();
     if (!metadata.IsValid())
-        KVX_WAV_THROW("file " + file.GetFullPathName().Quoted('"') + " is not a valid WAV file");
-    samples.open(file, mapping, dataStart, frameSize, metadata.numChannels, metadata.bitDepth, metadata.isFloatingPoint,
+        KVX_WAV_THROW("file " + input->GetFileName().GetFullPathName().Quoted('"') + " is not a valid WAV file");
+    samples.open(*input, mapping, dataStart, frameSize, metadata.numChannels, metadata.bitDepth, metadata.isFloatingPoint,
                  true, true);
 }
 

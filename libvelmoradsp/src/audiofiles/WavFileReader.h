@@ -17,6 +17,8 @@ public:
     // Wave64 header errors, or "file ... is not a valid WAV file".
     explicit WavFileReader(File const& file,
                            InterleavedSampleData::Mapping mapping = InterleavedSampleData::Mapping::whenPossible);
+    // The same on a file already open, read from its start.
+    WavFileReader(std::unique_ptr<FileReader> file, InterleavedSampleData::Mapping mapping);
     ~WavFileReader() override;
 
     static bool CanHandleThisFile(File const& file);

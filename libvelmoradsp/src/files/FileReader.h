@@ -32,6 +32,8 @@ public:
     int64_t Read(MemoryBlock& block);
     int64_t Read(MemoryBlock& block, unsigned long count);
     File const& GetFileName() const noexcept { return file; }
+    // The open handle, for what maps the file without opening it again.
+    FileHandle::Handle GetHandle() const noexcept { return handle; }
 
 private:
     File file;

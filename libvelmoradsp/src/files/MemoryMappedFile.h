@@ -7,6 +7,8 @@
 
 namespace kvx {
 
+class FileReader;
+
 // A whole file mapped into memory. The object always exists: a file that
 // cannot be opened or mapped leaves no address and an empty range.
 class MemoryMappedFile {
@@ -14,6 +16,9 @@ public:
     enum class AccessMode : int { ReadOnly = 0, ReadWrite = 1 };
 
     MemoryMappedFile(File const& file, AccessMode const& mode);
+    // The reader's file, read-only, through the handle the reader holds open:
+    // the file is not opened a second time.
+    explicit MemoryMappedFile(FileReader const& reader);
     ~MemoryMappedFile();
 
     MemoryMappedFile(MemoryMappedFile const&) = delete;
@@ -25,6 +30,8 @@ public:
     int64_t GetSize() const noexcept { return rangeEnd - rangeStart; }
 
 private:
+    void map(int fd, bool writable);
+
     void* address = nullptr;
     int64_t rangeStart = 0;
     int64_t rangeEnd = 0;

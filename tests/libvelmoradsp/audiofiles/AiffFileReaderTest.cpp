@@ -14,6 +14,13 @@ namespace {
 
 std::string const soxNoise = "sox -V0 -n -r 44100 -c 2 ";
 std::string const ffmpegNoise = "ffmpeg -loglevel error -y -f lavfi -i 'anoisesrc=d=0.01:r=48000:a=1' -ac 2 -f aiff ";
+// Independent noise on each of eleven channels.
+std::string const ffmpegNoise11 = [] {
+    std::string channels;
+    for (int c = 0; c < 11; ++c)
+        channels += (c > 0 ? "|" : "") + ("2*random(" + std::to_string(c) + ")-1");
+    return "ffmpeg -loglevel error -y -f lavfi -i 'aevalsrc=" + channels + ":d=0.01:s=48000' -f aiff ";
+}();
 
 class AiffFromTools : public fixtures::FileTest, public testing::WithParamInterface<fixtures::ToolFile> {};
 
@@ -39,6 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
                     fixtures::ToolFile{"sox_aiff_s16", soxNoise + "-b 16 -t aiff %s synth 0.01 whitenoise", ".aif", false},
                     fixtures::ToolFile{"sox_aiff_s24", soxNoise + "-b 24 -t aiff %s synth 0.01 whitenoise", ".aif", false},
                     fixtures::ToolFile{"sox_aiff_s32", soxNoise + "-b 32 -t aiff %s synth 0.01 whitenoise", ".aif", false},
+                    // Eleven channels: one group of eight through the vector kernels, three beside it.
+                    fixtures::ToolFile{"sox_aiff_s16_11ch", soxNoise + "-c 11 -b 16 -t aiff %s synth 0.01 whitenoise", ".aif", false},
+                    fixtures::ToolFile{"sox_aiff_s24_11ch", soxNoise + "-c 11 -b 24 -t aiff %s synth 0.01 whitenoise", ".aif", false},
+                    fixtures::ToolFile{"sox_aiff_s32_11ch", soxNoise + "-c 11 -b 32 -t aiff %s synth 0.01 whitenoise", ".aif", false},
+                    fixtures::ToolFile{"ffmpeg_aifc_sowt16_11ch", ffmpegNoise11 + "-c:a pcm_s16le %s", ".aif", false},
+                    fixtures::ToolFile{"ffmpeg_aifc_fl32_11ch", ffmpegNoise11 + "-c:a pcm_f32be %s", ".aif", true},
                     fixtures::ToolFile{"sox_aifc_none", soxNoise + "-b 16 -t aifc %s synth 0.01 whitenoise", ".aif", false},
                     fixtures::ToolFile{"ffmpeg_aifc_sowt16", ffmpegNoise + "-c:a pcm_s16le %s", ".aif", false},
                     fixtures::ToolFile{"ffmpeg_aifc_twos16", ffmpegNoise + "-c:a pcm_s16be -tag:a twos %s", ".aif", false},

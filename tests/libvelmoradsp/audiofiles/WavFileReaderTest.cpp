@@ -46,6 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
                     fixtures::ToolFile{"sox_s32", soxNoise + "-c 2 -b 32 %s synth 0.01 whitenoise", ".wav", false},
                     fixtures::ToolFile{"sox_f32", soxNoise + "-c 2 -e floating-point -b 32 %s synth 0.01 whitenoise", ".wav", true},
                     fixtures::ToolFile{"sox_f64", soxNoise + "-c 1 -e floating-point -b 64 %s synth 0.01 whitenoise", ".wav", true},
+                    // Eleven channels: one group of eight through the vector kernels, three beside it.
+                    fixtures::ToolFile{"sox_s16_11ch", soxNoise + "-c 11 -b 16 %s synth 0.01 whitenoise", ".wav", false},
+                    fixtures::ToolFile{"sox_s24_11ch", soxNoise + "-c 11 -b 24 %s synth 0.01 whitenoise", ".wav", false},
+                    fixtures::ToolFile{"sox_s32_11ch", soxNoise + "-c 11 -b 32 %s synth 0.01 whitenoise", ".wav", false},
+                    fixtures::ToolFile{"sox_f32_11ch", soxNoise + "-c 11 -e floating-point -b 32 %s synth 0.01 whitenoise", ".wav", true},
                     fixtures::ToolFile{"sox_w64", soxNoise + "-c 2 -b 24 %s synth 0.01 whitenoise", ".w64", false},
                     fixtures::ToolFile{"ffmpeg_s16_mono", ffmpegNoise + "-c:a pcm_s16le %s", ".wav", false},
                     fixtures::ToolFile{"ffmpeg_s24_6ch", ffmpegNoise + "-ac 6 -c:a pcm_s24le %s", ".wav", false},
@@ -243,7 +248,7 @@ TEST_F(WavFixture, TruncatedDataReadsZerosWhereTheFileEnds)
 // channels at a time; the last frame is cut inside a sample.
 TEST_F(WavFixture, FramesWiderThanTheStagingBuffer)
 {
-    int const channels = 2100;
+    int const channels = static_cast<int>(kvx::InterleavedSampleData::stagingSize / 3) + 20;
     int const frames = 3;
     auto sample = [](int f, int c) { return (c * 3 + f * 7919) % 8388608 - 4194304; };
     Bytes data;
