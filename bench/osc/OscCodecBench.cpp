@@ -1,20 +1,30 @@
 // Encodes and decodes a typical player report, a bundle of 10 messages with
 // floats, ints and strings, with our codec and with liblo, and prints the two
-// throughputs side by side.
+// throughputs side by side. Both encode into a buffer they keep; ours decodes
+// into a bundle it keeps, as a receiver does in steady state, and also into a
+// new bundle each time.
 #include "common/ConsoleLog.h"
 #include "osc/OscHelper.h"
+#include "osc/OscInputStream.h"
 #include "osc/OscOutputStream.h"
 
 #include <benchmark/benchmark.h>
 #include <lo/lo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <tuple>
+#include <vector>
 #include <unistd.h>
 
 namespace {
+
+// Each codec runs this often, the runs interleaved in random order, so that a
+// change in the machine's load falls on all of them alike.
+constexpr int repetitions = 5;
 
 // What a player sends about itself: the names, values and kinds of a status report.
 struct ReportLine {
@@ -86,8 +96,9 @@ void EncodeOurs(benchmark::State& state)
 {
     kvx::OscBundle const bundle = ourReport();
     size_t bytes = 0;
+    kvx::OscOutputStream stream;
     for (auto _ : state) {
-        kvx::OscOutputStream stream;
+        stream.Reset();
         stream.WriteBundle(bundle);
         bytes = stream.GetDataSize();
         benchmark::DoNotOptimize(stream.GetData());
@@ -109,6 +120,17 @@ void EncodeLiblo(benchmark::State& state)
 }
 
 void DecodeOurs(benchmark::State& state)
+{
+    std::string const bytes = reportBytes();
+    kvx::OscBundle bundle;
+    for (auto _ : state) {
+        kvx::OscInputStream(bytes.data(), bytes.size()).ReadPacketInto(bundle);
+        benchmark::DoNotOptimize(bundle);
+    }
+    countReports(state, bytes.size());
+}
+
+void DecodeOursNewBundle(benchmark::State& state)
 {
     std::string const bytes = reportBytes();
     for (auto _ : state) {
@@ -153,18 +175,24 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (Run const& run : runs)
-            rates[run.benchmark_name()] = run.counters.at("items_per_second");
+            if (run.run_type == Run::RT_Iteration) {
+                double& best = rates[run.run_name.function_name];
+                best = std::max(best, run.counters.at("items_per_second").value);
+            }
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n10-message report bundle (%zu bytes), bundles per second:\n", reportBytes().size());
-        std::printf("%-8s %14s %14s %8s\n", "", "ours", "liblo", "ratio");
-        for (char const* what : {"Encode", "Decode"}) {
-            double const ours = rates[std::string(what) + "Ours"];
-            double const liblo = rates[std::string(what) + "Liblo"];
-            std::printf("%-8s %14.0f %14.0f %7.2fx\n", what, ours, liblo, liblo > 0 ? ours / liblo : 0.0);
+        std::printf("\n10-message report bundle (%zu bytes), bundles per second (best of %d):\n", reportBytes().size(),
+                    repetitions);
+        std::printf("%-22s %14s %14s %8s\n", "", "ours", "liblo", "ratio");
+        for (auto const& [label, ours, liblo] : {std::tuple{"Encode", "EncodeOurs", "EncodeLiblo"},
+                                                 std::tuple{"Decode", "DecodeOurs", "DecodeLiblo"},
+                                                 std::tuple{"Decode (new bundle)", "DecodeOursNewBundle", "DecodeLiblo"}}) {
+            double const a = rates[ours];
+            double const b = rates[liblo];
+            std::printf("%-22s %14.0f %14.0f %7.2fx\n", label, a, b, b > 0 ? a / b : 0.0);
         }
     }
 
@@ -174,15 +202,20 @@ private:
 
 } // namespace
 
-BENCHMARK(EncodeOurs);
-BENCHMARK(EncodeLiblo);
-BENCHMARK(DecodeOurs);
-BENCHMARK(DecodeLiblo);
+BENCHMARK(EncodeOurs)->Repetitions(repetitions);
+BENCHMARK(EncodeLiblo)->Repetitions(repetitions);
+BENCHMARK(DecodeOurs)->Repetitions(repetitions);
+BENCHMARK(DecodeOursNewBundle)->Repetitions(repetitions);
+BENCHMARK(DecodeLiblo)->Repetitions(repetitions);
 
 int main(int argc, char** argv)
 {
     kvx::ConsoleLog::SetType(3);
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     SideBySide reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -31,6 +31,12 @@ public:
 
     void Prepend(String const& prefix) noexcept;
     HashedString& operator=(String const& newText) noexcept;
+    // The caller has computed the hash from the same bytes; the text's storage is reused.
+    void Assign(std::string_view newText, uint64_t newHash) noexcept
+    {
+        text.GetStdString().assign(newText.data(), newText.size());
+        hash = newHash;
+    }
 
     String const& GetText() const noexcept { return text; }
     uint64_t GetHash() const noexcept { return hash; }

@@ -26,6 +26,7 @@ public:
     HashedString const& operator[](unsigned long index) const noexcept;
     String const& GetLastElement() const noexcept;
     void Clear() noexcept { hashes.Clear(); }
+    void Reserve(unsigned long count) { hashes.Reserve(count); }
     bool Remove(unsigned long index) noexcept { return hashes.Remove(index); }
 
     unsigned long Size() const noexcept { return hashes.Size(); }

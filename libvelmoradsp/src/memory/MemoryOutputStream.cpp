@@ -59,6 +59,16 @@ bool MemoryOutputStream::writeWith(uint64_t count, Fill fill)
     return true;
 }
 
+char* MemoryOutputStream::Claim(uint64_t count) noexcept
+{
+    if (!prepareToWrite(count))
+        return nullptr;
+    char* const at = storage.GetData() + position;
+    position += count;
+    size = std::max(size, position);
+    return at;
+}
+
 void MemoryOutputStream::terminate() const noexcept
 {
     if (storage.GetSize() > size)

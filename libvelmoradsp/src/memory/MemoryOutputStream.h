@@ -17,6 +17,13 @@ public:
     bool WriteRepeatedByte(uint8_t value, uint64_t count) override;
     void Flush() override {}
 
+    // Room for count bytes at the position, which moves past them, for a
+    // writer that fills them itself; null (and nothing moved) when the block
+    // cannot grow.
+    char* Claim(uint64_t count) noexcept;
+    // Back to empty, keeping the block for the next writes.
+    void Reset() noexcept { position = size = 0; }
+
     unsigned long GetDataSize() const noexcept { return size; }
     unsigned long GetCapacity() const noexcept { return storage.GetSize(); }
     // The valid bytes; a NUL is kept after them when there is room, so text can

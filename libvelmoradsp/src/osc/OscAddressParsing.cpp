@@ -3,7 +3,6 @@
 #include "common/Exception.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace kvx::oscAddressParsing {
 
@@ -21,19 +20,21 @@ bool has(std::string_view token, char c)
 
 // The pieces between slashes, as the pool's OSC tokeniser cuts them: the first
 // byte is the leading '/', empty pieces between slashes are dropped, and the
-// piece after the last '/' always counts, even when empty.
-std::vector<std::string_view> splitTokens(std::string_view text)
+// piece after the last '/' always counts, even when empty. Each piece goes to
+// visit with whether it is the last one; nothing is allocated.
+template <typename Visit>
+void forEachToken(std::string_view text, Visit visit)
 {
-    std::vector<std::string_view> pieces;
     for (size_t start = 1; start <= text.size();) {
         size_t const slash = text.find('/', start);
-        if (slash != start)
-            pieces.push_back(text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-        if (slash == std::string_view::npos)
+        if (slash == std::string_view::npos) {
+            visit(text.substr(start), true);
             break;
+        }
+        if (slash != start)
+            visit(text.substr(start, slash - start), false);
         start = slash + 1;
     }
-    return pieces;
 }
 
 // Which printable characters each kind of address refuses, looked up per byte.
@@ -59,6 +60,9 @@ bool isRefused(uint32_t c, Rules rules)
 
 void checkCharacters(std::string_view token, bool isLastToken, std::string_view text, Rules rules)
 {
+    // Plain printable ASCII, the usual case, is checked byte by byte.
+    if (std::none_of(token.begin(), token.end(), [rules](char c) { return isRefused(static_cast<unsigned char>(c), rules); }))
+        return;
     CharPointer_UTF8 position(token.data());
     CharPointer_UTF8 const end(token.data() + token.size());
     while (position < end) {
@@ -117,31 +121,39 @@ HashedString Hashed(String const& text) noexcept
 Parsed Parse(String const& given, Rules rules)
 {
     Parsed result;
-    if (given == String::Slash()) {
-        result.text = Hashed(String::Slash());
-        return result;
+    ParseInto(given.ToStdString(), rules, result.tokens, result.text, result.wildcards);
+    return result;
+}
+
+void ParseInto(std::string_view text, Rules rules, PooledHashedStringArray& tokens, HashedString& hashedText,
+               bool& wildcards)
+{
+    if (text == "/") {
+        tokens.Clear();
+        hashedText.Assign(text, HashedString::ComputeHash(text));
+        wildcards = false;
+        return;
     }
 
-    std::string_view text = given.ToStdString();
     if (rules == Rules::pattern && text.ends_with('/'))
         text.remove_suffix(1);
 
-    std::vector<std::string_view> const pieces = splitTokens(text);
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        checkCharacters(pieces[i], i + 1 == pieces.size(), text, rules);
-        if (rules == Rules::pattern)
-            checkBrackets(pieces[i]);
-    }
-
-    for (std::string_view const piece : pieces)
-        result.tokens.PushBack(piece);
+    unsigned long numTokens = 0;
+    forEachToken(text, [&](std::string_view piece, bool isLast) {
+        checkCharacters(piece, isLast, text, rules);
+        if (rules == Rules::pattern && piece.find_first_of("[]{},") != std::string_view::npos)
+            checkBrackets(piece);
+        ++numTokens;
+    });
+    tokens.Clear();
+    tokens.Reserve(numTokens);
+    forEachToken(text, [&](std::string_view piece, bool) { tokens.PushBack(piece); });
     // A pattern has already lost its final '/'; an address loses it only now,
     // after its empty last token was taken.
     if (rules == Rules::address && text.ends_with('/'))
         text.remove_suffix(1);
-    result.wildcards = rules == Rules::pattern && ContainsWildcard(text);
-    result.text = HashedString(text, HashedString::ComputeHash(text));
-    return result;
+    wildcards = rules == Rules::pattern && ContainsWildcard(text);
+    hashedText.Assign(text, HashedString::ComputeHash(text));
 }
 
 } // namespace kvx::oscAddressParsing

@@ -30,6 +30,13 @@ void OscAddressPattern::tokeniseAddress(String const& pattern)
     wildcards = parsed.wildcards;
 }
 
+void OscAddressPattern::Assign(std::string_view newText)
+{
+    if (newText == std::string_view(GetText().ToStdString()))
+        return;
+    oscAddressParsing::ParseInto(newText, oscAddressParsing::Rules::pattern, tokens, text, wildcards);
+}
+
 void OscAddressPattern::becomeRoot()
 {
     tokens.Clear();

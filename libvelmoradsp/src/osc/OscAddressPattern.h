@@ -19,6 +19,11 @@ public:
     OscAddressPattern& operator=(OscAddressPattern const&) = default;
     OscAddressPattern& operator=(OscAddressPattern&&) noexcept = default;
 
+    // Becomes the pattern of the text, reusing its storage; the same text
+    // as the pattern's own is not parsed again. Raises the format errors and
+    // then stays as it was.
+    void Assign(std::string_view text);
+
     PooledHashedStringArray const& GetTokens() const noexcept { return tokens; }
     unsigned long GetNumTokens() const noexcept { return tokens.Size(); }
     HashedString const& GetHashedText() const noexcept { return text; }

@@ -54,6 +54,45 @@ OscArgument::OscArgument(String const& v) noexcept : type('s'), text(v) {}
 OscArgument::OscArgument(MemoryBlock const& v) noexcept : type('b'), blob(v) {}
 OscArgument::OscArgument(MemoryBlock&& v) noexcept : type('b'), blob(std::move(v)) {}
 
+void OscArgument::becomeEmpty(char newType) noexcept
+{
+    type = newType;
+    value = {};
+    text.GetStdString().clear();
+    if (blob.GetSize() > 0)
+        blob = MemoryBlock();
+}
+
+void OscArgument::SetInt32(int32_t v) noexcept
+{
+    becomeEmpty('i');
+    value.int32 = v;
+}
+
+void OscArgument::SetInt64(int64_t v) noexcept
+{
+    becomeEmpty('h');
+    value.int64 = v;
+}
+
+void OscArgument::SetFloat32(float v) noexcept
+{
+    becomeEmpty('f');
+    value.float32 = v;
+}
+
+void OscArgument::SetBool(bool v) noexcept
+{
+    becomeEmpty(v ? 'T' : 'F');
+    value.boolean = v;
+}
+
+void OscArgument::SetText(std::string_view v) noexcept
+{
+    becomeEmpty('s');
+    text.GetStdString().assign(v.data(), v.size());
+}
+
 double OscArgument::GetAsNumber() const noexcept
 {
     switch (type) {

@@ -4,6 +4,7 @@
 #include "memory/MemoryBlock.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace kvx {
 
@@ -20,6 +21,14 @@ public:
     explicit OscArgument(String const& value) noexcept;
     explicit OscArgument(MemoryBlock const& blob) noexcept;
     explicit OscArgument(MemoryBlock&& blob) noexcept;
+
+    // In place, for a decoder that reuses its arguments: the kind and value
+    // change, and a text keeps its storage for the next text.
+    void SetInt32(int32_t v) noexcept;
+    void SetInt64(int64_t v) noexcept;
+    void SetFloat32(float v) noexcept;
+    void SetBool(bool v) noexcept;
+    void SetText(std::string_view v) noexcept;
 
     char GetType() const noexcept { return type; }
     int32_t GetInt32() const noexcept { return value.int32; }
@@ -44,6 +53,8 @@ public:
     bool operator!=(OscArgument const& other) const noexcept { return !(*this == other); }
 
 private:
+    void becomeEmpty(char newType) noexcept;
+
     char type;
     // The widest member first, so that value-initialisation clears all 8 bytes.
     union {

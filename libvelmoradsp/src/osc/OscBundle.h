@@ -152,6 +152,9 @@ public:
     bool operator!=(OscBundle const& other) const noexcept { return !(*this == other); }
 
 private:
+    // Decodes into a bundle in place.
+    friend class OscInputStream;
+
     // Applies the operation to every message in element order, descending into nested bundles.
     template <typename Operation>
     void callMethodForEach(Operation&& operation);

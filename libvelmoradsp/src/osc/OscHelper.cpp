@@ -6,11 +6,9 @@ namespace kvx {
 
 OscBundle OscHelper::CreateFromData(char const* data, unsigned long size)
 {
-    OscInputStream stream(data, size);
-    OscBundle::Element packet = stream.ReadElementWithKnownSize(size);
-    if (OscBundle* bundle = packet.GetBundle())
-        return std::move(*bundle);
-    return OscBundle(std::move(packet));
+    OscBundle bundle;
+    OscInputStream(data, size).ReadPacketInto(bundle);
+    return bundle;
 }
 
 OscBundle OscHelper::CreateFromText(StringArray const& lines)

@@ -31,7 +31,12 @@ private:
 
 bool isKnownTypeTag(char tag)
 {
-    return std::string_view("FINTbdfhirs").find(tag) != std::string_view::npos;
+    switch (tag) {
+    case 'F': case 'I': case 'N': case 'T': case 'b': case 'd': case 'f': case 'h': case 'i': case 'r': case 's':
+        return true;
+    default:
+        return false;
+    }
 }
 
 String withCharacter(char const* text, char c)
@@ -95,16 +100,20 @@ void OscInputStream::readPaddingZeros(unsigned long itemSize)
 
 String OscInputStream::ReadString()
 {
+    return String(readStringView());
+}
+
+std::string_view OscInputStream::readStringView()
+{
     require(4, "OSC input stream exhausted while reading string");
     char const* const start = data + position();
     auto const* const terminator = static_cast<char const*>(std::memchr(start, 0, remaining()));
     if (terminator == nullptr)
         KVX_THROW("OSC input stream exhausted before finding null terminator of string");
     auto const length = static_cast<unsigned long>(terminator - start);
-    String text = String::FromUTF8(start, length);
     stream.SetPosition(static_cast<int64_t>(position() + length + 1));
     readPaddingZeros(length + 1);
-    return text;
+    return {start, length};
 }
 
 MemoryBlock OscInputStream::ReadBlob()
@@ -131,6 +140,16 @@ OscAddressPattern OscInputStream::ReadAddressPattern()
 
 Vector<char> OscInputStream::ReadTypeTagString()
 {
+    std::string_view const tags = readTypeTags();
+    Vector<char> copy;
+    copy.Reserve(tags.size());
+    for (char const tag : tags)
+        copy.PushBack(tag);
+    return copy;
+}
+
+std::string_view OscInputStream::readTypeTags()
+{
     char const* const exhausted = "OSC input stream exhausted while reading type tag string";
     require(4, exhausted);
     char const* const start = data + position();
@@ -143,36 +162,46 @@ Vector<char> OscInputStream::ReadTypeTagString()
     stream.SetPosition(static_cast<int64_t>(position() + count + 2));
     readPaddingZeros(count + 2);
 
-    Vector<char> tags;
-    tags.Reserve(count);
-    for (char const* tag = start + 1; tag != terminator; ++tag) {
-        if (!isKnownTypeTag(*tag))
-            KVX_THROW(withCharacter("OSC input stream format error: encountered unsupported type tag : ", *tag));
-        tags.PushBack(*tag);
-    }
+    std::string_view const tags(start + 1, count);
+    for (char const tag : tags)
+        if (!isKnownTypeTag(tag))
+            KVX_THROW(withCharacter("OSC input stream format error: encountered unsupported type tag : ", tag));
     return tags;
 }
 
 OscArgument OscInputStream::ReadArgument(char const& tag)
 {
+    OscArgument argument(0);
+    readArgumentInto(tag, argument);
+    return argument;
+}
+
+void OscInputStream::readArgumentInto(char tag, OscArgument& argument)
+{
     switch (tag) {
     case 'i':
-        return OscArgument(static_cast<int>(ReadInt32()));
+        argument.SetInt32(ReadInt32());
+        return;
     case 'h':
-        return OscArgument(static_cast<long long>(ReadInt64()));
+        argument.SetInt64(ReadInt64());
+        return;
     case 'f':
-        return OscArgument(ReadFloat32());
+        argument.SetFloat32(ReadFloat32());
+        return;
     case 'd':
         // The system keeps no 64-bit floats: a double from a peer becomes an 'f'.
-        return OscArgument(static_cast<float>(ReadFloat64()));
+        argument.SetFloat32(static_cast<float>(ReadFloat64()));
+        return;
     case 's':
-        return OscArgument(ReadString());
+        argument.SetText(readStringView());
+        return;
     case 'b':
-        return OscArgument(ReadBlob());
+        argument = OscArgument(ReadBlob());
+        return;
     case 'T':
-        return OscArgument(true);
     case 'F':
-        return OscArgument(false);
+        argument.SetBool(tag == 'T');
+        return;
     default:
         KVX_THROW("OSC input stream: internal error while reading message argument");
     }
@@ -180,69 +209,125 @@ OscArgument OscInputStream::ReadArgument(char const& tag)
 
 OscMessage OscInputStream::ReadMessage()
 {
-    OscMessage message(ReadAddressPattern());
-    Vector<char> const tags = ReadTypeTagString();
-    for (char const tag : tags)
-        message.Add(ReadArgument(tag));
+    OscMessage message(OscAddressPattern(String::Slash()));
+    readMessageInto(message);
     return message;
+}
+
+void OscInputStream::readMessageInto(OscMessage& message)
+{
+    message.pattern.Assign(readStringView());
+    std::string_view const tags = readTypeTags();
+    Vector<OscArgument>& arguments = message.arguments;
+    while (arguments.Size() > tags.size())
+        arguments.Remove(arguments.Size() - 1);
+    arguments.Reserve(tags.size());
+    while (arguments.Size() < tags.size())
+        arguments.EmplaceBack(OscArgument(0));
+    for (unsigned long i = 0; i < tags.size(); ++i)
+        readArgumentInto(tags[i], arguments[i]);
 }
 
 OscBundle OscInputStream::ReadBundle(unsigned long budget)
 {
-    BundleNesting const nesting(bundleDepth);
-    require(16, "OSC input stream exhausted while reading bundle");
-    unsigned long const start = position();
-    if (ReadString() != String("#bundle"))
-        KVX_THROW("OSC input stream format error: bundle does not start with string '#bundle'");
     OscBundle bundle;
-    bundle.SetTimeTag(ReadTimeTag());
-    while (position() - start < budget && remaining() > 0)
-        bundle.Add(ReadElement());
+    readBundleInto(bundle, budget);
     return bundle;
 }
 
+void OscInputStream::readBundleInto(OscBundle& bundle, unsigned long budget)
+{
+    BundleNesting const nesting(bundleDepth);
+    require(16, "OSC input stream exhausted while reading bundle");
+    unsigned long const start = position();
+    if (readStringView() != "#bundle")
+        KVX_THROW("OSC input stream format error: bundle does not start with string '#bundle'");
+    bundle.SetTimeTag(ReadTimeTag());
+    unsigned long count = 0;
+    for (; position() - start < budget && remaining() > 0; ++count) {
+        if (count == bundle.elements.Size())
+            bundle.elements.EmplaceBack(OscBundle::Element());
+        readElementInto(bundle.elements[count]);
+    }
+    bundle.elements.Resize(count);
+}
+
 OscBundle::Element OscInputStream::ReadElement()
+{
+    OscBundle::Element element;
+    readElementInto(element);
+    return element;
+}
+
+void OscInputStream::readElementInto(OscBundle::Element& element)
 {
     require(4, "OSC input stream exhausted while reading bundle element size");
     int32_t const elementSize = stream.ReadIntBigEndian();
     if (elementSize >= 0 && elementSize <= 3)
         KVX_THROW("OSC input stream format error: invalid bundle element size");
     // A negative size reads as a very large one, which the next check refuses.
-    return ReadElementWithKnownSize(static_cast<uint32_t>(elementSize));
+    readElementWithKnownSizeInto(static_cast<uint32_t>(elementSize), element);
 }
 
 OscBundle::Element OscInputStream::ReadElementWithKnownSize(unsigned long elementSize)
+{
+    OscBundle::Element element;
+    readElementWithKnownSizeInto(elementSize, element);
+    return element;
+}
+
+void OscInputStream::ReadPacketInto(OscBundle& bundle)
+{
+    try {
+        unsigned long const packetSize = remaining();
+        if (packetSize > 0 && data[position()] == '#') {
+            readBundleWithCheckedSizeInto(packetSize, bundle);
+            return;
+        }
+        // A message is the only element of a bundle with the immediate time tag.
+        bundle.SetTimeTag(OscBundle().GetTimeTag());
+        if (bundle.elements.IsEmpty())
+            bundle.elements.EmplaceBack(OscBundle::Element());
+        bundle.elements.Resize(1);
+        readElementWithKnownSizeInto(packetSize, bundle.elements[0]);
+    } catch (...) {
+        bundle.Clear();
+        throw;
+    }
+}
+
+// An element that already holds the same kind is decoded into in place.
+void OscInputStream::readElementWithKnownSizeInto(unsigned long elementSize, OscBundle::Element& element)
 {
     if (elementSize > remaining())
         KVX_THROW("OSC input stream exhausted while reading bundle element content");
     if (remaining() == 0 || elementSize < 1)
         KVX_THROW("OSC input stream: invalid bundle element content");
     char const first = data[position()];
-    if (first == '#')
-        return OscBundle::Element(readBundleWithCheckedSize(elementSize));
-    if (first == '/')
-        return OscBundle::Element(readMessageWithCheckedSize(elementSize));
-    KVX_THROW(withCharacter("OSC input stream: invalid bundle element content (starting with ", first) + ")");
+    if (first == '#') {
+        if (element.GetBundle() == nullptr)
+            element = OscBundle::Element(OscBundle());
+        readBundleWithCheckedSizeInto(elementSize, *element.GetBundle());
+    } else if (first == '/') {
+        if (element.GetMessage() == nullptr)
+            element = OscBundle::Element(OscMessage(OscAddressPattern(String::Slash())));
+        unsigned long const start = position();
+        readMessageInto(*element.GetMessage());
+        if (position() - start != elementSize)
+            KVX_THROW("OSC input stream format error: wrong element content size encountered while reading message");
+    } else {
+        KVX_THROW(withCharacter("OSC input stream: invalid bundle element content (starting with ", first) + ")");
+    }
 }
 
-OscMessage OscInputStream::readMessageWithCheckedSize(unsigned long elementSize)
-{
-    unsigned long const start = position();
-    OscMessage message = ReadMessage();
-    if (position() - start != elementSize)
-        KVX_THROW("OSC input stream format error: wrong element content size encountered while reading message");
-    return message;
-}
-
-OscBundle OscInputStream::readBundleWithCheckedSize(unsigned long elementSize)
+void OscInputStream::readBundleWithCheckedSizeInto(unsigned long elementSize, OscBundle& bundle)
 {
     if (elementSize < 4)
         KVX_THROW("OSC input stream format error: invalid size");
     unsigned long const start = position();
-    OscBundle bundle = ReadBundle(elementSize - 4);
+    readBundleInto(bundle, elementSize - 4);
     if (position() - start != elementSize)
         KVX_THROW("OSC input stream format error: wrong element content size encountered while reading bundle");
-    return bundle;
 }
 
 } // namespace kvx

@@ -10,6 +10,7 @@
 #include "osc/OscMessage.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace kvx {
 
@@ -42,10 +43,26 @@ public:
     OscBundle::Element ReadElement();
     OscBundle::Element ReadElementWithKnownSize(unsigned long size);
 
+    // The rest of the data, one packet, as OscHelper::CreateFromData makes
+    // it: a bundle as it is, a message as the only element of a bundle. The
+    // bundle's elements, messages, arguments and texts are decoded into in
+    // place where they are of the same kind, so that decoding packets of one
+    // shape again and again into the same bundle allocates nothing once it
+    // has held the largest of them. On a failure the bundle is left empty.
+    void ReadPacketInto(OscBundle& bundle);
+
 private:
+    // The texts, in place in the packet.
+    std::string_view readStringView();
+    // The tags without the leading ','.
+    std::string_view readTypeTags();
     void readPaddingZeros(unsigned long itemSize);
-    OscMessage readMessageWithCheckedSize(unsigned long size);
-    OscBundle readBundleWithCheckedSize(unsigned long size);
+    void readArgumentInto(char tag, OscArgument& argument);
+    void readMessageInto(OscMessage& message);
+    void readBundleInto(OscBundle& bundle, unsigned long budget);
+    void readElementInto(OscBundle::Element& element);
+    void readElementWithKnownSizeInto(unsigned long size, OscBundle::Element& element);
+    void readBundleWithCheckedSizeInto(unsigned long size, OscBundle& bundle);
 
     unsigned long position() const noexcept { return static_cast<unsigned long>(stream.GetPosition()); }
     unsigned long remaining() const noexcept { return size - position(); }

@@ -121,13 +121,12 @@ OscMessage& OscMessage::operator=(OscMessage&& other) noexcept
 
 void OscMessage::copyArgumentsFrom(OscMessage const& other)
 {
-    for (OscArgument const* argument : other.arguments)
-        Add(*argument);
+    arguments = other.arguments;
 }
 
 void OscMessage::Add(int value)
 {
-    arguments.PushBack(new OscArgument(value));
+    arguments.EmplaceBack(OscArgument(value));
 }
 
 void OscMessage::Add(unsigned int value)
@@ -137,12 +136,12 @@ void OscMessage::Add(unsigned int value)
 
 void OscMessage::Add(long long value)
 {
-    arguments.PushBack(new OscArgument(value));
+    arguments.EmplaceBack(OscArgument(value));
 }
 
 void OscMessage::Add(float value)
 {
-    arguments.PushBack(new OscArgument(value));
+    arguments.EmplaceBack(OscArgument(value));
 }
 
 void OscMessage::Add(double value)
@@ -152,22 +151,22 @@ void OscMessage::Add(double value)
 
 void OscMessage::Add(bool value)
 {
-    arguments.PushBack(new OscArgument(value));
+    arguments.EmplaceBack(OscArgument(value));
 }
 
 void OscMessage::Add(String const& value)
 {
-    arguments.PushBack(new OscArgument(value));
+    arguments.EmplaceBack(OscArgument(value));
 }
 
 void OscMessage::Add(OscArgument const& argument)
 {
-    arguments.PushBack(new OscArgument(argument));
+    arguments.EmplaceBack(OscArgument(argument));
 }
 
 void OscMessage::Add(OscArgument&& argument)
 {
-    arguments.PushBack(new OscArgument(std::move(argument)));
+    arguments.EmplaceBack(std::move(argument));
 }
 
 void OscMessage::Add(Vector<unsigned int> const& values)
@@ -186,23 +185,23 @@ template <typename Real>
 Vector<Real> OscMessage::GetArgumentsAsFloatArray() const
 {
     Vector<Real> result;
-    for (OscArgument const* argument : arguments)
-        if (!numeric(argument->GetType()))
+    for (OscArgument const& argument : arguments)
+        if (!numeric(argument.GetType()))
             return result;
     result.Reserve(arguments.Size());
-    for (OscArgument const* argument : arguments) {
-        switch (argument->GetType()) {
+    for (OscArgument const& argument : arguments) {
+        switch (argument.GetType()) {
         case 'i':
-            result.PushBack(static_cast<Real>(argument->GetInt32()));
+            result.PushBack(static_cast<Real>(argument.GetInt32()));
             break;
         case 'h':
-            result.PushBack(static_cast<Real>(argument->GetInt64()));
+            result.PushBack(static_cast<Real>(argument.GetInt64()));
             break;
         case 'f':
-            result.PushBack(static_cast<Real>(argument->GetFloat32()));
+            result.PushBack(static_cast<Real>(argument.GetFloat32()));
             break;
         default:
-            result.PushBack(static_cast<Real>(argument->GetFloat64()));
+            result.PushBack(static_cast<Real>(argument.GetFloat64()));
         }
     }
     return result;
@@ -213,21 +212,21 @@ template Vector<double> OscMessage::GetArgumentsAsFloatArray<double>() const;
 Vector<int> OscMessage::GetArgumentsAsIntArray() const
 {
     Vector<int64_t> wholes;
-    for (OscArgument const* argument : arguments) {
+    for (OscArgument const& argument : arguments) {
         int64_t whole = 0;
-        switch (argument->GetType()) {
+        switch (argument.GetType()) {
         case 'i':
-            whole = argument->GetInt32();
+            whole = argument.GetInt32();
             break;
         case 'h':
-            whole = argument->GetInt64();
+            whole = argument.GetInt64();
             break;
         case 'f':
-            if (!wholeNumber(argument->GetFloat32(), whole))
+            if (!wholeNumber(argument.GetFloat32(), whole))
                 return {};
             break;
         case 'd':
-            if (!wholeNumber(argument->GetFloat64(), whole))
+            if (!wholeNumber(argument.GetFloat64(), whole))
                 return {};
             break;
         default:
@@ -319,7 +318,7 @@ String OscMessage::StringRepresentationWithoutPattern() const noexcept
     for (unsigned long i = 0; i < arguments.Size(); ++i) {
         if (i > 0)
             text.Append(' ');
-        text.Append(arguments[i]->ToString());
+        text.Append(arguments[i].ToString());
     }
     text.RemoveTrailingSpaces();
     return text;
@@ -354,7 +353,7 @@ bool OscMessage::operator==(OscMessage const& other) const noexcept
     if (pattern != other.pattern || arguments.Size() != other.arguments.Size())
         return false;
     for (unsigned long i = 0; i < arguments.Size(); ++i)
-        if (*arguments[i] != *other.arguments[i])
+        if (arguments[i] != other.arguments[i])
             return false;
     return true;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "common/String.h"
-#include "containers/OwnedVector.h"
 #include "containers/Vector.h"
 #include "containers/VectorSpan.h"
 #include "osc/OscAddressPattern.h"
@@ -9,8 +8,8 @@
 
 namespace kvx {
 
-// An OSC message: an address pattern and a list of typed arguments, each held
-// on its own and owned by the message. Every command a processor receives and
+// An OSC message: an address pattern and a list of typed arguments, held in
+// place in one array that the message owns. Every command a processor receives and
 // every report it sends is one of these. A message is used by one thread at a time.
 class OscMessage {
 public:
@@ -27,6 +26,9 @@ public:
     OscMessage& operator=(OscMessage const& other);
     OscMessage& operator=(OscMessage&& other) noexcept;
     ~OscMessage() = default;
+
+    // Room for count arguments in all, so that adding them does not grow the list again.
+    void Reserve(unsigned long count) { arguments.Reserve(count); }
 
     void Add(int value);
     // The same 32 bits as 'i': values above 2147483647 read back negative.
@@ -47,7 +49,7 @@ public:
     OscAddressPattern const& GetAddressPattern() const noexcept { return pattern; }
     OscAddressPattern& GetAddressPattern() noexcept { return pattern; }
     unsigned long GetNumArguments() const noexcept { return arguments.Size(); }
-    OscArgument const& operator[](unsigned long index) const noexcept { return *arguments[index]; }
+    OscArgument const& operator[](unsigned long index) const noexcept { return arguments[index]; }
 
     // Every argument as a number ('i', 'h', 'f', 'd'); empty when any is not one.
     template <typename Real>
@@ -85,10 +87,13 @@ public:
     bool operator!=(OscMessage const& other) const noexcept { return !(*this == other); }
 
 private:
+    // Decodes into a message in place.
+    friend class OscInputStream;
+
     void copyArgumentsFrom(OscMessage const& other);
 
     OscAddressPattern pattern;
-    OwnedVector<OscArgument> arguments;
+    Vector<OscArgument> arguments;
 };
 
 } // namespace kvx

@@ -8,8 +8,10 @@
 namespace kvx {
 
 // Writes bundles and messages as OSC 1.0 packets into a growing block of its
-// own. Every write answers false when the block could not grow; writing stops
-// at the first failure and what was written stays.
+// own. Every write answers false, and writes nothing, when the block could not
+// grow or the item cannot be encoded (an unknown type tag, a blob or element
+// beyond 2 GiB). Reset empties the stream and keeps its block, so that a
+// stream that is reused writes without allocating.
 class OscOutputStream {
 public:
     OscOutputStream() noexcept;
@@ -20,13 +22,15 @@ public:
     bool WriteMessage(OscMessage const& message);
     bool WriteArgument(OscArgument const& argument);
 
+    void Reset() noexcept { stream.Reset(); }
+
     char const* GetData() const noexcept { return stream.GetData(); }
     unsigned long GetDataSize() const noexcept { return stream.GetDataSize(); }
 
 private:
-    // The bytes up to the first NUL, one NUL, then zeros to a multiple of 4.
-    bool writeString(char const* text, unsigned long length);
-    bool writePadding(unsigned long itemSize);
+    // The item's exact size, then its bytes into room claimed for them.
+    template <typename Item>
+    bool write(Item const& item);
 
     MemoryOutputStream stream;
 };

@@ -1,6 +1,7 @@
 #include "osc/OscHelper.h"
 #include "osc/OscInputStream.h"
 
+#include "AllocationCounter.h"
 #include "OscPacketBuilder.h"
 #include "OscTestSupport.h"
 
@@ -174,4 +175,49 @@ TEST(OscInputStream, BundleNestingIsBounded)
     EXPECT_EQ(decodeError(nested(OscInputStream::maximumBundleDepth + 1)),
               "OSC input stream format error: bundles nested deeper than 64 levels");
     EXPECT_EQ(decodeError(nested(100000)), "OSC input stream format error: bundles nested deeper than 64 levels");
+}
+
+// Decoding packets of different shapes one after another into one bundle
+// gives what decoding each into a new bundle gives; a failure leaves it empty.
+TEST(OscInputStream, DecodingIntoOneBundleEqualsDecodingIntoNewOnes)
+{
+    Packet const report = bundleHeader(7)
+                              .element(message("/played/total", ",f").i32(std::bit_cast<uint32_t>(12.5f)))
+                              .element(message("/file", ",s").str("/a/rather/long/path/to/some take.wav"))
+                              .element(message("/state", ",si").str("playing").i32(3));
+    std::vector<Packet> const packets = {
+        report,
+        message("/alone", ",").raw(""),
+        bundleHeader(2).element(message("/a", ",i").i32(1)).element(bundleHeader(3).element(message("/b", ",T").raw(""))),
+        bundleHeader(4).element(message("/file", ",i").i32(9)).element(message("/played/*", ",ff").i32(std::bit_cast<uint32_t>(1.0f)).i32(std::bit_cast<uint32_t>(2.0f))),
+        report,
+        bundleHeader(5),
+    };
+    OscBundle reused;
+    for (Packet const& packet : packets) {
+        OscInputStream(packet.ptr(), packet.size()).ReadPacketInto(reused);
+        EXPECT_EQ(reused, decode(packet));
+        EXPECT_EQ(reused.GetTimeTag(), decode(packet).GetTimeTag());
+    }
+    OscInputStream(report.ptr(), report.size()).ReadPacketInto(reused);
+    Packet const broken = bundleHeader(1).element(message("/x", ",i").i32(1)).bytes({0, 0, 0, 9});
+    EXPECT_FALSE(errorOf([&] { OscInputStream(broken.ptr(), broken.size()).ReadPacketInto(reused); }).empty());
+    EXPECT_TRUE(reused.IsEmpty());
+}
+
+// A receiver that decodes its packets into the same bundle allocates nothing
+// once the bundle has held a packet of the same shape.
+TEST(OscInputStream, SteadyDecodingAllocatesNothing)
+{
+    Packet const report = bundleHeader(1)
+                              .element(message("/played/total", ",f").i32(std::bit_cast<uint32_t>(12.5f)))
+                              .element(message("/a/long/address/of/the/player", ",s").str("/a/rather/long/path/to/some take.wav"))
+                              .element(message("/state", ",siT").str("playing").i32(3));
+    OscBundle reused;
+    OscInputStream(report.ptr(), report.size()).ReadPacketInto(reused);
+    testing_support::AllocationCounter counter;
+    for (int i = 0; i < 3; ++i)
+        OscInputStream(report.ptr(), report.size()).ReadPacketInto(reused);
+    EXPECT_EQ(counter.count(), 0);
+    EXPECT_EQ(reused, decode(report));
 }

@@ -1,6 +1,7 @@
 #include "osc/OscHelper.h"
 #include "osc/OscOutputStream.h"
 
+#include "AllocationCounter.h"
 #include "OscPacketBuilder.h"
 #include "OscTestSupport.h"
 
@@ -123,4 +124,22 @@ TEST(OscOutputStream, EveryTypeRoundTripsThroughTheReader)
     // A lone message is a packet too, and comes back in a bundle of its own.
     std::string const single = bytesOf(all);
     EXPECT_EQ(kvx::OscHelper::CreateFromData(single.data(), single.size()), OscBundle(all));
+}
+
+// A stream that is emptied and written again reuses its block: the same
+// bytes, and no allocation.
+TEST(OscOutputStream, ResetStreamWritesAgainWithoutAllocating)
+{
+    OscBundle bundle;
+    bundle.AddMessage("/played/total", 12.5);
+    bundle.AddMessage("/file", "/a/rather/long/path/to/some take.wav");
+    OscOutputStream stream;
+    ASSERT_TRUE(stream.WriteBundle(bundle));
+    std::string const first(stream.GetData(), stream.GetDataSize());
+    testing_support::AllocationCounter counter;
+    stream.Reset();
+    ASSERT_TRUE(stream.WriteBundle(bundle));
+    EXPECT_EQ(counter.count(), 0);
+    EXPECT_EQ(std::string(stream.GetData(), stream.GetDataSize()), first);
+    EXPECT_EQ(first, bytesOf(bundle));
 }
