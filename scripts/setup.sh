@@ -15,6 +15,8 @@ packages=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev liblapack-dev libblas-dev
   # test peers and fixture makers
   liblo-dev libsndfile1-dev libfftw3-dev libmpg123-dev sox ffmpeg lame
+  # benchmark peer only: Pd's readsf~ beside the player object (maxrun_pd_bench)
+  puredata-core
   xvfb x11-utils x11-xserver-utils imagemagick libxtst-dev librsvg2-bin libxml2-utils texlive-latex-base
 )
 
