@@ -84,7 +84,7 @@ void InitializeEverything()
 {
     try {
         Kelt::ApiInfos::InitializeLibrary();
-        kvx::ConsoleLog::SetType(0);
+        kvx::ConsoleLog::SetType(kvx::ConsoleLog::moduleType);
         common_symbols_init();
         CommonSymbols::Initialize();
         startGuiLayer();

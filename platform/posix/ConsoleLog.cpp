@@ -4,6 +4,8 @@
 
 namespace kvx {
 
+uint32_t const ConsoleLog::moduleType = 0;
+
 void ConsoleLog::Print(String const& line) noexcept
 {
     switch (type.load(std::memory_order_relaxed)) {
@@ -16,10 +18,10 @@ void ConsoleLog::Print(String const& line) noexcept
         closelog();
         break;
     case 1:
-        writeToStream(stderr, line);
+        writeToStream(stderr, line, true);
         break;
     case 2:
-        writeToStream(stdout, line);
+        writeToStream(stdout, line, true);
         break;
     default:
         break;

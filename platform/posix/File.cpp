@@ -137,7 +137,20 @@ String trashName(String const& name, int n)
 
 constexpr int maximumTrashNames = 10000;
 
+// A cleaned name from Max that begins with "/" or "~", or names a Max volume.
+bool isAbsoluteOrVolumeName(String const& cleaned)
+{
+    return File::IsAbsolutePath(cleaned) || cleaned.Contains(String(":/"));
+}
+
+File fromAbsoluteOrVolumeName(String const& cleaned)
+{
+    return File::IsAbsolutePath(cleaned) ? File(cleaned) : File(File::TranslateAbsolutePathFromMaxMSP(cleaned));
+}
+
 } // namespace
+
+char const File::separator = '/';
 
 String File::parseAbsolutePath(String const& original)
 {
@@ -166,6 +179,29 @@ String File::parseAbsolutePath(String const& original)
     while (text.Length() > 1 && text.EndsWith('/'))
         text.RemoveLastCharacter();
     return text;
+}
+
+File File::GetChildFile(String const& relativePath) const
+{
+    if (IsAbsolutePath(relativePath))
+        return File(relativePath);
+    // Resolved one component at a time: "." stays, ".." goes up a level, and
+    // repeated separators count as one.
+    String current = path;
+    StringArray const components = StringArray::SplitString(relativePath, separator, false);
+    for (unsigned long i = 0; i < components.Size(); ++i) {
+        String const& component = components[i];
+        if (component == String("."))
+            continue;
+        if (component == String("..")) {
+            int64_t const slash = current.IndexOfLastOccurence(separator, Case::sensitive);
+            if (slash >= 0)
+                current = current.SubString(0, static_cast<unsigned long>(slash));
+            continue;
+        }
+        current = AddTrailingSeparator(current) + component;
+    }
+    return File(current.IsEmpty() ? SeparatorString() : current);
 }
 
 bool File::IsAbsolutePath(String const& text)
@@ -415,6 +451,32 @@ String File::TranslateAbsolutePathFromMaxMSP(String const& text)
         return text;
     auto const at = static_cast<unsigned long>(colon);
     return "/Volumes/" + text.SubString(0, at) + text.SubString(at + 1);
+}
+
+File File::fromMaxName(String const& cleaned)
+{
+    return isAbsoluteOrVolumeName(cleaned) ? fromAbsoluteOrVolumeName(cleaned) : File(cleaned);
+}
+
+File File::CleanMaxMspFilename(String const& name)
+{
+    String const cleaned = cleanName(name);
+    if (cleaned.IsEmpty())
+        return File();
+    if (isAbsoluteOrVolumeName(cleaned))
+        return fromAbsoluteOrVolumeName(cleaned);
+    return Combine(GetUserHomeDirectory(), cleaned);
+}
+
+File File::CleanPresetFilenameFromMaxMSP(String const& name)
+{
+    String const cleaned = cleanName(name);
+    if (cleaned.IsNotEmpty() && isAbsoluteOrVolumeName(cleaned))
+        return fromAbsoluteOrVolumeName(cleaned);
+    File const presets = GetSpecialLocation(SpecialLocation::PresetsDirectory);
+    if (!presets.IsDirectory())
+        presets.CreateDirectory();
+    return cleaned.IsEmpty() ? presets : Combine(presets, cleaned);
 }
 
 } // namespace kvx

@@ -1,7 +1,5 @@
 #include "utils/SystemInfos.h"
 
-#include <cpuid.h>
-#include <ctime>
 #include <fstream>
 #include <limits.h>
 #include <pwd.h>
@@ -11,7 +9,6 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
-#include <x86intrin.h>
 
 namespace kvx {
 
@@ -48,14 +45,6 @@ String SystemInfos::GetFullpathOfTheCurrentProcess()
     return String::FromUTF8(buffer, static_cast<unsigned long>(length));
 }
 
-bool SystemInfos::SupportsAVX()
-{
-    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0)
-        return false;
-    return (ecx & (1u << 28)) != 0;
-}
-
 uint64_t SystemInfos::GetPageSize()
 {
     long const size = sysconf(_SC_PAGESIZE);
@@ -68,21 +57,6 @@ String SystemInfos::GetOperatingSystemName()
     if (uname(&names) != 0)
         return String("Linux");
     return String("Linux ") + String(static_cast<char const*>(names.release));
-}
-
-String SystemInfos::GetCpuType()
-{
-    unsigned int highest = __get_cpuid_max(0x80000000u, nullptr);
-    if (highest < 0x80000004u)
-        return String();
-    unsigned int registers[12] = {};
-    for (unsigned int leaf = 0; leaf < 3; ++leaf)
-        __get_cpuid(0x80000002u + leaf, &registers[leaf * 4], &registers[leaf * 4 + 1], &registers[leaf * 4 + 2],
-                    &registers[leaf * 4 + 3]);
-    char brand[64] = {};
-    static_assert(sizeof registers == 48);
-    __builtin_memcpy(brand, registers, sizeof registers);
-    return String(static_cast<char const*>(brand)).Trimmed();
 }
 
 int32_t SystemInfos::GetNumberOfCpus()
@@ -104,27 +78,6 @@ int32_t SystemInfos::GetNumberOfPhysicalCpus()
             cores.emplace(package, core);
     }
     return static_cast<int32_t>(cores.size());
-}
-
-int64_t SystemInfos::GetCpuSpeedInMegahertz()
-{
-    auto milliseconds = [] {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    };
-    int64_t const startTime = milliseconds();
-    uint64_t const startCycles = __rdtsc();
-    int64_t previous = 0;
-    for (;;) {
-        int64_t const elapsed = milliseconds() - startTime;
-        if (elapsed <= 80)
-            continue;
-        auto const speed = static_cast<int64_t>((__rdtsc() - startCycles) / static_cast<uint64_t>(elapsed) / 1000);
-        if (elapsed > 500 || (speed == previous && speed > 100))
-            return speed;
-        previous = speed;
-    }
 }
 
 uint64_t SystemInfos::getPhysicalMemorySize()

@@ -33,9 +33,9 @@ String ConsoleLog::reformatIfException(String const& line) noexcept
     return AnsiCode::InRed(heading, false) + "\n" + rest;
 }
 
-void ConsoleLog::writeToStream(std::FILE* stream, String const& line) noexcept
+void ConsoleLog::writeToStream(std::FILE* stream, String const& line, bool reformat) noexcept
 {
-    String const text = reformatIfException(line);
+    String const text = reformat ? reformatIfException(line) : line;
     std::lock_guard<std::mutex> lock(consoleMutex());
     std::fwrite(text.GetCString(), 1, text.Length(), stream);
     if (!line.EndsWith('\n'))

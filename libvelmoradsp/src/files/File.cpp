@@ -10,7 +10,7 @@ namespace {
 
 int64_t lastSlash(String const& text)
 {
-    return text.IndexOfLastOccurence('/', Case::sensitive);
+    return text.IndexOfLastOccurence(File::separator, Case::sensitive);
 }
 
 bool beginsWith(String const& text, char c)
@@ -32,8 +32,9 @@ File const& File::NonExistent()
 
 String const& File::SeparatorString()
 {
-    static String const separator("/");
-    return separator;
+    static char const characters[] = {separator, '\0'};
+    static String const text(characters);
+    return text;
 }
 
 String File::GetFileName() const
@@ -106,7 +107,7 @@ String File::getPathUpToLastSlash() const
 
 String File::AddTrailingSeparator(String const& text)
 {
-    return text.EndsWith('/') ? text : text + SeparatorString();
+    return text.EndsWith(separator) ? text : text + SeparatorString();
 }
 
 File File::Combine(String const& folder, String const& name)
@@ -117,29 +118,6 @@ File File::Combine(String const& folder, String const& name)
 File File::Combine(File const& folder, String const& name)
 {
     return Combine(folder.path, name);
-}
-
-File File::GetChildFile(String const& relativePath) const
-{
-    if (beginsWith(relativePath, '~') || beginsWith(relativePath, '/'))
-        return File(relativePath);
-    // Resolved one component at a time: "." stays, ".." goes up a level, and
-    // repeated separators count as one.
-    String current = path;
-    StringArray const components = StringArray::SplitString(relativePath, '/', false);
-    for (unsigned long i = 0; i < components.Size(); ++i) {
-        String const& component = components[i];
-        if (component == String("."))
-            continue;
-        if (component == String("..")) {
-            int64_t const slash = lastSlash(current);
-            if (slash >= 0)
-                current = current.SubString(0, static_cast<unsigned long>(slash));
-            continue;
-        }
-        current = AddTrailingSeparator(current) + component;
-    }
-    return File(current.IsEmpty() ? SeparatorString() : current);
 }
 
 String File::GetHumanReadableSize() const
@@ -230,43 +208,12 @@ String File::cleanName(String const& name)
     return cleaned;
 }
 
-bool File::isAbsoluteOrVolumeName(String const& cleaned)
-{
-    return IsAbsolutePath(cleaned) || cleaned.Contains(String(":/"));
-}
-
-File File::fromAbsoluteOrVolumeName(String const& cleaned)
-{
-    return IsAbsolutePath(cleaned) ? File(cleaned) : File(TranslateAbsolutePathFromMaxMSP(cleaned));
-}
-
-File File::CleanMaxMspFilename(String const& name)
-{
-    String const cleaned = cleanName(name);
-    if (cleaned.IsEmpty())
-        return File();
-    if (isAbsoluteOrVolumeName(cleaned))
-        return fromAbsoluteOrVolumeName(cleaned);
-    return Combine(GetUserHomeDirectory(), cleaned);
-}
-
-File File::CleanPresetFilenameFromMaxMSP(String const& name)
-{
-    String const cleaned = cleanName(name);
-    if (cleaned.IsNotEmpty() && isAbsoluteOrVolumeName(cleaned))
-        return fromAbsoluteOrVolumeName(cleaned);
-    File const presets = GetSpecialLocation(SpecialLocation::PresetsDirectory);
-    if (!presets.IsDirectory())
-        presets.CreateDirectory();
-    return cleaned.IsEmpty() ? presets : Combine(presets, cleaned);
-}
-
 File File::LoadFilenameFromMaxMsp(String const& name)
 {
     String const cleaned = cleanName(name);
     if (cleaned.IsEmpty())
         return File();
-    File const direct = isAbsoluteOrVolumeName(cleaned) ? fromAbsoluteOrVolumeName(cleaned) : File(cleaned);
+    File const direct = fromMaxName(cleaned);
     if (!direct.IsEmpty() && direct.Exists())
         return direct;
     File const inHome = Combine(GetUserHomeDirectory(), name);

@@ -29,6 +29,8 @@ enum class SpecialLocation : int {
     SofaDirectory = 17,
     OtherProductDocumentsDirectory = 18,
     PartnerDocumentsDirectory = 19,
+    SystemDirectory = 20,
+    GlobalApplicationsDirectoryX86 = 21,
 };
 
 // What a writer does with a file already at its path.
@@ -51,8 +53,8 @@ private:
     int value;
 };
 
-// A place in the file system: one absolute path with "/" separators and no
-// trailing "/" (except the root), or the empty path for no file at all. It is a
+// A place in the file system: one absolute path with the platform's separators
+// and no trailing separator (except the root), or the empty path for no file at all. It is a
 // plain value and never holds anything open. Names that arrive from Max (volume
 // paths, quoted or bare names) are turned into paths here too.
 class File {
@@ -62,6 +64,8 @@ public:
     File(char const* path);
 
     static File const& NonExistent();
+    // The platform's separator between the components of a path.
+    static char const separator;
     static String const& SeparatorString();
 
     String const& GetFullPathName() const noexcept { return path; }
@@ -139,9 +143,9 @@ private:
     static String getWorkingDirectory();
     // The quotes and outer spaces of a name from Max removed.
     static String cleanName(String const& name);
-    // A cleaned name that begins with "/" or "~", or names a Max volume.
-    static bool isAbsoluteOrVolumeName(String const& cleaned);
-    static File fromAbsoluteOrVolumeName(String const& cleaned);
+    // Platform operation: the file a cleaned, non-empty name from Max names
+    // by itself, before the home folder is tried.
+    static File fromMaxName(String const& cleaned);
 
     String path;
 };

@@ -46,7 +46,10 @@ bool FileReader::SetPosition(int64_t newPosition)
 int64_t FileReader::Read(MemoryBlock& block)
 {
     SetPosition(0);
-    if (!block.SetSize(static_cast<unsigned long>(totalLength), false))
+    // A block's size is an unsigned long, 32 bits on some platforms: a longer
+    // file is refused rather than read into a block cut short.
+    auto const size = static_cast<unsigned long>(totalLength);
+    if (static_cast<int64_t>(size) != totalLength || !block.SetSize(size, false))
         return 0;
     // One system read moves at most about 2 GiB: go on until the file is in.
     int64_t done = 0;

@@ -8,7 +8,6 @@ namespace {
 
 struct ClipboardState {
     std::mutex mutex;
-    String text;
     SystemClipboard::Provider* provider = nullptr;
 };
 
@@ -25,10 +24,7 @@ void SystemClipboard::CopyTextToClipboard(String const& text)
     ClipboardState& clipboard = state();
     std::lock_guard<std::mutex> lock(clipboard.mutex);
     try {
-        if (clipboard.provider != nullptr)
-            clipboard.provider->CopyText(text);
-        else
-            clipboard.text = text;
+        (clipboard.provider != nullptr ? *clipboard.provider : platformClipboard()).CopyText(text);
     } catch (...) {
         // A clipboard that refuses the text is not worth failing the caller's work for.
     }
@@ -39,7 +35,7 @@ String SystemClipboard::GetTextFromClipboard()
     ClipboardState& clipboard = state();
     std::lock_guard<std::mutex> lock(clipboard.mutex);
     try {
-        return clipboard.provider != nullptr ? clipboard.provider->GetText() : clipboard.text;
+        return (clipboard.provider != nullptr ? *clipboard.provider : platformClipboard()).GetText();
     } catch (...) {
         return String();
     }

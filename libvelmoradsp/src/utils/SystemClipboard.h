@@ -4,9 +4,9 @@
 
 namespace kvx {
 
-// Plain text shared through a clipboard. The library keeps one process-wide
-// text clipboard; a windowing layer may install a provider that reaches the
-// desktop's clipboard instead.
+// Plain text shared through a clipboard: the platform's own (on Linux one
+// process-wide text), unless a windowing layer installs a provider that reaches
+// the desktop's clipboard instead.
 class SystemClipboard {
 public:
     SystemClipboard() = delete;
@@ -22,8 +22,13 @@ public:
     static void CopyTextToClipboard(String const& text);
     static String GetTextFromClipboard();
 
-    // The provider is not owned; nullptr goes back to the process-wide clipboard.
+    // The provider is not owned; nullptr goes back to the platform's clipboard.
     static void InstallProvider(Provider* provider);
+
+private:
+    // Platform operation: the clipboard used while no provider is installed,
+    // called under the clipboard's lock.
+    static Provider& platformClipboard();
 };
 
 } // namespace kvx

@@ -3,8 +3,11 @@
 #include "common/StringFormatting.h"
 
 #include <bit>
+#include <chrono>
+#include <cpuid.h>
 #include <cstdio>
 #include <cstdlib>
+#include <x86intrin.h>
 
 namespace kvx {
 
@@ -46,6 +49,48 @@ String SystemInfos::GetFullUserName()
     if (!readUserAccount(account, fullName))
         return String();
     return fullName.IsNotEmpty() ? fullName : account;
+}
+
+bool SystemInfos::SupportsAVX()
+{
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0)
+        return false;
+    return (ecx & (1u << 28)) != 0;
+}
+
+String SystemInfos::GetCpuType()
+{
+    unsigned int highest = __get_cpuid_max(0x80000000u, nullptr);
+    if (highest < 0x80000004u)
+        return String();
+    unsigned int registers[12] = {};
+    for (unsigned int leaf = 0; leaf < 3; ++leaf)
+        __get_cpuid(0x80000002u + leaf, &registers[leaf * 4], &registers[leaf * 4 + 1], &registers[leaf * 4 + 2],
+                    &registers[leaf * 4 + 3]);
+    char brand[64] = {};
+    static_assert(sizeof registers == 48);
+    __builtin_memcpy(brand, registers, sizeof registers);
+    return String(static_cast<char const*>(brand)).Trimmed();
+}
+
+int64_t SystemInfos::GetCpuSpeedInMegahertz()
+{
+    auto const start = std::chrono::steady_clock::now();
+    auto milliseconds = [start] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    };
+    uint64_t const startCycles = __rdtsc();
+    int64_t previous = 0;
+    for (;;) {
+        auto const elapsed = static_cast<int64_t>(milliseconds());
+        if (elapsed <= 80)
+            continue;
+        auto const speed = static_cast<int64_t>((__rdtsc() - startCycles) / static_cast<uint64_t>(elapsed) / 1000);
+        if (elapsed > 500 || (speed == previous && speed > 100))
+            return speed;
+        previous = speed;
+    }
 }
 
 String SystemInfos::GetCpuSpeed()

@@ -37,9 +37,10 @@ void Thread::StartThread()
     endEvent.Wait(Milliseconds(0.0));
     bodyEnded.store(false);
     uint64_t const created = createPlatformThread(this);
+    // The body records its own id: on some platforms a thread's handle and its
+    // id are different numbers.
     if (created != 0) {
         handle.store(created);
-        threadId.store(created);
     } else {
         bodyEnded.store(true);
     }
