@@ -10,7 +10,7 @@ export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
 
 CMAKE_FLAGS ?=
 
-.PHONY: setup build test demo test-asan test-tsan fuzz bench clean
+.PHONY: setup build test test-windows demo test-asan test-tsan fuzz bench clean
 
 setup:
 	@bash scripts/setup.sh
@@ -26,6 +26,23 @@ build: setup
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-windows
+
+# The Windows build (mingw-w64), its tests run under Wine. Wine's prefix and HOME
+# live in the build folder; its server is started, and the prefix made, before
+# ctest with every stream redirected, since a server that inherits ctest's
+# pipes keeps the run from ending.
+WINDOWS_BUILD ?= build/windows
+WINE_HOME     := $(CURDIR)/$(WINDOWS_BUILD)/wine
+WINE_ENV      := HOME=$(WINE_HOME) WINEPREFIX=$(WINE_HOME)/prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+
+test-windows: setup
+	$(call configure,$(WINDOWS_BUILD),-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release)
+	mkdir -p $(WINE_HOME)/prefix
+	$(WINE_ENV) wineserver -p </dev/null >/dev/null 2>&1
+	$(WINE_ENV) wine cmd /c exit </dev/null >/dev/null 2>&1
+	status=0; ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) || status=$$?; \
+	  $(WINE_ENV) wineserver -k >/dev/null 2>&1; exit $$status
 
 demo: build
 	@bash scripts/demo.sh $(BUILD) $(ARGS)

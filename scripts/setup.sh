@@ -13,6 +13,8 @@ packages=(
   fonts-liberation2
   # system audio-file layer, linear algebra
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev liblapack-dev libblas-dev
+  # the Windows build and its test runs
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
   # test peers and fixture makers
   liblo-dev libsndfile1-dev libfftw3-dev libmpg123-dev sox ffmpeg lame
   # benchmark peer only: Pd's readsf~ beside the player object (maxrun_pd_bench)
