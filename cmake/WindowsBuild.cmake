@@ -53,3 +53,60 @@ kvx_add_windows_test(windows_foundation_tests
           ${t}/libvelmoradsp/files/WindowsPathTest.cpp
           ${t}/libvelmoradsp/utils/WindowsVersionTest.cpp
   LIBS velmora_foundation)
+
+# The sound-file readers. The MP3 reader compiles JUCE's audio-formats module
+# (libvelmoradsp/src/audiofiles/MP3FrameDecoder.cpp) on JUCE's core and audio
+# basics; the system reader is the macOS one and finds no service here.
+set(JUCE_MODULES_DIR /usr/share/juce/modules)
+add_library(juce_audio_windows STATIC EXCLUDE_FROM_ALL
+  ${JUCE_MODULES_DIR}/juce_core/juce_core.cpp
+  ${JUCE_MODULES_DIR}/juce_audio_basics/juce_audio_basics.cpp)
+target_include_directories(juce_audio_windows SYSTEM PUBLIC ${JUCE_MODULES_DIR})
+target_compile_definitions(juce_audio_windows PUBLIC
+  JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1 JUCE_STANDALONE_APPLICATION=0
+  JUCE_MODULE_AVAILABLE_juce_core=1 JUCE_MODULE_AVAILABLE_juce_audio_basics=1
+  JUCE_MODULE_AVAILABLE_juce_audio_formats=1
+  JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0 JUCE_USE_MP3AUDIOFORMAT=1 JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0
+  JUCE_USE_WINDOWS_MEDIA_FORMAT=0 JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_REPORT_APP_USAGE=0 NDEBUG=1)
+target_compile_options(juce_audio_windows PRIVATE -w)
+find_library(MINGW_ZLIB z REQUIRED)
+target_link_libraries(juce_audio_windows PUBLIC ${MINGW_ZLIB}
+  ws2_32 wininet version shlwapi winmm ole32 oleaut32 uuid rpcrt4 imm32 comdlg32 user32 gdi32 shell32 advapi32)
+
+kvx_add_library(velmora_audiofileservice
+  DIRS ${windows_platform}/audiofileservice
+  INCLUDE ${CMAKE_SOURCE_DIR}/platform/posix)
+kvx_add_library(velmora_readers DIRS ${src}/audiofiles INCLUDE ${src}
+  LIBS velmora_osc velmora_audiofileservice)
+target_link_libraries(velmora_readers PRIVATE juce_audio_windows)
+
+# Sound files written by sox, with sox's own decoding of each as raw floats
+# for the reference.
+set(fixtures ${CMAKE_BINARY_DIR}/fixtures)
+set(fixture_files)
+foreach(fixture
+    "s16.wav|-b 16 -e signed-integer|wav"
+    "s24.wav|-b 24 -e signed-integer|wav"
+    "f32.wav|-b 32 -e floating-point|wav"
+    "s16.aiff|-b 16 -e signed-integer|aiff"
+    "s24.aiff|-b 24 -e signed-integer|aiff")
+  string(REPLACE "|" ";" fields "${fixture}")
+  list(GET fields 0 name)
+  list(GET fields 1 encoding)
+  list(GET fields 2 type)
+  separate_arguments(encoding)
+  add_custom_command(OUTPUT ${fixtures}/${name} ${fixtures}/${name}.f32
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${fixtures}
+    COMMAND sox -n -r 44100 -c 2 ${encoding} -t ${type} ${fixtures}/${name} synth 0.25 sine 440 sine 1234 gain -3
+    COMMAND sox ${fixtures}/${name} -t f32 ${fixtures}/${name}.f32
+    VERBATIM)
+  list(APPEND fixture_files ${fixtures}/${name} ${fixtures}/${name}.f32)
+endforeach()
+add_custom_target(windows_reader_fixtures ALL DEPENDS ${fixture_files})
+
+kvx_add_windows_test(windows_reader_tests
+  SOURCES ${t}/platform/windows/audiofiles/SoundFileReaderTest.cpp
+  LIBS velmora_readers)
+add_dependencies(windows_reader_tests windows_reader_fixtures)
+# Wine sees the Linux root as drive Z:.
+target_compile_definitions(windows_reader_tests PRIVATE KVX_FIXTURE_DIR="Z:${fixtures}")
