@@ -3,6 +3,7 @@
 #include "memory/MemoryBlock.h"
 
 #include <bit>
+#include <limits>
 #include <string>
 
 namespace kvx {
@@ -21,7 +22,9 @@ int64_t InputStream::ReadIntoMemoryBlock(MemoryBlock& block, int64_t n)
         count = remaining;
     else if (n <= 0)
         return 0;
-    if (!block.SetSize(static_cast<unsigned long>(count), false))
+    // A block's size is an unsigned long, 32 bits on some platforms.
+    if (static_cast<uint64_t>(count) > std::numeric_limits<unsigned long>::max() ||
+        !block.SetSize(static_cast<unsigned long>(count), false))
         return 0;
     // The whole count in one call: cutting it to 32 bits would read nothing, or
     // the wrong amount, for blocks of 2 GiB and more.

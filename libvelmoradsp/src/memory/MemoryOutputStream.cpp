@@ -1,6 +1,7 @@
 #include "memory/MemoryOutputStream.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 
 namespace kvx {
@@ -27,9 +28,10 @@ bool MemoryOutputStream::SetPosition(int64_t newPosition)
 
 bool MemoryOutputStream::prepareToWrite(uint64_t count) noexcept
 {
-    unsigned long const needed = position + count;
-    if (needed < position)
+    // Counted in 64 bits: an unsigned long may hold only 32.
+    if (count > std::numeric_limits<unsigned long>::max() - position)
         return false;
+    unsigned long const needed = position + static_cast<unsigned long>(count);
     if (needed < storage.GetSize())
         return true;
     unsigned long const target = (needed + std::min(needed / 2, maximumGrowth) + 32) & ~31ul;

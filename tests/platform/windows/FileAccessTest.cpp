@@ -9,6 +9,8 @@
 #include "files/FileReader.h"
 #include "files/FileWriter.h"
 #include "files/MemoryMappedFile.h"
+#include "memory/MemoryInputStream.h"
+#include "memory/MemoryOutputStream.h"
 
 #include <fstream>
 
@@ -177,8 +179,25 @@ TEST(WindowsFileAccessTest, PositionsBeyondFourGigabytesInASparseFile)
     EXPECT_EQ(reader.Read(bytes, 4), 4);
     EXPECT_STREQ(bytes, "tail");
     EXPECT_EQ(reader.GetPosition(), size);
+    // A block's size cannot hold the file here: nothing is read past it.
     kvx::MemoryBlock block;
-    EXPECT_EQ(reader.Read(block), 0) << "a block's size cannot hold the file here";
+    EXPECT_EQ(reader.Read(block), 0);
+    reader.SetPosition(0);
+    EXPECT_EQ(reader.ReadIntoMemoryBlock(block, -1), 0);
+}
+
+TEST(WindowsFileAccessTest, MemoryStreamsKeepPositionsAboveFourGigabytes)
+{
+    char const bytes[] = "abc";
+    kvx::MemoryInputStream in(bytes, 3);
+    in.SetPosition(5ll << 30);
+    EXPECT_EQ(in.GetPosition(), 3);
+    in.SetPosition(0);
+    char got[4] = {};
+    EXPECT_EQ(in.Read(got, (4ll << 30) + 2), 3);
+    kvx::MemoryOutputStream out;
+    EXPECT_FALSE(out.Write(bytes, 5ull << 30));
+    EXPECT_EQ(out.GetDataSize(), 0u);
 }
 
 TEST(WindowsFileAccessTest, TheAllocationGuardRefusesAboveSixGigabytes)
