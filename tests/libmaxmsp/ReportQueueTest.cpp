@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <memory>
 #include <thread>
 
 using testing::ElementsAre;
@@ -49,18 +50,25 @@ TEST_F(ReportQueueTest, ReportsFromOtherThreadsWaitForTheMainThreadInOrder)
 }
 
 // What the audio thread reports on every block must neither lock nor allocate;
-// it still leaves in order with the reports that went the other way.
-TEST_F(ReportQueueTest, NumbersAndBangsFromTheAudioThreadAllocateNothingAndKeepTheirPlace)
+// it still leaves in order with the reports that went the other way. A marker
+// report made beforehand is kept by reference, and outlives its maker.
+TEST_F(ReportQueueTest, NumbersBangsAndMarkersFromTheAudioThreadAllocateNothingAndKeepTheirPlace)
 {
     maxhost::Box& box = probe();
     maxmsp::ReportQueue reports(box.object());
     kvx::OscAddressPattern const buffering("/buffering");
+    kvx::OscMessage marker{kvx::OscAddressPattern("/marker")};
+    marker.Add(7LL);
+    marker.Add(1500LL);
+    marker.Add(kvx::String("in"));
+    auto made = std::make_shared<kvx::OscBundle const>(marker);
     long allocations = -1;
     std::thread producer([&] {
         reports.Send(progress(0));
         {
             testing_support::AllocationCounter counter;
             reports.SendNumber(buffering, 12.5f);
+            reports.SendShared(made);
             reports.Bang();
             allocations = counter.count();
         }
@@ -68,12 +76,13 @@ TEST_F(ReportQueueTest, NumbersAndBangsFromTheAudioThreadAllocateNothingAndKeepT
         reports.SendNumber(buffering, 100.0f);
     });
     producer.join();
+    made.reset();
     EXPECT_EQ(allocations, 0);
     EXPECT_THAT(events(), IsEmpty());
 
     session->idle();
-    EXPECT_THAT(sent(), ElementsAre("0 /progress 0.0", "0 /buffering 12.5", "0 bang", "0 /progress 100.0",
-                                    "0 /buffering 100.0"));
+    EXPECT_THAT(sent(), ElementsAre("0 /progress 0.0", "0 /buffering 12.5", "0 /marker 7 1500 in", "0 bang",
+                                    "0 /progress 100.0", "0 /buffering 100.0"));
 }
 
 // Far more reports than the lock-free room holds, with the main thread away:
