@@ -254,6 +254,37 @@ TEST_F(Dizavu, MessagesRunAtOnceWithoutDspAndAtTheNextBlockWithIt)
     EXPECT_THAT(console(), ElementsAre(HasSubstr("\"/nothing 1\". Reason: unsupported message ?")));
 }
 
+// While DSP runs, a file is never opened by the audio thread: "/filename"
+// opens on the main thread at once, as "/open" does, and a snapshot's state
+// hands its file to the player's buffering thread.
+TEST_F(Dizavu, FilesOpenOffTheAudioThreadWhileDspRuns)
+{
+    auto const first = writeTone("first.wav", 1, 0.1);
+    auto const second = writeTone("second.wav", 1, 0.1);
+    maxhost::Settings realtime = session->settings();
+    realtime.realtime = true;
+    session->configure(realtime);
+    maxhost::Box& box = dizavu("kelt5.dizavu~");
+    session->dspOn();
+    dumped(box, 2);
+    box.send("/filename first.wav");
+    // The metadata dump of the file opened, at once.
+    EXPECT_THAT(dumped(box, 2), Contains(HasSubstr("/filename " + first.string() + ";")));
+    box.send("/snapshot/add");
+    box.send("/filename second.wav");
+    dumped(box, 2);
+    box.send("/snapshot/1/recall");
+    std::vector<std::string> reopened;
+    for (int block = 0; block < 2000 && reopened.empty(); ++block) {
+        session->runBlocks(1);
+        for (std::string const& line : dumped(box, 2))
+            if (line.find("/filename ") != std::string::npos)
+                reopened.push_back(line);
+    }
+    EXPECT_THAT(reopened, ElementsAre(HasSubstr("/filename " + first.string() + ";")));
+    EXPECT_THAT(console(), IsEmpty());
+}
+
 // The host owns the sample rate: a stored state brings its own back without
 // applying it, a message sent by the host applies it, alone or in a packet.
 TEST_F(Dizavu, OnlyPresetsAndSnapshotsRestoreAStateWhateverRoadTheyTake)
