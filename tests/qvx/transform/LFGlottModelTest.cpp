@@ -1,0 +1,119 @@
+#include "transform/LFGlottModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+
+#include "framework/QVXError.h"
+
+namespace {
+
+using qvx_internal::LFGlottModel;
+
+// Net area of the LF derivative pulse with Ee = 1 (midpoint rule): the
+// equations solved for alpha and epsilon say it is zero.
+double pulseArea(double asym, double te, double ta, double alpha, double epsTa)
+{
+    double const wg = std::numbers::pi / (asym * te);
+    double const e0 = -1.0 / (std::exp(alpha * te) * std::sin(wg * te));
+    double const eps = epsTa / ta;
+    int const n = 200000;
+    double area = 0;
+    for (int i = 0; i < n; ++i) {
+        double const t = (i + 0.5) / n;
+        double const v = t < te ? e0 * std::exp(alpha * t) * std::sin(wg * t)
+                                : -(std::exp(-eps * (t - te)) - std::exp(-eps * (1 - te))) / (eps * ta);
+        area += v / n;
+    }
+    return area;
+}
+
+TEST(LFGlottModelTest, SolvesAgainstIndependentReference)
+{
+    // alpha and epsilon*ta from a direct solution of the two equations
+    // (root of the return-phase equation, root of the zero-area integral).
+    struct Case {
+        float asym, te, ta;
+        double alpha, epsTa;
+    };
+    Case const cases[] = {
+        {0.7452f, 0.65f, 0.038f, 2.80763557, 0.99989993},
+        {0.8f, 0.5f, 0.05f, 4.71312453, 0.99995458},
+    };
+    for (Case const& c : cases) {
+        LFGlottModel model;
+        float epsTa = 0;
+        float const alpha = model.getGlottPars(c.asym, c.te, c.ta, epsTa);
+        EXPECT_NEAR(alpha, c.alpha, 1e-4 * c.alpha) << c.asym;
+        EXPECT_NEAR(epsTa, c.epsTa, 1e-4 * c.epsTa) << c.asym;
+        EXPECT_NEAR(pulseArea(c.asym, c.te, c.ta, alpha, epsTa), 0.0, 1e-4);
+        EXPECT_EQ(model.mAlpha, alpha);
+        EXPECT_EQ(model.mEpsTa, epsTa);
+        EXPECT_EQ(model.mTe, c.te);
+    }
+}
+
+TEST(LFGlottModelTest, AbruptClosureHasEpsilonOne)
+{
+    LFGlottModel model;
+    float epsTa = 0;
+    float const alpha = model.getGlottPars(0.75f, 0.6f, 0.0f, epsTa);
+    EXPECT_EQ(epsTa, 1.0f);
+    // Without a return phase the open phase alone has zero area.
+    double const wg = std::numbers::pi / (0.75 * 0.6);
+    double const b = (wg * std::cos(wg * 0.6) - alpha * std::sin(wg * 0.6)) * std::exp(alpha * 0.6) - wg;
+    EXPECT_NEAR(b / wg, 0.0, 1e-5);
+}
+
+TEST(LFGlottModelTest, SameShapeIsSolvedOnce)
+{
+    LFGlottModel model;
+    float epsTa = 0;
+    float const alpha = model.getGlottPars(0.8f, 0.5f, 0.05f, epsTa);
+    // A planted cache value shows that the second call does not solve again.
+    model.mAlpha = 123.0f;
+    model.mEpsTa = 0.5f;
+    EXPECT_EQ(model.getGlottPars(0.8f, 0.5f, 0.05f, epsTa), 123.0f);
+    EXPECT_EQ(epsTa, 0.5f);
+    EXPECT_NE(model.getGlottPars(0.8f, 0.5f, 0.04f, epsTa), 123.0f);
+    EXPECT_NE(alpha, 123.0f);
+    // A NaN parameter is refused, not answered from the cache.
+    float const nan = std::numeric_limits<float>::quiet_NaN();
+    model.getGlottPars(0.8f, 0.5f, 0.05f, epsTa);
+    EXPECT_THROW(model.getGlottPars(0.8f, nan, 0.05f, epsTa), qvx_2_99_94::ParameterError);
+}
+
+TEST(LFGlottModelTest, OutOfRangeShapesAreRefusedAndNotCached)
+{
+    float const nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float asym, te, ta;
+    };
+    Case const cases[] = {
+        {0.5f, 0.6f, 0.01f}, {0.75f, 1.0f, 0.0f}, {0.75f, 0.0f, 0.0f}, {0.75f, 0.6f, 0.4f},
+        {0.75f, 0.6f, 0.5f}, {1.0f, 0.6f, 0.01f}, {nan, 0.6f, 0.01f},  {0.75f, nan, 0.0f},
+    };
+    for (Case const& c : cases) {
+        LFGlottModel model;
+        for (int twice = 0; twice < 2; ++twice) {
+            float epsTa = 7.0f;
+            try {
+                model.getGlottPars(c.asym, c.te, c.ta, epsTa);
+                ADD_FAILURE() << c.asym << " " << c.te << " " << c.ta;
+            } catch (qvx_2_99_94::ParameterError const& e) {
+                EXPECT_EQ(e.getCode(), -1);
+                EXPECT_NE(std::string(e.what()).find("LFGlottModel::getGlottPars out of bounds\nte 0 < "),
+                          std::string::npos)
+                    << e.what();
+                EXPECT_NE(std::string(e.what()).find("not fullfilled \n"), std::string::npos);
+            }
+            EXPECT_EQ(epsTa, 7.0f);
+            EXPECT_EQ(model.mAlpha, -1.0f);
+        }
+    }
+}
+
+} // namespace
