@@ -142,9 +142,9 @@ void PowerOfTwoFft<T>::build(Layout& layout, int points, SimdLevel level)
     for (int radix : radices) {
         RadixStage stage{radix, static_cast<int>(span), static_cast<long>(layout.twiddles.size())};
         // The passes read the twiddles of one vector of outputs from one place: for each
-        // vector of j, radix − 1 pairs of a vector of real parts and one of imaginary parts
-        // (vectors of one value where the span is narrower than the kernels' vectors).
-        const long w = span % width == 0 ? width : 1;
+        // vector of j, radix − 1 pairs of a vector of real parts and one of imaginary parts.
+        // After the first vector pass every span is a multiple of the width.
+        const long w = width;
         const std::size_t first = layout.twiddles.size();
         layout.twiddles.resize(first + 2 * (radix - 1) * span);
         for (long j = 0; j < span; ++j) {

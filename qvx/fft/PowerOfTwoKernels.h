@@ -1,4 +1,5 @@
-// Kernels of the power-of-two FFT, written once as templates over a vector-traits type S
+// Kernels of the vector FFT (powers of two, and multiples of four with factors 3 and 5),
+// written once as templates over a vector-traits type S
 // (S::T the sample type, S::V a vector of S::W samples with +, - and *) and compiled once
 // per instruction set. Everything here has internal linkage on purpose: a translation unit
 // compiled for a wider instruction set must not lend its copy of a helper to the baseline
@@ -87,7 +88,6 @@ template <class S>
 struct SplitOut {
     typename S::T* re;
     typename S::T* im;
-    SplitOut<ScalarOf<S>> scalar() const { return {re, im}; }
     LIBFFT_KERNEL_INLINE void store(long idx, typename S::V r, typename S::V i) const
     {
         S::store(re + idx, r);
@@ -98,7 +98,6 @@ struct SplitOut {
 template <class S>
 struct InterleavedOut {
     typename S::T* data;
-    InterleavedOut<ScalarOf<S>> scalar() const { return {data}; }
     LIBFFT_KERNEL_INLINE void store(long idx, typename S::V r, typename S::V i) const { S::interleave(data + 2 * idx, r, i); }
 };
 
@@ -327,14 +326,6 @@ void radixPass(In in, Out out, long points, long span, const typename S::T* tw)
 template <class S, bool Inverse, class In, class Out>
 void dispatchPass(const RadixStage& stage, In in, Out out, long points, const typename S::T* twiddles)
 {
-    // A span narrower than a vector (the first passes of a size with few factors of two)
-    // runs on scalars.
-    if constexpr (S::W > 1) {
-        if (stage.span % S::W != 0) {
-            dispatchPass<ScalarOf<S>, Inverse>(stage, in.scalar(), out.scalar(), points, twiddles);
-            return;
-        }
-    }
     const typename S::T* tw = twiddles + stage.twiddle;
     switch (stage.radix) {
     case 2:

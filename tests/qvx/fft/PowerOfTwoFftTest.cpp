@@ -56,9 +56,9 @@ TEST(PowerOfTwoFft, EveryKernelSetMatchesTheReference)
     }
 }
 
-// Multiples of four with factors 3 and 5: sizes whose factors of two fill no vector (so
-// the first passes run on scalars and the first vector pass has left-over sub-transforms),
-// radix-3 and radix-5 passes before and after the vector width is reached.
+// Multiples of four with factors 3 and 5: sizes whose factors of two fill no vector of the
+// widest set (which then falls back to a narrower one), sizes whose first vector pass has
+// sub-transforms left over for scalars, and radix-3 and radix-5 passes.
 TEST(PowerOfTwoFft, SizesWithFactorsThreeAndFiveMatchTheReference)
 {
     for (SimdLevel level : levelsOfThisMachine()) {
