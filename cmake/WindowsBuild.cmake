@@ -69,7 +69,8 @@ target_compile_definitions(juce_audio_windows PUBLIC
   JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0 JUCE_USE_MP3AUDIOFORMAT=1 JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0
   JUCE_USE_WINDOWS_MEDIA_FORMAT=0 JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_REPORT_APP_USAGE=0 NDEBUG=1)
 target_compile_options(juce_audio_windows PRIVATE -w)
-find_library(MINGW_ZLIB z REQUIRED)
+# The static zlib, so that no DLL has to sit beside the programs.
+find_library(MINGW_ZLIB libz.a REQUIRED)
 target_link_libraries(juce_audio_windows PUBLIC ${MINGW_ZLIB}
   ws2_32 wininet version shlwapi winmm ole32 oleaut32 uuid rpcrt4 imm32 comdlg32 user32 gdi32 shell32 advapi32)
 

@@ -8,6 +8,8 @@ namespace kvx {
 // reader instead, so the object stays empty.
 MemoryMappedFile::MemoryMappedFile(File const&, AccessMode const&) {}
 
+MemoryMappedFile::MemoryMappedFile(FileReader const&) {}
+
 MemoryMappedFile::~MemoryMappedFile()
 {
     if (address != nullptr)
