@@ -3,15 +3,42 @@
 #include <cstdlib>
 #include <new>
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+}
+#endif
+
 namespace {
 
 thread_local long* activeCounter = nullptr;
 
-void* countedAllocation(std::size_t size)
+void count() noexcept
 {
     if (activeCounter != nullptr)
         ++*activeCounter;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers own malloc: only operator new is counted there.
+void* rawAllocation(std::size_t size)
+{
+    return std::malloc(size);
+}
+#else
+// Containers whose allocator calls malloc directly are counted too.
+void* rawAllocation(std::size_t size)
+{
+    return __libc_malloc(size);
+}
+#endif
+
+void* countedAllocation(std::size_t size)
+{
+    count();
+    if (void* p = rawAllocation(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
@@ -61,3 +88,27 @@ void operator delete[](void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+extern "C" {
+
+void* malloc(std::size_t size)
+{
+    count();
+    return __libc_malloc(size);
+}
+
+void* calloc(std::size_t n, std::size_t size)
+{
+    count();
+    return __libc_calloc(n, size);
+}
+
+void* realloc(void* p, std::size_t size)
+{
+    count();
+    return __libc_realloc(p, size);
+}
+
+} // extern "C"
+#endif

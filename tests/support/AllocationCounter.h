@@ -3,7 +3,8 @@
 namespace testing_support {
 
 // Counts the heap allocations that the calling thread makes while it is alive
-// (every operator new of the test program passes through the counter).
+// (every operator new of the test program passes through the counter, and,
+// outside the sanitizer builds, every malloc, calloc and realloc).
 class AllocationCounter {
 public:
     AllocationCounter() noexcept;

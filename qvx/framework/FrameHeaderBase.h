@@ -1,0 +1,44 @@
+#pragma once
+
+// The part of a frame's header that every frame carries: where the frame
+// lies in the stream, the time map that the input channel planned for it and
+// the values that travel with it from module to module.
+
+#include "grelm/GrelmVectorAR.h"
+#include "grelm/GrelmVectorDC.h"
+#include "grelm/aligned_allocator.h"
+
+class FrameHeaderBase {
+public:
+    using Allocator = grelm::allocator::aligned_allocator<float>;
+    using DoubleVector = grelm::Container::GrelmVectorDC<double>;
+
+    explicit FrameHeaderBase(Allocator const& alloc = Allocator());
+    FrameHeaderBase(FrameHeaderBase const& other);
+    FrameHeaderBase& operator=(FrameHeaderBase const& other);
+
+    // Exchanges the vectors' stores with other's and copies its scalars.
+    void swapDataFrom(FrameHeaderBase& other);
+    void Print(char const*) const {}
+
+    double mSampleRate = 0;
+    double mTime = 0;
+    double mRunningTime = 0;
+    double mTransposition = 1.0;
+    double mHop = 0;
+    double mHop2 = 0;
+    int mWindowLen = 0;
+    DoubleVector mStretch;
+    DoubleVector mTranspMap;
+    DoubleVector mMapTimes;
+    grelm::Container::GrelmVectorAR<double, 3> mAuxD;
+    grelm::Container::GrelmVectorAR<int, 3> mAuxI;
+    DoubleVector mRtParams;
+    grelm::Container::GrelmVectorAR<double, 5> mUserData;
+    bool mEndOfData = false;
+    bool mFlagB = false;
+    bool mSmallBackStep = false;
+
+private:
+    void copyScalars(FrameHeaderBase const& other);
+};

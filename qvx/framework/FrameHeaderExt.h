@@ -1,0 +1,49 @@
+#pragma once
+
+// The extended part of a frame's header: what the analysis found in the
+// frame (side information, F0, voiced/unvoiced limit, glottal values) and
+// per-bin payloads of the envelope and resampling stages.
+
+#include "grelm/GrelmVectorDC.h"
+#include "grelm/MultiArray.h"
+#include "grelm/aligned_allocator.h"
+#include "grelm/cplx.h"
+
+class FrameHeaderExt {
+public:
+    using Allocator = grelm::allocator::aligned_allocator<float>;
+    using Cplx = grelm::grelm_cplx_class::cplx<float>;
+
+    explicit FrameHeaderExt(Allocator const& alloc = Allocator());
+    FrameHeaderExt(FrameHeaderExt const& other);
+    FrameHeaderExt& operator=(FrameHeaderExt const& other);
+
+    // Exchanges the vectors' stores with other's and copies its scalars.
+    void swapDataFrom(FrameHeaderExt& other);
+    // Room for n elements in the per-bin payloads; sizes unchanged.
+    void reserve(int n);
+
+    grelm::Container::GrelmVectorDC<int> mInfoInts;
+    int mInfoKind = 0;
+    grelm::Container::GrelmVectorDC<float> mInfoValues;
+    int mInfoCount = 0;
+    grelm::Container::GrelmVectorDC<Cplx> mInfoCplx;
+    grelm::Container::GrelmVectorDC<float> mEnvA;
+    grelm::Container::GrelmVectorDC<float> mEnvB;
+    double mF0 = -1.0;
+    double mVuf = -4.0;
+    double mRd = 0;
+    double mExtD4 = 0;
+    double mGci = -1.0;
+    double mExtD6 = -1.0;
+    float mAmpScale = 1.0f;
+    int mWindowSize = 0;
+    grelm::Container::GrelmVectorDC<double> mExtVec;
+    int mExtI = -1;
+    bool mNoUnwrap = false;
+    bool mExtFlag = false;
+    grelm::Container::MultiArray mExtData;
+
+private:
+    void copyScalars(FrameHeaderExt const& other);
+};
