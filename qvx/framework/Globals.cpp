@@ -5,6 +5,7 @@
 #include <new>
 
 #include "framework/LangMessages.h"
+#include "framework/PartPatch.h"
 #include "framework/QVXError.h"
 #include "grelm/error.h"
 
@@ -57,4 +58,15 @@ SWindow* Globals::getWindow(int input, int size)
         if (std::abs(sizes[k] - size) < std::abs(sizes[best] - size))
             best = k;
     return &windows[input][best];
+}
+
+void Globals::OSControl::useStartOS()
+{
+    if (parts && parts->size() >= 2)
+        throw qvx_2_99_94::InternalError("useStartOS called for a setup with multiple patches. This is not supported\n",
+                                         -1);
+    if (anaOversamplingStart != anaOversampling && anaOversamplingStart > 0)
+        anaStartUnused = false;
+    if (synOversamplingStart != synOversampling && synOversamplingStart > 0)
+        synStartUnused = false;
 }

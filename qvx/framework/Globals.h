@@ -45,6 +45,9 @@ struct Globals : P_handle {
         bool synStartUnused = true;
         std::vector<PartPatch>* parts = nullptr;
         double synSkip = -1.0;
+
+        // Lets the start-up values apply until the first output; a run of several parts keeps the standard ones.
+        void useStartOS();
     };
 
     // Peak-estimation tables are made by the peak processing, which hands
@@ -149,5 +152,7 @@ struct Globals : P_handle {
     bool mixerGiven = false;
     bool rParamGiven[2] = {};
     bool vufEstimated = false;
+    // A stored output sample's magnitude exceeded 1.0.
+    bool outputOverflow = false;
     bool vectorPaths[4] = {true, true, true, true};
 };

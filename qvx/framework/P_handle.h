@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/IODataTag.h"
+#include "framework/QVXIOBuffer.h"
 #include "framework/QVXQueue.h"
 #include "grelm/GrelmVector.h"
 
@@ -52,6 +53,7 @@ struct P_handle {
     std::int64_t outputPosition = 0;
     std::int64_t inputPosition = 0;
     bool dataOutput = false;
+    qvx_2_99_94::QVXIOBuffer outputBuffer;
     DataQueue dataQueue;
     double progressPosition = 0.0;
     bool progressReported = false;
