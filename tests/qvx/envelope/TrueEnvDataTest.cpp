@@ -335,6 +335,32 @@ TEST(TrueEnvDataTest, NegativeOrderUsesTheOrderFound)
     EXPECT_EQ(out.size(), 1025);
 }
 
+TEST(TrueEnvDataTest, FullResolutionPathAndItsZoneWidth)
+{
+    GrelmVectorDC<float> in = vowelSpectrum(1024, 150.0, 1024);
+    // Window lengths 0 (no blend) and 1 (zone wider than the spectrum) used
+    // to divide by zero or write past the working spectrum.
+    for (int window : {1024, 0, 1}) {
+        Estimator e;
+        configure(e, 0x211 | 0x400, window);
+        GrelmVector<float> out;
+        int const m = e.getTrueEnvL(in, out, 2.0, 44, nullptr);
+        EXPECT_EQ(m, e.mOrder);
+        ASSERT_EQ(out.size(), 513);
+        ASSERT_EQ(e.mPhaseView.size(), 513);
+        for (int i = 0; i < 513; ++i)
+            ASSERT_TRUE(std::isfinite(out[i]) && std::isfinite(e.mPhaseView[i])) << window << " " << i;
+    }
+    // The full-resolution envelope of a flat spectrum is flat.
+    Estimator flat;
+    configure(flat, 0x211, 1024);
+    GrelmVectorDC<float> level(513, 2.0f);
+    GrelmVector<float> out;
+    flat.getTrueEnvL(level, out, 2.0, 44, nullptr);
+    for (int i = 0; i < 513; ++i)
+        ASSERT_NEAR(out[i], 2.0f, 1e-4f) << i;
+}
+
 TEST(TrueEnvDataTest, FramesAfterTheFirstAllocateNothing)
 {
     for (int mode : {513, 513 | 0x400, 513 | 0x2}) {
