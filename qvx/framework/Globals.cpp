@@ -1,10 +1,13 @@
 #include "framework/Globals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 
 #include "framework/LangMessages.h"
+#include "framework/Module.h"
+#include "framework/Module_Patch.h"
 #include "framework/PartPatch.h"
 #include "framework/QVXError.h"
 #include "grelm/error.h"
@@ -13,6 +16,7 @@ Globals::Globals(int argc, char const* name) : P_handle(argc, name)
 {
     canal[0].inputModules = &inputModules[0];
     canal[1].inputModules = &inputModules[1];
+    osControl.parts = &parts;
 }
 
 Globals::~Globals() = default;
@@ -69,4 +73,31 @@ void Globals::OSControl::useStartOS()
         anaStartUnused = false;
     if (synOversamplingStart != synOversampling && synOversamplingStart > 0)
         synStartUnused = false;
+}
+
+void Globals::reset()
+{
+    inputEnded = false;
+    for (int i = 0; i < 2; ++i) {
+        feedSilence[i] = false;
+        inputWraps[i] = 0;
+        std::fill(inputRing[i].begin(), inputRing[i].end(), 0.0f);
+    }
+    inputPosition = 0;
+    for (Module_Patch* patch : patches)
+        if (patch)
+            for (auto& module : patch->mModules)
+                module->reset();
+    for (PartPatch& part : parts) {
+        for (PatchState& state : part.states) {
+            state.lastStatus = 0;
+            state.returnPoints.clear();
+        }
+        part.stopEnabled.store(false);
+        part.status = 0;
+    }
+    if (!parts.empty() && channels > 0)
+        parts.front().stopEnabled.store(true);
+    analysisWork = 0;
+    maxLookahead = 0.0;
 }

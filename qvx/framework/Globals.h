@@ -75,6 +75,8 @@ struct Globals : P_handle {
     // The window set from sizes in samples (steps 3 on of initWindows); the
     // caller holds windowMutex[input] and sets windowsReady afterwards.
     void buildWindowSet(int input, int minSize, int maxSize);
+    // Makes a built run ready to start again from the beginning of its input.
+    void reset();
     // The window of the input whose size is nearest (the smaller on a tie).
     SWindow* getWindow(int input, int size);
 

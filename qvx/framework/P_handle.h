@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "framework/IODataTag.h"
+#include "framework/PartPatch.h"
 #include "framework/QVXIOBuffer.h"
 #include "framework/QVXQueue.h"
 #include "grelm/GrelmVector.h"
 
 class DataFrame;
+struct Globals;
 
 struct P_handle {
     using DataQueue = qvx_2_99_94::QVXQueue<IODataTag*, qvx_2_99_94::PDestruct<IODataTag*>>;
@@ -25,6 +27,9 @@ struct P_handle {
     P_handle(P_handle const&) = delete;
     P_handle& operator=(P_handle const&) = delete;
     virtual ~P_handle();
+
+    // Cuts the run's patches into parts at their thread connectors.
+    bool prepareThreads(Globals* globals);
 
     bool inputEnded = false;
     bool memoryOutput = false;
@@ -55,6 +60,7 @@ struct P_handle {
     bool dataOutput = false;
     qvx_2_99_94::QVXIOBuffer outputBuffer;
     DataQueue dataQueue;
+    std::vector<PartPatch> parts;
     double progressPosition = 0.0;
     bool progressReported = false;
     std::string statusMessage;

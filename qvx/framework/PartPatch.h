@@ -34,6 +34,12 @@ public:
     static void run_single(PatchState& state, iterator& position, iterator restart, bool isConnector, bool isLast,
                            bool& newInput, bool& spare, bool trace);
 
+    // Advances every channel's stretch for at most passes passes (negative:
+    // until the part ends, stops or waits); status tells which (-1 ended,
+    // 1 work pending, 2 stopped on request, 0 waiting for input). The first
+    // part throws the run's first failure after joining the others.
+    PartPatch& run(int passes);
+
     std::vector<PatchState> states;
     Globals* globals = nullptr;
     qvx_2_99_94::QVXError* error = nullptr;
@@ -47,4 +53,9 @@ public:
     // Written by the neighbouring parts' threads.
     std::atomic<bool> stopEnabled{false};
     int status = 0;
+
+private:
+    // Lets the neighbouring parts see this part's end, joins the next part
+    // and takes over its failure.
+    void wakeNeighbours();
 };
