@@ -38,6 +38,7 @@ MessageKeyArguments const kMessageKeys[] = {
     {"patch:mix_patch_empty", ""},
     {"patch:nomixer", ""},
     {"patch:nothead", ""},
+    {"patch:notrunnable", ""},
     {"patch:outsizedifferent", ""},
     {"patch:poptrace", ""},
     {"patch:pushtrace", "s"},

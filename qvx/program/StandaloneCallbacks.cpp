@@ -1,10 +1,11 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 #include "framework/LangMessages.h"
 #include "framework/QVXCallbacks.h"
-#include "framework/QVXError.h"
+#include "framework/Module_Horloge.h"
 #include "program/CallbackSets.h"
 
 // The stand-alone set of the command-line program: everything is printed to
@@ -12,6 +13,9 @@
 // ends the process.
 
 namespace {
+
+// The clock's flag for a report interval given as a negative number.
+constexpr int kPlainFormat = 1;
 
 bool quiet() { return qvx_internal::l_quiet.load(std::memory_order_relaxed) != 0; }
 
@@ -45,15 +49,29 @@ void prg_stdcbk_setprogressstring(P_handle*, char const* text)
     std::fflush(gQVXCallbacks.errfile);
 }
 
-void prg_stdcbk_reportprogress(P_handle*, double, double, double, void* data)
+void prg_stdcbk_reportprogress(P_handle*, double start, double length, double current, void* data)
 {
-    {
-        std::lock_guard<std::mutex> lock(qvx_internal::mutex_errfile);
-        std::fputc('\r', gQVXCallbacks.errfile);
-    }
+    std::lock_guard<std::mutex> lock(qvx_internal::mutex_errfile);
+    std::FILE* const out = gQVXCallbacks.errfile;
+    std::fputc('\r', out);
     if (!data)
         return;
-    throw qvx_2_99_94::InternalError("prg_stdcbk_reportprogress: ", "the clock's progress line is not built yet\n", -1);
+    Module_Horloge const* const clock = static_cast<Module_Horloge const*>(data);
+    if (clock->indent)
+        std::fputs(clock->indent, out);
+    double const seconds = std::max(0.0, current);
+    bool const plain = (clock->flags & kPlainFormat) != 0;
+    if (length > 0.0) {
+        double const percent = std::max(0.0, (current - start) * 100.0 / length);
+        if (plain)
+            std::fprintf(out, "Progress: %.4f sec. %.1f%%", seconds, percent);
+        else
+            std::fprintf(out, "\x1b[7mProgress: %.4f sec. (%.1f%%)\x1b[0m", seconds, percent);
+    } else if (plain) {
+        std::fprintf(out, "Progress: %.4f sec.", seconds);
+    } else {
+        std::fprintf(out, "\x1b[7mProgress: %.4f sec.\x1b[0m", seconds);
+    }
 }
 
 void prg_stdcbk_closeprogress(P_handle*)

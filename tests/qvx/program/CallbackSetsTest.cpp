@@ -8,6 +8,7 @@
 
 #include "framework/P_handle.h"
 #include "framework/LangMessages.h"
+#include "framework/Module_Horloge.h"
 #include "framework/QVXCallbacks.h"
 #include "framework/QVXError.h"
 
@@ -154,6 +155,37 @@ TEST(CallbackSetsTest, StandAloneExitEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(prg_stdcbk_exitqvx(3), ::testing::ExitedWithCode(3), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(CallbackSetsTest, StandAloneProgressOverwritesItsLine)
+{
+    char indent[] = "\t\t";
+    Module_Horloge clock{};
+    clock.indent = indent;
+    struct Case {
+        int flags;
+        double length;
+        char const* text;
+    };
+    Case const cases[] = {
+        {1, 10.0, "\r\t\tProgress: 2.5000 sec. 25.0%"},
+        {1, 0.0, "\r\t\tProgress: 2.5000 sec."},
+        {0, 10.0, "\r\t\t\x1b[7mProgress: 2.5000 sec. (25.0%)\x1b[0m"},
+        {0, 0.0, "\r\t\t\x1b[7mProgress: 2.5000 sec.\x1b[0m"},
+    };
+    for (Case const& c : cases) {
+        ErrorFileScope file;
+        clock.flags = c.flags;
+        prg_stdcbk_reportprogress(nullptr, 0.0, c.length, 2.5, &clock);
+        EXPECT_EQ(file.text(), c.text);
+    }
+    ErrorFileScope file;
+    prg_stdcbk_reportprogress(nullptr, 0.0, 10.0, 2.5, nullptr);
+    EXPECT_EQ(file.text(), "\r");
 }
 
 } // namespace
