@@ -117,12 +117,14 @@ Channel buildChannel(Globals& g, int channel, int frames, int cuts, Module* last
     return {patch, sink};
 }
 
-// Starts every part but the first on a thread of its own, as the main routine does.
+// Starts every part but the first on a thread of its own, as the main routine
+// does; the part is marked started before its thread can read the mark.
 void startThreads(Globals& g)
 {
     for (std::size_t p = 1; p < g.parts.size(); ++p) {
-        g.parts[p].thread = std::thread(run_part_patch_v2, &g.parts[p]);
         g.parts[p].started = true;
+        g.parts[p].thread = std::thread(run_part_patch_v2, &g.parts[p]);
+        g.parts[p].threadId = g.parts[p].thread.get_id();
     }
 }
 
