@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/QVXError.h"
+#include "grelm/QVXError.h"
 #include "grelm/Expression.h"
-#include "grelm/LinearPrediction.h"
+#include "fft/LinearPrediction.h"
 #include "grelm/basic_ops.h"
 
 namespace grelm::sig_proc {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "framework/LangMessages.h"
-#include "framework/QVXError.h"
+#include "grelm/LangMessages.h"
+#include "grelm/QVXError.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "framework/LangMessages.h"
+#include "grelm/LangMessages.h"
 
 DataFrame* new_connexion(int size, int code, bool hasExt, DataFrame::Allocator const& alloc)
 {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "framework/QVXError.h"
+#include "grelm/QVXError.h"
 
 DataFrame::DataFrame(bool hasExt, Allocator const& alloc)
     : FrameHeader(hasExt, alloc), mBD(alloc), mFreq(alloc), mSyncOffset(alloc), mChanSync(alloc), mBinMask(alloc),

@@ -1,6 +1,6 @@
 #include "framework/EnvComponent.h"
 
-#include "framework/QVXError.h"
+#include "grelm/QVXError.h"
 
 namespace qvx_2_99_94::env_component_detail {
 

@@ -1,6 +1,6 @@
 #include "framework/FrameHeader.h"
 
-#include "framework/QVXError.h"
+#include "grelm/QVXError.h"
 
 void FrameHeader::throwError(char const* where, char const* what) const
 {

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <new>
 
-#include "framework/LangMessages.h"
+#include "grelm/LangMessages.h"
 #include "framework/Module.h"
 #include "framework/Module_Patch.h"
 #include "framework/PartPatch.h"
-#include "framework/QVXError.h"
+#include "grelm/QVXError.h"
 #include "grelm/error.h"
 
 Globals::Globals(int argc, char const* name) : P_handle(argc, name)

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "framework/QVXError.h"
+#include "grelm/QVXError.h"
 
 namespace qvx_2_99_94 {
 

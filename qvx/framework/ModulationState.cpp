@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "framework/LangMessages.h"
+#include "grelm/LangMessages.h"
 #include "framework/Parametres.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "framework/Module.h"
 
 #include "framework/DataFrame.h"
-#include "framework/LangMessages.h"
+#include "grelm/LangMessages.h"
 
 Module::Module(Globals* globals, int type, int outCode, int channel, int track)
     : mGlobals(globals), mType(type), mOutCode(outCode), mChannel(channel), mTrack(track)

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "framework/Globals.h"
-#include "framework/LangMessages.h"
-#include "framework/QVXCallbacks.h"
+#include "grelm/LangMessages.h"
+#include "grelm/QVXCallbacks.h"
 
 Module_Horloge* new_horloge(double start, double end, int indentLength, double step)
 {

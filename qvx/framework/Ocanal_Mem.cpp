@@ -6,7 +6,7 @@
 
 #include "framework/DataFrame.h"
 #include "framework/Globals.h"
-#include "framework/LangMessages.h"
+#include "grelm/LangMessages.h"
 
 Ocanal_Mem::Ocanal_Mem(Globals* globals, int channel) : Module(globals, 0x702, 0x1000, channel, 0)
 {

@@ -14,7 +14,7 @@
 #include "framework/IODataTag.h"
 #include "framework/PartPatch.h"
 #include "framework/QVXIOBuffer.h"
-#include "framework/QVXQueue.h"
+#include "grelm/QVXQueue.h"
 #include "grelm/GrelmVector.h"
 
 class DataFrame;

@@ -1,7 +1,7 @@
 #include "framework/PartPatch.h"
 
-#include "framework/LangMessages.h"
-#include "framework/QVXError.h"
+#include "grelm/LangMessages.h"
+#include "grelm/QVXError.h"
 
 PartPatch::PartPatch(PartPatch const& other)
 {

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "framework/Connexion.h"
-#include "framework/LangMessages.h"
+#include "grelm/LangMessages.h"
 #include "framework/Module_Mixer.h"
 
 Module_Patch* new_patch(Module* head)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/QVXError.h"
+#include "grelm/QVXError.h"
 
 namespace qvx_2_99_94 {
 

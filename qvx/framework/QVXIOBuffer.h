@@ -17,7 +17,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "framework/QVXQueue.h"
+#include "grelm/QVXQueue.h"
 #include "grelm/GrelmMatrix.h"
 #include "grelm/GrelmVector.h"
 #include "grelm/aligned_allocator.h"

@@ -10,9 +10,9 @@
 #include "framework/Module_Patch.h"
 #include "framework/PartPatch.h"
 #include "framework/ThreadConnect.h"
-#include "framework/LangMessages.h"
-#include "framework/QVXCallbacks.h"
-#include "framework/QVXError.h"
+#include "grelm/LangMessages.h"
+#include "grelm/QVXCallbacks.h"
+#include "grelm/QVXError.h"
 
 using qvx_2_99_94::InternalError;
 using qvx_2_99_94::QVXError;

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "framework/DataFrame.h"
-#include "framework/LangMessages.h"
-#include "framework/QVXError.h"
+#include "grelm/LangMessages.h"
+#include "grelm/QVXError.h"
 
 ModuleID ThreadConnect::mThreadConnectID;
 

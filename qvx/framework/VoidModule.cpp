@@ -1,7 +1,7 @@
 #include "framework/VoidModule.h"
 
 #include "framework/DataFrame.h"
-#include "framework/LangMessages.h"
+#include "grelm/LangMessages.h"
 
 VoidModule::VoidModule(Globals* globals, int channel, int track) : Module(globals, 0, 0, channel, track) {}
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "framework/P_handle.h"
-#include "framework/LangMessages.h"
-#include "framework/QVXCallbacks.h"
-#include "framework/QVXError.h"
+#include "grelm/LangMessages.h"
+#include "grelm/QVXCallbacks.h"
+#include "grelm/QVXError.h"
 #include "program/CallbackSets.h"
 
 // The embedded set: reports go to the error file, fatal reports become

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "framework/LangMessages.h"
+#include "grelm/LangMessages.h"
 
 namespace {
 

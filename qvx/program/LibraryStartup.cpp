@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "framework/LangMessages.h"
-#include "framework/QVXCallbacks.h"
+#include "grelm/LangMessages.h"
+#include "grelm/QVXCallbacks.h"
 #include "program/CallbackSets.h"
 
 namespace qvx_internal {

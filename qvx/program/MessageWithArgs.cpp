@@ -2,8 +2,8 @@
 
 #include <cstdarg>
 
-#include "framework/LangMessages.h"
-#include "framework/QVXCallbacks.h"
+#include "grelm/LangMessages.h"
+#include "grelm/QVXCallbacks.h"
 
 void MESSAGE_with_args(char const* key, ...)
 {

@@ -2,7 +2,7 @@
 
 #include <xmmintrin.h>
 
-#include "framework/LangMessages.h"
+#include "grelm/LangMessages.h"
 
 namespace qvx_internal {
 

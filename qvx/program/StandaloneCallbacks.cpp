@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "framework/LangMessages.h"
-#include "framework/QVXCallbacks.h"
+#include "grelm/LangMessages.h"
+#include "grelm/QVXCallbacks.h"
 #include "framework/Module_Horloge.h"
 #include "program/CallbackSets.h"
 

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <string>
 
-#include "framework/QVXError.h"
+#include "grelm/QVXError.h"
 #include "grelm/RootFinding.h"
 
 namespace qvx_internal {

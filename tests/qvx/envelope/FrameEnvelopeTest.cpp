@@ -8,7 +8,7 @@
 
 #include "AllocationCounter.h"
 #include "TrueEnvTestSpectra.h"
-#include "framework/QVXError.h"
+#include "grelm/QVXError.h"
 #include "grelm/Expression.h"
 
 namespace {

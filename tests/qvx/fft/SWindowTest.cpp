@@ -7,8 +7,8 @@
 
 #include "TestEnvironment.h"
 #include "fft/SWindow.h"
-#include "framework/LangMessages.h"
-#include "framework/QVXError.h"
+#include "grelm/LangMessages.h"
+#include "grelm/QVXError.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "TestEnvironment.h"
-#include "framework/LangMessages.h"
+#include "grelm/LangMessages.h"
 
 namespace qvx_test {
 

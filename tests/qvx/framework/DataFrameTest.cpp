@@ -4,7 +4,7 @@
 
 #include "AllocationCounter.h"
 #include "framework/Connexion.h"
-#include "framework/QVXError.h"
+#include "grelm/QVXError.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/QVXError.h"
+#include "grelm/QVXError.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "framework/QVXError.h"
+#include "grelm/QVXError.h"
 #include "grelm/error.h"
 
 namespace {

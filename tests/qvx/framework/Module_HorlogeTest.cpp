@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/Globals.h"
-#include "framework/QVXCallbacks.h"
+#include "grelm/QVXCallbacks.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "MessageCapture.h"
 #include "TestModules.h"
 #include "ThrownMessage.h"
-#include "framework/LangMessages.h"
+#include "grelm/LangMessages.h"
 #include "framework/Module_Mixer.h"
 #include "framework/Patches.h"
 #include "framework/ThreadConnect.h"

@@ -4,7 +4,7 @@
 
 #include "TestModules.h"
 #include "framework/Patches.h"
-#include "framework/QVXError.h"
+#include "grelm/QVXError.h"
 
 namespace {
 

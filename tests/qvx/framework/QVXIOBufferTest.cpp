@@ -11,7 +11,7 @@
 #include "AllocationCounter.h"
 #include "ThrownMessage.h"
 #include "framework/IOBufferFunctions.h"
-#include "framework/QVXError.h"
+#include "grelm/QVXError.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "framework/PartPatch.h"
 #include "framework/Patches.h"
 #include "framework/ThreadConnect.h"
-#include "framework/QVXError.h"
+#include "grelm/QVXError.h"
 
 namespace {
 

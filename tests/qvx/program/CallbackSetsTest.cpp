@@ -7,10 +7,10 @@
 #include <string>
 
 #include "framework/P_handle.h"
-#include "framework/LangMessages.h"
+#include "grelm/LangMessages.h"
 #include "framework/Module_Horloge.h"
-#include "framework/QVXCallbacks.h"
-#include "framework/QVXError.h"
+#include "grelm/QVXCallbacks.h"
+#include "grelm/QVXError.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "framework/QVXError.h"
+#include "grelm/QVXError.h"
 
 namespace {
 

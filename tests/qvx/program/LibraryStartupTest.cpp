@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "framework/LangMessages.h"
-#include "framework/QVXCallbacks.h"
+#include "grelm/LangMessages.h"
+#include "grelm/QVXCallbacks.h"
 #include "program/CallbackSets.h"
 #include "program/ExePath.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../framework/MessageCapture.h"
-#include "framework/LangMessages.h"
+#include "MessageCapture.h"
+#include "grelm/LangMessages.h"
 #include "program/ExePath.h"
 
 namespace {

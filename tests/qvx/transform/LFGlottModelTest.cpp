@@ -7,7 +7,7 @@
 #include <numbers>
 #include <string>
 
-#include "framework/QVXError.h"
+#include "grelm/QVXError.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "framework/QVXQueue.h"
+#include "grelm/QVXQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "grelm/FftTransforms.h"
+#include "fft/FftTransforms.h"
 #include "grelm/VectorRange.h"
 #include "grelm/error.h"
 

@@ -1,12 +1,12 @@
-#include "framework/LangMessages.h"
+#include "grelm/LangMessages.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "framework/MessageCatalogue.h"
-#include "framework/QVXCallbacks.h"
-#include "framework/QVXError.h"
+#include "grelm/MessageCatalogue.h"
+#include "grelm/QVXCallbacks.h"
+#include "grelm/QVXError.h"
 
 namespace qvx_internal {
 

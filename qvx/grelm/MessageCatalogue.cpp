@@ -1,4 +1,4 @@
-#include "framework/MessageCatalogue.h"
+#include "grelm/MessageCatalogue.h"
 
 #include <sys/stat.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "framework/LangMessages.h"
-#include "framework/MessageKeys.h"
+#include "grelm/LangMessages.h"
+#include "grelm/MessageKeys.h"
 
 #ifndef QVX_CATALOGUE_FALLBACK
 #define QVX_CATALOGUE_FALLBACK "/usr/local/share/qvx"

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "framework/QVXCallbacks.h"
+#include "grelm/QVXCallbacks.h"
 
 namespace qvx_test {
 

@@ -1,4 +1,4 @@
-#include "framework/MessageKeys.h"
+#include "grelm/MessageKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <set>
 #include <sstream>
 
-#include "framework/MessageCatalogue.h"
+#include "grelm/MessageCatalogue.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "grelm/LinearPrediction.h"
+#include "fft/LinearPrediction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/MessageKeys.h"
+#include "grelm/MessageKeys.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "framework/LangMessages.h"
+#include "grelm/LangMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "TestEnvironment.h"
-#include "framework/QVXError.h"
+#include "grelm/QVXError.h"
 #include "MessageCapture.h"
 
 namespace {

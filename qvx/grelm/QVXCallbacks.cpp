@@ -1,4 +1,4 @@
-#include "framework/QVXCallbacks.h"
+#include "grelm/QVXCallbacks.h"
 
 QVXCallbackRec gQVXCallbacks;
 

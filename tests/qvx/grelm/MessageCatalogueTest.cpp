@@ -1,4 +1,4 @@
-#include "framework/MessageCatalogue.h"
+#include "grelm/MessageCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "TestEnvironment.h"
-#include "framework/LangMessages.h"
-#include "framework/QVXError.h"
+#include "grelm/LangMessages.h"
+#include "grelm/QVXError.h"
 #include "MessageCapture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "grelm/FftTransforms.h"
+#include "fft/FftTransforms.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "GrelmTestVectors.h"
 #include "grelm/GrelmVectorDC.h"
-#include "grelm/LinearPrediction.h"
+#include "fft/LinearPrediction.h"
 #include "grelm/VectorRange.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "framework/QVXError.h"
+#include "grelm/QVXError.h"
 
 #include <cstdlib>
 #include <cstring>
