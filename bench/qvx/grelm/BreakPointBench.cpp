@@ -33,16 +33,18 @@ struct Data {
         std::string const path = (std::filesystem::temp_directory_path() / "qvx_bpf_bench.txt").string();
         std::FILE* f = std::fopen(path.c_str(), "w");
         for (int i = 0; i < kPoints; ++i) {
-            double const t = i * 0.01 + (i % 7) * 0.001;
-            double const v = (i * 7919 % 1000) * 0.1;
+            // single-precision points, as the file holds them
+            double const t = static_cast<float>(i * 0.01 + (i % 7) * 0.001);
+            double const v = static_cast<float>((i * 7919 % 1000) * 0.1);
             x.push_back(t);
             y.push_back(v);
-            function.push_back(t, v);
             xf.push_back(static_cast<float>(t));
             yf.push_back(static_cast<float>(v));
             std::fprintf(f, "%.9g %.9g\n", xf.back(), yf.back());
         }
         std::fclose(f);
+        // Read as a run reads them: the function's nodes are made one after another.
+        function.init(path.c_str());
         handler.mText = path;
         handler.init_nosc_from_local(local, 0, 0.0f);
         std::filesystem::remove(path);
