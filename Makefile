@@ -7,6 +7,8 @@ FUZZ_SECONDS ?= 60
 
 export CCACHE_BASEDIR   := $(CURDIR)
 export CCACHE_SLOPPINESS := time_macros,include_file_mtime,include_file_ctime
+# Debug info names the build folder; without this a clone elsewhere never hits the cache.
+export CCACHE_NOHASHDIR := 1
 
 CMAKE_FLAGS ?=
 
