@@ -21,6 +21,7 @@
 #include "framework/ParametresCanal.h"
 #include "framework/ParametresFiltre.h"
 #include "framework/ParametresOcanalSon.h"
+#include "grelm/BreakPointDesc.h"
 #include "grelm/GrelmVector.h"
 #include "grelm/MultiArray.h"
 
@@ -72,8 +73,11 @@ struct Globals : P_handle {
     Globals(int, char const*);
     ~Globals() override;
 
-    // The window set from sizes in samples (steps 3 on of initWindows); the
-    // caller holds windowMutex[input] and sets windowsReady afterwards.
+    // Builds the window set of the input once, from the range of its
+    // window-size function (in seconds); safe to call from every part's thread.
+    void initWindows(int input, double sampleRate);
+    // The window set from sizes in samples; the caller holds windowMutex[input]
+    // and sets windowsReady afterwards.
     void buildWindowSet(int input, int minSize, int maxSize);
     // Makes a built run ready to start again from the beginning of its input.
     void reset();
@@ -141,6 +145,8 @@ struct Globals : P_handle {
     Module_Patch* currentPatch = nullptr;
     std::vector<Fft*> channelAnalyses[2];
     std::vector<Module_Synthese*> synthesisModules;
+    // Kinds 4 and 5 are the window-size functions of inputs 0 and 1.
+    BreakPointDesc breakPointDesc;
     std::string commandLine;
     grelm::Container::MultiArray envWarpArrays;
     bool spectralFilterFlag[2] = {};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "grelm/QVXError.h"
@@ -112,6 +113,34 @@ TEST(GlobalsTest, GetWindowTakesTheNearestSizeAndTheSmallerOnATie)
     one.buildWindowSet(0, 1024, 1024);
     EXPECT_EQ(one.getWindow(0, 16), &one.windows[0][0]);
     EXPECT_EQ(one.getWindow(0, 1 << 20), &one.windows[0][0]);
+}
+
+TEST(GlobalsTest, InitWindowsBuildsTheSetOnceFromTheWindowFunction)
+{
+    Globals g(0, nullptr);
+    g.winnValue[1] = 3;
+    BPF& seconds = g.breakPointDesc[BP_SYNTHESIS_WINDOW];
+    seconds.clear();
+    seconds.push_back(0.0, 0.5116);
+    seconds.push_back(1.0, 4.0959);
+    // 511.6 and 4095.9 samples round to 512 and 4096.
+    std::vector<SWindow*> found(8);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 8; ++k)
+        threads.emplace_back([&g, &found, k] {
+            g.initWindows(1, 1000.0);
+            found[k] = g.getWindow(1, 1);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_TRUE(g.windowsReady[1].load());
+    EXPECT_EQ(sizesOf(g, 1), (std::vector<int>{512, 1024, 2048, 4096}));
+    for (SWindow* w : found)
+        EXPECT_EQ(w, &g.windows[1][0]);
+    // A later change of the function is not seen: the set is built once.
+    seconds.push_back(2.0, 1.0);
+    g.initWindows(1, 1000.0);
+    EXPECT_EQ(g.windowSizes[1].size(), 4);
 }
 
 } // namespace
