@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fft/EnvScalingBase.h"
 #include "fft/SWindow.h"
 #include "framework/APTransfer.h"
 #include "framework/P_handle.h"
@@ -23,6 +24,7 @@
 #include "framework/ParametresOcanalSon.h"
 #include "grelm/BreakPointDesc.h"
 #include "grelm/GrelmVector.h"
+#include "grelm/MBPF.h"
 #include "grelm/MultiArray.h"
 
 class Fft;
@@ -84,6 +86,10 @@ struct Globals : P_handle {
     // The window of the input whose size is nearest (the smaller on a tie).
     SWindow* getWindow(int input, int size);
 
+    // The F0 of each input (entry 0 is filled through the library's F0 setter)
+    // and its voiced/unvoiced curves.
+    MBPF f0Curves[2];
+    MBPF vufCurves[2];
     Parametres parametres;
     int synthesis = 0;
     int ampModule = 0;
@@ -125,6 +131,9 @@ struct Globals : P_handle {
     std::vector<ParametresFiltre> filters[2];
     ParametresOcanalSon outputParams[2];
     std::mutex loudnessMutex;
+    // The run's equal-loudness weighting as the envelope scaling reads it; its
+    // mean-level mode is the one recorded by the first envelope processor.
+    qvx_internal::EnvScalingBase equalLoudness;
     int loudnessSetup = 0;
     std::vector<APTransfer> filterTransfers[2];
     std::mutex windowMutex[2];

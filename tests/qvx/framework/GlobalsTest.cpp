@@ -33,6 +33,12 @@ TEST(GlobalsTest, FreshRunDefaults)
     EXPECT_FALSE(g.stopRequested.load());
     for (bool path : g.vectorPaths)
         EXPECT_TRUE(path);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(g.f0Curves[i].mChannelMap.empty());
+        EXPECT_TRUE(g.vufCurves[i].mChannelMap.empty());
+    }
+    EXPECT_EQ(g.equalLoudness.frequencies.size(), 30);
+    EXPECT_EQ(g.equalLoudness.mNumBins, 0);
 
     Globals::OSControl const& os = g.osControl;
     EXPECT_EQ(os.anaOversampling, 8.0);
