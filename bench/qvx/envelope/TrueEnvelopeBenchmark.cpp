@@ -4,6 +4,8 @@
 // iterations it took. Each figure is the fastest of several repetitions.
 
 #include <benchmark/benchmark.h>
+
+#include "FastestRunReporter.h"
 #include <fftw3.h>
 
 #include <cstdio>
@@ -60,21 +62,8 @@ void fftwPair(benchmark::State& state, int n)
     fftwf_free(y);
 }
 
-class CollectingReporter : public benchmark::ConsoleReporter {
+class CollectingReporter : public FastestRunReporter {
 public:
-    void ReportRuns(std::vector<Run> const& runs) override
-    {
-        for (Run const& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            double const ns = run.GetAdjustedCPUTime();
-            auto found = mNanoseconds.find(run.run_name.function_name);
-            if (found == mNanoseconds.end() || ns < found->second)
-                mNanoseconds[run.run_name.function_name] = ns;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
     void printRatios() const
     {
         std::printf("\n%-6s %6s %12s %12s %11s %16s\n", "frame", "N", "ours ns", "fftw pair ns", "iterations",
@@ -91,15 +80,6 @@ public:
             }
         }
     }
-
-private:
-    double time(std::string const& name) const
-    {
-        auto found = mNanoseconds.find(name);
-        return found == mNanoseconds.end() ? 0.0 : found->second;
-    }
-
-    std::map<std::string, double> mNanoseconds;
 };
 
 } // namespace

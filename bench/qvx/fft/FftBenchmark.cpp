@@ -4,6 +4,8 @@
 // steady on a busy machine; pin the run to one core (taskset) for steadier figures still.
 
 #include <benchmark/benchmark.h>
+
+#include "FastestRunReporter.h"
 #include <fftw3.h>
 
 #include <cstdio>
@@ -138,22 +140,8 @@ void registerAll(const char* precision)
     }
 }
 
-// Prints as usual and keeps every run's time for the table.
-class CollectingReporter : public benchmark::ConsoleReporter {
+class CollectingReporter : public FastestRunReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            const std::string name = run.run_name.function_name;
-            const double ns = run.GetAdjustedCPUTime();
-            auto found = mNanoseconds.find(name);
-            if (found == mNanoseconds.end() || ns < found->second)
-                mNanoseconds[name] = ns;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
 
     // Our figures through a one-entry cache; those through the process-wide tables are
     // in the lines above the table.
@@ -173,15 +161,6 @@ public:
             }
         }
     }
-
-private:
-    double time(const std::string& name) const
-    {
-        auto found = mNanoseconds.find(name);
-        return found == mNanoseconds.end() ? 0.0 : found->second;
-    }
-
-    std::map<std::string, double> mNanoseconds;
 };
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "FastestRunReporter.h"
+
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -118,22 +120,9 @@ void pingPongPeer(benchmark::State& state)
     other.join();
 }
 
-// Prints as usual and keeps every run's fastest time for the table.
-class CollectingReporter : public benchmark::ConsoleReporter {
+class CollectingReporter : public FastestRunReporter {
 public:
-    void ReportRuns(std::vector<Run> const& runs) override
-    {
-        for (Run const& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            std::string const name = run.run_name.function_name;
-            double const ns = run.GetAdjustedRealTime();
-            auto found = mNanoseconds.find(name);
-            if (found == mNanoseconds.end() || ns < found->second)
-                mNanoseconds[name] = ns;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+    CollectingReporter() : FastestRunReporter(Clock::real) {}
 
     void printRatios() const
     {
@@ -151,14 +140,6 @@ private:
             return;
         std::printf("%-44s %12.1f %12.1f %8.2f %6.1f\n", what, o, p, o / p, goal);
     }
-
-    double time(std::string const& name) const
-    {
-        auto found = mNanoseconds.find(name);
-        return found == mNanoseconds.end() ? 0.0 : found->second;
-    }
-
-    std::map<std::string, double> mNanoseconds;
 };
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "FastestRunReporter.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -133,31 +135,18 @@ Pair const kPairs[] = {
     {"ParameterHandler ascending", "handler_ascending", "upper_bound_float_ascending"},
 };
 
-class FastestReporter : public benchmark::ConsoleReporter {
+class FastestReporter : public FastestRunReporter {
 public:
-    void ReportRuns(std::vector<Run> const& runs) override
-    {
-        for (Run const& run : runs)
-            if (run.run_type == Run::RT_Iteration) {
-                double& best = fastest[run.run_name.function_name];
-                double const ns = run.GetAdjustedCPUTime();
-                best = best == 0.0 ? ns : std::min(best, ns);
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
 
     void table() const
     {
         std::printf("\n%-28s %14s %14s %8s\n", "10^4 queries on 10^4 points", "ours ns", "upper_bound ns", "ratio");
         for (Pair const& p : kPairs) {
-            double const ours = fastest.at(p.ours);
-            double const search = fastest.at(p.search);
+            double const ours = time(p.ours);
+            double const search = time(p.search);
             std::printf("%-28s %14.0f %14.0f %8.2f\n", p.what, ours, search, ours / search);
         }
     }
-
-private:
-    std::map<std::string, double> fastest;
 };
 
 } // namespace
