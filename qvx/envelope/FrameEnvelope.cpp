@@ -6,19 +6,19 @@
 #include "grelm/QVXError.h"
 #include "grelm/Expression.h"
 #include "fft/LinearPrediction.h"
+#include "grelm/SpectralUtilities.h"
 #include "grelm/basic_ops.h"
 
 namespace grelm::sig_proc {
 
 namespace {
 
-constexpr float kEnvFloor = 1.1754944e-36f;
 constexpr float kEpsilon = 1.1920929e-07f;
 
 void flatEnvelope(Container::GrelmVectorDC<float>& env, Container::GrelmVectorDC<float>* envPhase, int bins)
 {
     env.resize(bins);
-    std::fill(env.begin(), env.end(), std::log(kEnvFloor));
+    std::fill(env.begin(), env.end(), std::log(cEnvMin));
     if (envPhase) {
         envPhase->resize(bins);
         std::fill(envPhase->begin(), envPhase->end(), 0.0f);
@@ -136,11 +136,11 @@ int trueEnvelopeFrame(TrueEnvData<float>& e, fft_list_s* cache, Container::Grelm
 {
     e.mWinLength = winLength;
     e.mVoicedLimit = vuf < 0 ? 1.0 : 2 * vuf / sampleRate;
-    if (emptyFrame || !(basic_ops::max_elem(env) > kEnvFloor)) {
+    if (emptyFrame || !(basic_ops::max_elem(env) > cEnvMin)) {
         flatEnvelope(env, envPhase, fftSize / 2 + 1);
         return -1;
     }
-    env = Expression::log(Expression::max(env, kEnvFloor));
+    env = Expression::log(Expression::max(env, cEnvMin));
     int const m = e.getTrueEnvL(env, work, threshold, order, cache);
     lf_clear_cache(cache);
     env = work;

@@ -11,6 +11,10 @@
 
 #include "framework/EnvComponent_Base.h"
 
+namespace qvx_internal {
+struct EnvScalingBase;
+}
+
 namespace qvx_2_99_94 {
 
 namespace env_component_detail {
@@ -137,7 +141,17 @@ public:
         else
             remComponent(grelm::Expression::exp(other.values), other.mCont, label);
     }
+
+    // Scales the contrast (a) and level (b) of n envelope values against
+    // their mean level in the base's mode; linear values become natural logs
+    // (floored at cEnvMin) first, so the array holds logs afterwards.
+    static void scaleAmpEnv(qvx_internal::EnvScalingBase const* base, T* values, int n, bool isLog, double a,
+                            double b);
 };
+
+template <>
+void EnvComponent<float, false>::scaleAmpEnv(qvx_internal::EnvScalingBase const* base, float* values, int n,
+                                             bool isLog, double a, double b);
 
 // a - b of two log-amplitude components with the same content, as an
 // expression of b's shape; minus infinity counts as the lowest finite float,

@@ -72,6 +72,8 @@ MessageKeyArguments const kMessageKeys[] = {
     {"resampler:changepitch2", "ff"},
     {"resampler:changepitchnc", "f"},
     {"resampler:changepitch2nc", "ff"},
+    {"envelope-warp:paramfileempty", ""},
+    {"envelope-warp:incomplete_entry", ""},
 };
 
 std::size_t const kMessageKeyCount = sizeof kMessageKeys / sizeof kMessageKeys[0];

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "fft/EnvScalingBase.h"
 #include "grelm/QVXError.h"
+#include "grelm/SpectralUtilities.h"
 
 namespace {
 
@@ -289,6 +291,31 @@ TEST(EnvComponentTest, DifferenceChecksContentThenRepresentation)
     expectEnvError([&] { (void)(lg - other); }, noMatch);
     Amp linOther = amp({1}, 10, false);
     expectEnvError([&] { (void)(lin - linOther); }, noMatch);
+}
+
+// Linear values become floored logs; the scaling then works on the logs in place.
+TEST(EnvComponentTest, ScaleAmpEnvTakesLogsThenScales)
+{
+    qvx_internal::EnvScalingBase base;
+    base.mNumBins = 4;
+    base.mMeanMode = MeanEnv_LogAmp;
+    float const e = std::exp(1.0f);
+    float linear[4] = {1.0f, e, e * e, 1.0f};
+    Amp::scaleAmpEnv(&base, linear, 4, false, 0.5, 1.0);
+    // Mean log level 1: half the contrast around it.
+    EXPECT_NEAR(linear[0], 0.5f, 1e-6);
+    EXPECT_NEAR(linear[1], 1.0f, 1e-6);
+    EXPECT_NEAR(linear[2], 1.5f, 1e-6);
+    EXPECT_NEAR(linear[3], 0.5f, 1e-6);
+
+    float logs[4] = {0.0f, -3.0f, 2.0f, 0.0f};
+    Amp::scaleAmpEnv(&base, logs, 4, true, 1.0, 1.0);
+    EXPECT_EQ(elems(vec({logs[0], logs[1], logs[2], logs[3]})), (std::vector<float>{0.0f, -3.0f, 2.0f, 0.0f}));
+
+    float silent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    Amp::scaleAmpEnv(&base, silent, 4, false, 1.0, 1.0);
+    EXPECT_EQ(silent[1], std::log(cEnvMin));
+    EXPECT_THROW(Amp::scaleAmpEnv(&base, silent, 3, true, 1.0, 1.0), QVXError);
 }
 
 } // namespace
