@@ -111,4 +111,102 @@ float LFGlottModel::getGlottPars(float asym, float te, float ta, float& epsTa)
     return mAlpha;
 }
 
+float LFGlottModel::getGlottParsFromRd(float Rd, float& asym, float& te, float& ta, float& epsTa)
+{
+    float Rap = static_cast<float>((4.8 * Rd - 1.0) * 0.01);
+    if (Rap < 0.0f)
+        Rap = 0.0f;
+    float Rkp = static_cast<float>((11.8 * Rd + 22.4) * 0.01);
+    // 1 - 1 / (2.17 Rd)
+    float const c = static_cast<float>(1.0 - 0.4608294930875576 / Rd);
+    float Rgp;
+    if (Rd >= 1.8476f)
+        Rgp = static_cast<float>(5.96 / (7.96 - 2.0 * c)) + 0.009355246f;
+    else
+        Rgp = static_cast<float>((0.25 / (0.11 * Rd / (0.5 + 1.2 * Rkp) - Rap)) * Rkp);
+    if (Rd > 2.7f) {
+        Rap = 0.323f / Rd;
+        Rkp = 2.0f * (c * Rgp) - 1.0427526f;
+    }
+    float const tp = 0.5f / Rgp;
+    te = static_cast<float>(static_cast<double>(tp) * (Rkp + 1.0));
+    ta = Rap;
+    asym = tp / te;
+    return getGlottPars(asym, te, ta, epsTa);
+}
+
+void LFGlottModel::setWFreqs(grelm::grelm_indices::Range<int> const& harmonics)
+{
+    int const n = harmonics.end < harmonics.start ? 0 : harmonics.end - harmonics.start + 1;
+    if (mAngFreqs.size() != n)
+        mAngFreqs.resize(n);
+    mAngFreqs.setColumn(harmonics.column);
+    for (int i = 0; i < n; ++i)
+        mAngFreqs[i] = 6.2831855f * static_cast<float>(harmonics.start + i);
+}
+
+void LFGlottModel::setWFreqs(grelm::Container::GrelmVector<float> const& multiples)
+{
+    int const n = multiples.size();
+    if (mAngFreqs.size() != n)
+        mAngFreqs.resize(n);
+    mAngFreqs.setColumn(multiples.isColumn());
+    for (int i = 0; i < n; ++i)
+        mAngFreqs[i] = 6.2831855f * multiples[i];
+}
+
+void LFGlottModel::createLFModelSpectrum(float te, float asym, float ta, float Ee, float alpha, float epsTa,
+                                         bool /*flow*/,
+                                         grelm::Container::GrelmVector<grelm::grelm_cplx_class::cplx<float>>& out) const
+{
+    int const n = mAngFreqs.size();
+    if (out.size() != n)
+        out.resize(n);
+    out.setColumn(mAngFreqs.isColumn());
+    if (n == 0)
+        return;
+
+    float const wg = static_cast<float>(std::numbers::pi / (static_cast<double>(asym) * te));
+    float const A = std::exp(alpha * te);
+    float const s = std::sin(wg * te);
+    float const h = static_cast<float>(-0.5 * Ee / (static_cast<double>(A) * s));
+    float const v = std::exp(std::log(h) + alpha * te);
+    float const a2 = alpha * alpha;
+    for (int i = 0; i < n; ++i) {
+        float const w = mAngFreqs[i];
+        float const d1 = w - wg;
+        float const d2 = w + wg;
+        float const phi1 = (wg - w) * te;
+        float const phi2 = -(wg + w) * te;
+        float const I = 1.0f / (a2 + d1 * d1);
+        float const J = 1.0f / (a2 + d2 * d2);
+        float const s1 = v * std::sin(phi1);
+        float const s2 = v * std::sin(phi2);
+        float const c1 = v * std::cos(phi1) - h;
+        float const c2 = v * std::cos(phi2) - h;
+        out[i] = {(s1 * alpha + c1 * d1) * I - (s2 * alpha + c2 * d2) * J,
+                  (s1 * d1 - c1 * alpha) * I + (c2 * alpha - d2 * s2) * J};
+    }
+
+    if (ta > 1.1920929e-07f) {
+        // Return phase: the exponential decay from te to the end of the period.
+        float const eps = epsTa / ta;
+        float const F = std::exp((te - 1.0f) * eps);
+        float const G = epsTa * Ee * F;
+        float const H = Ee * ta * (1.0f - F);
+        float const K = (F - 1.0f) * epsTa;
+        for (int i = 1; i < n; ++i) {
+            float const w = mAngFreqs[i];
+            float const P = ((std::sin(w) + std::sin(-w * te)) / w) * -G + std::cos(-w * te) * H;
+            float const Q = ((std::cos(-w * te) - std::cos(-w)) / w) * G + std::sin(-w * te) * H;
+            float const R = w * ta * (F - 1.0f);
+            float const D = R * R + K * K;
+            out[i].re += (P * K + Q * R) / D;
+            out[i].im += (Q * K - P * R) / D;
+        }
+    }
+    // The derivative has zero mean.
+    out[0] = {0.0f, 0.0f};
+}
+
 } // namespace qvx_internal

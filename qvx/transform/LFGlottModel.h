@@ -6,6 +6,8 @@
 // solution, since callers ask for the same shape frame after frame.
 
 #include "grelm/GrelmVector.h"
+#include "grelm/Indices.h"
+#include "grelm/cplx.h"
 
 namespace qvx_internal {
 
@@ -18,6 +20,21 @@ public:
     // ParameterError, equations that cannot be solved InternalError; neither
     // touches the cache.
     float getGlottPars(float asym, float te, float ta, float& epsTa);
+    // The timing parameters of the shape value Rd from the published
+    // regressions (with the extended Rgp law from Rd 1.8476 and the
+    // return-phase law above 2.7), then solved as getGlottPars does.
+    float getGlottParsFromRd(float Rd, float& asym, float& te, float& ta, float& epsTa);
+
+    // The grid at harmonics a..b (none when b < a), or at the given
+    // multiples of the fundamental, as angular frequencies per period.
+    void setWFreqs(grelm::grelm_indices::Range<int> const& harmonics);
+    void setWFreqs(grelm::Container::GrelmVector<float> const& multiples);
+
+    // out = the spectrum of one LF derivative pulse (negative peak Ee) at the
+    // grid frequencies; the first point (frequency 0) is 0. Only the
+    // derivative form exists (flow must be false).
+    void createLFModelSpectrum(float te, float asym, float ta, float Ee, float alpha, float epsTa, bool flow,
+                               grelm::Container::GrelmVector<grelm::grelm_cplx_class::cplx<float>>& out) const;
 
     grelm::Container::GrelmVector<float> mAngFreqs;
     float mAsym = -1.0f;

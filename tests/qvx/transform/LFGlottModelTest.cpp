@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <complex>
 #include <string>
 
 #include "grelm/QVXError.h"
@@ -114,6 +115,108 @@ TEST(LFGlottModelTest, OutOfRangeShapesAreRefusedAndNotCached)
             EXPECT_EQ(model.mAlpha, -1.0f);
         }
     }
+}
+
+TEST(LFGlottModelTest, TimingFromRdFollowsTheRegressions)
+{
+    // The published regressions evaluated once in double.
+    struct Case {
+        float Rd;
+        double asym, te, ta;
+    } const cases[] = {
+        {1.0f, 0.745156, 0.650015, 0.038},
+        {1.8476f, 0.693473, 0.773513, 0.078685}, // extended Rgp from here on
+        {2.7f, 0.648256, 0.807489, 0.1196},      // regressions of Rap and Rkp still
+        {3.0f, 0.631758, 0.824131, 0.107667},
+    };
+    for (auto const& c : cases) {
+        LFGlottModel model;
+        float asym = 0, te = 0, ta = 0, epsTa = 0;
+        float const alpha = model.getGlottParsFromRd(c.Rd, asym, te, ta, epsTa);
+        EXPECT_NEAR(asym, c.asym, 1e-5) << c.Rd;
+        EXPECT_NEAR(te, c.te, 1e-5) << c.Rd;
+        EXPECT_NEAR(ta, c.ta, 1e-5) << c.Rd;
+        EXPECT_EQ(alpha, model.mAlpha);
+        EXPECT_NEAR(pulseArea(asym, te, ta, alpha, epsTa), 0.0, 1e-4) << c.Rd;
+    }
+    LFGlottModel model;
+    float asym = 0, te = 0, ta = 1, epsTa = 0;
+    model.getGlottParsFromRd(0.2f, asym, te, ta, epsTa);
+    EXPECT_EQ(ta, 0.0f);
+    EXPECT_EQ(epsTa, 1.0f);
+}
+
+using Spectrum = grelm::Container::GrelmVector<grelm::grelm_cplx_class::cplx<float>>;
+
+// Fourier integral of one LF derivative pulse (Ee 1, period 1) at harmonic k, midpoint rule.
+std::complex<double> pulseHarmonic(double asym, double te, double ta, double alpha, double epsTa, int k)
+{
+    double const wg = std::numbers::pi / (asym * te);
+    double const e0 = -1.0 / (std::exp(alpha * te) * std::sin(wg * te));
+    double const eps = ta > 0 ? epsTa / ta : 0;
+    int const n = 400000;
+    std::complex<double> sum;
+    for (int i = 0; i < n; ++i) {
+        double const t = (i + 0.5) / n;
+        double v = 0;
+        if (t < te)
+            v = e0 * std::exp(alpha * t) * std::sin(wg * t);
+        else if (ta > 0)
+            v = -(std::exp(-eps * (t - te)) - std::exp(-eps * (1 - te))) / (eps * ta);
+        sum += v / n * std::polar(1.0, -2.0 * std::numbers::pi * k * t);
+    }
+    return sum;
+}
+
+TEST(LFGlottModelTest, PulseSpectrumAtTheHarmonics)
+{
+    // Numerical Fourier integrals of the pulses, computed once.
+    struct Case {
+        float Rd;
+        std::complex<double> h[3];
+    } const cases[] = {
+        {1.0f, {{0.062217, -0.170532}, {-0.040937, 0.109255}, {-0.036253, -0.047710}}},
+        {3.0f, {{-0.028179, -0.444222}, {0.040019, 0.007823}, {0.010898, 0.020409}}},
+    };
+    for (auto const& c : cases) {
+        LFGlottModel model;
+        float asym, te, ta, epsTa;
+        float const alpha = model.getGlottParsFromRd(c.Rd, asym, te, ta, epsTa);
+        model.setWFreqs(grelm::grelm_indices::Range<int>(0, 3));
+        Spectrum S;
+        model.createLFModelSpectrum(te, asym, ta, 1.0f, alpha, epsTa, false, S);
+        ASSERT_EQ(S.size(), 4);
+        EXPECT_EQ(S[0].re, 0.0f);
+        EXPECT_EQ(S[0].im, 0.0f);
+        for (int k = 1; k <= 3; ++k) {
+            EXPECT_NEAR(S[k].re, c.h[k - 1].real(), 1e-4) << c.Rd << " harmonic " << k;
+            EXPECT_NEAR(S[k].im, c.h[k - 1].imag(), 1e-4) << c.Rd << " harmonic " << k;
+        }
+    }
+
+    // An abrupt closure (Rd 0.2 gives ta 0) adds no return phase; fractional grids work too.
+    LFGlottModel model;
+    float asym, te, ta, epsTa;
+    float const alpha = model.getGlottParsFromRd(0.2f, asym, te, ta, epsTa);
+    grelm::Container::GrelmVector<float> multiples(3);
+    multiples[0] = 0.0f;
+    multiples[1] = 1.0f;
+    multiples[2] = 2.5f;
+    model.setWFreqs(multiples);
+    EXPECT_FLOAT_EQ(model.mAngFreqs[2], 5.0f * std::numbers::pi_v<float>);
+    model.setWFreqs(grelm::grelm_indices::Range<int>(0, 4));
+    Spectrum S;
+    model.createLFModelSpectrum(te, asym, ta, 1.0f, alpha, epsTa, false, S);
+    for (int k = 1; k <= 4; ++k) {
+        auto const expected = pulseHarmonic(asym, te, 0.0, alpha, 1.0, k);
+        EXPECT_NEAR(S[k].re, expected.real(), 1e-4) << k;
+        EXPECT_NEAR(S[k].im, expected.imag(), 1e-4) << k;
+    }
+
+    model.setWFreqs(grelm::grelm_indices::Range<int>(5, 4));
+    model.createLFModelSpectrum(te, asym, ta, 1.0f, alpha, epsTa, false, S);
+    EXPECT_EQ(model.mAngFreqs.size(), 0);
+    EXPECT_EQ(S.size(), 0);
 }
 
 } // namespace
