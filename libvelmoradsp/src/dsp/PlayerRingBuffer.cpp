@@ -3,11 +3,13 @@
 #include "math/Array.h"
 #include "memory/KvxAudioBufferImplementation.h"
 
+#include <utility>
+
 namespace kvx {
 
-PlayerRingBuffer::PlayerRingBuffer(unsigned int numChannels, uint64_t ringCapacity)
-    : samples(numChannels, static_cast<unsigned long>(ringCapacity)), capacity(ringCapacity)
+PlayerRingBuffer::PlayerRingBuffer(unsigned int numChannels, uint64_t ringCapacity) : capacity(ringCapacity)
 {
+    addChannels(0, numChannels);
 }
 
 void PlayerRingBuffer::GrowToChannels(unsigned int numChannels)
@@ -15,13 +17,22 @@ void PlayerRingBuffer::GrowToChannels(unsigned int numChannels)
     unsigned int const previous = samples.GetNumChannels();
     if (numChannels <= previous)
         return;
-    // The buffer's own guard first, for an error that names the channels and
-    // frames. The resize keeps the existing channels where they are (the frame
-    // count does not change) and fails without touching them.
+    addChannels(previous, numChannels);
+}
+
+// Everything that can fail comes before the first change, so a refusal leaves
+// the ring as it was.
+void PlayerRingBuffer::addChannels(unsigned int first, unsigned int numChannels)
+{
+    // The buffer's own guard first, for an error that names the channels and frames.
     audioBufferImplementation::ensureReasonableAllocation(numChannels, capacity, sizeof(float));
+    ZeroedSampleBlock block(static_cast<uint64_t>(numChannels - first) * capacity);
+    blocks.Reserve(blocks.Size() + 1);
     samples.Resize(numChannels, static_cast<unsigned long>(capacity));
-    for (unsigned int c = previous; c < numChannels; ++c)
-        Array::Fill(samples.GetWritePointer(c), 0.0f, static_cast<unsigned long>(capacity));
+    float* const start = block.Data();
+    blocks.EmplaceBack(std::move(block));
+    for (unsigned int c = first; c < numChannels; ++c)
+        samples.SetChannelPointer(c, start + static_cast<uint64_t>(c - first) * capacity);
 }
 
 void PlayerRingBuffer::Reset() noexcept

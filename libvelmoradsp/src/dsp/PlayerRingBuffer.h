@@ -1,6 +1,8 @@
 #pragma once
 
+#include "containers/Vector.h"
 #include "memory/AudioBuffer.h"
+#include "memory/ZeroedSampleBlock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -63,8 +65,16 @@ public:
 
 private:
     void zero(uint64_t firstFrame, uint64_t numFrames) noexcept;
+    // Points channels first up to numChannels into one new block of their own.
+    void addChannels(unsigned int first, unsigned int numChannels);
 
-    AudioBuffer<float> samples;
+    // Frames are always written before they are read, so the ring's memory
+    // is left for the system to zero as it is first written: a ring of many
+    // channels is hundreds of megabytes, and filling it with zeros up front
+    // took longer than playing a short file. Channels added later get a
+    // block of their own, and the ones before stay where they are.
+    Vector<ZeroedSampleBlock> blocks;
+    AudioBufferReference<float> samples;
     uint64_t const capacity;
     uint64_t readIndex = 0;
     uint64_t writeIndex = 0;
