@@ -177,6 +177,7 @@ int AudioEngine::process(std::int64_t firstFrame)
     std::lock_guard guard(chainLock);
     if (!isRunning)
         return 0;
+    bool const capture = capturing.load();
     Block captured;
     captured.firstFrame = firstFrame;
     for (auto& dsp : chain) {
@@ -187,15 +188,17 @@ int AudioEngine::process(std::int64_t firstFrame)
         for (const Routine& r : dsp->routines)
             r.fn(dsp->object, chainObject, dsp->inputs.data(), static_cast<long>(dsp->inputs.size()), dsp->outputs.data(),
                  static_cast<long>(dsp->outputs.size()), blockSize, r.flags, r.userparam);
-        Capture capture;
-        capture.objectId = dsp->id;
-        capture.outlets = dsp->outlets;
-        capture.frames = blockSize;
+        if (!capture)
+            continue;
+        Capture& kept = captured.objects.emplace_back();
+        kept.objectId = dsp->id;
+        kept.outlets = dsp->outlets;
+        kept.frames = blockSize;
+        kept.samples.reserve(dsp->outputStore.size() * static_cast<size_t>(blockSize));
         for (const auto& v : dsp->outputStore)
-            capture.samples.insert(capture.samples.end(), v.begin(), v.end());
-        captured.objects.push_back(std::move(capture));
+            kept.samples.insert(kept.samples.end(), v.begin(), v.end());
     }
-    {
+    if (capture) {
         std::lock_guard blocks(blocksLock);
         finished.push_back(std::move(captured));
     }

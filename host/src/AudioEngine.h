@@ -2,6 +2,7 @@
 
 #include "z_dsp.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,9 @@ public:
     // Returns the frames it ran, 0 while DSP is off.
     int process(std::int64_t firstFrame);
     std::vector<Block> takeBlocks();
+    // Whether blocks keep the outlets' samples for takeBlocks(); a run that
+    // neither keeps nor streams them saves the copy and its allocations.
+    void setCapturing(bool on) { capturing.store(on); }
 
     // Called by the chain object's "dsp_add64" during compile().
     void addRoutine(t_object* x, t_perfroutine64 fn, long flags, void* userparam);
@@ -78,6 +82,7 @@ private:
     t_object* chainObject = nullptr;
     ObjectDsp* compiling = nullptr;
 
+    std::atomic<bool> capturing {true};
     std::mutex blocksLock;
     std::vector<Block> finished;
 };

@@ -6,6 +6,36 @@
 
 namespace maxhost {
 
+namespace {
+
+// Offline, blocks follow each other as fast as the main thread hands them
+// over, and a block takes a few tens of microseconds: less than a futex wait
+// and wake-up in each direction. So each side first spins a little while for
+// the other, and sleeps on the condition variable only after that.
+constexpr std::chrono::microseconds spinLimit {100};
+
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+template <typename Ready>
+bool spinUntil(Ready&& ready)
+{
+    auto const until = std::chrono::steady_clock::now() + spinLimit;
+    for (unsigned int i = 1;; ++i) {
+        if (ready())
+            return true;
+        if (i % 64 == 0 && std::chrono::steady_clock::now() >= until)
+            return false;
+        relax();
+    }
+}
+
+} // namespace
+
 AudioThread::AudioThread(Block b) : block(std::move(b)) {}
 
 AudioThread::~AudioThread()
@@ -25,13 +55,18 @@ void AudioThread::stop()
 
 void AudioThread::runOne()
 {
-    std::unique_lock guard(control.lock);
-    if (!control.thread.joinable() || realtime)
-        return;
-    requested = true;
-    done = false;
+    {
+        std::lock_guard guard(control.lock);
+        if (!control.thread.joinable() || realtime)
+            return;
+        requested.store(true);
+        done.store(false);
+    }
     control.changed.notify_all();
-    control.changed.wait(guard, [&] { return done; });
+    if (spinUntil([&] { return done.load(std::memory_order_acquire); }))
+        return;
+    std::unique_lock guard(control.lock);
+    control.changed.wait(guard, [&] { return done.load(); });
 }
 
 void AudioThread::startRealtime(std::chrono::nanoseconds p, long blocks)
@@ -64,8 +99,15 @@ void AudioThread::loop()
     std::unique_lock guard(control.lock);
     auto next = std::chrono::steady_clock::now();
     bool wasRealtime = false;
+    bool ranOffline = false;
     for (;;) {
-        control.changed.wait(guard, [&] { return control.quit || requested || realtime; });
+        auto const woken = [&] { return control.quit || requested.load() || realtime; };
+        if (ranOffline && !woken()) {
+            guard.unlock();
+            spinUntil([&] { return requested.load(std::memory_order_acquire); });
+            guard.lock();
+        }
+        control.changed.wait(guard, woken);
         if (control.quit)
             break;
         if (realtime) {
@@ -86,9 +128,10 @@ void AudioThread::loop()
         block();
         guard.lock();
         inBlock = false;
-        if (requested) {
-            requested = false;
-            done = true;
+        ranOffline = requested.load();
+        if (ranOffline) {
+            requested.store(false);
+            done.store(true);
         }
         if (wasRealtime && --realtimeLeft <= 0) {
             realtime = false;

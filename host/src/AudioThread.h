@@ -2,6 +2,7 @@
 
 #include "ThreadControl.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -32,8 +33,9 @@ private:
 
     Block block;
     ThreadControl control;
-    bool requested = false;
-    bool done = false;
+    // Written under the lock; read without it while a side spins for the other.
+    std::atomic<bool> requested {false};
+    std::atomic<bool> done {false};
     bool realtime = false;
     long realtimeLeft = 0;
     bool inBlock = false;

@@ -78,13 +78,18 @@ double Scheduler::now()
     return time;
 }
 
+// Offline, the thread runs only when asked: a later time changes nothing it
+// waits for, and waking it for every block would cost two context switches.
 void Scheduler::advanceTo(double ms)
 {
+    bool wake;
     {
         std::lock_guard guard(control.lock);
         time = ms;
+        wake = autonomous;
     }
-    control.changed.notify_all();
+    if (wake)
+        control.changed.notify_all();
 }
 
 void Scheduler::resetTime()
@@ -107,6 +112,9 @@ size_t Scheduler::runDue()
     std::unique_lock guard(control.lock);
     if (!control.thread.joinable() || currentThreadRole() == ThreadRole::Scheduler)
         return runDueLocked(guard);
+    // Nothing due: the thread would run nothing, so it is not woken.
+    if (entries.empty() || entries.begin()->first.first > time)
+        return 0;
     requested = true;
     requestDone = false;
     control.changed.notify_all();

@@ -84,6 +84,7 @@ void Session::configure(const Settings& settings)
     runtime.searchPath.setFolders(settings.searchPath);
     runtime.modules.setFolders(settings.moduleFolders);
     runtime.console.setEcho(settings.echoConsole);
+    runtime.engine.setCapturing(settings.keepSignals || sink);
 }
 
 Box& Session::create(std::string_view boxText)
@@ -240,6 +241,7 @@ void Session::collectSignals()
 void Session::setSignalSink(SignalSink s)
 {
     sink = std::move(s);
+    Runtime::get().engine.setCapturing(current.keepSignals || sink);
 }
 
 void Session::createBuffer(const std::string& name, long channels, long frames, double sampleRate)
