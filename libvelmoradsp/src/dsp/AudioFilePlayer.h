@@ -5,7 +5,7 @@
 #include "common/StringArray.h"
 #include "containers/Vector.h"
 #include "dsp/AudioProcessorWithOscInAudioInterrupt.h"
-#include "dsp/ConcurrentListenerList.h"
+#include "utils/ConcurrentListenerList.h"
 #include "dsp/PlayerMarkerReports.h"
 #include "dsp/PlayerOpenRequests.h"
 #include "dsp/PlayerRingBuffer.h"

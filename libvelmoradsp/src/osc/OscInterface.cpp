@@ -180,34 +180,91 @@ void OscInterface::handleException(std::exception& exception, OscMessage const& 
         Send(kind, "when processing " + quotedText(message) + ". Reason: " + reason);
 }
 
+thread_local OscInterface::QueueRun* OscInterface::queueRun = nullptr;
+
 void OscInterface::AddToQueue(OscMessage const& message)
 {
-    ScopedLock const lock(queueMutex);
-    queue.Add(message);
+    addToQueue(OscBundle::Element(message));
 }
 
 void OscInterface::AddToQueue(OscBundle const& bundle)
 {
+    addToQueue(OscBundle::Element(bundle));
+}
+
+// An element holds its message by pointer: the message found here is the
+// one the queue runs.
+void OscInterface::addToQueue(OscBundle::Element&& element)
+{
+    QueuedRecalls recalls;
+    prepareRecalls(element, recalls);
     ScopedLock const lock(queueMutex);
-    queue.Add(bundle);
+    queuedRecalls.reserve(queuedRecalls.size() + recalls.size());
+    queue.Add(std::move(element));
+    for (QueuedRecall& recall : recalls)
+        queuedRecalls.push_back(std::move(recall));
+}
+
+void OscInterface::prepareRecalls(OscBundle::Element const& element, QueuedRecalls& recalls) const
+{
+    if (OscBundle const* bundle = element.GetBundle()) {
+        for (unsigned long i = 0; i < bundle->GetNumElements(); ++i)
+            prepareRecalls((*bundle)[i], recalls);
+        return;
+    }
+    OscMessage const* message = element.GetMessage();
+    if (message == nullptr || !message->GetAddressPattern().StartsWith(CommonPatterns::snapshot()))
+        return;
+    if (auto recall = snapshotManager.PrepareRecall(*message))
+        recalls.push_back(QueuedRecall{message, std::move(recall)});
 }
 
 bool OscInterface::ProcessMessageOrBundleInQueue(MessageFlag const& flag, bool waitForLock)
 {
-    // Called by the audio thread: under the lock only two bundles' storage is
-    // exchanged, nothing is allocated, and the handlers run after the unlock.
+    // Called by the audio thread: under the lock only the storage of two
+    // bundles and two lists is exchanged, nothing is allocated, and the
+    // handlers run after the unlock.
     OscBundle taken;
+    QueuedRecalls recalls;
     if (waitForLock) {
         ScopedLock const lock(queueMutex);
         queue.SwapWith(taken);
+        queuedRecalls.swap(recalls);
     } else if (queueMutex.TryEnter()) {
-        if (queue.IsNotEmpty())
+        if (queue.IsNotEmpty()) {
             queue.SwapWith(taken);
+            queuedRecalls.swap(recalls);
+        }
         queueMutex.Exit();
     }
     if (taken.IsEmpty())
         return true;
+    // Per thread: another thread may run what it took of the queue meanwhile.
+    struct Scope {
+        Scope(OscInterface const& owner, QueuedRecalls const& recalls) : run{&owner, &recalls, 0, queueRun}
+        {
+            queueRun = &run;
+        }
+        ~Scope() { queueRun = run.outer; }
+        QueueRun run;
+    } const scope(*this, recalls);
     return processBundle(taken, flag);
+}
+
+OscSnapshotManager::PreparedRecall const* OscInterface::preparedRecallOf(OscMessage const& message) const noexcept
+{
+    QueueRun* const run = queueRun;
+    if (run == nullptr || run->owner != this)
+        return nullptr;
+    // In queue order: a message not reached here (another handler took it)
+    // is passed over.
+    for (std::size_t i = run->next; i < run->recalls->size(); ++i) {
+        if ((*run->recalls)[i].message == &message) {
+            run->next = i + 1;
+            return (*run->recalls)[i].recall.get();
+        }
+    }
+    return nullptr;
 }
 
 void OscInterface::SetFilePathSearcher(FilePathSearcher* searcher)
@@ -228,8 +285,11 @@ bool OscInterface::ProcessCommonMessage(OscMessage const& message, MessageFlag c
     OscAddressPattern const& pattern = message.GetAddressPattern();
     if (pattern.StartsWith(CommonPatterns::preset()))
         return handlePresetMessage(message, flag);
-    if (pattern.StartsWith(CommonPatterns::snapshot()))
+    if (pattern.StartsWith(CommonPatterns::snapshot())) {
+        if (OscSnapshotManager::PreparedRecall const* recall = preparedRecallOf(message))
+            return snapshotManager.Recall(*recall, message, flag);
         return snapshotManager.ProcessMessage(message, flag);
+    }
     if (message.GetNumArguments() == 0 && pattern.StartsWith(CommonPatterns::post()))
         return handlePostMessage(message);
     if (pattern.GetNumTokens() < 2 || !pattern.StartsWith(CommonPatterns::set()))

@@ -16,8 +16,10 @@
 #include "osc/OscSnapshotManager.h"
 #include "utils/CriticalSection.h"
 
+#include <cstddef>
 #include <exception>
 #include <memory>
+#include <vector>
 
 namespace kvx {
 
@@ -53,7 +55,8 @@ public:
     bool ProcessMessageOrBundle(OscMessage const& message, MessageFlag const& flag);
     bool ProcessMessageOrBundle(OscBundle const& bundle, MessageFlag const& flag);
 
-    // Any thread; waits for the queue's lock.
+    // Any thread; waits for the queue's lock. A snapshot recall among what
+    // is queued is prepared here, on the calling thread.
     void AddToQueue(OscMessage const& message);
     // The bundle goes in as one nested element.
     void AddToQueue(OscBundle const& bundle);
@@ -119,6 +122,25 @@ protected:
     CriticalSection const& getQueueLock() const noexcept { return queueMutex; }
 
 private:
+    // A queued message that recalls snapshots, with the recall prepared.
+    struct QueuedRecall {
+        OscMessage const* message;
+        std::unique_ptr<OscSnapshotManager::PreparedRecall> recall;
+    };
+    using QueuedRecalls = std::vector<QueuedRecall>;
+    // What the calling thread is running of the queue, if anything.
+    struct QueueRun {
+        OscInterface const* owner;
+        QueuedRecalls const* recalls;
+        std::size_t next;
+        QueueRun* outer;
+    };
+    static thread_local QueueRun* queueRun;
+
+    void addToQueue(OscBundle::Element&& element);
+    void prepareRecalls(OscBundle::Element const& element, QueuedRecalls& recalls) const;
+    // The prepared recall of a queued message that the calling thread runs.
+    OscSnapshotManager::PreparedRecall const* preparedRecallOf(OscMessage const& message) const noexcept;
     String quotedText(OscMessage const& message) const;
     // Throws once the current file load has refused too many lines.
     void countRefusal();
@@ -130,6 +152,7 @@ private:
     OscPresetManager presetManager;
     CriticalSection queueMutex;
     OscBundle queue;
+    QueuedRecalls queuedRecalls;
     std::unique_ptr<FilePathSearcher> filePathSearcher;
     OscSnapshotManager snapshotManager;
     LineFileLoad* lineFileLoad = nullptr;

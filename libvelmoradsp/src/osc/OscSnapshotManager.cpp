@@ -101,6 +101,7 @@ void OscSnapshotManager::OneSnapshot::setNumMessages(unsigned int count)
     refuseCountAbove(count, maximumNumMessagesPerSnapshot, "messages for snapshot " + String(index));
     OscMessage const placeholder{OscAddressPattern(String::Slash())};
     content.Clear();
+    manager.changed();
     for (unsigned int i = 0; i < count; ++i)
         content.Add(placeholder);
 }
@@ -117,6 +118,7 @@ bool OscSnapshotManager::OneSnapshot::ProcessMessage(OscMessage const& message, 
 
     if (none && (rest.PatternMatches("/store") || rest.PatternMatches("/save"))) {
         content = manager.interface.GetStateAsOscBundle();
+        manager.changed();
         manager.notifyListeners();
         handled = true;
     }
@@ -182,11 +184,13 @@ bool OscSnapshotManager::OneSnapshot::processContentMessage(OscMessage const& re
         if (i < 1 || i > count || String(i) != place || !beginsWithNumbered(pattern, "message", i))
             return handled;
         content.Replace(i - 1, rest.WithFirstPatternsTrimmed(2));
+        manager.changed();
         return true;
     }
     for (unsigned long i = 1; i <= count; ++i) {
         if (beginsWithNumbered(pattern, "message", i)) {
             content.Replace(i - 1, rest.WithFirstPatternsTrimmed(2));
+            manager.changed();
             handled = true;
         }
     }
@@ -200,28 +204,23 @@ OscSnapshotManager::OscSnapshotManager(OscInterface& owner)
 
 void OscSnapshotManager::AddListener(Listener* listener)
 {
-    ScopedLock const hold(lock);
-    if (listener != nullptr && !listeners.Contains(listener))
-        listeners.PushBack(listener);
+    listeners.Add(listener);
 }
 
 void OscSnapshotManager::RemoveListener(Listener* listener)
 {
-    ScopedLock const hold(lock);
-    int64_t const position = listeners.IndexOf(listener);
-    if (position >= 0)
-        listeners.Remove(static_cast<unsigned long>(position));
+    listeners.Remove(listener);
 }
 
+// Without the lock: a prepared recall tells the listeners from the audio thread.
 void OscSnapshotManager::notifyListeners()
 {
-    // By position: a listener may register another while being told.
-    for (unsigned long i = 0; i < listeners.Size(); ++i)
-        listeners[i]->SnapshotChanged(interface);
+    listeners.ForEach([this](Listener& listener) { listener.SnapshotChanged(interface); });
 }
 
 void OscSnapshotManager::rebuildIndices()
 {
+    changed();
     indices.Resize(snapshots.Size());
     for (unsigned long p = 0; p < snapshots.Size(); ++p)
         indices[p] = snapshots[p]->index;
@@ -249,8 +248,10 @@ void OscSnapshotManager::AddNewSnapshot(bool store)
         ++index;
     snapshots.PushBack(new OneSnapshot(*this, index, nextSerial++));
     rebuildIndices();
-    if (store)
+    if (store) {
         snapshots.GetLast()->content = interface.GetStateAsOscBundle();
+        changed();
+    }
     notifyListeners();
 }
 
@@ -260,12 +261,18 @@ void OscSnapshotManager::StoreSnaphot(unsigned long position)
     if (position >= snapshots.Size())
         return;
     snapshots[position]->content = interface.GetStateAsOscBundle();
+    changed();
     notifyListeners();
+}
+
+String OscSnapshotManager::nestingName(OneSnapshot const& snapshot)
+{
+    return "snapshot " + String(snapshot.index);
 }
 
 void OscSnapshotManager::recallContent(OneSnapshot const& snapshot)
 {
-    OscNestedLoadGuard const nesting("snapshot " + String(snapshot.index));
+    OscNestedLoadGuard const nesting(nestingName(snapshot));
     OscBundle const copy = snapshot.content;
     interface.processBundle(copy, MessageFlag::restoringState);
 }
@@ -394,11 +401,75 @@ bool OscSnapshotManager::offerToEverySnapshot(OscMessage const& message, Message
     serials.Reserve(snapshots.Size());
     for (OneSnapshot const* snapshot : snapshots)
         serials.PushBack(snapshot->serial);
+    bool const handled = offerToSnapshots(serials, message, flag);
+    if (handled)
+        notifyListeners();
+    return handled;
+}
+
+bool OscSnapshotManager::offerToSnapshots(Vector<uint64_t> const& serials, OscMessage const& message,
+                                          MessageFlag const& flag)
+{
     bool handled = false;
     for (uint64_t const serial : serials) {
         int64_t const position = findSerial(serial);
         if (position >= 0 && snapshots[static_cast<unsigned long>(position)]->ProcessMessage(message, flag))
             handled = true;
+    }
+    return handled;
+}
+
+std::unique_ptr<OscSnapshotManager::PreparedRecall> OscSnapshotManager::PrepareRecall(OscMessage const& message) const
+{
+    OscAddressPattern const& pattern = message.GetAddressPattern();
+    if (message.GetNumArguments() != 0 || pattern.GetNumTokens() != 3)
+        return nullptr;
+    // Literal words: a wildcard there could match more than the recall.
+    PooledHashedStringArray const& tokens = pattern.GetTokens();
+    String const& action = tokens[2].GetText();
+    if (tokens[0].GetText() != "snapshot" || (action != "recall" && action != "load"))
+        return nullptr;
+    auto prepared = std::make_unique<PreparedRecall>();
+    bool any = false;
+    ScopedLock const hold(lock);
+    prepared->version = version.load();
+    prepared->snapshots.resize(snapshots.Size());
+    for (unsigned long p = 0; p < snapshots.Size(); ++p) {
+        OneSnapshot const& snapshot = *snapshots[p];
+        PreparedRecall::Snapshot& entry = prepared->snapshots[p];
+        entry.serial = snapshot.serial;
+        entry.recalled = beginsWithNumbered(pattern, "snapshot", snapshot.index);
+        if (!entry.recalled)
+            continue;
+        any = true;
+        entry.name = nestingName(snapshot);
+        entry.content = snapshot.content;
+    }
+    return any ? std::move(prepared) : nullptr;
+}
+
+bool OscSnapshotManager::Recall(PreparedRecall const& prepared, OscMessage const& message, MessageFlag const& flag)
+{
+    if (version.load() != prepared.version)
+        return ProcessMessage(message, flag);
+    bool handled = false;
+    for (std::size_t p = 0; p < prepared.snapshots.size(); ++p) {
+        // What a recall ran may have changed the snapshots: the rest of the
+        // walk is the one ProcessMessage makes.
+        if (version.load() != prepared.version) {
+            ScopedLock const hold(lock);
+            Vector<uint64_t> rest;
+            for (std::size_t q = p; q < prepared.snapshots.size(); ++q)
+                rest.PushBack(prepared.snapshots[q].serial);
+            handled = offerToSnapshots(rest, message, flag) || handled;
+            break;
+        }
+        PreparedRecall::Snapshot const& snapshot = prepared.snapshots[p];
+        if (!snapshot.recalled)
+            continue;
+        OscNestedLoadGuard const nesting(snapshot.name);
+        interface.processBundle(snapshot.content, MessageFlag::restoringState);
+        handled = true;
     }
     if (handled)
         notifyListeners();

@@ -4,13 +4,17 @@
 #include "containers/OwnedVector.h"
 #include "containers/Vector.h"
 #include "files/File.h"
+#include "utils/ConcurrentListenerList.h"
 #include "osc/MessageFlag.h"
 #include "osc/OscAddress.h"
 #include "osc/OscBundle.h"
 #include "osc/OscDocumentation.h"
 #include "utils/CriticalSection.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace kvx {
 
@@ -24,7 +28,9 @@ class OscInterface;
 //
 // Snapshot messages may run on the audio thread while the snapshot window
 // works on the message thread: every public operation holds the manager's
-// lock, and a reader that walks positions holds it too (GetLock).
+// lock, and a reader that walks positions holds it too (GetLock). A recall
+// queued for the audio thread is prepared when it is queued (PrepareRecall),
+// so that the audio thread recalls it without the lock and without copying.
 class OscSnapshotManager {
 public:
     // Sanity bounds on counts that arrive in messages and files, checked
@@ -35,8 +41,27 @@ public:
     class Listener {
     public:
         virtual ~Listener() = default;
-        // Called on the thread that made the change.
+        // Called on the thread that made the change (a recall counts as
+        // one), the audio thread among them: it must not block.
         virtual void SnapshotChanged(OscInterface& owner) = 0;
+    };
+
+    // A "/snapshot/<index>/recall" (or "/load") message resolved when it was
+    // queued: every snapshot there was, in position order, with a copy of
+    // the content of those the message recalls. It holds while the
+    // snapshots are as they were then.
+    class PreparedRecall {
+    private:
+        friend class OscSnapshotManager;
+        struct Snapshot {
+            uint64_t serial = 0;
+            bool recalled = false;
+            // What the nesting guard names.
+            String name;
+            OscBundle content;
+        };
+        uint64_t version = 0;
+        std::vector<Snapshot> snapshots;
     };
 
     class OneSnapshot {
@@ -108,6 +133,13 @@ public:
 
     // The "/snapshot" messages; true when the message was handled.
     bool ProcessMessage(OscMessage const& message, MessageFlag const& flag);
+    // Null unless the message is a plain recall (no "/set" prefix, no
+    // arguments, no wildcard but in the index) of at least one snapshot.
+    std::unique_ptr<PreparedRecall> PrepareRecall(OscMessage const& message) const;
+    // The message prepared earlier, as ProcessMessage would run it now. While
+    // the snapshots are unchanged since, it takes no lock and allocates
+    // nothing; once they differ it does what ProcessMessage does.
+    bool Recall(PreparedRecall const& prepared, OscMessage const& message, MessageFlag const& flag);
     OscDocumentation GetOscDocumentation() const;
 
 private:
@@ -116,19 +148,26 @@ private:
     void notifyListeners();
     void setNumSnapshots(uint64_t count);
     void recallContent(OneSnapshot const& snapshot);
+    static String nestingName(OneSnapshot const& snapshot);
     // The position of the snapshot with that serial, or -1 when it is gone.
     int64_t findSerial(uint64_t serial) const noexcept;
     bool saveExport(OscBundle const& bundle, File const& file) const;
     // The whole "/snapshot/<index>/delete" walk of one message.
     bool deleteAddressedSnapshots(OscMessage const& message);
     bool offerToEverySnapshot(OscMessage const& message, MessageFlag const& flag);
+    // Those of the serials still there, looked up one after the other.
+    bool offerToSnapshots(Vector<uint64_t> const& serials, OscMessage const& message, MessageFlag const& flag);
+    // Every change of the list, of an index or of a content counts, so that a
+    // prepared recall knows whether it still holds.
+    void changed() noexcept { version.fetch_add(1); }
     void importFrom(String const& name);
 
     OscInterface& interface;
     OwnedVector<OneSnapshot> snapshots;
     Vector<unsigned int> indices;
-    Vector<Listener*> listeners;
+    ConcurrentListenerList<Listener> listeners;
     uint64_t nextSerial = 0;
+    std::atomic<uint64_t> version{0};
     CriticalSection lock;
 };
 

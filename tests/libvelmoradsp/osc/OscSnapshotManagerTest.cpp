@@ -333,3 +333,65 @@ TEST(OscSnapshotManager, PositionsBeyondTheListAreIgnoredAndRemovedListenersAreN
     EXPECT_TRUE(f.send("/snapshot/add"));
     EXPECT_EQ(f.listener.changes, 1);
 }
+
+// A recall waiting in the audio thread's queue is prepared when it is queued;
+// whatever the messages queued with it do to the snapshots, the queue runs
+// each message as it would run sent at once.
+TEST(OscSnapshotManager, QueuedRecallsActAsRecallsSentAtOnce)
+{
+    struct Case {
+        char const* name;
+        std::vector<char const*> messages;
+    };
+    std::vector<Case> const cases = {
+        {"one", {"/snapshot/2/recall", "/snapshot/1/load"}},
+        {"every snapshot", {"/snapshot/*/recall"}},
+        {"stored before", {"/gain 5", "/snapshot/1/store", "/gain 0", "/snapshot/1/recall"}},
+        {"changed by message", {"/snapshot/2/message/1/gain 7", "/snapshot/2/recall"}},
+        {"renumbered", {"/snapshot/indices 3 1 2", "/snapshot/1/recall"}},
+        {"deleted", {"/snapshot/2/delete", "/snapshot/*/recall", "/snapshot/2/recall"}},
+        {"recalls that delete and renumber", {"/snapshot/3/recall", "/snapshot/*/recall", "/snapshot/*/recall"}},
+        {"recalls itself", {"/snapshot/1/message/number 2", "/snapshot/1/message/2/snapshot/1/recall",
+                            "/snapshot/1/recall", "/gain 1"}},
+        {"set prefix", {"/set/snapshot/2/recall", "/snapshot/2/recall"}},
+        {"none", {"/snapshot/clear", "/snapshot/1/recall"}},
+    };
+    struct Outcome {
+        std::vector<std::string> handled;
+        std::vector<std::string> posts;
+        std::vector<unsigned int> indices;
+        std::vector<std::string> titles;
+        int changes;
+        bool operator==(Outcome const&) const = default;
+    };
+    auto const run = [](Case const& c, bool queued) {
+        Fixture f;
+        for (int i = 0; i < 3; ++i)
+            f.manager.AddNewSnapshot(false);
+        f.manager.GetSnapshot(0).content = bundleOf({"/gain 1", "/label one"});
+        f.manager.GetSnapshot(1).content = bundleOf({"/gain 2", "/snapshot/3/name gone"});
+        f.manager.GetSnapshot(2).content = bundleOf({"/gain 3", "/snapshot/2/delete", "/snapshot/indices 5 6"});
+        f.listener.changes = 0;
+        LogCapture quiet;
+        for (char const* text : c.messages) {
+            if (queued)
+                f.processor.AddToQueue(message(text));
+            else
+                f.deliver({text});
+        }
+        if (queued)
+            f.processor.ProcessMessageOrBundleInQueue(MessageFlag::normal, false);
+        return Outcome{f.processor.handled, f.processor.listener.texts(), f.indices(), f.titles(), f.listener.changes};
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome const atOnce = run(c, false);
+        Outcome const queued = run(c, true);
+        EXPECT_EQ(queued.handled, atOnce.handled);
+        EXPECT_EQ(queued.posts, atOnce.posts);
+        EXPECT_EQ(queued.indices, atOnce.indices);
+        EXPECT_EQ(queued.titles, atOnce.titles);
+        EXPECT_EQ(queued.changes, atOnce.changes);
+        EXPECT_FALSE(atOnce.handled.empty() && atOnce.posts.empty()) << "the case shows nothing";
+    }
+}

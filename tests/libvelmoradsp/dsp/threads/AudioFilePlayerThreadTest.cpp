@@ -4,7 +4,7 @@
 #include "../player/PlayerTestSupport.h"
 #include "AllocationCounter.h"
 #include "TestEnvironment.h"
-#include "dsp/ConcurrentListenerList.h"
+#include "utils/ConcurrentListenerList.h"
 #include "files/File.h"
 #include "osc/OscMessage.h"
 
