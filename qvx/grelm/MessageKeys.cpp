@@ -68,6 +68,7 @@ MessageKeyArguments const kMessageKeys[] = {
     {"analyse-fft:spectraldomain", ""},
     {"analyse-fft:automatic", ""},
     {"analyse-fft:transpmode", "s"},
+    {"analyse-fft:inputstep0", ""},
     {"resampler:changepitch", "f"},
     {"resampler:changepitch2", "ff"},
     {"resampler:changepitchnc", "f"},

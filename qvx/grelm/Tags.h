@@ -7,6 +7,8 @@ namespace grelm {
 
 struct grelm_tag {};
 struct options_vec_on {};
+// Select the portable (false_tag) or the vector-unit (true_tag) form of a routine.
+struct false_tag {};
 struct true_tag {};
 template <class Flag>
 struct ContainerOptions {};
