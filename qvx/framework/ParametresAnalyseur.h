@@ -84,7 +84,9 @@ struct ParametresAnalyseur {
     int envOrder = 30;
     double envMaxFreq = -1.0;
     bool envOrderPlus = false;
+    // Spectrum normalisation, and the run computes analysis data only.
     bool nsFlag = false;
+    bool analysisOnly = false;
     bool tdNoSync = false;
     bool trueEnvelope = false;
     bool envelopeOn = false;

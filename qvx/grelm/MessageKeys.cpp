@@ -70,6 +70,7 @@ MessageKeyArguments const kMessageKeys[] = {
     {"analyse-fft:transpmode", "s"},
     {"analyse-fft:inputstep0", ""},
     {"analyse:modallocerror", "ss"},
+    {"analyse:specnorm", "s"},
     {"analyse-fft:fftsizetoobig", "i"},
     {"analyse-fft:notpower", "ii"},
     {"analyse-fft:windowtoobig", "ii"},

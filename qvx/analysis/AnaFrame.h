@@ -1,0 +1,58 @@
+#pragma once
+
+// The frame that the phase-vocoder analysis keeps in its look-ahead queue: an
+// analysis frame with the per-frame state of its stages (transient state and
+// saved regions, reassignment terms, the voiced/unvoiced value).
+
+#include "framework/DataFrameAna.h"
+#include "grelm/GrelmVector.h"
+#include "grelm/Indices.h"
+
+class AnaFrame : public DataFrameAna {
+public:
+    template <class T>
+    using Vector = grelm::Container::GrelmVector<T>;
+    using BoolEl = grelm::grelm_indices::BoolEl;
+
+    explicit AnaFrame(Allocator const& alloc);
+    AnaFrame(int size, int channels, bool, Allocator const& alloc);
+    explicit AnaFrame(DataFrame const& src);
+    AnaFrame(AnaFrame const& src);
+
+    AnaFrame* clone() const override;
+    DataFrame& assignTo(DataFrame const& src) override;
+
+    void clearAnaFrame();
+    void clearData();
+    // Sizes the time-reassignment terms to half the frame's data once; the
+    // second set too when asked.
+    void initReassT(bool second);
+    // The share of set transient flags over [first, last]; a range that is
+    // neither wholly set nor wholly clear is an InternalError.
+    float checkTransEncoding(char const* name, grelm::grelm_indices::Range<int> const& range) const;
+    // The same check over every peak region.
+    void checkTransEncoding(char const* name) const;
+
+    double mTransTime = 0.0;
+    double mTransMin = 4611686018427387904.0;
+    double mTransMax = -4611686018427387904.0;
+    Vector<float> mSavedAmp;
+    Vector<Cplx> mSavedCplx;
+    Vector<float> mSavedFreq;
+    Vector<float> mSavedPhase;
+    Vector<signed char> mSavedClass;
+    float mVufValue = 0.0f;
+    Vector<float> mReassTime;
+    Vector<float> mReassTimeD;
+    Vector<float> mEnvAux;
+    Vector<float> mReassFreq;
+    Vector<BoolEl> mTransBinsA;
+    Vector<BoolEl> mTransBinsB;
+    Vector<BoolEl> mTransBinsC;
+    float mTransLevelA = 0.0f;
+    float mTransLevelB = 0.0f;
+    bool mReassTimeReady = false;
+    bool mReassFreqReady = false;
+    bool mTransState[6] = {};
+
+};
