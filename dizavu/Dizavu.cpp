@@ -172,6 +172,17 @@ void DizavuListener::MarkerReached(std::shared_ptr<kvx::OscBundle const> const& 
     report([&marker](maxmsp::ReportQueue& reports) { reports.SendShared(marker); });
 }
 
+void DizavuListener::SharedForDump(std::shared_ptr<kvx::OscBundle const> const& bundle)
+{
+    report([&bundle](maxmsp::ReportQueue& reports) { reports.SendShared(bundle); });
+}
+
+// The address is the player's own, made once: it outlives the report queue.
+void DizavuListener::NumberForDump(kvx::OscAddressPattern const& address, float value)
+{
+    report([&address, value](maxmsp::ReportQueue& reports) { reports.SendNumber(address, value); });
+}
+
 void* kelt_dizavu_new(t_symbol*, long ac, t_atom* av)
 {
     auto* x = static_cast<kelt_dizavu_t*>(maxmsp::ObjectAlloc(kelt_dizavu_class));

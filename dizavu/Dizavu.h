@@ -30,6 +30,8 @@ public:
     void BufferingChanged(double percent) override;
     void MessageForDump(kvx::OscBundle const& bundle) override;
     void MarkerReached(std::shared_ptr<kvx::OscBundle const> const& report) override;
+    void SharedForDump(std::shared_ptr<kvx::OscBundle const> const& bundle) override;
+    void NumberForDump(kvx::OscAddressPattern const& address, float value) override;
 
 private:
     template <typename Report>

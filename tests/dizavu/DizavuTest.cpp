@@ -285,6 +285,35 @@ TEST_F(Dizavu, FilesOpenOffTheAudioThreadWhileDspRuns)
     EXPECT_THAT(console(), IsEmpty());
 }
 
+// Replies of the audio thread's queue ("/report", the metadata dump) leave
+// the dump outlet on the main thread as the same messages sent without DSP.
+TEST_F(Dizavu, RepliesFromTheAudioThreadMatchThoseWithoutDsp)
+{
+    writeTone("tone.wav", 2, 0.05);
+    maxhost::Box& box = dizavu("kelt5.dizavu~ @channels 2");
+    box.send("/open tone.wav");
+    dumped(box, 3);
+    for (char const* reply : {"/report", "/getmetadata", "/dump/metadata"}) {
+        SCOPED_TRACE(reply);
+        box.send(reply);
+        std::vector<std::string> const withoutDsp = dumped(box, 3);
+        ASSERT_FALSE(withoutDsp.empty());
+        session->dspOn();
+        dumped(box, 3);
+        box.send(reply);
+        session->runBlocks(1);
+        std::vector<std::string> withDsp;
+        for (std::string const& line : dumped(box, 3))
+            if (!line.starts_with("/buffering") && !line.starts_with("/progress"))
+                withDsp.push_back(line);
+        EXPECT_EQ(withDsp, withoutDsp);
+        for (maxhost::OutletEvent const& e : box.eventsAt(3))
+            EXPECT_EQ(e.thread, maxhost::ThreadRole::Main) << e.text();
+        session->dspOff();
+    }
+    EXPECT_THAT(console(), IsEmpty());
+}
+
 // The host owns the sample rate: a stored state brings its own back without
 // applying it, a message sent by the host applies it, alone or in a packet.
 TEST_F(Dizavu, OnlyPresetsAndSnapshotsRestoreAStateWhateverRoadTheyTake)

@@ -661,6 +661,7 @@ void AudioFilePlayer::OpenAudioFile(File const& file)
     // Everything that can fail is done before the current file is touched.
     PlayerMarkerReports newMarkers(opened->GetMetadata());
     String newName = opened->GetFileName();
+    std::shared_ptr<OscBundle const> newDump = makeMetadataDump(newName, opened->GetMetadata());
     double const fileRate = opened->GetSamplerate();
     {
         ScopedLock const transport(transportLock);
@@ -680,6 +681,7 @@ void AudioFilePlayer::OpenAudioFile(File const& file)
         reader.swap(opened);
         fileName = std::move(newName);
         markers.SwapWith(newMarkers);
+        metadataDump.swap(newDump);
         segmentStart = 0;
         segmentEnd = fileLength;
         segmentLength.store(0);
@@ -701,6 +703,7 @@ void AudioFilePlayer::closeAudioFile()
 {
     std::unique_ptr<AudioFileReader> closed;
     PlayerMarkerReports noMarkers;
+    std::shared_ptr<OscBundle const> noDump;
     {
         ScopedLock const transport(transportLock);
         ScopedLock const guard(readerLock);
@@ -720,6 +723,7 @@ void AudioFilePlayer::closeAudioFile()
         playedTotal.store(0);
         lastProgress = 0.0;
         markers.SwapWith(noMarkers);
+        metadataDump.swap(noDump);
     }
 }
 
@@ -769,9 +773,14 @@ void AudioFilePlayer::reportEndOfFile()
     callListeners([](Listener& listener) { listener.EndOfAudioFile(); });
 }
 
-void AudioFilePlayer::sendToDump(OscBundle const& bundle)
+void AudioFilePlayer::sendToDump(std::shared_ptr<OscBundle const> const& bundle)
 {
-    callListeners([&bundle](Listener& listener) { listener.MessageForDump(bundle); });
+    callListeners([&bundle](Listener& listener) { listener.SharedForDump(bundle); });
+}
+
+void AudioFilePlayer::sendToDump(OscAddressPattern const& address, float value)
+{
+    callListeners([&address, value](Listener& listener) { listener.NumberForDump(address, value); });
 }
 
 void AudioFilePlayer::flagDiagnostic(Diagnostic diagnostic) noexcept

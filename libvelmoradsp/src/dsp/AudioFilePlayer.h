@@ -22,6 +22,7 @@
 namespace kvx {
 
 class AudioFileReader;
+class AudioFilesMetadata;
 class File;
 
 // Plays one sound file at a time from disk: one output per channel and one
@@ -56,7 +57,8 @@ public:
     // counters report). An implementation must not block and must not wait
     // for the thread that removes it; a bundle lives only for the call, so
     // whatever crosses to another thread is copied there. The player's own
-    // bundles for the audio thread exist beforehand, so the player allocates
+    // reports from the audio thread (markers, the metadata dump, the counters
+    // report) are made beforehand or are one number, so the player allocates
     // nothing to make those calls.
     class Listener {
     public:
@@ -71,6 +73,12 @@ public:
         // shared, so that it may be kept without a copy; by default it goes
         // to MessageForDump.
         virtual void MarkerReached(std::shared_ptr<OscBundle const> const& report) { MessageForDump(*report); }
+        // A bundle made beforehand (the metadata dump), shared as markers
+        // are; by default it goes to MessageForDump.
+        virtual void SharedForDump(std::shared_ptr<OscBundle const> const& bundle) { MessageForDump(*bundle); }
+        // A message of one number (the counters report), its address made
+        // beforehand; by default a bundle of that message goes to MessageForDump.
+        virtual void NumberForDump(OscAddressPattern const& address, float value);
     };
 
     // Keeps the ring filled from disk.
@@ -150,6 +158,7 @@ protected:
     void openRequestedFiles();
     // Sends the metadata dump to the listeners. Throws "No open file".
     void dumpMetadata();
+    static std::shared_ptr<OscBundle const> makeMetadataDump(String const& name, AudioFilesMetadata const& metadata);
 
 private:
     enum Diagnostic : uint32_t {
@@ -213,7 +222,8 @@ private:
     void reportProgressOfCounter(uint64_t counter, uint64_t length);
     void reportFillLevel(double percent);
     void reportEndOfFile();
-    void sendToDump(OscBundle const& bundle);
+    void sendToDump(std::shared_ptr<OscBundle const> const& bundle);
+    void sendToDump(OscAddressPattern const& address, float value);
     void sendCountersReport();
     template <typename Call>
     void callListeners(Call&& call) noexcept;
@@ -250,6 +260,9 @@ private:
     std::atomic<uint64_t> playedTotal{0};
     double lastProgress = 0.0;
     PlayerMarkerReports markers;
+    // The open file's "/getmetadata" answer, made when it was opened; null
+    // without a file. Changed under both locks, like the reader.
+    std::shared_ptr<OscBundle const> metadataDump;
     // One per channel, for the ring to copy into.
     Vector<float*> destinations;
     // Audio thread: what the position output showed last.

@@ -90,13 +90,28 @@ unsigned int identifierOf(OscArgument const& argument)
     return value < 1.0 ? 0u : static_cast<unsigned int>(static_cast<uint64_t>(value));
 }
 
+// The counters report's address, made with the first player.
+OscAddressPattern const& playedTotalAddress()
+{
+    static OscAddressPattern const address("/played/total");
+    return address;
+}
+
 } // namespace
+
+void AudioFilePlayer::Listener::NumberForDump(OscAddressPattern const& address, float value)
+{
+    OscMessage message(address);
+    message.Add(value);
+    MessageForDump(OscBundle(message));
+}
 
 // Matching a text the global map does not hold yet parses it, allocates and
 // takes the map's exclusive lock: every address is entered here, on the
 // thread that makes the player, never first on the audio thread.
 void AudioFilePlayer::enterMatchedAddresses()
 {
+    playedTotalAddress();
     // The library's own start-up makes the addresses every processor matches.
     ApiInfos::InitializeLibrary();
     OscAddressMap& map = OscAddressMap::GetGlobalSymbols();
@@ -207,27 +222,36 @@ void AudioFilePlayer::openFromMessage(String const& name)
     OpenAudioFile(File(path));
 }
 
+// The report is one number: from the audio thread it takes the report ring's
+// fixed room, and the message is made where it is sent.
 void AudioFilePlayer::sendCountersReport()
 {
-    OscBundle report;
-    report.AddMessage("/played/total", static_cast<double>(playedTotal.load()) * 1000.0 / GetSamplerate());
-    sendToDump(report);
+    auto const ms = static_cast<float>(static_cast<double>(playedTotal.load()) * 1000.0 / GetSamplerate());
+    sendToDump(playedTotalAddress(), ms);
+}
+
+std::shared_ptr<OscBundle const> AudioFilePlayer::makeMetadataDump(String const& name,
+                                                                   AudioFilesMetadata const& metadata)
+{
+    auto dump = std::make_shared<OscBundle>();
+    dump->AddMessage("/filename", name);
+    dump->AddFlattening(metadata.ToBundle());
+    metadata.AddMarkers(*dump);
+    metadata.AddBWFMetadata(*dump);
+    return dump;
 }
 
 void AudioFilePlayer::dumpMetadata()
 {
-    OscBundle dump;
+    std::shared_ptr<OscBundle const> dump;
     {
-        // The reader stays while the transport is held: the audio step, which
-        // holds it already, never waits for the buffering thread's read.
+        // The audio step holds the transport already: the dump it takes here
+        // cannot be replaced before its listeners have theirs, so the step
+        // never lets go of the last reference.
         ScopedLock const transport(transportLock);
-        if (reader == nullptr)
+        if (metadataDump == nullptr)
             throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
-        AudioFilesMetadata const& metadata = reader->GetMetadata();
-        dump.AddMessage("/filename", fileName);
-        dump.AddFlattening(metadata.ToBundle());
-        metadata.AddMarkers(dump);
-        metadata.AddBWFMetadata(dump);
+        dump = metadataDump;
     }
     sendToDump(dump);
 }
