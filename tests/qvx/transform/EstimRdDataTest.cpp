@@ -1,0 +1,314 @@
+#include "transform/EstimRdData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "MessageCapture.h"
+#include "QvxTestSupport.h"
+#include "grelm/QVXError.h"
+
+namespace {
+
+using qvx_internal::EstimRdData;
+using qvx_test::thrownText;
+
+// Harmonics 0 .. c - 1 of the LF model of Rd0 times e^{-0.37jk}, a gain and,
+// when given, a two-formant filter sampled at the harmonics of f0.
+EstimRdData::CplxVector harmonicSpectrum(float Rd0, int c, float gain, float f0 = 0.0f)
+{
+    qvx_internal::LFGlottModel model;
+    float asym, te, ta, epsTa;
+    float const alpha = model.getGlottParsFromRd(Rd0, asym, te, ta, epsTa);
+    model.setWFreqs(grelm::grelm_indices::Range<int>(0, c - 1));
+    EstimRdData::CplxVector H;
+    model.createLFModelSpectrum(te, asym, ta, 1.0f, alpha, epsTa, false, H);
+    for (int k = 0; k < c; ++k) {
+        std::complex<double> z(H[k].re, H[k].im);
+        z *= static_cast<double>(gain) * std::polar(1.0, -0.37 * k);
+        if (f0 > 0.0f) {
+            // Resonances at 500 Hz (80 Hz wide) and 1500 Hz (120 Hz wide) at 16 kHz.
+            auto const zk = std::polar(1.0, -2.0 * std::numbers::pi * k * f0 / 16000.0);
+            for (auto [f, bw] : {std::pair{500.0, 80.0}, std::pair{1500.0, 120.0}}) {
+                double const r = std::exp(-std::numbers::pi * bw / 16000.0);
+                double const th = 2.0 * std::numbers::pi * f / 16000.0;
+                z /= 1.0 - 2.0 * r * std::cos(th) * zk + r * r * zk * zk;
+            }
+        }
+        H[k] = {static_cast<float>(z.real()), static_cast<float>(z.imag())};
+    }
+    H[0] = {0.0f, 0.0f};
+    return H;
+}
+
+EstimRdData::FloatVector floats(std::vector<float> const& v)
+{
+    EstimRdData::FloatVector out(static_cast<int>(v.size()));
+    for (int i = 0; i < out.size(); ++i)
+        out[i] = v[static_cast<std::size_t>(i)];
+    return out;
+}
+
+TEST(EstimRdData, OptionsBuildTheGridTheTableAndTheWeights)
+{
+    EstimRdData d(1024);
+    d.initParams("");
+    EXPECT_TRUE(d.mInitialised);
+    EXPECT_EQ(d.mGrid.mNumRd, 521);
+    EXPECT_FLOAT_EQ(d.mGrid.mRdValues[520], 5.5f);
+    EXPECT_EQ(d.mTable.rows(), 521);
+    EXPECT_EQ(d.mTable.cols(), 1025);
+    EXPECT_FLOAT_EQ(d.mWD2I0, 1.0f / 3);
+    EXPECT_FLOAT_EQ(d.mWD2I2, 1.0f / 3);
+    EXPECT_EQ(d.mResidualMethod, 4);
+
+    EstimRdData e(64);
+    e.initParams("rmin0.5; rmax 2.5,rstep=0.1/wd2i0 2;wd2i1 1;wd2i2 1;resmet 2;optmet2;vit;ldt 0.02;mhpart-1");
+    EXPECT_EQ(e.mGrid.mNumRd, 21);
+    EXPECT_FLOAT_EQ(e.mGrid.mRdValues[1], 0.6f);
+    EXPECT_FLOAT_EQ(e.mGrid.mRdValues[20], 2.5f);
+    EXPECT_EQ(e.mGrid.mTransCost.size(), 41);
+    EXPECT_FLOAT_EQ(e.mGrid.mTransCost[20], 0.0f);
+    EXPECT_FLOAT_EQ(e.mGrid.mTransCost[0], -4.0f);
+    EXPECT_FLOAT_EQ(e.mWD2I0, 0.5f);
+    EXPECT_FLOAT_EQ(e.mWD2I1, 0.25f);
+    EXPECT_EQ(e.mResidualMethod, 2);
+    EXPECT_EQ(e.mTable.cols(), 22);  // the candidates plus one
+    EXPECT_EQ(e.mOptimMethod, 2);
+    EXPECT_TRUE(e.mViterbi);
+    EXPECT_EQ(e.mReplaceTimeDiff, 0.02);
+    EXPECT_EQ(e.mModelMaxPart, -1);
+}
+
+TEST(EstimRdData, BadOptionsAreRefusedBeforeAnythingIsBuilt)
+{
+    struct Case {
+        std::string options, expected;
+    } const cases[] = {
+        {";;, /", "bad parameter for envelope estimation: <;;, />"},
+        {"resmet 3", "residual methods 1 and 3 are currently disabled due to systematic errors <resmet 3>"},
+        {"rmin 1;bogus 2", "unknown parameter <bogus 2> in parameter string <rmin 1;bogus 2>"},
+        {"mhpart 5", "to be extracted from the signal (5) is required to be larger than number of partials to be "
+                     "used for rd analysis (7)"},
+        {"wd2i0 0,wd2i1 0,wd2i2 0", "(0 + 0 + 0) = 0 < 0"},
+        {"optmet 3", "optimization method <3> is invalid valid range is [1,2]"},
+        {"rstep 0", "needs rstep > 0"},
+        {"rmin 3, rmax 2", "needs rstep > 0"},
+        {"rstep 0.0001", "at most 32767 candidates"},
+        {"ohmin 1", "at least 2 partials"},
+        {"vit, v_estd 0", "v_estd > 0"},
+    };
+    for (auto const& c : cases) {
+        EstimRdData d(1024);
+        std::string const text = thrownText<qvx_2_99_94::ParameterError>([&] { d.initParams(c.options); });
+        EXPECT_NE(text.find(c.expected), std::string::npos) << c.options << ": " << text;
+        EXPECT_EQ(d.mTable.size(), 0) << c.options;
+        EXPECT_FALSE(d.mInitialised);
+    }
+}
+
+TEST(EstimRdData, GridRecoversTheModelsOwnRd)
+{
+    for (int method : {2, 4}) {
+        EstimRdData d(1024);
+        d.initParams(method == 2 ? "resmet 2" : "");
+        d.setSize(2048);
+        for (float Rd0 : {0.5f, 0.73f, 1.0f, 1.85f, 2.31f, 4.0f, 5.2f}) {
+            d.mHarmSpec = harmonicSpectrum(Rd0, 24, 3.0f);
+            d.mLastRd = -1.0;
+            float const rd = d.getRdFromHarmonics(0.0, 0.01, 200.0f, 10);
+            EXPECT_NEAR(rd, Rd0, 1e-6) << "method " << method;
+            EXPECT_LT(d.mLastErr, 1e-6) << "method " << method << " Rd " << Rd0;
+            EXPECT_EQ(d.mPartsUsed, 7);
+        }
+    }
+}
+
+TEST(EstimRdData, GridThroughTwoFormants)
+{
+    EstimRdData d(1024);
+    d.initParams("");
+    for (float Rd0 : {0.73f, 1.0f, 1.85f, 2.31f}) {
+        d.mHarmSpec = harmonicSpectrum(Rd0, 60, 1.0f, 120.0f);
+        d.mLastRd = -1.0;
+        EXPECT_NEAR(d.getRdFromHarmonics(0.0, 0.01, 120.0f, 10), Rd0, 0.05);
+    }
+}
+
+TEST(EstimRdData, BrentStepsMinimise)
+{
+    // A quadratic: the bracket closes on its minimum.
+    auto quadratic = [](double x) { return (x - 1.3) * (x - 1.3); };
+    double a = 0.3, b = 5.5, x = 2.9, fx = quadratic(x);
+    EstimRdData::brent_state_t<double> s{0, 0, 0, 0, 0, 0};
+    s.v = s.w = a + 0.381966 * (b - a);
+    s.fv = s.fw = quadratic(s.v);
+    for (int i = 0; i < 40 && b - a > 1e-6; ++i) {
+        EstimRdData::brent_iterate(s, quadratic, &x, &fx, a, b);
+        ASSERT_LE(a, x);
+        ASSERT_LE(x, b);
+    }
+    EXPECT_NEAR(x, 1.3, 1e-5);
+
+    // Two minima (1 and 4): the answer is within a step of one of them.
+    auto twoWells = [](double x) { return std::min((x - 1.0) * (x - 1.0), 0.5 + (x - 4.0) * (x - 4.0)); };
+    a = 0.3, b = 5.5, x = 2.9, fx = twoWells(x);
+    s = {0, 0, 0, 0, 0, 0};
+    s.v = s.w = a + 0.381966 * (b - a);
+    s.fv = s.fw = twoWells(s.v);
+    int steps = 0;
+    do
+        EstimRdData::brent_iterate(s, twoWells, &x, &fx, a, b);
+    while (b - a > 0.01 && ++steps < 32);
+    EXPECT_TRUE(std::fabs(x - 1.0) < 0.01 || std::fabs(x - 4.0) < 0.01) << x;
+
+    // The estimator's Brent search on a model spectrum.
+    EstimRdData d(1024);
+    d.initParams("optmet 2");
+    d.mHarmSpec = harmonicSpectrum(1.0f, 24, 1.0f);
+    float const rd = d.getRdFromHarmonics(0.0, 0.01, 200.0f, 10);
+    EXPECT_GE(rd, 0.3f);
+    EXPECT_LE(rd, 5.5f);
+    EXPECT_EQ(d.mLastRd, rd);
+    EXPECT_TRUE(d.mObservations.empty());
+}
+
+TEST(EstimRdData, FewReliableHarmonicsReuseARecentEstimate)
+{
+    EstimRdData d(1024);
+    d.initParams("");
+    d.mHarmSpec = harmonicSpectrum(1.0f, 24, 1.0f);
+    d.mLastRd = 2.0;
+    d.mLastTime = 1.0;
+    EXPECT_EQ(d.getRdFromHarmonics(1.005, 0.005, 200.0f, 2), 2.0f);
+    EXPECT_EQ(d.mLastTime, 1.0);
+    EXPECT_NEAR(d.getRdFromHarmonics(1.020, 0.005, 200.0f, 2), 1.0f, 1e-6);
+    EXPECT_EQ(d.mLastTime, 1.020);
+}
+
+TEST(EstimRdData, FramesWithTooFewHarmonicsGetNoEstimate)
+{
+    std::vector<float> amp(1025, 1.0f), phase(1025, 0.0f);
+    EstimRdData::Slice const a(amp.data(), 1025, 1), p(phase.data(), 1025, 1);
+    grelm::Container::GrelmVectorDC<signed char> classes(1025, 1);
+
+    EstimRdData d(1024);
+    d.initParams("vit");
+    qvx_test::MessageCapture capture;
+    // 8000 Hz / 1200 Hz gives 7 harmonics, no more than the measure uses.
+    EXPECT_EQ(d.getRdFromSpectrum(a, p, classes, 0.0, 0.005, 44100.0f, 1200.0f), 0.0f);
+    d.mLastRd = 1.5;
+    EXPECT_EQ(d.getRdFromSpectrum(a, p, classes, 0.005, 0.005, 44100.0f, 1200.0f), 1.5f);
+    // Each frame still has its place in the segment.
+    auto const& track = d.decodeRdSequence();
+    EXPECT_EQ(track.size(), 2);
+    EXPECT_EQ(track[1].second, 1.0f);
+}
+
+TEST(EstimRdData, ViterbiDecoding)
+{
+    // Three candidates 1.0, 1.1, 1.2; observations are log-likelihoods.
+    struct Case {
+        char const* name;
+        std::vector<std::vector<float>> observations;
+        std::vector<double> hops;  // ms, one per frame
+        char const* options;
+        std::vector<float> track;
+    } const cases[] = {
+        {"one frame", {{-1, 0, -2}}, {10}, "", {1.1f}},
+        {"identical frames", {{-1, -0.5f, -2}, {-1, -0.5f, -2}, {-1, -0.5f, -2}}, {10, 10, 10}, "", {1.1f, 1.1f, 1.1f}},
+        // The jump costs A (0.1 * 2)^2 with A = 1 / (0.03 hop)^2.
+        {"jump", {{0, -5, -1}, {-1.2f, -5, 0}}, {10, 10}, "", {1.0f, 1.2f}},
+        {"merge at half the hop", {{0, -5, -1}, {-1.2f, -5, 0}}, {5, 5}, "", {1.2f, 1.2f}},
+        {"no time between frames", {{0, -5, -1}, {-1.2f, -5, 0}}, {0, 0}, "", {1.2f, 1.2f}},
+        {"no spread allowed", {{0, -5, -1}, {-1.2f, -5, 0}}, {10, 10}, ",v_rstd 0", {1.2f, 1.2f}},
+    };
+    for (auto const& c : cases) {
+        EstimRdData d(16);
+        d.initParams(std::string("rmin 1, rmax 1.2, rstep 0.1, vit") + c.options);
+        for (int round = 0; round < 2; ++round) {
+            for (std::size_t t = 0; t < c.observations.size(); ++t) {
+                d.mObservations.push_back({1.0f, floats(c.observations[t])});
+                d.mSteps.push_back(c.hops[t]);
+            }
+            auto const& track = d.decodeRdSequence();
+            ASSERT_EQ(track.size(), static_cast<int>(c.track.size())) << c.name;
+            for (std::size_t t = 0; t < c.track.size(); ++t)
+                EXPECT_FLOAT_EQ(track[static_cast<int>(t)].first, c.track[t]) << c.name << " frame " << t;
+            EXPECT_TRUE(d.mObservations.empty());
+            EXPECT_TRUE(d.mSteps.empty());
+        }
+    }
+
+    EstimRdData d(16);
+    d.initParams("rmin 1, rmax 1.2, rstep 0.1, vit");
+    EXPECT_NE(thrownText<qvx_2_99_94::InternalError>([&] { d.decodeRdSequence(); }).find("time segment is empty"),
+              std::string::npos);
+    // An error of 0 at the chosen candidate is full confidence; error e gives 1 - sqrt(e) / pi.
+    d.mObservations.push_back({1.0f, floats({-1, 0, -2})});
+    d.mSteps.push_back(10);
+    EXPECT_EQ(d.decodeRdSequence()[0].second, 1.0f);
+    float const err = 0.25f;
+    float const scale = 0.3f * 3.1415927f;
+    d.mObservations.push_back({1.0f, floats({-err / (scale * scale), -1, -2})});
+    d.mSteps.push_back(10);
+    EXPECT_NEAR(d.decodeRdSequence()[0].second, 1.0f - 0.5f / 3.1415927f, 1e-6);
+}
+
+TEST(EstimRdData, GridObservationsAndNoAllocationAfterSetSize)
+{
+    // A frame of bins with the harmonics of 200 Hz at 44.1 kHz, N 2048.
+    int const bins = 1025;
+    std::vector<float> amp(bins, 0.001f), phase(bins, 0.0f);
+    auto const H = harmonicSpectrum(1.0f, 50, 1.0f);
+    for (int k = 1; k < 50; ++k) {
+        int const b = static_cast<int>(std::lround(k * 200.0 * 2048 / 44100.0));
+        float const m = std::hypot(H[k].re, H[k].im);
+        amp[static_cast<std::size_t>(b)] = m;
+        amp[static_cast<std::size_t>(b - 1)] = amp[static_cast<std::size_t>(b + 1)] = 0.5f * m;
+        for (int j = b - 1; j <= b + 1; ++j)
+            phase[static_cast<std::size_t>(j)] = std::atan2(H[k].im, H[k].re);
+    }
+    EstimRdData::Slice const a(amp.data(), bins, 1), p(phase.data(), bins, 1);
+    grelm::Container::GrelmVectorDC<signed char> classes(bins, 1);
+
+    for (char const* options : {"", "optmet 2", "vit"}) {
+        EstimRdData d(1024);
+        d.initParams(options);
+        d.setSize(2048);
+        // A first segment of the same length as the counted one.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_GT(d.getRdFromSpectrum(a, p, classes, 0.005 * i, 0.005, 44100.0f, 200.0f), 0.0f) << options;
+        if (d.mViterbi) {
+            // Observations are log-likelihoods, 0 at best.
+            auto const& obs = d.mObservations.back().second;
+            EXPECT_EQ(obs.size(), 521);
+            EXPECT_LE(obs[100], 0.0f);
+            d.decodeRdSequence();
+        }
+        testing_support::AllocationCounter counter;
+        for (int i = 1; i < 4; ++i)
+            d.getRdFromSpectrum(a, p, classes, 0.005 * i, 0.005, 44100.0f, 200.0f);
+        if (d.mViterbi)
+            d.decodeRdSequence();
+        EXPECT_EQ(counter.count(), 0) << options;
+    }
+}
+
+TEST(EstimRdData, PrintTellsTheSettings)
+{
+    qvx_test::MessageCapture capture;
+    EstimRdData d(16);
+    d.initParams("resmet 2, rmin 1, rmax 1.2");
+    d.print();
+    for (char const* part : {"Glottic Puls Estimator", "MSP2DI", "Weights D2I0/D2I1/D2I2", "Grid", "RdMax",
+                             "Replace unreliable", "replacement time diff"})
+        EXPECT_NE(capture.output().find(part), std::string::npos) << part;
+}
+
+} // namespace
