@@ -21,6 +21,13 @@ DataFrame::DataFrame(int size, int code, bool hasExt, Allocator const& alloc) : 
 DataFrame::DataFrame(DataFrame const& other) : DataFrame(other.mHasExt, Allocator())
 {
     DataFrame::assignTo(other);
+    copyConnection(other);
+}
+
+void DataFrame::copyConnection(DataFrame const& src)
+{
+    mWriter = src.mWriter;
+    mReaders = src.mReaders;
 }
 
 DataFrame::~DataFrame() = default;
@@ -40,8 +47,6 @@ DataFrame& DataFrame::assignTo(DataFrame const& src)
     mCode = src.mCode;
     mWriterType = src.mWriterType;
     mConnLimit = src.mConnLimit;
-    mWriter = src.mWriter;
-    mReaders = src.mReaders;
     mSilent = src.mSilent;
     mHasZeroBins = src.mHasZeroBins;
     mFreqValid = src.mFreqValid;

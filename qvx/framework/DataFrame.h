@@ -32,7 +32,10 @@ public:
 
     virtual DataFrame* clone() const;
     virtual ~DataFrame();
-    // Deep copy of header, data and side vectors (the limit included).
+    // Deep copy of header, data and side vectors (the limit included). The
+    // writer and the readers stay: they say which connection this frame is,
+    // and a frame that took another's would have a thread junction rebind
+    // that other writer's output. Copies made by construction take them.
     virtual DataFrame& assignTo(DataFrame const& src);
 
     // Resizes the data to n values; beyond the connection limit only with raiseLimit.
@@ -61,6 +64,8 @@ public:
     bool mFreqValid = false;
 
 protected:
+    // The writer and readers of src, for frames made as its copies.
+    void copyConnection(DataFrame const& src);
     // Points the amplitude, phase and complex views at the current data.
     void rebuildViews();
 };

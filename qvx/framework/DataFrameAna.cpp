@@ -32,6 +32,7 @@ DataFrameAna::DataFrameAna(DataFrame const& src) : DataFrame(true, Allocator())
 {
     mFrameKind = 1;
     DataFrameAna::assignTo(src);
+    copyConnection(src);
 }
 
 DataFrameAna::DataFrameAna(DataFrameAna const& src) : DataFrameAna(static_cast<DataFrame const&>(src)) {}

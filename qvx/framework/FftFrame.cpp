@@ -20,6 +20,7 @@ FftFrame::FftFrame(DataFrame const& src) : DataFrame(src.mHasExt, Allocator())
 {
     mFrameKind = 2;
     FftFrame::assignTo(src);
+    copyConnection(src);
 }
 
 FftFrame::FftFrame(FftFrame const& src) : FftFrame(static_cast<DataFrame const&>(src)) {}

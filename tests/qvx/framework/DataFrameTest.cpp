@@ -4,6 +4,7 @@
 
 #include "AllocationCounter.h"
 #include "framework/Connexion.h"
+#include "framework/VoidModule.h"
 #include "grelm/QVXError.h"
 
 namespace {
@@ -144,6 +145,25 @@ TEST(DataFrameTest, AssignToCopiesEverythingAndReaimsTheViews)
     EXPECT_EQ(copy->mFrameKind, 0);
     EXPECT_EQ(copy->mBD[1025], 3.f);
     EXPECT_NE(copy->mBD.data(), src.mBD.data());
+}
+
+// A copy of another frame's contents stays the same connection; a clone is
+// a copy of the whole frame, connection included, until its maker connects it.
+TEST(DataFrameTest, AssignToKeepsTheWriterAndReadersCloneTakesThem)
+{
+    VoidModule writer(nullptr, 0, 0);
+    VoidModule reader(nullptr, 0, 0);
+    DataFrame src(8, 0x1000, true, Alloc());
+    src.mWriter = &writer;
+    src.mReaders.push_back(&reader);
+    DataFrame dst(8, 0x1000, true, Alloc());
+    dst.assignTo(src);
+    EXPECT_EQ(dst.mWriter, nullptr);
+    EXPECT_TRUE(dst.mReaders.empty());
+    std::unique_ptr<DataFrame> copy(src.clone());
+    EXPECT_EQ(copy->mWriter, &writer);
+    ASSERT_EQ(copy->mReaders.size(), 1u);
+    EXPECT_EQ(copy->mReaders[0], &reader);
 }
 
 TEST(DataFrameTest, ClearDataKeepsTheSizes)
