@@ -65,6 +65,17 @@ struct Globals : P_handle {
     };
     using PeakInfoPtr = std::unique_ptr<PeakSLInfo2<float>, PeakInfoDeleter>;
 
+    // The sound-file description an output takes when it is given none; the
+    // main input's first channel fills it in.
+    struct DefaultOutputFile {
+        std::string description;
+        int layout = 0;
+        int sampleType = 0;
+        int bytesPerSample = 0;
+        int reserved = 0;
+        char const* fileName = nullptr;
+    };
+
     // What a synthesis module leaves for the next one to take over.
     struct ShapeInvState {
         std::int64_t values[3] = {};
@@ -171,5 +182,11 @@ struct Globals : P_handle {
     bool vufEstimated = false;
     // A stored output sample's magnitude exceeded 1.0.
     bool outputOverflow = false;
+    DefaultOutputFile defaultOutputFile;
+    // The main input's first channel, whose start and end fields describe the
+    // input, and copies of its start and end times.
+    Module_Canal* inputBoundsChannel = nullptr;
+    double inputStartTime = 0.0;
+    double inputEndTime = 4.611686018427388e18;
     bool vectorPaths[4] = {true, true, true, true};
 };

@@ -54,4 +54,6 @@ struct ParametresCanal {
     std::string vufText;
     std::string filePattern;
     std::vector<std::string> filePatternValues;
+    // Sample rate of the input in Hz; negative until the interface gives it.
+    double sampleRate = -1.0;
 };
