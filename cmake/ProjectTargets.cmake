@@ -1,11 +1,16 @@
 # Helpers that give every subsystem the same shape of target.
 #
-#   kvx_add_library(<name> DIRS <dir>... [INCLUDE <dir>...] [LIBS <lib>...] [DEFINES <def>...])
+#   kvx_add_library(<name> DIRS <dir>... [ROOT <dir>] [INCLUDE <dir>...] [LIBS <lib>...] [DEFINES <def>...])
 #     One static library from the .cpp files of the given folders (not recursive).
-#   kvx_add_test_suite(<name> DIRS <dir>... [LIBS <lib>...] [LABELS <label>...])
+#     With ROOT, the library's include root holds only its own folders under
+#     ROOT (as links in the build folder), so that a file of it cannot include
+#     a header of a library above its own that shares the same source folder.
+#   kvx_add_test_suite(<name> DIRS <dir>... [LIBS <lib>...] [LABELS <label>...] [THREAD_SUITE <name>])
 #     One GoogleTest program from the .cpp files of the given test folders;
 #     every test becomes a ctest entry. Label thread-heavy suites "threads"
-#     so that `make test-tsan` runs them.
+#     so that `make test-tsan` runs them. With THREAD_SUITE, the folders'
+#     thread tests, which live beside their class's other tests in files named
+#     *ThreadTest.cpp, make a second program of that name labelled "threads".
 #   kvx_add_fuzzer(<name> SOURCES <src>... [LIBS <lib>...] [SEEDS <dir>])
 #     A libFuzzer target when KVX_FUZZ is on; otherwise a replay program that
 #     runs the seed files through the same entry point as an ordinary test.
@@ -21,8 +26,27 @@ function(kvx_glob_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+# Links, in <build>/include/<name>, to each of the folders under root.
+function(kvx_include_root out name root)
+  set(dir ${CMAKE_BINARY_DIR}/include/${name})
+  file(REMOVE_RECURSE ${dir})
+  file(MAKE_DIRECTORY ${dir})
+  foreach(folder IN LISTS ARGN)
+    cmake_path(IS_PREFIX root ${folder} NORMALIZE inside)
+    if(inside)
+      file(RELATIVE_PATH rel ${root} ${folder})
+      file(CREATE_LINK ${folder} ${dir}/${rel} SYMBOLIC)
+    endif()
+  endforeach()
+  set(${out} ${dir} PARENT_SCOPE)
+endfunction()
+
 function(kvx_add_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;INCLUDE;LIBS;DEFINES" ${ARGN})
+  cmake_parse_arguments(ARG "" "ROOT" "DIRS;INCLUDE;LIBS;DEFINES" ${ARGN})
+  if(ARG_ROOT)
+    kvx_include_root(root ${name} ${ARG_ROOT} ${ARG_DIRS})
+    list(APPEND ARG_INCLUDE ${root})
+  endif()
   kvx_glob_sources(sources ${ARG_DIRS})
   if(NOT sources)
     # A subsystem whose first sources are still to come links as an empty library.
@@ -36,18 +60,28 @@ function(kvx_add_library name)
 endfunction()
 
 function(kvx_add_test_suite name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "THREAD_SUITE" "DIRS;LIBS;LABELS" ${ARGN})
   kvx_glob_sources(sources ${ARG_DIRS})
+  if(ARG_THREAD_SUITE)
+    set(thread_sources ${sources})
+    list(FILTER thread_sources INCLUDE REGEX "ThreadTest\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX "ThreadTest\\.cpp$")
+    kvx_add_test_program(${ARG_THREAD_SUITE} "${thread_sources}" "${ARG_LIBS}" "${ARG_LABELS};threads")
+  endif()
+  kvx_add_test_program(${name} "${sources}" "${ARG_LIBS}" "${ARG_LABELS}")
+endfunction()
+
+function(kvx_add_test_program name sources libs extra)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kvx_test_support GTest::gmock GTest::gtest_main)
-  set(labels unit ${ARG_LABELS})
+  target_link_libraries(${name} PRIVATE ${libs} kvx_test_support GTest::gmock GTest::gtest_main)
+  set(labels unit ${extra})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS "${labels}" TIMEOUT 300)
-  if(ARG_LABELS)
+  if(extra)
     # A list of labels does not survive the discovery script's PROPERTIES (it
     # arrives split into separate words): set it on the discovered tests afterwards.
     set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)

@@ -10,19 +10,17 @@ enable_testing()
 # The few POSIX names of the portable sources, in the run time's terms.
 add_compile_options(-include ${windows_platform}/PosixCompat.h)
 
+include(FoundationFolders)
 kvx_add_library(velmora_foundation
-  DIRS ${src}/common ${src}/containers ${src}/math ${src}/memory ${src}/utils
-       ${src}/files ${src}/geometry ${src}/spherical ${src}/delays ${src}/xml
-       ${windows_platform}
-  INCLUDE ${src}
+  DIRS ${KVX_FOUNDATION_DIRS} ${windows_platform}
+  ROOT ${src}
   LIBS shell32 ole32 uuid user32)
 # These two bodies hold no Linux call: the processor's floating-point mode and
 # the C run time's pipes serve both platforms.
 target_sources(velmora_foundation PRIVATE
   ${CMAKE_SOURCE_DIR}/platform/posix/ScopedNoDenormals.cpp
   ${CMAKE_SOURCE_DIR}/platform/posix/SystemCommand.cpp)
-kvx_add_library(velmora_osc DIRS ${src}/osc INCLUDE ${src} LIBS velmora_foundation)
-target_link_libraries(velmora_foundation PUBLIC velmora_osc)
+kvx_add_library(velmora_osc DIRS ${src}/osc ROOT ${src} LIBS velmora_foundation)
 
 # GoogleTest from the sources of Debian's package.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -77,7 +75,7 @@ target_link_libraries(juce_audio_windows PUBLIC ${MINGW_ZLIB}
 kvx_add_library(velmora_audiofileservice
   DIRS ${windows_platform}/audiofileservice
   INCLUDE ${CMAKE_SOURCE_DIR}/platform/posix)
-kvx_add_library(velmora_readers DIRS ${src}/audiofiles INCLUDE ${src}
+kvx_add_library(velmora_readers DIRS ${src}/audiofiles ROOT ${src}
   LIBS velmora_osc velmora_audiofileservice)
 target_link_libraries(velmora_readers PRIVATE juce_audio_windows)
 

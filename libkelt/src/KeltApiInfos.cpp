@@ -6,7 +6,7 @@
 #include "PanningLaw.h"
 #include "StandardSpeakerLayout.h"
 #include "TresselStrips.h"
-#include "common/ApiInfos.h"
+#include "osc/ApiInfos.h"
 #include "spherical/KvxSphericalHarmonic.h"
 
 namespace Kelt {

@@ -6,7 +6,7 @@
 #include "KeltApiInfos.h"
 #include "common/ConsoleLog.h"
 #include "common/Exception.h"
-#include "common/CommonPatterns.h"
+#include "osc/CommonPatterns.h"
 #include "common/String.h"
 #include "osc/OscAddressPattern.h"
 #include "utils/SystemInfos.h"

@@ -3,7 +3,7 @@
 #include "Console.h"
 
 #include "files/File.h"
-#include "utils/MaxReferencePages.h"
+#include "osc/MaxReferencePages.h"
 
 #include <memory>
 

@@ -13,12 +13,12 @@
 #include "WindowMessagePump.h"
 #include "gui/MaxMspOscHelpAndStatus.h"
 
-#include "common/ApiInfos.h"
-#include "common/CommonPatterns.h"
 #include "common/Exception.h"
 #include "common/Exceptions.h"
 #include "common/StringArray.h"
 #include "common/StringFormatting.h"
+#include "osc/ApiInfos.h"
+#include "osc/CommonPatterns.h"
 #include "osc/MessageFlag.h"
 
 #include <cstdint>

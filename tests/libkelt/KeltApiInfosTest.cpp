@@ -1,7 +1,7 @@
 #include "KeltApiInfos.h"
 
 #include "TresselStrips.h"
-#include "common/ApiInfos.h"
+#include "osc/ApiInfos.h"
 #include "osc/OscAddressMap.h"
 
 #include <gtest/gtest.h>

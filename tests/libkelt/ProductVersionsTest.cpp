@@ -1,6 +1,6 @@
 #include "ProductVersions.h"
 
-#include "common/ApiInfos.h"
+#include "osc/ApiInfos.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "BindingFixture.h"
-#include "TestProcessor.h"
+#include "OscInterfaceTestProcessor.h"
 
 #include "MaxBaseClass.h"
 #include "MaxWrapperPresets.h"

@@ -5,11 +5,11 @@
 #include "dsp/AudioFilePlayer.h"
 
 #include "audiofiles/AudioFileReader.h"
-#include "common/ApiInfos.h"
 #include "common/Exception.h"
 #include "common/Exceptions.h"
 #include "common/StringFormatting.h"
 #include "files/File.h"
+#include "osc/ApiInfos.h"
 #include "osc/OscAddressMap.h"
 #include "utils/ScopedLock.h"
 

@@ -1,8 +1,8 @@
 #include "dsp/AudioProcessorWithOscInAudioInterrupt.h"
 
-#include "common/CommonPatterns.h"
 #include "common/KvxFlags.h"
 #include "common/StringFormatting.h"
+#include "osc/CommonPatterns.h"
 
 #include <algorithm>
 #include <exception>

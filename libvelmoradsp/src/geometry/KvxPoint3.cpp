@@ -1,9 +1,6 @@
 #include "geometry/KvxPoint3.h"
 
-#include "common/Exception.h"
 #include "geometry/Angles.h"
-#include "geometry/KvxCoordinatesConverter.h"
-#include "osc/OscMessage.h"
 
 #include <cmath>
 
@@ -105,31 +102,6 @@ void Point3::SetDistance(double d) noexcept
     x = std::cos(a) * std::cos(e) * d;
     y = std::sin(a) * std::cos(e) * d;
     z = std::sin(e) * d;
-}
-
-bool Point3::ProcessMessage(OscMessage const& message)
-{
-    if (message.GetNumArguments() == 0)
-        return false;
-    auto const& tokens = message.GetAddressPattern().GetTokens();
-    if (tokens.Size() != 1)
-        KVX_THROW("invalid coordinate message");
-
-    String const& name = tokens[0].GetText();
-    if (!Coordinates::IsValidFormat(name))
-        KVX_THROW("invalid coordinate format: " + name.Quoted('"'));
-    Vector<double> values = message.GetArgumentsAsFloatArray<double>();
-    return CoordinatesConverter::float2Coordinates<double>(*this, Coordinates::GetFormat(name), values);
-}
-
-OscMessage Point3::CreateOscMessage(Coordinates::Format const& format, String const& address) const
-{
-    String const& name = Coordinates::GetName(format);
-    String const text = address == "/" ? "/" + name : address + "/" + name;
-    Vector<double> values;
-    values.Resize(3);
-    CoordinatesConverter::coordinates2Float<double>(values, *this, format);
-    return OscMessage(OscAddressPattern(text), values);
 }
 
 } // namespace kvx

@@ -5,8 +5,6 @@
 
 namespace kvx {
 
-class OscMessage;
-
 // A position: x to the right, y to the front, z up. The navigation angles are in
 // degrees: azimuth 0 in front growing clockwise seen from above, elevation 0 in
 // the horizontal plane and 90 straight up.
@@ -40,15 +38,6 @@ public:
     void SetElevationFromNavigation(double degrees) noexcept;
     // The distance becomes d in the point's own direction ((d, 0, 0) from the origin).
     void SetDistance(double d) noexcept;
-
-    // Sets the point from a message whose address is one token, a format name,
-    // and whose arguments are that format's numbers. False, unchanged, for a
-    // message without arguments; throws for any other address or a wrong count.
-    bool ProcessMessage(OscMessage const& message);
-
-    // The point as a message in the format, under the address followed by "/"
-    // and the format's name; a format that is only read gives three zeros.
-    OscMessage CreateOscMessage(Coordinates::Format const& format, String const& address) const;
 
     bool operator==(Point3 const& other) const noexcept = default;
 };

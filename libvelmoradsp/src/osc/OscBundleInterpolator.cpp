@@ -1,9 +1,10 @@
 #include "osc/OscBundleInterpolator.h"
 
-#include "common/CommonPatterns.h"
 #include "common/Exception.h"
 #include "geometry/KvxCoordinatesFormat.h"
 #include "geometry/KvxPoint3.h"
+#include "osc/CommonPatterns.h"
+#include "osc/OscPoint3.h"
 
 #include <cmath>
 #include <cstdint>
@@ -56,7 +57,7 @@ String quoted(OscMessage const& message)
 Point3 pointOf(OscMessage const& message)
 {
     Point3 point;
-    point.ProcessMessage(message.WithFirstPatternsTrimmed(
+    OscPoint3::ProcessMessage(point, message.WithFirstPatternsTrimmed(
         static_cast<unsigned int>(message.GetAddressPattern().GetNumTokens() - 1)));
     return point;
 }
@@ -152,7 +153,7 @@ OscMessage OscBundleInterpolator::interpolatePositions(OscMessage const& a, OscM
     double const t = factor / 100.0;
     Point3 const between((1.0 - t) * start.x + t * end.x, (1.0 - t) * start.y + t * end.y,
                          (1.0 - t) * start.z + t * end.z);
-    return between.CreateOscMessage(format, address.WithLastPatternTrimmed().GetText());
+    return OscPoint3::CreateOscMessage(between, format, address.WithLastPatternTrimmed().GetText());
 }
 
 bool OscBundleInterpolator::doIt(OscAddressPattern const& patternA, OscMessage const& a,

@@ -1,8 +1,8 @@
 #include "osc/OscInterface.h"
 
-#include "common/CommonPatterns.h"
 #include "common/Exceptions.h"
 #include "common/StringFormatting.h"
+#include "osc/CommonPatterns.h"
 #include "osc/OscAddressMap.h"
 #include "osc/OscRouter.h"
 #include "utils/ScopedLock.h"

@@ -1,6 +1,6 @@
 #include "osc/OscInterface.h"
 
-#include "common/CommonPatterns.h"
+#include "osc/CommonPatterns.h"
 
 namespace kvx {
 

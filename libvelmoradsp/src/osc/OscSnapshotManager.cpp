@@ -1,8 +1,8 @@
 #include "osc/OscSnapshotManager.h"
 
-#include "common/CommonPatterns.h"
 #include "common/Exception.h"
 #include "common/Exceptions.h"
+#include "osc/CommonPatterns.h"
 #include "osc/OscBundleInterpolator.h"
 #include "osc/OscInterface.h"
 #include "osc/OscNestedLoadGuard.h"

@@ -1,8 +1,8 @@
 #include "xml/XmlElement.h"
 
-#include "common/ApiInfos.h"
 #include "common/CharPointer_UTF8.h"
 #include "common/Date.h"
+#include "common/LibraryVersion.h"
 
 #include <array>
 
@@ -142,7 +142,7 @@ void XmlElement::WriteToStream(MemoryOutputStream& stream, String const& prolog,
         if (allOnOneLine)
             stream << ' ';
         else
-            stream << lineBreak << lineBreak << "<!-- created by " << ApiInfos::GetVersionAsString(false) << " - "
+            stream << lineBreak << lineBreak << "<!-- created by " << LibraryVersion::GetVersionAsString(false) << " - "
                    << Date::GetCurrentReadableDate() << " -->" << lineBreak << lineBreak;
     }
     if (prolog.IsNotEmpty()) {

@@ -1,4 +1,4 @@
-#include "../dsp/player/PlayerTestSupport.h"
+#include "PlayerTestSupport.h"
 #include "SoundFileFixtures.h"
 #include "ThrownMessage.h"
 #include "audiofiles/AudioFileReader.h"

@@ -3,7 +3,7 @@
 #include "containers/VectorBoolean.h"
 #include "common/Exceptions.h"
 
-#include "../common/LogCapture.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 

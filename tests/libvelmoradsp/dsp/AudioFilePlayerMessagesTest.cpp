@@ -1,13 +1,13 @@
 #include "dsp/AudioFilePlayer.h"
 
-#include "../common/LogCapture.h"
+#include "LogCapture.h"
 #include "TestEnvironment.h"
 #include "common/Exception.h"
 #include "files/File.h"
 #include "osc/FilePathSearcher.h"
 #include "osc/OscArgument.h"
 #include "osc/OscMessage.h"
-#include "player/PlayerTestSupport.h"
+#include "PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "dsp/AudioFilePlayer.h"
 
-#include "../audiofiles/SoundFileFixtures.h"
-#include "../common/LogCapture.h"
+#include "SoundFileFixtures.h"
+#include "LogCapture.h"
 #include "AllocationCounter.h"
 #include "TestEnvironment.h"
 #include "common/Exception.h"
 #include "files/File.h"
 #include "osc/OscMessage.h"
-#include "player/PlayerTestSupport.h"
+#include "PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "AllocationCounter.h"
-#include "TestProcessor.h"
+#include "DspTestProcessor.h"
 #include "ThrownMessage.h"
-#include "../common/LogCapture.h"
+#include "LogCapture.h"
 
 #include "dsp/AudioProcessorBase.h"
 

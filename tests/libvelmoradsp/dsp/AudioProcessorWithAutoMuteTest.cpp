@@ -1,4 +1,4 @@
-#include "TestProcessor.h"
+#include "DspTestProcessor.h"
 
 #include "dsp/AudioProcessorWithAutoMute.h"
 

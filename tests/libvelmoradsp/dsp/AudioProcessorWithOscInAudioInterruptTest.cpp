@@ -1,7 +1,7 @@
 #include "AllocationCounter.h"
 #include "OscTestProcessor.h"
 #include "ThrownMessage.h"
-#include "../common/LogCapture.h"
+#include "LogCapture.h"
 
 #include "dsp/AudioProcessorWithOscInAudioInterrupt.h"
 

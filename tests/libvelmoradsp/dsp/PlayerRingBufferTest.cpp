@@ -1,6 +1,6 @@
 #include "dsp/PlayerRingBuffer.h"
 
-#include "../common/LogCapture.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 

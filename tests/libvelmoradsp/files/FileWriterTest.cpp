@@ -1,6 +1,6 @@
 #include "FileTestSupport.h"
 
-#include "../common/LogCapture.h"
+#include "LogCapture.h"
 #include "common/Exception.h"
 #include "files/FileWriter.h"
 

@@ -1,6 +1,6 @@
 #include "memory/AudioBuffer.h"
 
-#include "../common/LogCapture.h"
+#include "LogCapture.h"
 #include "common/Exception.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "OscTestSupport.h"
-#include "TestProcessor.h"
+#include "OscInterfaceTestProcessor.h"
 #include "common/Date.h"
 #include "files/File.h"
 #include "osc/OscHelper.h"

@@ -1,5 +1,5 @@
 #include "OscTestSupport.h"
-#include "TestProcessor.h"
+#include "OscInterfaceTestProcessor.h"
 #include "osc/OscBundleInterpolator.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "TestProcessor.h"
+#include "OscInterfaceTestProcessor.h"
 #include "osc/OscAddressMap.h"
 #include "OscTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "FileSizeLimit.h"
 #include "OscTestSupport.h"
-#include "TestProcessor.h"
+#include "OscInterfaceTestProcessor.h"
 #include "osc/OscNestedLoadGuard.h"
 #include "osc/OscSnapshotManager.h"
 #include "utils/SystemClipboard.h"

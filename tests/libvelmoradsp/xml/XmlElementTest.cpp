@@ -1,6 +1,6 @@
 #include "xml/XmlElement.h"
 
-#include "common/ApiInfos.h"
+#include "common/LibraryVersion.h"
 
 #include "TestEnvironment.h"
 
@@ -164,7 +164,7 @@ TEST(XmlElement, DocumentLayouts)
               "<root>\r\n  <leaf k=\"v\"/>\r\n</root>\r\n");
 
     std::string const document = root.CreateDocument("<?pi x?>", false, true, "ISO-8859-1", 200).ToStdString();
-    std::string const comment = "<!-- created by " + kvx::ApiInfos::GetVersionAsString(false).ToStdString() + " - ";
+    std::string const comment = "<!-- created by " + kvx::LibraryVersion::GetVersionAsString(false).ToStdString() + " - ";
     ASSERT_EQ(document.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n\r\n" + comment, 0), 0u)
         << document;
     std::string::size_type const commentEnd = document.find(" -->\r\n\r\n");

@@ -1,4 +1,4 @@
-#include "common/ApiInfos.h"
+#include "osc/ApiInfos.h"
 
 #include "osc/OscAddressMap.h"
 

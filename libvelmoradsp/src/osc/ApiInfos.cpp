@@ -1,27 +1,22 @@
-#include "common/ApiInfos.h"
+#include "osc/ApiInfos.h"
 
-#include "common/CommonPatterns.h"
 #include "common/ConsoleLog.h"
 #include "common/ProcessorDispatch.h"
 #include "delays/KvxDelayInterpolationSettings.h"
 #include "geometry/KvxCoordinatesFormat.h"
 #include "geometry/KvxVbapTriplets.h"
+#include "osc/CommonPatterns.h"
 #include "osc/OscAddressMap.h"
 #include "osc/OscBundle.h"
 #include "spherical/KvxSphericalHarmonic.h"
 #include "utils/Colors.h"
 #include "utils/SystemInfos.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 namespace kvx {
 
 namespace {
-
-// The type every sample of the library is processed in.
-using Sample = float;
 
 // Users and shut-down take it, so that the map is never emptied while a user appears.
 std::mutex usersLock;
@@ -114,51 +109,6 @@ void ApiInfos::PreInitializeOscSymbols()
     OscBundle constants;
     for (auto const constant : WellKnownAddresses::GetConstants())
         constants.AddMessage(OscAddressPattern(constant()), 0.0);
-}
-
-String ApiInfos::GetVersionAsString(bool detailed) noexcept
-{
-    String text = "zadida v" + GetVersion().ToString();
-    if (detailed)
-        text << " (" << GetFloatingPointPrecisionString() << ")";
-    return text;
-}
-
-String ApiInfos::GetFloatingPointPrecisionString() noexcept
-{
-    return String(static_cast<unsigned int>(sizeof(Sample) * 8)) + "-bit float";
-}
-
-String ApiInfos::GetCpuWordSizeAsString() noexcept
-{
-    return "x86_64";
-}
-
-String ApiInfos::GetBuildDateNicelyFormatted() noexcept
-{
-    return formatBuildDate(__DATE__, __TIME__);
-}
-
-unsigned int ApiInfos::getBuildYear() noexcept
-{
-    // The compiler writes "Mmm dd yyyy".
-    return static_cast<unsigned int>(std::atoi(&__DATE__[7]));
-}
-
-String ApiInfos::formatBuildDate(char const* date, char const* time) noexcept
-{
-    char month[4] = {};
-    int day = 0;
-    int year = 0;
-    int hours = 0;
-    int minutes = 0;
-    int seconds = 0;
-    std::sscanf(date, "%3s %d %d", month, &day, &year);
-    std::sscanf(time, "%d:%d:%d", &hours, &minutes, &seconds);
-
-    char text[64];
-    std::snprintf(text, sizeof text, "%02d %s %d %02dh%02dm%02d", day, month, year, hours, minutes, seconds);
-    return String(text);
 }
 
 } // namespace kvx

@@ -1,7 +1,7 @@
 #include "dsp/AudioFilePlayer.h"
 
-#include "../../common/LogCapture.h"
-#include "../player/PlayerTestSupport.h"
+#include "LogCapture.h"
+#include "PlayerTestSupport.h"
 #include "AllocationCounter.h"
 #include "TestEnvironment.h"
 #include "utils/ConcurrentListenerList.h"

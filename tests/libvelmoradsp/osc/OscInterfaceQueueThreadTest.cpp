@@ -1,4 +1,4 @@
-#include "../osc/TestProcessor.h"
+#include "OscInterfaceTestProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // libsndfile, libsndfile's own decoding of them as the reference, and a small
 // writer of chunk images for the damaged and unusual files no tool writes.
 
-#include "../common/LogCapture.h"
+#include "LogCapture.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "common/ApiInfos.h"
+#include "osc/ApiInfos.h"
 
 #include "common/ProcessorDispatch.h"
-#include "common/WellKnownAddresses.h"
 #include "osc/OscAddressMap.h"
+#include "osc/WellKnownAddresses.h"
 #include "utils/SystemInfos.h"
 
 #include "LogCapture.h"

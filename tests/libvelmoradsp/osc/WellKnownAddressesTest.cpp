@@ -1,4 +1,4 @@
-#include "common/WellKnownAddresses.h"
+#include "osc/WellKnownAddresses.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "utils/ScopedLock.h"
 #include "utils/Thread.h"
 
-#include "../common/LogCapture.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 

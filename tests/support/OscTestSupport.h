@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../common/LogCapture.h"
+#include "LogCapture.h"
 #include "common/Exception.h"
 #include "osc/OscBundle.h"
 #include "osc/OscMessage.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestProcessor.h"
+#include "DspTestProcessor.h"
 
 #include "common/HostNotifier.h"
 #include "dsp/AudioProcessorWithOscInAudioInterrupt.h"

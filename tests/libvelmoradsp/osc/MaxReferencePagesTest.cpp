@@ -1,4 +1,4 @@
-#include "utils/MaxReferencePages.h"
+#include "osc/MaxReferencePages.h"
 
 #include "FileSizeLimit.h"
 #include "LogCapture.h"

@@ -1,4 +1,4 @@
-#include "../OscTestProcessor.h"
+#include "OscTestProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/CommonPatterns.h"
+#include "osc/CommonPatterns.h"
 
 #include <gtest/gtest.h>
 

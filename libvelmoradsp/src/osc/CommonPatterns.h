@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/WellKnownAddresses.h"
 #include "osc/OscAddress.h"
+#include "osc/WellKnownAddresses.h"
 
 #include <span>
 
