@@ -1,10 +1,6 @@
 #include "audiofileservice/ServiceAudioFile.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/avutil.h>
-}
+#include "audiofileservice/FFmpegCalls.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,7 +24,7 @@ int refuseNestedOpen(AVFormatContext*, AVIOContext**, char const*, int, AVDictio
 void quietenLibraries()
 {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [] { FFmpeg().av_log_set_level(AV_LOG_QUIET); });
 }
 
 } // namespace
@@ -36,6 +32,9 @@ void quietenLibraries()
 std::unique_ptr<ServiceAudioFile> ServiceAudioFile::Open(void* clientData, AudioFile_ReadProc read,
                                                          AudioFile_GetSizeProc getSize)
 {
+    // Without FFmpeg's libraries no file is recognised.
+    if (LoadFFmpeg() == nullptr)
+        return nullptr;
     quietenLibraries();
     std::unique_ptr<ServiceAudioFile> file(new ServiceAudioFile(clientData, read, getSize));
     if (!file->open())
@@ -50,26 +49,26 @@ ServiceAudioFile::ServiceAudioFile(void* data, AudioFile_ReadProc read, AudioFil
 
 ServiceAudioFile::~ServiceAudioFile()
 {
-    avformat_close_input(&format);
+    FFmpeg().avformat_close_input(&format);
     if (io != nullptr) {
-        av_freep(&io->buffer);
-        avio_context_free(&io);
+        FFmpeg().av_freep(&io->buffer);
+        FFmpeg().avio_context_free(&io);
     }
 }
 
 bool ServiceAudioFile::open()
 {
-    auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferSize));
+    auto* buffer = static_cast<unsigned char*>(FFmpeg().av_malloc(ioBufferSize));
     if (buffer == nullptr)
         return false;
-    io = avio_alloc_context(buffer, ioBufferSize, 0, this, &ServiceAudioFile::readPacket, nullptr,
+    io = FFmpeg().avio_alloc_context(buffer, ioBufferSize, 0, this, &ServiceAudioFile::readPacket, nullptr,
                             &ServiceAudioFile::seek);
     if (io == nullptr) {
-        av_free(buffer);
+        FFmpeg().av_free(buffer);
         return false;
     }
 
-    format = avformat_alloc_context();
+    format = FFmpeg().avformat_alloc_context();
     if (format == nullptr)
         return false;
     format->pb = io;
@@ -78,22 +77,22 @@ bool ServiceAudioFile::open()
     // Demuxers that open files of their own in a context of their own inherit
     // this list, which names no protocol.
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "none", 0);
+    FFmpeg().av_dict_set(&options, "protocol_whitelist", "none", 0);
     // On failure the context is freed and set to null; our byte stream stays ours.
-    int const opened = avformat_open_input(&format, "", nullptr, &options);
-    av_dict_free(&options);
+    int const opened = FFmpeg().avformat_open_input(&format, "", nullptr, &options);
+    FFmpeg().av_dict_free(&options);
     if (opened < 0)
         return false;
-    if (avformat_find_stream_info(format, nullptr) < 0)
+    if (FFmpeg().avformat_find_stream_info(format, nullptr) < 0)
         return false;
 
-    int const index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    int const index = FFmpeg().av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index < 0)
         return false;
     stream = format->streams[index];
     AVCodecParameters const* parameters = stream->codecpar;
     if (parameters->sample_rate <= 0 || parameters->ch_layout.nb_channels <= 0
-        || avcodec_find_decoder(parameters->codec_id) == nullptr)
+        || FFmpeg().avcodec_find_decoder(parameters->codec_id) == nullptr)
         return false;
     for (unsigned i = 0; i < format->nb_streams; ++i)
         if (static_cast<int>(i) != index)
@@ -107,10 +106,10 @@ void ServiceAudioFile::measureLength()
 {
     int const rate = stream->codecpar->sample_rate;
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
-        lengthInFrames = av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
+        lengthInFrames = FFmpeg().av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
         lengthIsExact = format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
     } else if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
-        lengthInFrames = av_rescale(format->duration, rate, AV_TIME_BASE);
+        lengthInFrames = FFmpeg().av_rescale(format->duration, rate, AV_TIME_BASE);
     }
 }
 
@@ -132,22 +131,22 @@ AudioStreamBasicDescription ServiceAudioFile::GetDataFormat() const noexcept
 bool ServiceAudioFile::ReadPacket(AVPacket* packet)
 {
     for (;;) {
-        if (av_read_frame(format, packet) < 0)
+        if (FFmpeg().av_read_frame(format, packet) < 0)
             return false;
         if (packet->stream_index == stream->index)
             return true;
-        av_packet_unref(packet);
+        FFmpeg().av_packet_unref(packet);
     }
 }
 
 bool ServiceAudioFile::SeekToTimestamp(int64_t timestamp)
 {
-    return av_seek_frame(format, stream->index, timestamp, AVSEEK_FLAG_BACKWARD) >= 0;
+    return FFmpeg().av_seek_frame(format, stream->index, timestamp, AVSEEK_FLAG_BACKWARD) >= 0;
 }
 
 bool ServiceAudioFile::Rewind(int64_t timestampBeforeStart)
 {
-    return SeekToTimestamp(timestampBeforeStart) || av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0;
+    return SeekToTimestamp(timestampBeforeStart) || FFmpeg().av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0;
 }
 
 int ServiceAudioFile::readPacket(void* opaque, uint8_t* buffer, int size)

@@ -1,13 +1,7 @@
 #include "audiofileservice/ServiceExtAudioFile.h"
 
+#include "audiofileservice/FFmpegCalls.h"
 #include "audiofileservice/ServiceAudioFile.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-}
 
 #include <algorithm>
 #include <cstring>
@@ -33,29 +27,29 @@ ServiceExtAudioFile::ServiceExtAudioFile(ServiceAudioFile& audioFile) : file(aud
 
 ServiceExtAudioFile::~ServiceExtAudioFile()
 {
-    swr_free(&resampler);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
+    FFmpeg().swr_free(&resampler);
+    FFmpeg().av_frame_free(&frame);
+    FFmpeg().av_packet_free(&packet);
+    FFmpeg().avcodec_free_context(&decoder);
 }
 
 bool ServiceExtAudioFile::open()
 {
     AVStream const* stream = file.GetStream();
     AVCodecParameters const* parameters = stream->codecpar;
-    AVCodec const* codec = avcodec_find_decoder(parameters->codec_id);
-    decoder = avcodec_alloc_context3(codec);
-    packet = av_packet_alloc();
-    frame = av_frame_alloc();
+    AVCodec const* codec = FFmpeg().avcodec_find_decoder(parameters->codec_id);
+    decoder = FFmpeg().avcodec_alloc_context3(codec);
+    packet = FFmpeg().av_packet_alloc();
+    frame = FFmpeg().av_frame_alloc();
     if (decoder == nullptr || packet == nullptr || frame == nullptr)
         return false;
-    if (avcodec_parameters_to_context(decoder, parameters) < 0)
+    if (FFmpeg().avcodec_parameters_to_context(decoder, parameters) < 0)
         return false;
     // Timestamps let the decoder drop the encoder's priming and say where a
     // frame stands after a seek; one thread keeps the reader's thread the only one.
     decoder->pkt_timebase = stream->time_base;
     decoder->thread_count = 1;
-    if (avcodec_open2(decoder, codec, nullptr) < 0)
+    if (FFmpeg().avcodec_open2(decoder, codec, nullptr) < 0)
         return false;
 
     numChannels = parameters->ch_layout.nb_channels;
@@ -165,10 +159,10 @@ OSStatus ServiceExtAudioFile::Read(UInt32& numFrames, AudioBufferList& buffers)
 bool ServiceExtAudioFile::decodeNextFrame()
 {
     while (!endOfStream) {
-        int const received = avcodec_receive_frame(decoder, frame);
+        int const received = FFmpeg().avcodec_receive_frame(decoder, frame);
         if (received == 0) {
             bool const done = stage(*frame);
-            av_frame_unref(frame);
+            FFmpeg().av_frame_unref(frame);
             if (done)
                 return true;
             continue;
@@ -178,13 +172,13 @@ bool ServiceExtAudioFile::decodeNextFrame()
             break;
         }
         if (!file.ReadPacket(packet)) {
-            avcodec_send_packet(decoder, nullptr);
+            FFmpeg().avcodec_send_packet(decoder, nullptr);
             inputEnded = true;
             continue;
         }
         // A damaged packet is dropped; the next one may decode.
-        avcodec_send_packet(decoder, packet);
-        av_packet_unref(packet);
+        FFmpeg().avcodec_send_packet(decoder, packet);
+        FFmpeg().av_packet_unref(packet);
     }
     stagedPosition += stagedFrames;
     stagedFrames = stagedOffset = 0;
@@ -195,7 +189,7 @@ bool ServiceExtAudioFile::stage(AVFrame const& decoded)
 {
     if (decoded.nb_samples <= 0 || !configureResampler(decoded))
         return false;
-    int const capacity = swr_get_out_samples(resampler, decoded.nb_samples);
+    int const capacity = FFmpeg().swr_get_out_samples(resampler, decoded.nb_samples);
     if (capacity <= 0)
         return false;
     if (capacity > stagedCapacity) {
@@ -205,7 +199,7 @@ bool ServiceExtAudioFile::stage(AVFrame const& decoded)
         for (int c = 0; c < numChannels; ++c)
             outputs[size_t(c)] = reinterpret_cast<uint8_t*>(staged.data() + size_t(c) * size_t(stagedCapacity));
     }
-    int const converted = swr_convert(resampler, outputs.data(), stagedCapacity,
+    int const converted = FFmpeg().swr_convert(resampler, outputs.data(), stagedCapacity,
                                       const_cast<uint8_t const**>(decoded.extended_data), decoded.nb_samples);
     if (converted <= 0)
         return false;
@@ -217,7 +211,7 @@ bool ServiceExtAudioFile::stage(AVFrame const& decoded)
         positionUnknown = lastTimestamp == AV_NOPTS_VALUE;
         if (!positionUnknown) {
             AVRational const timeBase = file.GetStream()->time_base;
-            position = av_rescale_q(lastTimestamp - originTimestamp, timeBase, AVRational{1, sampleRate});
+            position = FFmpeg().av_rescale_q(lastTimestamp - originTimestamp, timeBase, AVRational{1, sampleRate});
         }
     }
     stagedPosition = position;
@@ -233,23 +227,23 @@ bool ServiceExtAudioFile::configureResampler(AVFrame const& decoded)
         && channels == resamplerChannels)
         return true;
 
-    swr_free(&resampler);
+    FFmpeg().swr_free(&resampler);
     resamplerFormat = -1;
     // The same layout on both sides keeps the channels apart; only a frame
     // with another channel count is mixed to the file's.
     AVChannelLayout output{};
     if (channels == numChannels)
-        av_channel_layout_copy(&output, &decoded.ch_layout);
+        FFmpeg().av_channel_layout_copy(&output, &decoded.ch_layout);
     else
-        av_channel_layout_default(&output, numChannels);
+        FFmpeg().av_channel_layout_default(&output, numChannels);
     // This FFmpeg takes the input layout without const, and reads it only.
     auto* input = const_cast<AVChannelLayout*>(&decoded.ch_layout);
-    int const allocated = swr_alloc_set_opts2(&resampler, &output, AV_SAMPLE_FMT_FLTP, sampleRate, input,
+    int const allocated = FFmpeg().swr_alloc_set_opts2(&resampler, &output, AV_SAMPLE_FMT_FLTP, sampleRate, input,
                                               static_cast<AVSampleFormat>(decoded.format), decoded.sample_rate, 0,
                                               nullptr);
-    av_channel_layout_uninit(&output);
-    if (allocated < 0 || swr_init(resampler) < 0) {
-        swr_free(&resampler);
+    FFmpeg().av_channel_layout_uninit(&output);
+    if (allocated < 0 || FFmpeg().swr_init(resampler) < 0) {
+        FFmpeg().swr_free(&resampler);
         return false;
     }
     resamplerFormat = decoded.format;
@@ -287,13 +281,13 @@ bool ServiceExtAudioFile::rewind()
 
 int64_t ServiceExtAudioFile::toTimestamp(SInt64 position) const noexcept
 {
-    return originTimestamp + av_rescale_q(position, AVRational{1, sampleRate}, file.GetStream()->time_base);
+    return originTimestamp + FFmpeg().av_rescale_q(position, AVRational{1, sampleRate}, file.GetStream()->time_base);
 }
 
 void ServiceExtAudioFile::restartDecoding()
 {
-    avcodec_flush_buffers(decoder);
-    swr_free(&resampler);
+    FFmpeg().avcodec_flush_buffers(decoder);
+    FFmpeg().swr_free(&resampler);
     resamplerFormat = -1;
     inputEnded = endOfStream = false;
     positionFromTimestamp = positionUnknown = false;
