@@ -56,7 +56,10 @@ void AudioFilePlayer::BufferingThread::Run()
     while (!ThreadShouldExit()) {
         player.openRequestedFiles();
         player.logDiagnostics();
-        if (player.ring.GetFillLevel() < fillLevelToRead) {
+        // Offline, the audio step reads what each block needs itself
+        // (waitForDisk); reading ahead would only spread the file over the
+        // whole ring, and writing fresh memory is what such a run pays most for.
+        if (!player.IsRenderingOffline() && player.ring.GetFillLevel() < fillLevelToRead) {
             player.readSamplesFromDisk();
             if (ThreadShouldExit())
                 break;
@@ -368,6 +371,11 @@ uint64_t AudioFilePlayer::getSamplesFromBuffer(AudioBufferBase<float>& out, uint
 void AudioFilePlayer::waitForDisk(uint64_t numFrames)
 {
     for (uint64_t held = ring.GetNumHeldFrames(); held < numFrames;) {
+        {
+            // Both locks: neither side of the ring is moving.
+            ScopedLock const guard(readerLock);
+            ring.RestartIfEmpty();
+        }
         readSamplesFromDisk();
         uint64_t const now = ring.GetNumHeldFrames();
         if (now == held)

@@ -49,6 +49,15 @@ void PlayerRingBuffer::RewindToStart() noexcept
     held.store(writeIndex, std::memory_order_release);
 }
 
+void PlayerRingBuffer::RestartIfEmpty() noexcept
+{
+    if (GetNumHeldFrames() != 0 || (readIndex == 0 && writeIndex == 0))
+        return;
+    readIndex = 0;
+    writeIndex = 0;
+    wrapped = true;
+}
+
 double PlayerRingBuffer::GetFillLevel() const noexcept
 {
     double const level = static_cast<double>(GetNumHeldFrames()) * 100.0 / static_cast<double>(capacity);

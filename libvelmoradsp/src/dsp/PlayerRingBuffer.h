@@ -41,6 +41,10 @@ public:
     // since the last Reset: the caller checks HasWrapped first.
     void RewindToStart() noexcept;
     bool HasWrapped() const noexcept { return wrapped; }
+    // An empty ring goes on from index 0, so that a side that drains it
+    // before every write keeps writing the same few pages instead of new
+    // ones all around the ring. Counts as a wrap.
+    void RestartIfEmpty() noexcept;
     uint64_t GetWriteIndex() const noexcept { return writeIndex; }
 
     // Either side.

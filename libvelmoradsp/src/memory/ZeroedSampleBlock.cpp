@@ -14,26 +14,19 @@ namespace kvx {
 namespace {
 
 #if defined(__linux__)
-constexpr uint64_t bigPage = uint64_t{2} << 20;
+// Below this the C heap is as good, and keeps small blocks together.
+constexpr uint64_t smallestMapping = uint64_t{1} << 20;
 
-// An anonymous mapping aligned to a big page, its length a whole number of
-// them; null when refused.
-void* mapAligned(uint64_t bytes)
+// An anonymous mapping: its pages are zero and exist only once written; null
+// when refused.
+void* mapZeroed(uint64_t bytes)
 {
-    uint64_t const slack = bytes + bigPage;
-    void* const mapped = mmap(nullptr, slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* const mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         return nullptr;
-    auto const start = reinterpret_cast<uintptr_t>(mapped);
-    uintptr_t const aligned = (start + bigPage - 1) & ~(bigPage - 1);
-    if (aligned > start)
-        munmap(mapped, aligned - start);
-    uintptr_t const end = start + slack;
-    if (end > aligned + bytes)
-        munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
-    // Advice only: without big pages the block is as good, in small ones.
-    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);
+    // Advice only, for systems that would back it with big pages by default.
+    madvise(mapped, bytes, MADV_NOHUGEPAGE);
+    return mapped;
 }
 #endif
 
@@ -46,16 +39,14 @@ ZeroedSampleBlock::ZeroedSampleBlock(uint64_t numSamples)
     vectorImplementation::ensureReasonableAllocation(numSamples, sizeof(float), "ZeroedSampleBlock");
     uint64_t const bytes = numSamples * sizeof(float);
 #if defined(__linux__)
-    if (bytes >= bigPage) {
-        uint64_t const rounded = (bytes + bigPage - 1) & ~(bigPage - 1);
-        samples = static_cast<float*>(mapAligned(rounded));
+    if (bytes >= smallestMapping) {
+        samples = static_cast<float*>(mapZeroed(bytes));
         if (samples == nullptr)
             vectorImplementation::throwOutOfMemory("ZeroedSampleBlock");
-        mappedBytes = rounded;
+        mappedBytes = bytes;
         return;
     }
 #endif
-    // A large calloc is a fresh mapping too, not written by the C library.
     samples = static_cast<float*>(std::calloc(static_cast<size_t>(numSamples), sizeof(float)));
     if (samples == nullptr)
         vectorImplementation::throwOutOfMemory("ZeroedSampleBlock");

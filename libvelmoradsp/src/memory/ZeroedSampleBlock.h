@@ -7,8 +7,8 @@ namespace kvx {
 // Floats that start at zero without being written: the system hands the pages
 // out zeroed as they are first touched, so a large buffer that is always
 // written before it is read costs nothing to create, and nothing for the part
-// never used. Large blocks ask for big pages where the system has them, which
-// makes that first touch one fault per 2 MB instead of one per 4 KB.
+// never used. Small pages only: a buffer of many channels, each written a few
+// kilobytes at a time, would otherwise take a big page for each of them.
 class ZeroedSampleBlock {
 public:
     // Throws the library's out-of-memory exception when refused.

@@ -153,3 +153,32 @@ TEST(PlayerRingBuffer, GrowsItsChannelsKeepingTheirFramesOrRefusesAndStaysAsItWa
     EXPECT_EQ(out[0][3], 53.0f);
     EXPECT_EQ(out[1][3], 1053.0f);
 }
+
+// Large enough for memory of its own from the system, zero until written.
+TEST(PlayerRingBuffer, AnEmptiedRingRestartsAtItsStartAndOnlyThen)
+{
+    PlayerRingBuffer ring(2, 192000);
+    writeNumbered(ring, 100, 0);
+    ring.RestartIfEmpty();
+    EXPECT_EQ(ring.GetWriteIndex(), 100u) << "frames held: nothing moves";
+    EXPECT_FALSE(ring.HasWrapped());
+
+    readTwo(ring, 100);
+    ring.RestartIfEmpty();
+    EXPECT_EQ(ring.GetWriteIndex(), 0u);
+    EXPECT_TRUE(ring.HasWrapped()) << "index 0 no longer holds the first frames written";
+    writeNumbered(ring, 8, 500);
+    uint64_t read = 0;
+    auto const again = readTwo(ring, 8, &read);
+    EXPECT_EQ(read, 8u);
+    EXPECT_EQ(again[0][0], 500.0f);
+    EXPECT_EQ(again[1][7], 1507.0f);
+
+    // Frames never written read as silence.
+    PlayerRingBuffer fresh(2, 192000);
+    bool ok = true;
+    fresh.Write(192000, [](AudioBufferBase<float>&, uint64_t, uint64_t) { return true; }, ok);
+    auto const silent = readTwo(fresh, 192000);
+    EXPECT_EQ(silent[0], std::vector<float>(192000, 0.0f));
+    EXPECT_EQ(silent[1], std::vector<float>(192000, 0.0f));
+}
