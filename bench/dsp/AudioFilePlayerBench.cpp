@@ -75,15 +75,6 @@ std::string writeFile(unsigned int channels, uint64_t frames)
     return path;
 }
 
-// Offline, no block waits for the buffering thread, so the bench runs the disk
-// step itself, one read of 4096 frames for every 4096 frames played; the
-// buffering thread reads beside it as it would live.
-class OfflinePlayer : public kvx::AudioFilePlayer {
-public:
-    using AudioFilePlayer::AudioFilePlayer;
-    void ReadAhead() { readSamplesFromDisk(); }
-};
-
 struct Figures {
     double framesPerSecond = 0.0;
     double cpuPerBlockUs = 0.0;
@@ -92,12 +83,14 @@ struct Figures {
 
 Figures playThroughThePlayer(std::string const& path, unsigned int channels)
 {
-    OfflinePlayer player(channels, ringFrames);
+    // Offline, each block that finds the ring short of frames reads them
+    // from disk itself: the loop needs no reader of its own.
+    kvx::AudioFilePlayer player(channels, ringFrames);
     player.Configure(sampleRate, blockSize, true);
+    player.SetRenderingOffline(true);
     player.OpenAudioFile(kvx::File(path.c_str()));
     kvx::AudioBuffer<float> out(channels + 1, blockSize);
     kvx::AudioBuffer<float> in(0, blockSize);
-    constexpr uint64_t blocksPerRead = kvx::AudioFilePlayer::maxFramesPerRead / blockSize;
 
     Figures figures;
     double audioCpu = 0.0;
@@ -105,8 +98,6 @@ Figures playThroughThePlayer(std::string const& path, unsigned int channels)
     double const start = wallSeconds();
     player.PlayWhole();
     for (; player.IsPlaying(); ++blocks) {
-        if (blocks % blocksPerRead == 0)
-            player.ReadAhead();
         double const before = threadCpuSeconds();
         player.Perform(out, in);
         audioCpu += threadCpuSeconds() - before;
