@@ -7,8 +7,10 @@
 // cursors of their own; every cursor is reset to the end whenever the points
 // are replaced, merged or trimmed under it.
 
+#include <cstddef>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "grelm/QVXQueue.h"
 #include "grelm/aligned_allocator.h"
@@ -53,7 +55,7 @@ public:
     // Empties the function (nodes to the pool, every cursor to the end).
     void clear();
     // Adds a spare node to the pool.
-    void addFree(Point_t const& point) { mPoints.add_free(point); }
+    void addFree(Point_t const& point);
     // Registers a reader's cursor, a copy of the main cursor. Its address
     // stays valid for the function's life.
     const_iterator& registerCursor();
@@ -74,12 +76,22 @@ private:
 
     void resetCursors();
     void moveToPool(iterator first, iterator last);
+    // The points copied into arrays, with the node of each, so that the own
+    // cursor walks contiguous memory instead of the list's scattered nodes.
+    void rebuildMirror() const;
 
     Queue mPoints;
     std::string mMessage;
     // A deque never moves its elements when it grows: readers keep their addresses.
     std::deque<const_iterator> mReaders;
     mutable const_iterator mCursor;
+    mutable std::vector<double> mTimes;
+    mutable std::vector<double> mValues;
+    mutable std::vector<const_iterator> mNodes;
+    // The index of mCursor in the arrays when mNodes[mIndex] is mCursor.
+    mutable std::size_t mIndex = 0;
+    // The points changed since the arrays were made.
+    mutable bool mStale = true;
 };
 
 template <class OP>

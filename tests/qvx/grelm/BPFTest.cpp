@@ -114,6 +114,46 @@ TEST(BPF, AnyOrderOfTimesGivesTheInterpolatedValue)
                 ASSERT_NEAR(f(x, left), reference(points, x, left), 1e-12) << x << " left " << left;
 }
 
+// The function's own cursor reads a copy of the points; a reader cursor walks
+// the list itself. Fed the same queries, both give the same values bit for bit
+// and stop at the same point, through jumps, held ends, edits and a move of
+// the own cursor by another reader.
+TEST(BPF, OwnCursorAndReaderCursorAgreeExactly)
+{
+    BPF f;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> value(-100.0, 100.0);
+    double t = 0;
+    for (int i = 0; i < 200; ++i) {
+        t += i % 9 == 0 ? 0.0 : 0.01 * (1 + i % 5);
+        f.push_back(t, value(rng));
+    }
+    BPF::const_iterator& reader = f.registerCursor();
+    std::uniform_real_distribution<double> when(-0.5, t + 0.5);
+    std::vector<double> times;
+    for (int i = 0; i < 3000; ++i)
+        times.push_back(i % 3 == 0 ? when(rng) : (i % 500) * t / 400.0);
+    for (BPF::Point_t const& p : f)
+        times.push_back(p.time);
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        bool const left = i % 2 == 0;
+        double const ours = f(times[i], left);
+        double const walked = f.evaluate(times[i], left, reader);
+        ASSERT_EQ(ours, walked) << "query " << i << " t " << times[i];
+        ASSERT_TRUE(f.mainCursor() == reader) << "query " << i;
+        if (i == 1000) {
+            f.push_back(t + 1.0, 5.0);
+            reader = f.end();
+            f(t + 2.0, true);
+            f.evaluate(t + 2.0, true, reader);
+        }
+        if (i == 2000) {
+            f.evaluate(t / 2, false, f.mainCursor());
+            f.evaluate(t / 2, false, reader);
+        }
+    }
+}
+
 TEST(BPF, PointsAppendInTimeOrder)
 {
     BPF f;
