@@ -1,0 +1,105 @@
+#pragma once
+
+// The handlers of the option parser's options, by family. Each is called
+// with the walk on its option's argument; one that consumes further
+// arguments moves the walk past them.
+
+class OptionWalk;
+using OptionHandler = void (*)(OptionWalk&);
+
+namespace options {
+
+// Input, output and run control.
+void dup(OptionWalk&);
+void logfile(OptionWalk&);
+void numC(OptionWalk&);
+void info(OptionWalk&);
+void meta(OptionWalk&);
+void isdata(OptionWalk&);
+void ramp(OptionWalk&);
+void resW(OptionWalk&);
+void resM(OptionWalk&);
+void resS(OptionWalk&);
+void nvec(OptionWalk&);
+void oversamp(OptionWalk&);
+void syncPc(OptionWalk&);
+void parover(OptionWalk&);
+void nn(OptionWalk&);
+void norm(OptionWalk&);
+void psn(OptionWalk&);
+void xpPipe(OptionWalk&);
+void inplace(OptionWalk&);
+void quiet(OptionWalk&);
+void mixlist(OptionWalk&);
+void mt(OptionWalk&);
+void nmt(OptionWalk&);
+void memfft(OptionWalk&);
+void memfullfft(OptionWalk&);
+void memana(OptionWalk&);
+void filepat(OptionWalk&);
+void ofilepat(OptionWalk&);
+void outputVuf(OptionWalk&);
+void outputEnv(OptionWalk&);
+void inputFileS(OptionWalk&);
+void inputFile2(OptionWalk&);
+void inputTypeI(OptionWalk&);
+void inputType2(OptionWalk&);
+void beginEnd(OptionWalk&);
+void channelC(OptionWalk&);
+void channel2(OptionWalk&);
+void noUFlag(OptionWalk&);
+void rate(OptionWalk&);
+void tParam(OptionWalk&);
+void dilation(OptionWalk&);
+void refuseO(OptionWalk&);
+void synthesisZ(OptionWalk&);
+void resampleH(OptionWalk&);
+void verbose(OptionWalk&);
+void discontinuedJ(OptionWalk&);
+void outputLast(OptionWalk&);
+
+// Analysis kinds, windows and FFT sizes.
+void ns(OptionWalk&);
+void winn(OptionWalk&);
+void analysisA(OptionWalk&);
+void analysis2(OptionWalk&);
+void windowType(OptionWalk&);
+void windowSize(OptionWalk&);
+void fftSizeN(OptionWalk&);
+void fftSize2(OptionWalk&);
+void phaseChoice(OptionWalk&);
+
+// Filters, mixers and amplitude modules.
+void combine(OptionWalk&);
+void filter(OptionWalk&);
+void mixer(OptionWalk&);
+void mixerParameter(OptionWalk&);
+void amplitudeModule(OptionWalk&);
+
+// Transposition and time scaling.
+void transposition(OptionWalk&);
+void transmo(OptionWalk&);
+void modulation(OptionWalk&);
+void voice(OptionWalk&);
+void trFilt(OptionWalk&);
+void trVure(OptionWalk&);
+void pdMinmax(OptionWalk&);
+
+// Cross synthesis, shape invariance, phase and synthesis.
+void crossExp(OptionWalk&);
+void crossPs(OptionWalk&);
+void icps(OptionWalk&);
+void psFac(OptionWalk&);
+void shape(OptionWalk&);
+void shOvmod(OptionWalk&);
+void shIntth(OptionWalk&);
+void shAmpsumth(OptionWalk&);
+void shRand(OptionWalk&);
+void forceOrigPhases(OptionWalk&);
+void keepUV(OptionWalk&);
+void syntr(OptionWalk&);
+void synsub(OptionWalk&);
+void filterFreqLimFac(OptionWalk&);
+void tirel(OptionWalk&);
+
+} // namespace options
