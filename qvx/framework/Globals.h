@@ -137,6 +137,11 @@ struct Globals : P_handle {
     bool outputEnvelopeTable = false;
     int outputFormantChannels = 1;
     bool dataFrameOutput = false;
+    // Every channel's data output is connected.
+    bool outputsConnected = false;
+    // Frames taken by the data inputs and given out by the data outputs.
+    int inputFrameCount = 0;
+    int outputFrameCount = 0;
     bool dataFrameResample = false;
     ParametresAnalyseur analyseur[2];
     std::vector<ParametresFiltre> filters[2];

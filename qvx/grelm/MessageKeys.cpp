@@ -35,6 +35,7 @@ MessageKeyArguments const kMessageKeys[] = {
     {"module:unknown", ""},
     {"ocanal-mem:unsupportedpacktype", ""},
     {"ocanal-son:srate", "f"},
+    {"ocanal-data:srate", "f"},
     {"patch:mix_patch_empty", ""},
     {"patch:nomixer", ""},
     {"patch:nothead", ""},
