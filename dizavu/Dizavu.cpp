@@ -1,9 +1,9 @@
 #include "Dizavu.h"
 
-#include "CommonSymbols.h"
-#include "Console.h"
-#include "MaxWrapperFiles.h"
-#include "MaxWrapperHandlers.h"
+#include "maxmsp/CommonSymbols.h"
+#include "maxmsp/Console.h"
+#include "maxmsp/MaxWrapperFiles.h"
+#include "maxmsp/MaxWrapperHandlers.h"
 
 #include "common/Exception.h"
 #include "osc/OscAddressPattern.h"

@@ -2,7 +2,7 @@
 
 // "kelt5.dizavu~": a multichannel sound-file player streamed from disk.
 
-#include "MspObject.h"
+#include "maxmsp/MspObject.h"
 
 #include "dsp/AudioFilePlayer.h"
 

@@ -1,8 +1,8 @@
 #include "BindingFixture.h"
 
-#include "Console.h"
-#include "MaxMspConsole.h"
-#include "ReportQueue.h"
+#include "maxmsp/Console.h"
+#include "maxmsp/MaxMspConsole.h"
+#include "maxmsp/ReportQueue.h"
 
 #include <gmock/gmock.h>
 

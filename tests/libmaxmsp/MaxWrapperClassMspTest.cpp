@@ -1,7 +1,7 @@
 #include "BindingFixture.h"
 
-#include "CommonSymbols.h"
-#include "MaxWrapperClassMsp.h"
+#include "maxmsp/CommonSymbols.h"
+#include "maxmsp/MaxWrapperClassMsp.h"
 
 #include <gmock/gmock.h>
 

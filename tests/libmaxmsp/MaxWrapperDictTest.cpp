@@ -1,6 +1,6 @@
 #include "BindingFixture.h"
 
-#include "MaxWrapperDict.h"
+#include "maxmsp/MaxWrapperDict.h"
 
 #include "ThrownMessage.h"
 #include "osc/OscAddressPattern.h"

@@ -1,7 +1,7 @@
 #include "BindingFixture.h"
 
-#include "MaxMspFilePathSearcher.h"
-#include "MaxWrapperFiles.h"
+#include "maxmsp/MaxMspFilePathSearcher.h"
+#include "maxmsp/MaxWrapperFiles.h"
 
 #include <gmock/gmock.h>
 

@@ -1,6 +1,6 @@
 #include "BindingFixture.h"
 
-#include "MaxWrapperHandlers.h"
+#include "maxmsp/MaxWrapperHandlers.h"
 
 #include <gmock/gmock.h>
 

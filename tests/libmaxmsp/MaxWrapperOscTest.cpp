@@ -1,7 +1,7 @@
 #include "BindingFixture.h"
 #include "LibloPeer.h"
 
-#include "MaxWrapperOsc.h"
+#include "maxmsp/MaxWrapperOsc.h"
 
 #include "ThrownMessage.h"
 #include "osc/OscAddressPattern.h"

@@ -1,9 +1,9 @@
 #include "BindingFixture.h"
 #include "OscInterfaceTestProcessor.h"
 
-#include "MaxBaseClass.h"
-#include "MaxWrapperPresets.h"
-#include "MaxWrapperRefPages.h"
+#include "maxmsp/MaxBaseClass.h"
+#include "maxmsp/MaxWrapperPresets.h"
+#include "maxmsp/MaxWrapperRefPages.h"
 
 #include "ProductVersions.h"
 

@@ -1,7 +1,7 @@
 #include "AllocationCounter.h"
 #include "BindingFixture.h"
 
-#include "ReportQueue.h"
+#include "maxmsp/ReportQueue.h"
 
 #include "osc/OscAddressPattern.h"
 

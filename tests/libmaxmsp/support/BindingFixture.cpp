@@ -1,6 +1,6 @@
 #include "BindingFixture.h"
 
-#include "MaxWrapperClassMsp.h"
+#include "maxmsp/MaxWrapperClassMsp.h"
 
 #include "common/ConsoleLog.h"
 

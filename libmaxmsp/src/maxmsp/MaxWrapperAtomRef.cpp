@@ -1,4 +1,4 @@
-#include "MaxWrapperAtomRef.h"
+#include "maxmsp/MaxWrapperAtomRef.h"
 
 #include "common/Exception.h"
 

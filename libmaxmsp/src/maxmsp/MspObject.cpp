@@ -1,4 +1,4 @@
-#include "MspObject.h"
+#include "maxmsp/MspObject.h"
 
 namespace maxmsp {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportQueue.h"
+#include "maxmsp/ReportQueue.h"
 
 #include "dsp/AudioProcessorBase.h"
 #include "osc/OscMessage.h"

@@ -4,15 +4,15 @@
 // over the object's instance record, which begins with its MspObject as the
 // member `base`. No exception leaves a handler.
 
-#include "Console.h"
-#include "MaxBaseClass.h"
-#include "MaxWrapperAtomRef.h"
-#include "MaxWrapperClassMsp.h"
-#include "MaxWrapperDict.h"
-#include "MaxWrapperOsc.h"
-#include "MaxWrapperPresets.h"
-#include "MaxWrapperRefPages.h"
-#include "MspObject.h"
+#include "maxmsp/Console.h"
+#include "maxmsp/MaxBaseClass.h"
+#include "maxmsp/MaxWrapperAtomRef.h"
+#include "maxmsp/MaxWrapperClassMsp.h"
+#include "maxmsp/MaxWrapperDict.h"
+#include "maxmsp/MaxWrapperOsc.h"
+#include "maxmsp/MaxWrapperPresets.h"
+#include "maxmsp/MaxWrapperRefPages.h"
+#include "maxmsp/MspObject.h"
 
 #include "common/StringArray.h"
 

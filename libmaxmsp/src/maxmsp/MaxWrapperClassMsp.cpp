@@ -1,7 +1,7 @@
-#include "MaxWrapperClassMsp.h"
+#include "maxmsp/MaxWrapperClassMsp.h"
 
-#include "CommonSymbols.h"
-#include "Console.h"
+#include "maxmsp/CommonSymbols.h"
+#include "maxmsp/Console.h"
 
 #include "KeltApiInfos.h"
 #include "common/ConsoleLog.h"

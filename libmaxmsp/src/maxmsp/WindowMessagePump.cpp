@@ -1,4 +1,4 @@
-#include "WindowMessagePump.h"
+#include "maxmsp/WindowMessagePump.h"
 
 #include "gui/MessageLoop.h"
 

@@ -1,6 +1,6 @@
-#include "MaxMspFilePathSearcher.h"
+#include "maxmsp/MaxMspFilePathSearcher.h"
 
-#include "MaxWrapperFiles.h"
+#include "maxmsp/MaxWrapperFiles.h"
 
 namespace maxmsp {
 

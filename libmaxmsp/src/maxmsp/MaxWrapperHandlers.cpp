@@ -1,4 +1,4 @@
-#include "MaxWrapperHandlers.h"
+#include "maxmsp/MaxWrapperHandlers.h"
 
 namespace maxmsp::details {
 

@@ -3,7 +3,7 @@
 // Module start-up, the host facts read once, the thin registration calls,
 // and the report of an exception caught in a host callback.
 
-#include "MaxWrapperTypes.h"
+#include "maxmsp/MaxWrapperTypes.h"
 
 #include "common/String.h"
 

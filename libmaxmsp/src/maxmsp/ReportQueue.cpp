@@ -1,7 +1,7 @@
-#include "ReportQueue.h"
+#include "maxmsp/ReportQueue.h"
 
-#include "Console.h"
-#include "MaxWrapperOsc.h"
+#include "maxmsp/Console.h"
+#include "maxmsp/MaxWrapperOsc.h"
 
 #include "ext_systhread.h"
 

@@ -1,6 +1,6 @@
-#include "Console.h"
+#include "maxmsp/Console.h"
 
-#include "MaxWrapperAtomRef.h"
+#include "maxmsp/MaxWrapperAtomRef.h"
 
 namespace maxmsp {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportQueue.h"
+#include "maxmsp/ReportQueue.h"
 
 #include "common/HostNotifier.h"
 #include "common/String.h"

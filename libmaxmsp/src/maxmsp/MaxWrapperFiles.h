@@ -3,7 +3,7 @@
 // Files named the host's way (a bare name found in the search path, a name
 // without extension, a volume path, a home-relative path), and the host's dialogs.
 
-#include "MaxWrapperTypes.h"
+#include "maxmsp/MaxWrapperTypes.h"
 
 #include "common/String.h"
 

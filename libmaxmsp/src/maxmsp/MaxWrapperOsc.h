@@ -3,8 +3,8 @@
 // The translation between the host's atoms and OSC messages and bundles, in
 // both directions, and the dump outlet through which every report leaves.
 
-#include "MaxWrapperAtomRef.h"
-#include "MaxWrapperTypes.h"
+#include "maxmsp/MaxWrapperAtomRef.h"
+#include "maxmsp/MaxWrapperTypes.h"
 
 #include "common/String.h"
 #include "containers/Vector.h"

@@ -1,6 +1,6 @@
-#include "MaxWrapperRefPages.h"
+#include "maxmsp/MaxWrapperRefPages.h"
 
-#include "Console.h"
+#include "maxmsp/Console.h"
 
 #include "files/File.h"
 #include "osc/MaxReferencePages.h"

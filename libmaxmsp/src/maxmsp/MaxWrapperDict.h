@@ -3,7 +3,7 @@
 // Host dictionaries: the object's state kept by the host, and the box's
 // attributes handed to a constructor.
 
-#include "MaxWrapperTypes.h"
+#include "maxmsp/MaxWrapperTypes.h"
 
 #include "common/StringArray.h"
 #include "osc/OscBundle.h"

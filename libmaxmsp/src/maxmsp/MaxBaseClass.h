@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MaxWrapperTypes.h"
+#include "maxmsp/MaxWrapperTypes.h"
 
 #include "common/String.h"
 #include "common/StringArray.h"

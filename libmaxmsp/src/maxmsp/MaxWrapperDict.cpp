@@ -1,7 +1,7 @@
-#include "MaxWrapperDict.h"
+#include "maxmsp/MaxWrapperDict.h"
 
-#include "Console.h"
-#include "MaxWrapperOsc.h"
+#include "maxmsp/Console.h"
+#include "maxmsp/MaxWrapperOsc.h"
 
 #include "common/Exception.h"
 

@@ -1,6 +1,6 @@
-#include "MaxWrapperOsc.h"
+#include "maxmsp/MaxWrapperOsc.h"
 
-#include "Console.h"
+#include "maxmsp/Console.h"
 
 #include "common/Exception.h"
 #include "osc/OscAddressPattern.h"

@@ -1,7 +1,7 @@
-#include "MaxBaseClass.h"
+#include "maxmsp/MaxBaseClass.h"
 
-#include "Console.h"
-#include "MaxWrapperClassMsp.h"
+#include "maxmsp/Console.h"
+#include "maxmsp/MaxWrapperClassMsp.h"
 
 #include "ProductVersions.h"
 #include "common/Date.h"

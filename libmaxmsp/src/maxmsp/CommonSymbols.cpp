@@ -1,4 +1,4 @@
-#include "CommonSymbols.h"
+#include "maxmsp/CommonSymbols.h"
 
 #include <array>
 

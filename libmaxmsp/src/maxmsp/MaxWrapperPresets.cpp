@@ -1,9 +1,9 @@
-#include "MaxWrapperPresets.h"
+#include "maxmsp/MaxWrapperPresets.h"
 
-#include "Console.h"
-#include "MaxWrapperAtomRef.h"
-#include "MaxWrapperClassMsp.h"
-#include "MaxWrapperFiles.h"
+#include "maxmsp/Console.h"
+#include "maxmsp/MaxWrapperAtomRef.h"
+#include "maxmsp/MaxWrapperClassMsp.h"
+#include "maxmsp/MaxWrapperFiles.h"
 
 #include "files/File.h"
 

@@ -1,7 +1,7 @@
-#include "MaxWrapperFiles.h"
+#include "maxmsp/MaxWrapperFiles.h"
 
-#include "Console.h"
-#include "MaxWrapperClassMsp.h"
+#include "maxmsp/Console.h"
+#include "maxmsp/MaxWrapperClassMsp.h"
 
 #include "files/File.h"
 
