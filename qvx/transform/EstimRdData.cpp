@@ -364,8 +364,10 @@ float EstimRdData::operator()(float rd)
     float const dc = magnitude(mResidual[0]);
     mResidual[0] = {std::isfinite(dc) ? dc : magnitude(mResidual[1]), 0.0f};
 
-    Spec2MinPhaseSpec3(mResidual, mMinPhaseSpec, mMinPhaseWorkA, mMinPhaseWorkB, mMinPhaseWorkC);
-    for (int k = 0; k <= c; ++k)
+    // The measures read the residual up to harmonic mPartsUsed only.
+    int const used = std::min(mPartsUsed + 1, c + 1);
+    Spec2MinPhaseSpec3(mResidual, mMinPhaseSpec, mMinPhaseWorkA, mMinPhaseWorkB, mMinPhaseWorkC, used);
+    for (int k = 0; k < used; ++k)
         mResidual[k] = mResidual[k] / mMinPhaseSpec[k];
     if (std::fabs(mResidual[0].im) > 1.1920929e-07f)
         throw qvx_2_99_94::InternalError("convolutive phase residual does not have a real dc \n", -1);

@@ -21,6 +21,12 @@ void sizeTo(V& v, int n)
 CplxVector& Spec2MinPhaseSpec3(CplxVector const& in, CplxVector& out, CplxVector& logWork,
                                grelm::Container::GrelmVector<float>& cepstrumWork, CplxVector& specWork)
 {
+    return Spec2MinPhaseSpec3(in, out, logWork, cepstrumWork, specWork, in.size());
+}
+
+CplxVector& Spec2MinPhaseSpec3(CplxVector const& in, CplxVector& out, CplxVector& logWork,
+                               grelm::Container::GrelmVector<float>& cepstrumWork, CplxVector& specWork, int outBins)
+{
     constexpr float kPowerFloor = 1.1920929e-07f;
     int const n = in.size();
     sizeTo(out, n);
@@ -51,8 +57,10 @@ CplxVector& Spec2MinPhaseSpec3(CplxVector const& in, CplxVector& out, CplxVector
     grelm::sig_proc::realfft_vec(cepstrumWork, specWork, M, nullptr);
 
     out[0] = {std::exp(specWork[0].re), 0.0f};
-    out[half] = {std::exp(specWork[0].im), 0.0f};
-    for (int k = 1; k < half; ++k) {
+    if (outBins > half)
+        out[half] = {std::exp(specWork[0].im), 0.0f};
+    int const end = std::min(half, outBins);
+    for (int k = 1; k < end; ++k) {
         float const mag = std::exp(specWork[k].re);
         float const phi = std::fmod(specWork[k].im, 6.2831855f);
         out[k] = {mag * std::cos(phi), mag * std::sin(phi)};

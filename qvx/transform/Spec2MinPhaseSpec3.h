@@ -15,5 +15,9 @@ using CplxVector = grelm::Container::GrelmVector<grelm::grelm_cplx_class::cplx<f
 // keep their storage from call to call.
 CplxVector& Spec2MinPhaseSpec3(CplxVector const& in, CplxVector& out, CplxVector& logWork,
                                grelm::Container::GrelmVector<float>& cepstrumWork, CplxVector& specWork);
+// The same for callers that read only the first outBins bins of the result:
+// the later bins of out are left as they were.
+CplxVector& Spec2MinPhaseSpec3(CplxVector const& in, CplxVector& out, CplxVector& logWork,
+                               grelm::Container::GrelmVector<float>& cepstrumWork, CplxVector& specWork, int outBins);
 
 } // namespace qvx_internal
