@@ -51,8 +51,13 @@ int Ocanal_Mem::run(bool)
     }
     if (in.mWindowLen <= 0)
         return 0;
-    mGlobals->osControl.anaStartUnused = true;
-    mGlobals->osControl.synStartUnused = true;
+    // Only a single-part run uses start-up values; in a run of several parts
+    // the flags stay set, and the input channels read them on other threads.
+    Globals::OSControl& os = mGlobals->osControl;
+    if (!os.anaStartUnused)
+        os.anaStartUnused = true;
+    if (!os.synStartUnused)
+        os.synStartUnused = true;
     int const n = std::min(in.mWindowLen, in.mBD.size());
     if (!mGlobals->outputOverflow) {
         qvx_2_99_94::QVXIOBuffer::identicGetMax<float> measure(0);
