@@ -4,7 +4,8 @@
 //   beside memcpy of the same bytes in and out;
 // - the thread junction: one hand-over between two threads, beside a
 //   std::mutex/std::condition_variable ping-pong of one pointer.
-// Each figure is the fastest of several repetitions.
+// Each figure is the fastest of several repetitions (for the junction, of
+// many short runs taken in turns with its peer's).
 
 #include <benchmark/benchmark.h>
 
@@ -148,8 +149,13 @@ int main(int argc, char** argv)
 {
     benchmark::RegisterBenchmark("io_buffer", ioBuffer)->Repetitions(5)->MinTime(0.05);
     benchmark::RegisterBenchmark("memcpy", memcpyPeer)->Repetitions(5)->MinTime(0.05);
-    benchmark::RegisterBenchmark("junction", junction)->Repetitions(5)->MinTime(0.05)->UseRealTime();
-    benchmark::RegisterBenchmark("ping_pong", pingPongPeer)->Repetitions(5)->MinTime(0.05)->UseRealTime();
+    // Hand-overs wait on the scheduler, whose delays follow the machine's
+    // load: the two are timed in turns, many short times each, so that both
+    // see the same quiet moments, of which the table takes the best.
+    for (int turn = 0; turn < 20; ++turn) {
+        benchmark::RegisterBenchmark("junction", junction)->MinTime(0.01)->UseRealTime();
+        benchmark::RegisterBenchmark("ping_pong", pingPongPeer)->MinTime(0.01)->UseRealTime();
+    }
     benchmark::Initialize(&argc, argv);
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
