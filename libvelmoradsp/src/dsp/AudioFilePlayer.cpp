@@ -360,7 +360,9 @@ uint64_t AudioFilePlayer::getSamplesFromBuffer(AudioBufferBase<float>& out, uint
     silenceChannels(out, numPlayed, outputWasSilent);
 
     double const level = ring.GetFillLevel();
-    if (level <= fillLevelToWake)
+    // Offline the buffering thread does not read: waking it would cost a
+    // context switch every block.
+    if (level <= fillLevelToWake && !IsRenderingOffline())
         bufferingThread.Notify();
     reportFillLevel(level);
     return played;
