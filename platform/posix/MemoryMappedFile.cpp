@@ -2,6 +2,9 @@
 
 #include "files/FileReader.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -41,6 +44,26 @@ void MemoryMappedFile::map(int fd, bool writable)
     }
     address = mapped;
     ::madvise(address, static_cast<size_t>(rangeEnd - rangeStart), MADV_SEQUENTIAL);
+    // Where the page cache holds the file in big folios, the map may use big
+    // pages too: far fewer translations to walk for a long sequential read.
+    ::madvise(address, static_cast<size_t>(rangeEnd - rangeStart), MADV_HUGEPAGE);
+}
+
+void MemoryMappedFile::Prefault(int64_t offset, int64_t size) const noexcept
+{
+    int64_t const end = std::min(offset + size, GetSize());
+    if (address == nullptr || offset < 0 || end <= offset)
+        return;
+    auto const page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    auto const first = reinterpret_cast<uintptr_t>(address) + static_cast<uintptr_t>(offset);
+    uintptr_t const aligned = first & ~(page - 1);
+    auto const last = reinterpret_cast<uintptr_t>(address) + static_cast<uintptr_t>(end);
+#ifdef MADV_POPULATE_READ
+    // Kernels before 5.14 refuse the advice: their faults map the pages as before.
+    ::madvise(reinterpret_cast<void*>(aligned), last - aligned, MADV_POPULATE_READ);
+#else
+    (void)last;
+#endif
 }
 
 MemoryMappedFile::~MemoryMappedFile()

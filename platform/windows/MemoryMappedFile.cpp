@@ -10,6 +10,8 @@ MemoryMappedFile::MemoryMappedFile(File const&, AccessMode const&) {}
 
 MemoryMappedFile::MemoryMappedFile(FileReader const&) {}
 
+void MemoryMappedFile::Prefault(int64_t, int64_t) const noexcept {}
+
 MemoryMappedFile::~MemoryMappedFile()
 {
     if (address != nullptr)

@@ -29,6 +29,11 @@ public:
     int64_t GetRangeEnd() const noexcept { return rangeEnd; }
     int64_t GetSize() const noexcept { return rangeEnd - rangeStart; }
 
+    // Maps in the pages of the bytes from offset on (within the range) ahead
+    // of reading them: one call for the lot instead of a page fault for
+    // every few pages. Only advice: the bytes read the same without it.
+    void Prefault(int64_t offset, int64_t size) const noexcept;
+
 private:
     void map(int fd, bool writable);
 
