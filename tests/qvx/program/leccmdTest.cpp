@@ -139,6 +139,8 @@ TEST(leccmd, WalkRefusals)
         {{"-numC"}, "parameter", keyText("leccmd:parametermissing") },
         {{"-output_vuf"}, "exit -42", keyText("leccmd:nooutfromchannel2")},
         {{"-resWindow"}, "exit -42", keyText("leccmd:reswindow")},
+        // Longer than a whole-text option: the single-letter "-m" reads the rest as a window-size file.
+        {{"-memfftX"}, "exit -42", keyText("util:bpopenerror")},
         // Families this build does not parse yet.
         {{"-td_thresh", "2"}, "parameter", keyText("leccmd:unknownflag")},
         {{"-Oa"}, "parameter", keyText("leccmd:unknownflag")},
@@ -178,6 +180,27 @@ TEST(leccmd, DataFrameOutputDropsResamplerAndSynthesis)
     EXPECT_FALSE(run->resample);
     EXPECT_EQ(run->synthesis, 0);
     EXPECT_EQ(run->analyseur[0].frameCode, 0x800);
+}
+
+TEST(leccmd, FrameCodesAfterTheWalk)
+{
+    LeccmdRun position({"-Ipos", "pos.txt", "-Z", "-Pn"});
+    ASSERT_EQ(position.parseOutcome(), "ok");
+    EXPECT_TRUE(position->canal[0].positionInput);
+    EXPECT_EQ(position->analyseur[0].frameCode, 0x400);
+
+    // Cross synthesis without time modification: track 1 without phases, track 2
+    // with them, and track 2 keeps phases as track 1 does.
+    LeccmdRun cross({"-A", "-a", "-imem", "-P1"});
+    ASSERT_EQ(cross.parseOutcome(), "ok");
+    EXPECT_EQ(cross->analyseur[0].frameCode, 0x800);
+    EXPECT_EQ(cross->analyseur[1].frameCode, 0x800);
+    EXPECT_TRUE(cross->analyseur[1].keepPhase);
+
+    LeccmdRun plain({"-A"});
+    ASSERT_EQ(plain.parseOutcome(), "ok");
+    EXPECT_EQ(plain->analyseur[0].frameCode, 0x100);
+    EXPECT_EQ(plain->analyseur[1].frameCode, 0x100);
 }
 
 TEST(leccmd, WindowSizesAfterTheWalk)
