@@ -1,9 +1,9 @@
 #include "gui/OscSnapshotOneRow.h"
 
+#include "concurrency/ScopedLock.h"
+#include "files/File.h"
 #include "gui/OscSnapshotRows.h"
 #include "gui/WindowToolkit.h"
-#include "files/File.h"
-#include "utils/ScopedLock.h"
 
 #include <exception>
 

@@ -1,6 +1,6 @@
 #include "gui/OscSnapshotRows.h"
 
-#include "utils/ScopedLock.h"
+#include "concurrency/ScopedLock.h"
 
 namespace widgets {
 

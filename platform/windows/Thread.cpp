@@ -1,4 +1,4 @@
-#include "utils/Thread.h"
+#include "concurrency/Thread.h"
 
 #include "WindowsHeaders.h"
 

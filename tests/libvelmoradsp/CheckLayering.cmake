@@ -12,7 +12,7 @@ cmake_minimum_required(VERSION 3.25)
 # player in order. A new folder gets a line here before its first file lands.
 set(libraries foundation osc audiofileservice engine gui binding objects)
 
-set(foundation_folders common containers math memory utils files geometry spherical delays xml)
+set(foundation_folders common concurrency containers math memory utils files geometry spherical delays xml)
 set(foundation_scan)
 foreach(folder IN LISTS foundation_folders)
   list(APPEND foundation_scan libvelmoradsp/src/${folder})

@@ -3,10 +3,10 @@
 #include "maxmsp/Console.h"
 
 #include "common/Exception.h"
+#include "concurrency/ScopedLock.h"
 #include "osc/OscAddressPattern.h"
 #include "osc/OscInputStream.h"
 #include "osc/OscOutputStream.h"
-#include "utils/ScopedLock.h"
 
 #include <cstring>
 #include <limits>

@@ -7,11 +7,11 @@
 #include "maxmsp/MaxWrapperTypes.h"
 
 #include "common/String.h"
+#include "concurrency/CriticalSection.h"
 #include "containers/Vector.h"
 #include "osc/OscArgument.h"
 #include "osc/OscBundle.h"
 #include "osc/OscMessage.h"
-#include "utils/CriticalSection.h"
 
 namespace maxmsp {
 

@@ -5,9 +5,9 @@
 #include "common/Exception.h"
 #include "common/Exceptions.h"
 #include "common/StringFormatting.h"
+#include "concurrency/ScopedLock.h"
 #include "files/File.h"
 #include "math/Array.h"
-#include "utils/ScopedLock.h"
 
 #include <algorithm>
 #include <cmath>

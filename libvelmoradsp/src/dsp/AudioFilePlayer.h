@@ -3,15 +3,15 @@
 #include "common/SourceLineInfo.h"
 #include "common/String.h"
 #include "common/StringArray.h"
+#include "concurrency/ConcurrentListenerList.h"
+#include "concurrency/CriticalSection.h"
+#include "concurrency/Thread.h"
 #include "containers/Vector.h"
 #include "dsp/AudioProcessorWithOscInAudioInterrupt.h"
-#include "utils/ConcurrentListenerList.h"
 #include "dsp/PlayerMarkerReports.h"
 #include "dsp/PlayerOpenRequests.h"
 #include "dsp/PlayerRingBuffer.h"
 #include "osc/MaxMspDocumentation.h"
-#include "utils/CriticalSection.h"
-#include "utils/Thread.h"
 
 #include <atomic>
 #include <cstdint>

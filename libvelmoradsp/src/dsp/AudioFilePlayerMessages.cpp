@@ -8,10 +8,10 @@
 #include "common/Exception.h"
 #include "common/Exceptions.h"
 #include "common/StringFormatting.h"
+#include "concurrency/ScopedLock.h"
 #include "files/File.h"
 #include "osc/ApiInfos.h"
 #include "osc/OscAddressMap.h"
-#include "utils/ScopedLock.h"
 
 #include <cmath>
 #include <ostream>

@@ -2,10 +2,10 @@
 
 #include "common/Exceptions.h"
 #include "common/StringFormatting.h"
+#include "concurrency/ScopedLock.h"
 #include "osc/CommonPatterns.h"
 #include "osc/OscAddressMap.h"
 #include "osc/OscRouter.h"
-#include "utils/ScopedLock.h"
 
 #include <chrono>
 #include <initializer_list>

@@ -3,6 +3,7 @@
 #include "common/HostNotifier.h"
 #include "common/String.h"
 #include "common/StringArray.h"
+#include "concurrency/CriticalSection.h"
 #include "containers/Vector.h"
 #include "files/File.h"
 #include "osc/FilePathSearcher.h"
@@ -14,7 +15,6 @@
 #include "osc/OscMessage.h"
 #include "osc/OscPresetManager.h"
 #include "osc/OscSnapshotManager.h"
-#include "utils/CriticalSection.h"
 
 #include <cstddef>
 #include <exception>

@@ -2,12 +2,12 @@
 
 #include "common/Exception.h"
 #include "common/Exceptions.h"
+#include "concurrency/ScopedLock.h"
 #include "osc/CommonPatterns.h"
 #include "osc/OscBundleInterpolator.h"
 #include "osc/OscInterface.h"
 #include "osc/OscNestedLoadGuard.h"
 #include "osc/OscPresetManager.h"
-#include "utils/ScopedLock.h"
 
 #include <string>
 #include <vector>

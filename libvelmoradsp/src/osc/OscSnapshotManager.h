@@ -1,15 +1,15 @@
 #pragma once
 
 #include "common/String.h"
+#include "concurrency/ConcurrentListenerList.h"
+#include "concurrency/CriticalSection.h"
 #include "containers/OwnedVector.h"
 #include "containers/Vector.h"
 #include "files/File.h"
-#include "utils/ConcurrentListenerList.h"
 #include "osc/MessageFlag.h"
 #include "osc/OscAddress.h"
 #include "osc/OscBundle.h"
 #include "osc/OscDocumentation.h"
-#include "utils/CriticalSection.h"
 
 #include <atomic>
 #include <cstdint>

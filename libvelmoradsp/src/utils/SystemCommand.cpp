@@ -1,6 +1,6 @@
 #include "utils/SystemCommand.h"
 
-#include "utils/ScopedLock.h"
+#include "concurrency/ScopedLock.h"
 
 namespace kvx {
 

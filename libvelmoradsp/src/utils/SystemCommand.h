@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/String.h"
-#include "utils/CriticalSection.h"
+#include "concurrency/CriticalSection.h"
 
 namespace kvx {
 

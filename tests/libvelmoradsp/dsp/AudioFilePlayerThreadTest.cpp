@@ -4,7 +4,7 @@
 #include "PlayerTestSupport.h"
 #include "AllocationCounter.h"
 #include "TestEnvironment.h"
-#include "utils/ConcurrentListenerList.h"
+#include "concurrency/ConcurrentListenerList.h"
 #include "files/File.h"
 #include "osc/OscMessage.h"
 

@@ -1,6 +1,6 @@
 #include "OscInterfaceTestProcessor.h"
 #include "osc/OscSnapshotManager.h"
-#include "utils/ScopedLock.h"
+#include "concurrency/ScopedLock.h"
 
 #include <gtest/gtest.h>
 

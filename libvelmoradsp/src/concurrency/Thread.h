@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/String.h"
-#include "utils/CriticalSection.h"
-#include "utils/WaitableEvent.h"
+#include "concurrency/CriticalSection.h"
+#include "concurrency/WaitableEvent.h"
 
 #include <atomic>
 #include <chrono>

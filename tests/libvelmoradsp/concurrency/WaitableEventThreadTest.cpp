@@ -1,4 +1,4 @@
-#include "utils/WaitableEvent.h"
+#include "concurrency/WaitableEvent.h"
 
 #include <gtest/gtest.h>
 

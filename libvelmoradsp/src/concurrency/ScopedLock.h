@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/CriticalSection.h"
+#include "concurrency/CriticalSection.h"
 
 namespace kvx {
 

@@ -1,5 +1,5 @@
-#include "utils/ScopedLock.h"
-#include "utils/Thread.h"
+#include "concurrency/ScopedLock.h"
+#include "concurrency/Thread.h"
 
 #include "LogCapture.h"
 

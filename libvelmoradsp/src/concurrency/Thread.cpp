@@ -1,7 +1,7 @@
-#include "utils/Thread.h"
+#include "concurrency/Thread.h"
 
 #include "common/ConsoleLog.h"
-#include "utils/ScopedLock.h"
+#include "concurrency/ScopedLock.h"
 
 #include <cmath>
 #include <exception>
