@@ -58,6 +58,9 @@ void verbose(OptionWalk&);
 void discontinuedJ(OptionWalk&);
 void outputLast(OptionWalk&);
 
+// Output kinds ("-O").
+void outputKind(OptionWalk&);
+
 // Analysis kinds, windows and FFT sizes.
 void ns(OptionWalk&);
 void winn(OptionWalk&);

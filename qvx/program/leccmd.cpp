@@ -97,6 +97,8 @@ void singleLetterOption(OptionWalk& walk)
         return options::fftSizeN(walk);
     case 'n':
         return options::fftSize2(walk);
+    case 'O':
+        return options::outputKind(walk);
     case 'o':
         return options::refuseO(walk);
     case 'P':
@@ -135,7 +137,6 @@ void singleLetterOption(OptionWalk& walk)
     case '-':
         return options::outputLast(walk);
     default:
-        // "-O" (output kinds) is not parsed by this build.
         throwUnknownFlag(a);
     }
 }

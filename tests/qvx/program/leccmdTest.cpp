@@ -143,7 +143,6 @@ TEST(leccmd, WalkRefusals)
         {{"-memfftX"}, "exit -42", keyText("util:bpopenerror")},
         // Families this build does not parse yet.
         {{"-td_thresh", "2"}, "parameter", keyText("leccmd:unknownflag")},
-        {{"-Oa"}, "parameter", keyText("leccmd:unknownflag")},
     };
     for (Case const& c : cases) {
         LeccmdRun run(c.args);
