@@ -7,6 +7,7 @@
 
 #include "framework/Connexion.h"
 #include "framework/Globals.h"
+#include "framework/InputChannelSetup.h"
 #include "framework/ModulationState.h"
 #include "framework/Module_Horloge.h"
 #include "framework/ParametresCanal.h"
@@ -30,15 +31,6 @@ void setPair(Module_Canal::Vector& v, double x)
     v.resize(2);
     v[0] = x;
     v[1] = x;
-}
-
-// The smallest power of two not below n (1 for n <= 1).
-int powerOfTwoAtLeast(int n)
-{
-    int a = 1;
-    while (a < n)
-        a *= 2;
-    return a;
 }
 
 } // namespace
@@ -87,49 +79,15 @@ Canal_Num_Mem::Canal_Num_Mem(Globals* g, ParametresCanal* p, int channel, int tr
 
     if (mCentred) {
         int const M = std::max(static_cast<int>(std::nearbyint(p->maxWindowSec * sr)), p->maxWindowSamples);
-        ParametresAnalyseur& analysis = g->analyseur[track == 1 ? 1 : 0];
-        if (analysis.fftSize < M) {
-            int size = M <= 1 ? 1 : powerOfTwoAtLeast(M);
-            int const before = analysis.fftSize;
-            if (analysis.fftSizeFactor > 0) {
-                size <<= analysis.fftSizeFactor;
-                analysis.fftSizeFactor = 0;
-            } else if (analysis.fftSizeFactor < 0) {
-                ComplexWarning(LookupMessage("leccmd:Mtoobig"), mWinLength, before, size);
-            }
-            analysis.fftSize = size;
-        }
+        fitFftSizeToWindow(g->analyseur[track == 1 ? 1 : 0], M, mWinLength);
     }
 
-    Globals::DefaultOutputFile& out = g->defaultOutputFile;
-    out.description = "Default Output SoundFile Parameters";
-    if (mOneChannel) {
-        out.layout = 1;
-        p->channelCount = 1;
-    } else {
-        p->channelCount = g->channels;
-        out.layout = g->channels == 4 ? 4 : g->channels == 2 ? 2 : g->channels == 1 ? 1 : 5;
-    }
-    out.sampleType = 0;
-    out.bytesPerSample = 4;
-    out.reserved = 0;
-    out.fileName = "-";
+    setDefaultOutputFile(*g, *p, mOneChannel);
 
     if (!p->vufText.empty())
         mVufFile = p->vufText.c_str();
-    if (mVufFile) {
-        if (mChannel == 0) {
-            mVufBpf->initFromFileOrConst(mVufFile);
-            if (mVufBpf->mTimes.empty() || mVufBpf->mTimes[0].empty())
-                MessageDie(LookupMessage("icanal:vuffilereaderror"), mVufFile, -1);
-        }
-        mVufBpf->addChannelToMap(mChannel);
-        if (mVufBpf->mTimes.size() == 1) {
-            int const slot = mVufBpf->mChannelMap[mChannel];
-            if (mVufBpf->mTimes[slot].size() == 1 && mVufBpf->mValues[slot][0] < 0)
-                g->vufEstimated = true;
-        }
-    }
+    if (mVufFile)
+        readVufFile(*g, *mVufBpf, mVufFile, mChannel);
     if (!p->f0File.empty())
         mF0File = p->f0File.c_str();
 

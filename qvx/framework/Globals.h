@@ -142,6 +142,10 @@ struct Globals : P_handle {
     // Frames taken by the data inputs and given out by the data outputs.
     int inputFrameCount = 0;
     int outputFrameCount = 0;
+    // Per input: the step in samples of a memory data input and the
+    // spectrum that the caller writes for its next frame.
+    int samplesPerStep[2] = {};
+    std::vector<float> inputData[2];
     bool dataFrameResample = false;
     ParametresAnalyseur analyseur[2];
     std::vector<ParametresFiltre> filters[2];
