@@ -198,4 +198,19 @@ struct Globals : P_handle {
     double inputStartTime = 0.0;
     double inputEndTime = 4.611686018427388e18;
     bool vectorPaths[4] = {true, true, true, true};
+    // What the analyses of a run share: the voiced/unvoiced request, the
+    // switch that keeps channels apart, the transient settings of each input,
+    // the channel that calibrates the sinusoid thresholds and the thresholds
+    // themselves (error level, noise threshold, bandwidth threshold, grading
+    // width), which any channel may refresh.
+    int vufRequest = 0;
+    bool crossChannelOff = false;
+    bool globalTransientRequest[2] = {};
+    float transientScale = 1.0f;
+    double stretchValue[2] = {1.0, 1.0};
+    int thresholdChannel = 0;
+    std::atomic<float> sinThresholds[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    // Per input: the transient compensation by overlap, filled once under the mutex.
+    std::mutex transientMutex[2];
+    std::vector<float> transientWeights[2][2];
 };

@@ -87,6 +87,13 @@ struct ParametresAnalyseur {
     // Spectrum normalisation, and the run computes analysis data only.
     bool nsFlag = false;
     bool analysisOnly = false;
+    // "-P" with a digit: transient preservation (non-zero) and the
+    // transient-aware locking it brings; a transient marker output asks for
+    // detection alone.
+    int transientPreserve = 0;
+    bool transientDetect = false;
+    // Sinusoidal peak models are asked for by an output of the run.
+    bool peakModelRequest = false;
     bool tdNoSync = false;
     bool trueEnvelope = false;
     bool envelopeOn = false;

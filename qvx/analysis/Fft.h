@@ -1,0 +1,301 @@
+#pragma once
+
+// The phase-vocoder analysis method: turns each spectrum frame of the raw FFT
+// module into an AnaFrame with amplitudes, phases, frequencies, classified
+// sinusoids and phase-locked peak lobes, and drives the later stages over a
+// queue of frames (transients, voiced/unvoiced cut-off, envelope, peaks). One
+// per channel and track. Set-up, frame processing, the stages and the report
+// live in separate sources named after them.
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "analysis/AnaFrame.h"
+#include "analysis/AnalysisMethod.h"
+#include "analysis/PeakProcessor.h"
+#include "framework/CodeE.h"
+#include "grelm/GrelmMatrix.h"
+#include "grelm/GrelmVector.h"
+#include "grelm/GrelmVectorDC.h"
+#include "grelm/Indices.h"
+#include "grelm/ParameterHandler.h"
+#include "grelm/QVXQueue.h"
+
+class FftFrame;
+class Module;
+struct Globals;
+template <class T>
+class PeakSLInfo2;
+namespace qvx_internal {
+class EnvelopeProcessor;
+}
+namespace grelm::sig_proc {
+template <class T>
+class TrueEnvData;
+}
+struct fft_list_s;
+
+class Fft : public AnalysisMethod {
+public:
+    using FrameQueue = qvx_2_99_94::QVXQueue<AnaFrame*>;
+    using Position = FrameQueue::iterator;
+    template <class T>
+    using Vector = grelm::Container::GrelmVector<T>;
+    template <class T>
+    using VectorDC = grelm::Container::GrelmVectorDC<T>;
+    using BoolEl = grelm::grelm_indices::BoolEl;
+    using Handler = ParameterHandler<false>;
+
+    // Cursors of the stages in the frame store; kEnd keeps the end position.
+    enum Cursor : int {
+        kClassify,
+        kTransPeaks,
+        kTransient,
+        kTransientCopy,
+        kMove,
+        kPhase,
+        kPhaseCopy,
+        kStereo,
+        kVuf,
+        kEnvelope,
+        kModify,
+        kPeaks,
+        kOutput,
+        kEnd,
+        kCursorCount
+    };
+
+    // A peak of one channel, for the cross-channel stages.
+    struct PeakId {
+        int channel = 0;
+        int bin = 0;
+    };
+    // What cross-channel synchronisation keeps per frame.
+    struct AmpPSInfo {
+        Vector<float> values;
+    };
+
+    Fft(Module_Analyseur* owner, int channel);
+    ~Fft() override;
+
+    void init(ParametresAnalyseur* params) override;
+    int run_analysis(DataFrame* in, DataFrame* out) override;
+    DataFrame* fct_connect(Module_Analyseur* module, DataFrame* in) override;
+    void fct_print(Module_Analyseur* module) override;
+    void reset() override;
+
+    void reserveTemp(int n);
+    void initWindowDependencies();
+    bool needCplxWithTrend() const;
+
+    // What the envelope processor asks of the analysis.
+    bool envNeedSinPeakModels(qvx_internal::EnvelopeProcessor const* processor) const;
+    bool envDoClassSinusoids(qvx_internal::EnvelopeProcessor const* processor) const;
+    bool needEnvelopeProcessorWithoutTransposition(qvx_internal::EnvelopeProcessor const* processor) const;
+
+    // Frame processing.
+    int InitProcessing(FftFrame const* input, AnaFrame* frame);
+    void prepareEnvelopeWarp(DataFrame const* input, AnaFrame* frame);
+    void adjustMinPos(AnaFrame* frame);
+    void fixFrameIteratorsFromEnd();
+
+    // The stages, each returning the oldest frame it still needs.
+    void afpClassifySinusoids();
+    void classifySinusoidsNew(AnaFrame* frame, VectorDC<signed char>& classes, int& firstBin, float& sinusoidEnergy,
+                              VectorDC<int>& bounds);
+    void adaptSinThresholds(int windowLength, float mainLobeWidth);
+    void afpClassifyTransPeaks();
+    Position afpTransdetect(bool flush);
+    Position afpMoveCurrFrameTransDet();
+    Position afpPhaseSync();
+    Position afpSyncAllChannels(Position& movePosition);
+    Position afpFinalizeVUF();
+    Position afpModifyEnv();
+    Position afpProcessPeaks();
+    float getVufFromSinuoids2(AnaFrame* frame, int firstBin, double& state);
+    void getTDBands();
+    void getTDHarmBands();
+
+    // Phase locking of one frame.
+    void phase_sync_no_transients(AnaFrame* frame, float, Vector<float> const& dev);
+    void phase_sync_with_transients(AnaFrame* frame, bool keepTransientRegions, float p1, float p2, float p3, float,
+                                    Vector<float> const& dev);
+    void completeMinMaxPos(AnaFrame* frame);
+
+    void printTEnvInfo();
+
+    // --- links and sizes
+    Module_Analyseur* mOwner;
+    qvx_internal::EnvelopeProcessor* mEnvProc = nullptr;
+    std::unique_ptr<PeakProcessor> mPeakProc;
+    double mSampleRate = 0.0;
+    double mSamplePeriod = 0.0;
+    int mFftSize = 0;
+    float mBinWidth = 0.0f;
+    int mChannel;
+    grelm::grelm_indices::Range<int> transDetBand{0, -1};
+
+    // --- inter-channel phase synchronisation
+    double mIcpsFreq = 0.0;
+    int mIcpsBins = 0;
+    VectorDC<int> mIcpsChannels;
+    std::vector<AnaFrame*> mChannelFrames;
+
+    // --- voiced/unvoiced demodulation (the resampler comes with its issue)
+    Module* mResampler = nullptr;
+    DataFrame* mResamplerInput = nullptr;
+    AnaFrame mDemodulated;
+    DataFrame mDemodulation;
+
+    // --- the frame store and its cursors
+    FrameQueue mFrames;
+    Position mPos[kCursorCount];
+    bool mQueueMode = false;
+    bool mEnded = false;
+    bool mTransPeakFlag = false;
+    double mLastFrameTime = -4611686018427387904.0;
+    qvx_2_99_94::QVXQueue<AmpPSInfo*> mAmpPSQueue;
+
+    // --- voiced/unvoiced settings
+    Handler mNoiseErrLevel;
+    Handler mNoiseErrFade;
+    bool mHasErrFade = false;
+    Handler mSinMix;
+    Handler mNoiseMix;
+    bool mMixBelowVuf = false;
+    float mMixBelowHarmonic = 0.0f;
+    bool mUseResidual = false;
+    int mSlopeCount = 200;
+    double mMaxSlope = 5.0;
+    int mSlopeOversampling = 2;
+    bool mVufOn = false;
+    int mDemodMode = 0;
+    float mVufBands = 6.0f;
+    float mVufRatioThreshold = 0.3f;
+    float mVufRatioParams[2] = {4000.0f, 12000.0f};
+    float mVufWeight = 1.0f;
+    Handler mLowSinParLimit;
+    Handler mSinPartForce;
+    bool mVufEstimating = false;
+
+    // --- transient settings
+    bool mPreserveTransients = false;
+    bool mDetectTransients = false;
+    std::string mTransParamFile;
+    float mTransFileValues[3] = {1.0f, 0.1f, 0.015f};
+    float mBandEntropyFactor = 10.0f;
+    float mMainLobeWidth = 0.0f;
+    int mHistBandCount = 0;
+    int mHarmBandCount = 0;
+    float mConfidence = 6.25f;
+    float mThreshFactor = 1.4f;
+    int mEvalStrength = 1;
+    float mEvalExponent = 2.0f;
+    int mDetectAlgorithm = 5;
+    float mBandLow = 0.0f;
+    float mBandHigh = -1.0f;
+    float mMinMaxFactor = 1.0f;
+    Handler mMinAmpLevel;
+    Handler mMinRelLevel;
+    float mMinOffset = 0.0f;
+    bool mMinOffsetByte = false;
+    double mMaxKeepTime = -1.0;
+    float mFurtherFloat = 0.5f;
+    int mHarmPartials = 0;
+    int mHarmCoverCriterion = 1;
+    float mHarmThreshFactor = -1.0f;
+    float mHarmCoverLimit = 0.9f;
+    float mHarmFurther = 1.5f;
+    float mBandVectorRequest = 0.0f;
+    float mActivityFactor = 2.0f;
+    float mHistoryFactor = -1.0f;
+    float mActThreshold = 0.5f;
+    float mClickLength = -1.0f;
+    double mAvTransTime = 0.0;
+    double mActTime = 0.0;
+    double mHistTime = 0.0;
+    float mWinDuration = 0.0f;
+    float mWinCentre = 0.0f;
+    float mThreshScaled = 0.0f;
+    float mHarmThreshScaled = 0.0f;
+    bool mGlobalTransInfo = false;
+    grelm::Container::GrelmMatrix<float> HistTrN;
+    grelm::Container::GrelmMatrix<float> HistTrMaxN;
+    Vector<double> mHistTimes;
+    Vector<float> mBandVectors[6];
+    Vector<int> mdHistOrderedColIndices;
+
+    // --- envelope settings
+    int mEnvMethod = 260;
+    Handler mEnvOrder;
+    int mTrueEnvOrder = 30;
+    double mTrueEnvResolution = -1.0;
+    bool mAutoOrder = false;
+    float mAutoOrderScale = 1.0f;
+    float mTrueEnvDiff = 2.0f;
+    grelm::sig_proc::TrueEnvData<float>* mTrueEnv = nullptr;
+    fft_list_s* mPlanCache = nullptr;
+    bool mEnvForTranspositionOnly = false;
+    bool mEnvWarpUsed = false;
+    bool mEnvRequest = false;
+
+    // --- other requests
+    bool mPeakModelRequest = false;
+    bool mShapeInvariance = false;
+    bool mFurtherVuf[2] = {};
+    bool mChannelSync = false;
+    int mTranspositionMode = 0;
+    bool mDilation[2] = {};
+    bool mTEnvReport = false;
+    bool mAnalysisDataOutput = false;
+    bool mEnvelopeOutput = false;
+    bool mSynTransposition = false;
+
+    // --- phase locking
+    bool mSyncOn = false;
+    bool mTransientAwareLocking = false;
+    float mPhaseSyncFactor = 0.5f;
+    Vector<BoolEl> zeroBins;
+    Vector<float> mFreqDev;
+    Vector<int> mWorkMax;
+    Vector<int> mWorkMin;
+    Vector<int> mWorkBounds;
+    // Phases of the previous frame and their change, for the peak stage.
+    Vector<float> mPhaseMem;
+    Vector<float> mPhaseChangeMem;
+
+    // --- sinusoid thresholds
+    Vector<float> mvNoiseNBDProb;
+    Vector<float> mSinBandwidthGrid;
+    // The noise generator's 48-bit state, as srand48(1) leaves it.
+    std::uint64_t mRand48 = 0x1330E;
+
+    // --- work vectors
+    Vector<DataFrame::Cplx> mTmpCplx;
+    Vector<float> mTmpFloat;
+    Vector<int> mTmpInt;
+    Vector<short> mTmpShort;
+    Vector<double> mTmpDouble;
+    Vector<grelm::grelm_indices::Range<int>> mTmpRange;
+    Vector<DataFrame::Cplx> mWinSpectrum;
+    Vector<float> mWinMagnitude;
+    Vector<BoolEl> mHalfFlags;
+
+private:
+    ParametresAnalyseur* mParams = nullptr;
+    Globals* globals() const;
+    int track() const;
+    bool classificationNeeded() const;
+    bool vufNeeded() const;
+    void pushSentinel();
+    AnaFrame* takeFrame();
+    int outputStatus(Position m, Position t, Position p, Position v, Position e, Position k, DataFrame* out);
+};
+
+// The analysis module with its Fft method for one channel and track.
+Module_Analyseur* new_fft(ParametresAnalyseur* params, Globals* globals, int channel, int track);
+
+// The catalogue text of a representation code.
+char const* getCodeName(CodeE code);

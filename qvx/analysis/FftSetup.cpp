@@ -1,0 +1,539 @@
+// Creation, configuration from the analysis parameters, connection to the
+// raw FFT module's frames, reset and the window-dependent quantities.
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <new>
+
+#include "analysis/Fft.h"
+#include "analysis/Fft_Module.h"
+#include "analysis/Module_Analyseur.h"
+#include "fft/FftTransforms.h"
+#include "fft/libfft.h"
+#include "framework/Globals.h"
+#include "grelm/LangMessages.h"
+#include "grelm/QVXError.h"
+
+namespace {
+
+constexpr double kNoTime = 4611686018427387904.0;
+
+// The real-time values of the run, as the parameter handlers read them.
+grelm::Container::GrelmVectorDC<double> runSlots(Globals const& g)
+{
+    grelm::Container::GrelmVectorDC<double> slots;
+    slots.resize(g.rtParams.size());
+    for (int i = 0; i < slots.size(); ++i)
+        slots[i] = g.rtParams[i];
+    return slots;
+}
+
+void initHandler(ParameterHandler<false>& h, std::string const& text, grelm::Container::GrelmVectorDC<double>& slots,
+                 int channel, float fallback, bool constantFallback)
+{
+    h.mText = text;
+    if (constantFallback)
+        h.init_from_local(slots, channel, fallback);
+    else
+        h.init_nosc_from_local(slots, channel, fallback);
+}
+
+// A handler counts as active when it varies or starts above 0.
+bool active(ParameterHandler<false> const& h, grelm::Container::GrelmVectorDC<double> const& slots)
+{
+    return h.mValid && (h.mSlot >= 0 || h.mTimes.size() > 1 || h.operator()(0.0, slots) > 0.0f);
+}
+
+[[noreturn]] void missingStage(char const* stage)
+{
+    throw qvx_2_99_94::InternalError(std::string("Fft: stage not built yet: ") + stage, -1);
+}
+
+std::atomic<bool> gBandWidthReported{false};
+
+} // namespace
+
+Fft::Fft(Module_Analyseur* owner, int channel)
+    : mOwner(owner), mChannel(channel), mDemodulated(DataFrame::Allocator()),
+      mDemodulation(false, DataFrame::Allocator())
+{
+    for (Position& p : mPos)
+        p = mFrames.end();
+}
+
+Fft::~Fft()
+{
+    if (mPlanCache)
+        lf_free_cache(mPlanCache);
+    mFrames.reinit();
+}
+
+Globals* Fft::globals() const { return mOwner->mGlobals; }
+int Fft::track() const { return mOwner->mTrack; }
+
+Module_Analyseur* new_fft(ParametresAnalyseur* params, Globals* globals, int channel, int track)
+{
+    Module_Analyseur* module = new_analyseur(params, globals, channel, track, ANA_FFT);
+    try {
+        auto method = std::make_unique<Fft>(module, channel);
+        module->mName = "FFT analysis module";
+        module->mRunName = "run_fft";
+        Fft* fft = method.get();
+        module->mMethod = method.release();
+        fft->mVufOn = globals->vufRequest != 0;
+        fft->init(params);
+    } catch (std::bad_alloc const& e) {
+        delete module;
+        MessageDie(LookupMessage("analyse:modallocerror"), "new_fft", e.what());
+    } catch (qvx_2_99_94::QVXError const&) {
+        delete module;
+        throw;
+    } catch (std::exception const& e) {
+        delete module;
+        MessageDie("new_fft::failed\nerror message:: %s\n", e.what());
+    }
+    return module;
+}
+
+char const* getCodeName(CodeE code)
+{
+    switch (code & eMULTI_REP) {
+    case eCOMPLEX: return LookupMessage("analyse-fft:complex");
+    case eLINAMPPHASE: return LookupMessage("analyse-fft:linampphase");
+    case eLINAMPFREQ: return LookupMessage("analyse-fft:linampfreq");
+    case eLINAMPFREQPS: return LookupMessage("analyse-fft:linampfreqps");
+    default: return LookupMessage("analyse-fft:unknown");
+    }
+}
+
+void Fft::init(ParametresAnalyseur* p)
+{
+    mParams = p;
+    Globals& g = *globals();
+    auto slots = runSlots(g);
+    // 1.
+    mCode = p->frameCode;
+    mEnvMethod = p->envKind;
+    mTrueEnvDiff = p->envOrderFactor;
+    mTranspositionMode = p->transpositionMode;
+    mFurtherVuf[0] = p->outputV;
+    mFurtherVuf[1] = p->outputVuf;
+    mEnvRequest = p->envelopeOn;
+    mPeakModelRequest = p->peakModelRequest;
+    mAnalysisDataOutput = p->outputChosen;
+    mEnvelopeOutput = p->outputEnvelope;
+    mSynTransposition = p->synTransposition;
+    // 2. The envelope processor is kept only when something transforms envelopes.
+    bool const keepEnvelope = needEnvelopeProcessorWithoutTransposition(nullptr) || g.parametres.transpositionGiven;
+    if (keepEnvelope)
+        missingStage("EnvelopeProcessor");
+    mEnvProc = nullptr;
+    // 3.
+    mFftSize = rawFftSize(p->fftSize);
+    if (mFftSize != p->fftSize)
+        ComplexWarning(LookupMessage("analyse-fft:notpower"), p->fftSize, mFftSize);
+    // 4.
+    mDemodMode = p->vuDemod;
+    if (mDemodMode != 0)
+        missingStage("Module_Resampler");
+    // 5.
+    mVufBands = p->vuBandCount;
+    std::string const& errLevel = p->vuNoiseErrLevel;
+    std::size_t const comma = errLevel.find(',');
+    initHandler(mNoiseErrLevel, errLevel.substr(0, comma), slots, mChannel, 0.1f, true);
+    mHasErrFade = comma != std::string::npos;
+    if (mHasErrFade)
+        initHandler(mNoiseErrFade, errLevel.substr(comma + 1), slots, mChannel, 0.0f, true);
+    mVufRatioThreshold = p->vuRatioThreshold;
+    mVufRatioParams[0] = p->vuRthFreqLow;
+    mVufRatioParams[1] = p->vuRthFreqHigh;
+    mVufWeight = p->vuFactor;
+    initHandler(mLowSinParLimit, p->vuLowSinPartLimit, slots, mChannel, 0.0f, false);
+    if (!(mDemodMode & 8))
+        initHandler(mSinPartForce, p->vuSinPartForce, slots, mChannel, 1.0f, true);
+    // 6.
+    mTmpInt.reserve(10);
+    initHandler(mEnvOrder, p->lpcOrder, slots, mChannel, 30.0f, true);
+    mTrueEnvOrder = std::min(p->envOrder, mFftSize - 1);
+    mTrueEnvResolution = p->envMaxFreq;
+    mAutoOrder = p->envOrderPlus;
+    mAutoOrderScale = p->envF0Scale;
+    // 7. (no envelope processor, so no true-envelope estimator)
+    // 8.
+    mPreserveTransients = p->transientPreserve != 0;
+    mDetectTransients = mPreserveTransients || p->transientDetect;
+    mTransParamFile = p->beatPosFile;
+    if (mDetectTransients && !mTransParamFile.empty()) {
+        mTransFileValues[0] = p->beatPosN;
+        mTransFileValues[1] = p->beatPosA;
+        mTransFileValues[2] = p->beatPosB;
+        missingStage("afpTransdetect");
+    }
+    // 9.
+    mChannelSync = p->tdNoSync;
+    mPeakProc = std::make_unique<PeakProcessor>(&g, *p, mChannel, track());
+    // 10.
+    mGlobalTransInfo = mPreserveTransients && g.globalTransientRequest[track()];
+    mShapeInvariance = g.parametres.shapeInvariance != 0;
+    // 11.
+    mMinMaxFactor = p->pdMinMax;
+    initHandler(mMinAmpLevel, p->tdMinAmpLevel, slots, mChannel, 0.0f, false);
+    initHandler(mMinRelLevel, p->tdMinRelLevel, slots, mChannel, 0.0f, false);
+    mMinOffset = p->tdMinOffset;
+    mMaxKeepTime = p->tdMaxKeepTime;
+    // 12. "-vu_remix": sinusoid gain[, noise gain[, V | F n]]
+    std::string const& remix = p->vuRemix;
+    std::size_t const first = remix.find(',');
+    initHandler(mSinMix, remix.substr(0, first), slots, mChannel, 1.0f, false);
+    if (mSinMix.mValid) {
+        if (first == std::string::npos) {
+            initHandler(mNoiseMix, "", slots, mChannel, 1.0f, true);
+        } else {
+            std::size_t const second = remix.find(',', first + 1);
+            initHandler(mNoiseMix, remix.substr(first + 1, second == std::string::npos ? second : second - first - 1),
+                        slots, mChannel, 1.0f, true);
+            if (second != std::string::npos && second + 1 < remix.size()) {
+                char const mode = remix[second + 1];
+                if (mode == 'V')
+                    mMixBelowVuf = true;
+                else if (mode == 'F')
+                    mMixBelowHarmonic = static_cast<float>(std::atof(remix.c_str() + second + 2));
+            }
+        }
+    }
+    // 13.
+    mUseResidual = p->vuRemixResidual;
+    mSlopeCount = p->vuPeakSlopes;
+    mMaxSlope = p->vuPeakMaxSlope;
+    mSlopeOversampling = p->vuPeakPowerOfTwo;
+    if (mEnvMethod == ANA_CED)
+        MessageDie("ERROR preserve envelope using discrete cepstre not yet implemented \n");
+    // 14.
+    mDetectAlgorithm = p->tdAlgorithm;
+    mActivityFactor = std::fabs(p->tdActTime);
+    mHistoryFactor = p->tdHistTime;
+    mHarmPartials = p->harmPartials;
+    mHarmFurther = p->harmBandwidthFactor;
+    mBandVectorRequest = p->harmIntegration;
+    mActThreshold = std::max(-std::fabs(p->tdActTime), p->tdHoff);
+    mEvalStrength = p->tdEvalStrength;
+    mEvalExponent = p->tdEvalExponent;
+    if (p->tdGaussThreshold > 0.0f)
+        mConfidence = p->tdGaussThreshold * p->tdGaussThreshold;
+    mThreshFactor = p->tdThreshFactor;
+    mHarmCoverCriterion = p->harmCoverCriterion;
+    mHarmThreshFactor = p->harmThreshFactor > 0.0f ? p->harmThreshFactor : mThreshFactor;
+    mHarmCoverLimit = p->harmCoverLimit;
+    mBandEntropyFactor = p->tdBandEntries;
+    mBandLow = p->tdBandLow;
+    mBandHigh = p->tdBandHigh;
+    mClickLength = p->tdClickLength;
+    // 15. What the stages need decides the representation.
+    bool const mixing = mSinMix.mValid;
+    bool const further = mFurtherVuf[0] || mFurtherVuf[1];
+    bool const envClass = envDoClassSinusoids(mEnvProc);
+    if (mDetectTransients || mVufOn || (mixing && mUseResidual) || mTranspositionMode != 0 ||
+        envNeedSinPeakModels(mEnvProc) ||
+        (mPeakModelRequest &&
+         (mixing || mTranspositionMode != 0 || mVufOn || mShapeInvariance || further || envClass)))
+        mCode = eLINAMPFREQPS;
+    else if ((mCode & eMULTI_REP) == eCOMPLEX && (mEnvProc != nullptr || mPeakModelRequest))
+        mCode = eLINAMPPHASE;
+    mSyncOn = (mCode & eMULTI_REP) == eLINAMPFREQPS;
+    mTransientAwareLocking = p->transientPreserve != 0;
+    mPhaseSyncFactor = p->phaseSyncFactor;
+    // 16. A channel list outside the run is refused at either end.
+    mIcpsFreq = g.parametres.icpsMaxFreq;
+    auto const& list = g.parametres.icpsChannelList;
+    if (list.empty() && mIcpsFreq > 0.0) {
+        mIcpsChannels.resize(g.channels);
+        for (int c = 0; c < g.channels; ++c)
+            mIcpsChannels[c] = c;
+    } else {
+        mIcpsChannels.resize(list.size());
+        int largest = -1, smallest = 0;
+        for (int i = 0; i < list.size(); ++i) {
+            mIcpsChannels[i] = list[i];
+            largest = std::max(largest, list[i]);
+            smallest = std::min(smallest, list[i]);
+        }
+        if (!list.empty() && (largest >= g.channels || smallest < 0)) {
+            std::string text;
+            CreateMessageString(text, LookupMessage("leccmd:parameterrangei"), 1, g.channels, "-icps channel list",
+                                (smallest < 0 ? smallest : largest) + 1);
+            throw qvx_2_99_94::ParameterError("leccmd::\n", text, -1);
+        }
+    }
+    // 17.
+    mChannelFrames.reserve(std::max(g.channels, 1));
+}
+
+bool Fft::needCplxWithTrend() const
+{
+    bool const mixing = mSinMix.mValid;
+    bool const further = mFurtherVuf[0] || mFurtherVuf[1];
+    if (mVufOn || mixing || mTranspositionMode != 0 || (further && (mDemodMode & 1)))
+        return true;
+    if (mPeakModelRequest)
+        return envNeedSinPeakModels(mEnvProc) || mixing || mTranspositionMode != 0 || mVufOn ||
+               mShapeInvariance || further || envDoClassSinusoids(mEnvProc);
+    return false;
+}
+
+void Fft::reserveTemp(int n)
+{
+    mTmpCplx.reserve(n);
+    mTmpFloat.reserve(n);
+    mTmpInt.reserve(n);
+    mTmpShort.reserve(n);
+    mTmpDouble.reserve(n);
+    mTmpRange.reserve(n);
+}
+
+void Fft::pushSentinel()
+{
+    AnaFrame* frame = takeFrame();
+    frame->mTime = -kNoTime;
+    frame->mRunningTime = -kNoTime;
+    frame->mMapTimes.resize(frame->mMapTimes.size() + 1);
+    frame->mMapTimes[frame->mMapTimes.size() - 1] = -kNoTime;
+    frame->mEndOfData = false;
+    mFrames.push_back(frame);
+}
+
+AnaFrame* Fft::takeFrame()
+{
+    if (AnaFrame* recycled = mFrames.take_free()) {
+        recycled->clearData();
+        return recycled;
+    }
+    if (!mFrames.freeList.empty()) {
+        // A free node without its frame gets a new one.
+        auto* frame = new AnaFrame(mFftSize + 2, mCode, mDetectTransients, DataFrame::Allocator());
+        mFrames.freeList.front() = frame;
+        return frame;
+    }
+    return new AnaFrame(mFftSize + 2, mCode, mDetectTransients, DataFrame::Allocator());
+}
+
+DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
+{
+    Globals& g = *globals();
+    int const n = mFftSize, tr = track();
+    // 1.
+    auto* out = new AnaFrame(n + 2, mCode, mDetectTransients, DataFrame::Allocator());
+    delete module->mOutput;
+    module->mOutput = out;
+    out->mWriter = module;
+    reserveTemp(n + 2);
+    // 2.
+    mSampleRate = module->mSampleRate;
+    mSamplePeriod = 1.0 / mSampleRate;
+    mBinWidth = static_cast<float>(mSampleRate / n);
+    if ((mCode & eMULTI_REP) == eLINAMPFREQPS)
+        mHalfFlags.reserve((n + 2) / 2);
+    // 3.
+    if (mTrueEnvResolution >= 0.0) {
+        double const f = std::max(std::min(0.5 * mSampleRate, mTrueEnvResolution), mSampleRate / (n - 2));
+        mTrueEnvOrder = static_cast<int>(std::nearbyint(mSampleRate / (2 * f)));
+    } else {
+        int const m = std::min(mTrueEnvOrder, (n - 2) / 2);
+        mTrueEnvResolution = mSampleRate / (m <= 1 ? 2.0 : 2.0 * m);
+    }
+    // 4.
+    int const half = n / 2;
+    float const high =
+        mBandHigh > mBandLow ? static_cast<float>(std::min<double>(std::nearbyint(mBandHigh * n / mSampleRate), half))
+                             : static_cast<float>(half);
+    float const low =
+        static_cast<float>(std::min<double>(std::max<double>(std::nearbyint(mBandLow * n / mSampleRate), 0.0), half));
+    mBandLow = low;
+    mBandHigh = high;
+    // 5.
+    initWindowDependencies();
+    // 6.
+    bool const mixing = mSinMix.mValid;
+    bool const further = mFurtherVuf[0] || mFurtherVuf[1];
+    bool const peakUsers = (mixing && mUseResidual) || mTranspositionMode != 0 || envNeedSinPeakModels(mEnvProc) ||
+                           mixing || mVufOn || mShapeInvariance || further || envDoClassSinusoids(mEnvProc);
+    if (!(mPeakModelRequest && !peakUsers))
+        mPeakProc->setSize(n, mSampleRate);
+    // 7. The track's peak estimators are built once, by the first channel to connect.
+    if (mPeakModelRequest || (mixing && mUseResidual) || mTranspositionMode != 0 || envNeedSinPeakModels(mEnvProc)) {
+        std::lock_guard<std::mutex> const lock(g.windowMutex[tr]);
+        if (g.peakInfos[tr].empty() || !g.peakInfos[tr][0])
+            missingStage("PeakSLInfo2");
+    }
+    // 9.
+    mIcpsBins = (mIcpsFreq > 0.0 && g.channels == 2 && !g.crossChannelOff)
+                    ? std::min(static_cast<int>(std::nearbyint(mIcpsFreq * n / mSampleRate)), half) + 1
+                    : 0;
+    // 10.
+    mQueueMode = mDetectTransients || mixing || mVufOn || mShapeInvariance || further ||
+                 (mIcpsBins != 0 && ((mCode & eMULTI_REP) == eLINAMPFREQ || (mCode & eMULTI_REP) == eLINAMPFREQPS));
+    mFrames.ownsItems = mQueueMode;
+    if (mQueueMode)
+        pushSentinel();
+    // 11.
+    if (mDetectTransients || mPreserveTransients) {
+        if (mBandVectorRequest > 0.0f)
+            mTmpFloat.reserve(half + 1);
+        auto slots = runSlots(g);
+        if (mMinOffset > 0.0f || active(mMinAmpLevel, slots) || active(mMinRelLevel, slots)) {
+            g.maxLookahead = std::max(g.maxLookahead, mMinOffset + g.maxWindowSize[tr] * mSamplePeriod);
+            if (mMaxKeepTime >= 0.0)
+                g.maxLookahead = std::min(g.maxLookahead, mMaxKeepTime);
+        }
+    }
+    // 12. The track's transient compensation by overlap, once.
+    if (mPreserveTransients && g.transientWeights[tr][0].empty()) {
+        std::lock_guard<std::mutex> const lock(g.transientMutex[tr]);
+        if (g.transientWeights[tr][0].empty()) {
+            auto const& w = g.windows[tr].back().window();
+            int const len = w.size();
+            int top = 0;
+            for (int i = 1; i < len; ++i)
+                if (w[i] > w[top])
+                    top = i;
+            double const m2 = double(w[top]) * w[top];
+            std::vector<float> overlaps(24), values(24, 1.0f);
+            for (int i = 0; i < 24; ++i)
+                overlaps[i] = static_cast<float>(i);
+            for (int i = 1; i < 24; ++i) {
+                int const s = len / i;
+                double sum = 0.0;
+                for (int pos = top + s; s >= 1 && pos < len; pos += s)
+                    sum += double(w[pos]) * w[pos];
+                values[i] = static_cast<float>((2 * sum + m2) / (m2 + sum));
+            }
+            g.transientWeights[tr][1] = values;
+            g.transientWeights[tr][0] = overlaps;
+        }
+    }
+    // 13.
+    if (mDetectTransients)
+        out->mInfoKind = 1;
+    // 14. What the raw FFT module must deliver.
+    int request = g.rawAnalysisMode[tr];
+    switch (mCode & eMULTI_REP) {
+    case eCOMPLEX: request |= Fft_Module::kComplex; break;
+    case eLINAMPPHASE: request |= Fft_Module::kAmp | Fft_Module::kPhase; break;
+    case eLINAMPFREQ:
+    case eLINAMPFREQPS: request |= Fft_Module::kAmp | Fft_Module::kPhase | Fft_Module::kFreq; break;
+    default: break;
+    }
+    if (needCplxWithTrend())
+        request |= Fft_Module::kComplexTrend;
+    if (mixing || mDetectTransients) {
+        request |= Fft_Module::kTimeReass;
+        if (mDetectAlgorithm == 5)
+            request |= Fft_Module::kTimeReassEnergy;
+    }
+    if (mEnvMethod == ANA_LPC && (mCode & eMULTI_REP) != eCOMPLEX) {
+        if (mEnvProc != nullptr || mEnvRequest)
+            request = (request | Fft_Module::kSignal) & ~Fft_Module::kSignalScaled;
+        else if (!(request & Fft_Module::kSignal))
+            request |= Fft_Module::kSignalScaled;
+    }
+    g.rawAnalysisMode[tr] = request;
+    // 16.
+    return module->mInput;
+}
+
+void Fft::initWindowDependencies()
+{
+    Globals& g = *globals();
+    int const tr = track();
+    int const N = g.maxWindowSize[tr] > 0 ? g.maxWindowSize[tr] : mFftSize;
+    int const R = g.minWindowSize[tr] > 0 ? g.minWindowSize[tr] : N;
+    auto const& w = g.windows[tr].back().window();
+    int const len = w.size();
+    // 1. Duration relative to the window length.
+    double num = 0.0, den = 0.0;
+    for (int i = 1; i <= len; ++i) {
+        double const v = w[i - 1] * (i - (len + 1) / 2.0);
+        num += v * v;
+        den += double(w[i - 1]) * w[i - 1];
+    }
+    mWinDuration = static_cast<float>(std::sqrt(num / den) / len);
+    // 2. The window's spectrum, oversampled when the window is long for the FFT.
+    bool const doubled = 2 * N > mFftSize;
+    int const L = doubled ? 2 * mFftSize : mFftSize;
+    mTmpFloat.resize(L + 2);
+    for (int i = 0; i < L + 2; ++i)
+        mTmpFloat[i] = i < len ? w[i] : 0.0f;
+    libfft::realfft(mTmpFloat.data(), mTmpFloat.data(), L, 1, nullptr);
+    int const bins = L / 2 + 1;
+    mWinMagnitude.resize(bins);
+    for (int k = 0; k < bins; ++k) {
+        float re, im;
+        if (k == 0) {
+            re = mTmpFloat[0];
+            im = 0.0f;
+        } else if (k == L / 2) {
+            re = mTmpFloat[1];
+            im = 0.0f;
+        } else {
+            re = mTmpFloat[2 * k];
+            im = mTmpFloat[2 * k + 1];
+        }
+        mWinMagnitude[k] = static_cast<float>(std::hypot(double(re), double(im)));
+    }
+    // 3. Main lobe: up to the first local minimum.
+    float D = doubled ? 2.0f : 4.0f;
+    for (int r = 1; r + 1 < bins - 1; ++r) {
+        if (mWinMagnitude[r] < mWinMagnitude[r - 1] && mWinMagnitude[r + 1] >= mWinMagnitude[r])
+            break;
+        D += doubled ? 1.0f : 2.0f;
+    }
+    mMainLobeWidth = D * N / R;
+    // 4.
+    if ((mDetectTransients || mVufOn) && !gBandWidthReported.exchange(true))
+        ComplexMessage(" mtdBWSing %f Band in Hz %f \n", mMainLobeWidth, mMainLobeWidth * mBinWidth);
+    // 5.-7.
+    if (mDetectTransients) {
+        double c = 0.0, e = 0.0;
+        for (int i = 0; i < len; ++i) {
+            double const v = double(i) * w[i];
+            c += (i - (len - 1) / 2.0) * v * v;
+            e += v * v;
+        }
+        mWinCentre = static_cast<float>(c / (len * e));
+        mThreshScaled = mThreshFactor * mWinCentre;
+        mHarmThreshScaled = mHarmThreshFactor * mWinCentre;
+        int const lo = std::max(static_cast<int>(mBandLow), 1);
+        int const hi = std::min(static_cast<int>(mBandHigh), mFftSize / 2 - 1);
+        transDetBand = lo <= hi ? grelm::grelm_indices::Range<int>(lo, hi)
+                                : grelm::grelm_indices::Range<int>(1, mFftSize / 2 - 1);
+        getTDBands();
+        if (mHarmPartials > 0 && mHarmFurther > 0.0f)
+            getTDHarmBands();
+        mAvTransTime = (std::exp(1.4 - 0.7087 * mThreshFactor) + 0.9) * 0.05 * mSamplePeriod;
+        mActTime = mActivityFactor * mAvTransTime;
+        mHistTime = mHistoryFactor > 0.0f ? mHistoryFactor * mAvTransTime : mSamplePeriod - mAvTransTime;
+    }
+    // 8.
+    if (classificationNeeded() && mChannel == g.thresholdChannel && mSinBandwidthGrid.empty())
+        adaptSinThresholds(N, mMainLobeWidth * R / N);
+}
+
+void Fft::reset()
+{
+    while (!mFrames.empty())
+        mFrames.pop_front();
+    for (Position& p : mPos)
+        p = mFrames.end();
+    if (mQueueMode)
+        pushSentinel();
+    mHalfFlags.clear();
+    mTransPeakFlag = false;
+    mLastFrameTime = -kNoTime;
+    mEnded = false;
+    initWindowDependencies();
+    mTmpFloat.clear();
+    mTmpDouble.clear();
+    while (!mAmpPSQueue.empty())
+        mAmpPSQueue.pop_front();
+    mPeakProc->reset();
+}

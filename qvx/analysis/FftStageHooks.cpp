@@ -1,0 +1,105 @@
+// The stages that later parts of the analysis build: transient
+// classification and detection, cross-channel synchronisation, the
+// voiced/unvoiced finalisation, the envelope and peak stages. Each runs its
+// inactive branch here, which is what the default settings need; an active
+// branch throws an InternalError naming the stage until it is built, so no
+// run skips a stage silently.
+
+#include "analysis/Fft.h"
+#include "framework/Globals.h"
+#include "grelm/QVXError.h"
+
+namespace {
+
+[[noreturn]] void missingStage(char const* stage)
+{
+    throw qvx_2_99_94::InternalError(std::string("Fft: stage not built yet: ") + stage, -1);
+}
+
+} // namespace
+
+void Fft::afpClassifyTransPeaks()
+{
+    if (mDetectTransients)
+        missingStage("afpClassifyTransPeaks");
+    mPos[kTransPeaks] = mFrames.end();
+}
+
+Fft::Position Fft::afpTransdetect(bool)
+{
+    if (mDetectTransients)
+        missingStage("afpTransdetect");
+    mPos[kTransient] = mPos[kTransPeaks];
+    return mPos[kTransient];
+}
+
+// Without detection the movement cursor jumps to the detection position.
+Fft::Position Fft::afpMoveCurrFrameTransDet()
+{
+    if (mDetectTransients)
+        missingStage("afpMoveCurrFrameTransDet");
+    mPos[kMove] = mPos[kTransientCopy];
+    return mPos[kMove];
+}
+
+// Without detection and without inter-channel bins each channel locks alone.
+Fft::Position Fft::afpSyncAllChannels(Position&)
+{
+    if (mDetectTransients || mIcpsBins > 0)
+        missingStage("afpSyncAllChannels");
+    return afpPhaseSync();
+}
+
+Fft::Position Fft::afpFinalizeVUF()
+{
+    if (mVufOn || vufNeeded() || envDoClassSinusoids(mEnvProc))
+        missingStage("afpFinalizeVUF");
+    mPos[kVuf] = mPos[kPhaseCopy];
+    return mPos[kVuf];
+}
+
+float Fft::getVufFromSinuoids2(AnaFrame*, int, double&) { missingStage("getVufFromSinuoids2"); }
+
+// The envelope stage never overtakes phase synchronisation or the
+// voiced/unvoiced stage; without an envelope to modify it only moves on.
+Fft::Position Fft::afpModifyEnv()
+{
+    Position limit = mPos[kEnvelope];
+    while (limit != mFrames.end() && limit != mPos[kPhase] && limit != mPos[kVuf])
+        ++limit;
+    if (mEnvWarpUsed || mEnvProc != nullptr)
+        missingStage("afpModifyEnv");
+    mPos[kEnvelope] = mPos[kModify] = limit;
+    return limit;
+}
+
+// Frames up to the envelope stage and phase synchronisation. Only the
+// time-domain branch without remix or transient preservation is built here:
+// there the peak operations have nothing to do.
+Fft::Position Fft::afpProcessPeaks()
+{
+    Position p = mPos[kPeaks];
+    for (; p != mFrames.end() && p != mPos[kModify] && p != mPos[kPhase]; ++p) {
+        AnaFrame* frame = *p;
+        if (frame->mEndOfData)
+            continue;
+        if (!frame->mHasExt)
+            frame->throwError("Fft::afpProcessPeaks", "cannot retrieve extended header info\n");
+        frame->mInfoInts.clear();
+        if (mPhaseMem.empty()) {
+            mPhaseMem.resize(frame->mPha.size(), 0.0f);
+            mPhaseChangeMem.resize(frame->mPha.size(), 0.0f);
+        }
+        bool const timeDomain = !mSynTransposition && (track() == 1 || mTranspositionMode == 0);
+        if (!timeDomain || mSinMix.mValid || mPreserveTransients || mPeakModelRequest)
+            missingStage("afpProcessPeaks");
+        if (frame->mTranspMap.size() > 0)
+            mPeakProc->mPrevTransFactor = frame->mTranspMap[frame->mTranspMap.size() - 1];
+        mPeakProc->mFirstFrame = false;
+    }
+    mPos[kPeaks] = p;
+    return p;
+}
+
+void Fft::getTDBands() { missingStage("getTDBands"); }
+void Fft::getTDHarmBands() { missingStage("getTDHarmBands"); }
