@@ -3,6 +3,8 @@
 // What an analysis module runs on every frame: the phase-vocoder analysis and
 // the envelope and pitch methods derive from it.
 
+#include "framework/DelaySource.h"
+
 class DataFrame;
 class Module_Analyseur;
 struct ParametresAnalyseur;
@@ -23,6 +25,8 @@ public:
     virtual DataFrame* fct_connect(Module_Analyseur* module, DataFrame* in) = 0;
     virtual void fct_print(Module_Analyseur* module) = 0;
     virtual void reset() = 0;
+    // What the run's delay computation needs to know of the method.
+    virtual DelaySource::AnalysisDelay delayInfo() const { return {}; }
 
     // The representation code that the module gives its output frames.
     int mCode = 0;

@@ -85,6 +85,7 @@ public:
     DataFrame* fct_connect(Module_Analyseur* module, DataFrame* in) override;
     void fct_print(Module_Analyseur* module) override;
     void reset() override;
+    DelaySource::AnalysisDelay delayInfo() const override;
 
     void reserveTemp(int n);
     void initWindowDependencies();

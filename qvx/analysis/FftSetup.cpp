@@ -269,6 +269,14 @@ void Fft::init(ParametresAnalyseur* p)
     mChannelFrames.reserve(std::max(g.channels, 1));
 }
 
+DelaySource::AnalysisDelay Fft::delayInfo() const
+{
+    Globals const& g = *globals();
+    bool const vuf = envDoClassSinusoids(mEnvProc) || g.parametres.rndForce || mFurtherVuf[0] || mFurtherVuf[1] ||
+                     mVufOn;
+    return {mPreserveTransients, mActTime, vuf};
+}
+
 bool Fft::needCplxWithTrend() const
 {
     bool const mixing = mSinMix.mValid;
@@ -381,6 +389,7 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
             mTmpFloat.reserve(half + 1);
         auto slots = runSlots(g);
         if (mMinOffset > 0.0f || active(mMinAmpLevel, slots) || active(mMinRelLevel, slots)) {
+            std::lock_guard<std::mutex> const lock(g.windowMutex[tr]);
             g.maxLookahead = std::max(g.maxLookahead, mMinOffset + g.maxWindowSize[tr] * mSamplePeriod);
             if (mMaxKeepTime >= 0.0)
                 g.maxLookahead = std::min(g.maxLookahead, mMaxKeepTime);
@@ -414,7 +423,8 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
     // 13.
     if (mDetectTransients)
         out->mInfoKind = 1;
-    // 14. What the raw FFT module must deliver.
+    // 14. What the raw FFT module must deliver; the channels of a track share the word.
+    std::unique_lock<std::mutex> requestLock(g.windowMutex[tr]);
     int request = g.rawAnalysisMode[tr];
     switch (mCode & eMULTI_REP) {
     case eCOMPLEX: request |= Fft_Module::kComplex; break;
@@ -437,6 +447,7 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
             request |= Fft_Module::kSignalScaled;
     }
     g.rawAnalysisMode[tr] = request;
+    requestLock.unlock();
     // 16.
     return module->mInput;
 }

@@ -42,12 +42,18 @@ Fft::Position Fft::afpMoveCurrFrameTransDet()
     return mPos[kMove];
 }
 
-// Without detection and without inter-channel bins each channel locks alone.
-Fft::Position Fft::afpSyncAllChannels(Position&)
+// Without detection and without inter-channel bins each channel locks
+// alone, after its transient cursors have jumped.
+Fft::Position Fft::afpSyncAllChannels(Position& movePosition)
 {
     if (mDetectTransients || mIcpsBins > 0)
         missingStage("afpSyncAllChannels");
-    return afpPhaseSync();
+    afpTransdetect(false);
+    mPos[kTransientCopy] = mPos[kTransient];
+    movePosition = afpMoveCurrFrameTransDet();
+    Position const p = afpPhaseSync();
+    mPos[kPhaseCopy] = mPos[kPhase];
+    return p;
 }
 
 Fft::Position Fft::afpFinalizeVUF()

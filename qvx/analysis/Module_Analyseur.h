@@ -8,7 +8,7 @@
 #include "framework/Module.h"
 #include "grelm/CodeNames.h"
 
-class Module_Analyseur : public Module {
+class Module_Analyseur : public Module, public DelaySource {
 public:
     Module_Analyseur(ParametresAnalyseur* params, Globals* globals, int channel, int track, ModuleTypesE type);
     ~Module_Analyseur() override;
@@ -17,6 +17,7 @@ public:
     void print() override;
     DataFrame* connect(DataFrame* input) override;
     void reset() override;
+    AnalysisDelay analysisDelay() const override { return mMethod ? mMethod->delayInfo() : AnalysisDelay{}; }
 
     double mDisplacement = 0.0;
     char const* mRunName = nullptr;

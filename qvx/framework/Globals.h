@@ -96,6 +96,9 @@ struct Globals : P_handle {
     void reset();
     // The window of the input whose size is nearest (the smaller on a tie).
     SWindow* getWindow(int input, int size);
+    // The largest delay in samples between input and output of the built run
+    // for transpositions up to the given number of cents.
+    int getMaxDelay(double maxTranspositionCents);
 
     // The F0 of each input (entry 0 is filled through the library's F0 setter)
     // and its voiced/unvoiced curves.
