@@ -173,9 +173,19 @@ TEST_F(AudioFilePlayerThreadTest, TheReaderOutlivesTheReadInProgress)
 }
 
 // Control from the host's thread, queued messages, listener changes and a slow
-// disk, all while the audio thread plays; ThreadSanitizer watches.
+// disk, all while the audio thread plays; ThreadSanitizer watches. Every
+// queued message runs, in order, and none fails.
 TEST_F(AudioFilePlayerThreadTest, ControlWhileTheAudioThreadPlays)
 {
+    struct ErrorCount : kvx::HostNotifier::Listener {
+        void Post(kvx::HostNotifier const&, kvx::HostNotifier::Notification const& kind, kvx::String const&) override
+        {
+            if (kind == kvx::HostNotifier::Notification::error)
+                ++errors;
+        }
+        std::atomic<int> errors{0};
+    } posted;
+    player->AddHostListener(&posted);
     control->setDelay(std::chrono::milliseconds(1));
     std::string const wide = writeSoundFile(dir / "wide.wav", 3, 60000, 44100).string();
     std::atomic<bool> stop{false};
@@ -196,7 +206,6 @@ TEST_F(AudioFilePlayerThreadTest, ControlWhileTheAudioThreadPlays)
     RecordingListener passing;
     kvx::StringArray lines;
     for (int round = 0; round < 4; ++round) {
-        long const before = blocks.load();
         player->OpenAudioFile(kvx::File(round % 2 == 0 ? path : wide));
         player->PlayWhole();
         queued("/seek", 20.0);
@@ -213,12 +222,18 @@ TEST_F(AudioFilePlayerThreadTest, ControlWhileTheAudioThreadPlays)
         queued("/open", kvx::String(round % 2 == 0 ? wide.c_str() : path.c_str()));
         queued("/start");
         // Let the audio thread run the queue before the next round.
+        long const before = blocks.load();
         while (blocks.load() < before + 20)
             std::this_thread::yield();
     }
     stop = true;
     audio.join();
+    player->RemoveHostListener(&posted);
     EXPECT_GT(blocks.load(), 80);
+    EXPECT_EQ(posted.errors.load(), 0);
+    // One counters report per round, and the last round's "/loop 0" was the last word.
+    EXPECT_EQ(listener.dumpedMessages("/played/total").size(), 4u);
+    EXPECT_FALSE(player->IsLooping());
 }
 
 TEST(ConcurrentListenerList, ARemovedListenerIsNotCalledOnceRemoveHasReturned)
