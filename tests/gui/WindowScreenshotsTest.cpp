@@ -17,7 +17,7 @@ using gui_testing::PanelTestInterface;
 // scripts/window-screenshots.sh), else in a folder of the test's own.
 class WindowScreenshots : public gui_testing::GuiTest {};
 
-TEST_F(WindowScreenshots, EachWindowShowsItsPanelWithText)
+TEST_F(WindowScreenshots, EachWindowShowsItsPanelInItsLayout)
 {
     std::optional<testing_support::TempDir> scratch;
     std::filesystem::path folder;
@@ -37,14 +37,27 @@ TEST_F(WindowScreenshots, EachWindowShowsItsPanelWithText)
     gui_testing::click(group.GetSnapshotWindow().GetPanel().GetRows().GetRow(0).GetStoreButton());
     group.GetStatusWindow().GetPanel().GetSearchField().GetEditor().setText("a", true);
 
+    // The expected layout: the window's size, and where its drawn widgets and
+    // text (the dark pixels) lie. Every panel starts with its strip of controls
+    // in the top-left corner; the help list fills the window, the status list
+    // shows only the lines that match the search, and the snapshot panel one
+    // row that ends with its copy button.
+    struct Range {
+        int low;
+        int high;
+    };
     struct Shot {
         char const* word;
         wimo::DocumentWindow* window;
+        int width;
+        int height;
+        Range darkRight;
+        Range darkBottom;
     };
     Shot const shots[] = {
-        {"help", &group.GetHelpWindow()},
-        {"status", &group.GetStatusWindow()},
-        {"snapshot", &group.GetSnapshotWindow()},
+        {"help", &group.GetHelpWindow(), 600, 600, {500, 600}, {500, 600}},
+        {"status", &group.GetStatusWindow(), 600, 600, {500, 600}, {30, 300}},
+        {"snapshot", &group.GetSnapshotWindow(), 450, 350, {370, 395}, {50, 100}},
     };
     for (Shot const& shot : shots) {
         kvx::String const word = kvx::String("/") + shot.word;
@@ -55,7 +68,14 @@ TEST_F(WindowScreenshots, EachWindowShowsItsPanelWithText)
         gui_testing::pumpUntil([until] { return juce::Time::getMillisecondCounter() > until; });
 
         juce::Image const drawn = gui_testing::render(*shot.window);
-        EXPECT_FALSE(gui_testing::darkArea(drawn).isEmpty()) << shot.word;
+        EXPECT_EQ(drawn.getBounds(), juce::Rectangle<int>(0, 0, shot.width, shot.height)) << shot.word;
+        juce::Rectangle<int> const dark = gui_testing::darkArea(drawn);
+        EXPECT_LE(dark.getX(), 8) << shot.word << ": " << dark.toString();
+        EXPECT_LE(dark.getY(), 8) << shot.word << ": " << dark.toString();
+        EXPECT_GE(dark.getRight(), shot.darkRight.low) << shot.word << ": " << dark.toString();
+        EXPECT_LE(dark.getRight(), shot.darkRight.high) << shot.word << ": " << dark.toString();
+        EXPECT_GE(dark.getBottom(), shot.darkBottom.low) << shot.word << ": " << dark.toString();
+        EXPECT_LE(dark.getBottom(), shot.darkBottom.high) << shot.word << ": " << dark.toString();
         std::string const name(shot.word);
         gui_testing::savePng(drawn, (folder / (name + "-window.png")).string());
         if (testing_support::haveProgram("import")) {
