@@ -51,6 +51,9 @@ public:
 
     // Wakes a body waiting in Wait.
     void Notify() const { wakeUpEvent.Signal(); }
+    // For the audio thread: never waits, and may leave a body that was about
+    // to sleep asleep until its Wait times out.
+    void NotifyWithoutWaiting() const noexcept { wakeUpEvent.SignalWithoutWaiting(); }
     bool Wait(Milliseconds const& timeout) const { return wakeUpEvent.Wait(timeout); }
 
     // Suspends the calling thread for the whole milliseconds of the duration.

@@ -38,4 +38,15 @@ void WaitableEvent::Signal() const
     condition.notify_all();
 }
 
+void WaitableEvent::SignalWithoutWaiting() const noexcept
+{
+    if (mutex.try_lock()) {
+        signalled.store(true);
+        mutex.unlock();
+    } else {
+        signalled.store(true);
+    }
+    condition.notify_all();
+}
+
 } // namespace kvx

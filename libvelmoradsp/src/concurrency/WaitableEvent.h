@@ -23,6 +23,10 @@ public:
 
     // Sets the event and wakes every waiter; the first to return consumes it.
     void Signal() const;
+    // The same without ever waiting for the event's lock (the audio thread's
+    // way): while another thread holds it, a waiter that was about to sleep
+    // may sleep on until its time-out. Only for events waited on with one.
+    void SignalWithoutWaiting() const noexcept;
 
 private:
     mutable std::mutex mutex;

@@ -140,7 +140,7 @@ void AudioFilePlayer::requestOpen(String const& name) noexcept
 {
     if (!openRequests.Push(name))
         flagDiagnostic(openRequestLost);
-    bufferingThread.Notify();
+    bufferingThread.NotifyWithoutWaiting();
 }
 
 void AudioFilePlayer::openRequestedFiles()
@@ -363,7 +363,7 @@ uint64_t AudioFilePlayer::getSamplesFromBuffer(AudioBufferBase<float>& out, uint
     // Offline the buffering thread does not read: waking it would cost a
     // context switch every block.
     if (level <= fillLevelToWake && !IsRenderingOffline())
-        bufferingThread.Notify();
+        bufferingThread.NotifyWithoutWaiting();
     reportFillLevel(level);
     return played;
 }
@@ -600,7 +600,7 @@ void AudioFilePlayer::startSegment(uint64_t firstFrame, uint64_t endFrame, bool 
             applyPendingSegment();
         }
         reportProgress(0.0, true);
-        bufferingThread.Notify();
+        bufferingThread.NotifyWithoutWaiting();
         playing.store(true);
         return;
     }

@@ -1,6 +1,5 @@
 #include "dsp/AudioFilePlayer.h"
 
-#include "SoundFileFixtures.h"
 #include "LogCapture.h"
 #include "AllocationCounter.h"
 #include "TestEnvironment.h"
@@ -27,34 +26,6 @@ using Kind = RecordingListener::Report;
 namespace {
 
 constexpr unsigned int blockSize = 64;
-
-struct Marker {
-    uint16_t id;
-    uint32_t position;
-    std::string label;
-};
-
-// sox writes the AIFF file; no tool writes markers, so our MARK chunk is
-// appended and the FORM size patched.
-std::string writeAiffWithMarkers(std::filesystem::path const& path, unsigned int channels, uint64_t frames,
-                                 std::vector<Marker> const& markers)
-{
-    writeSoundFile(path, channels, frames, 48000);
-    fixtures::Bytes file;
-    std::string const bytes = testing_support::readFile(path);
-    file.data.assign(bytes.begin(), bytes.end());
-    fixtures::Bytes body;
-    body.be16(static_cast<unsigned>(markers.size()));
-    for (Marker const& marker : markers) {
-        body.be16(marker.id).be32(marker.position).u8(static_cast<unsigned>(marker.label.size())).text(marker.label);
-        if (marker.label.size() % 2 == 0)
-            body.u8(0);
-    }
-    file.aiffChunk("MARK", body);
-    file.patchBe32(4, static_cast<uint32_t>(file.size() - 8));
-    file.writeTo(path);
-    return path.string();
-}
 
 OscMessage message(char const* address)
 {

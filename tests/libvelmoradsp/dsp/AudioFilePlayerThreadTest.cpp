@@ -4,9 +4,12 @@
 #include "PlayerTestSupport.h"
 #include "AllocationCounter.h"
 #include "TestEnvironment.h"
+#include "WaitCounter.h"
 #include "concurrency/ConcurrentListenerList.h"
 #include "files/File.h"
 #include "osc/OscMessage.h"
+#include "osc/OscSnapshotManager.h"
+#include "concurrency/ScopedLock.h"
 
 #include <gtest/gtest.h>
 
@@ -322,5 +325,68 @@ TEST_F(AudioFilePlayerThreadTest, QueuedMessagesOfTheAudioStepNeitherWaitNorAllo
     }
     ASSERT_GT(lines.Size(), 0u);
     EXPECT_TRUE(lines[0].Contains(kvx::String("other.wav"))) << lines[0];
+    player->RemoveListener(&counting);
+}
+
+// Ten seconds of playback, block after block, with every kind of message the
+// audio step runs queued between blocks: starts, pauses, seeks by time and by
+// marker, loops, "/filename", snapshot recalls (whose state opens a file) and
+// the replies. Meanwhile the disk is slow (the buffering thread holds the
+// reader lock through each read) and the snapshot window holds the snapshot
+// manager's lock. The audio step allocates nothing and never waits.
+TEST_F(AudioFilePlayerThreadTest, TenSecondsOfEveryMessageKindNeitherAllocateNorWait)
+{
+    std::string const marked =
+        writeAiffWithMarkers(dir / "marked.aiff", 1, 96000, {{1, 1000, "one"}, {2, 50000, "two"}});
+    kvx::OscSnapshotManager& snapshots = player->GetSnapshotManager();
+    // Whatever the buffering thread has opened when a marker seek runs has
+    // the markers: a refused message would be reported, and that allocates.
+    player->OpenAudioFile(kvx::File(marked));
+    snapshots.AddNewSnapshot(true);
+    player->ProcessOsc(kvx::OscMessage::CreateFromText("/loop 1"), kvx::MessageFlag::normal, false);
+    snapshots.AddNewSnapshot(true);
+    player->PlayWhole();
+    CountingListener counting;
+    player->RemoveListener(&listener);
+    player->AddListener(&counting);
+    control->setDelay(std::chrono::milliseconds(2));
+
+    std::vector<kvx::OscMessage> messages;
+    for (std::string const& text : std::vector<std::string>{"/seek 1000", "/pause", "/resume", "/seek/marker/byid 2", "/switch", "/switch", "/seek 200 1500",
+          "/seek/marker/bylabel \"one\"", "/report", "/getmetadata", "/dump/metadata", "/snapshot/1/recall",
+          "/start", "/snapshot/*/recall", "/loop 0", "/filename \"" + marked + "\"", "/stop", "/start", "/loop 1"})
+        messages.push_back(kvx::OscMessage::CreateFromText(kvx::String(text)));
+
+    std::atomic<bool> stop{false};
+    std::thread window([&] {
+        while (!stop.load()) {
+            kvx::ScopedLock const hold(snapshots.GetLock());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    kvx::AudioBuffer<float> out(2, blockSize);
+    kvx::AudioBuffer<float> in(0, blockSize);
+    long allocations = 0;
+    long waits = 0;
+    constexpr long blocks = 10 * 48000 / blockSize;
+    for (long block = 0; block < blocks; ++block) {
+        if (block % 8 == 0)
+            player->ProcessOsc(messages[static_cast<size_t>(block / 8) % messages.size()], kvx::MessageFlag::normal,
+                               true);
+        {
+            testing_support::AllocationCounter allocated;
+            testing_support::WaitCounter waited;
+            player->Perform(out, in);
+            allocations += allocated.count();
+            waits += waited.count();
+        }
+        // About real time: the slow disk keeps up, and the window's lock is held meanwhile.
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    stop = true;
+    window.join();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(waits, 0);
+    EXPECT_GT(counting.calls.load(), static_cast<int>(blocks / 8));
     player->RemoveListener(&counting);
 }

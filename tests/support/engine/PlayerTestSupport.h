@@ -35,6 +35,16 @@ float expectedSample(uint64_t frame, unsigned int channel);
 std::filesystem::path writeSoundFile(std::filesystem::path const& path, unsigned int channels, uint64_t frames,
                                      unsigned int sampleRate);
 
+struct Marker {
+    uint16_t id;
+    uint32_t position;
+    std::string label;
+};
+
+// A 48 kHz AIFF file of those samples with the markers.
+std::string writeAiffWithMarkers(std::filesystem::path const& path, unsigned int channels, uint64_t frames,
+                                 std::vector<Marker> const& markers);
+
 // Every report of a player, in order, from whatever thread made it.
 class RecordingListener : public kvx::AudioFilePlayer::Listener {
 public:
@@ -75,6 +85,7 @@ struct CountingListener : kvx::AudioFilePlayer::Listener {
     void Progress(double) override { ++calls; }
     void BufferingChanged(double) override { ++calls; }
     void MessageForDump(kvx::OscBundle const&) override { ++calls; }
+    void NumberForDump(kvx::OscAddressPattern const&, float) override { ++calls; }
     std::atomic<int> calls{0};
 };
 
