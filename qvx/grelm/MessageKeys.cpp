@@ -194,6 +194,7 @@ MessageKeyArguments const kMessageKeys[] = {
     {"leccmd:gabmodeerror", "si"},
     {"leccmd:gabaritformaterror", ""},
     {"leccmd:outputflagskipped", ""},
+    {"leccmd:parameter_tdband", "ff"},
     {"leccmd:parameterranged", "ffsf"},
     {"leccmd:parameterrangef", "sfff"},
     {"leccmd:parameterrange", "iisi"},

@@ -61,6 +61,44 @@ void outputLast(OptionWalk&);
 // Output kinds ("-O").
 void outputKind(OptionWalk&);
 
+// Spectral envelope.
+void envOrder(OptionWalk&);
+void lpcOrder(OptionWalk&);
+void trueLpc(OptionWalk&);
+void envMode(OptionWalk&);
+void envPreserve(OptionWalk&);
+void envPl(OptionWalk&);
+void envTr(OptionWalk&);
+void envF0Scale(OptionWalk&);
+void envWarp(OptionWalk&);
+void envScaleOff(OptionWalk&);
+void envScale(OptionWalk&);
+void envRd(OptionWalk&);
+void envRdPar(OptionWalk&);
+void envRdNew(OptionWalk&);
+void envGl(OptionWalk&);
+void envGlNew(OptionWalk&);
+void envGlMrk(OptionWalk&);
+void f0File(OptionWalk&);
+
+// Transient detection.
+void tdRanged(OptionWalk&);
+void tdText(OptionWalk&);
+void tdGauss(OptionWalk&);
+void tdConfidence(OptionWalk&);
+void tdBand(OptionWalk&);
+void tdAlgorithm(OptionWalk&);
+void tdEvalStrength(OptionWalk&);
+void tdEvalExponent(OptionWalk&);
+void tdMaxKeep(OptionWalk&);
+void tdDeclick(OptionWalk&);
+void tdHarmonicBands(OptionWalk&);
+void tdBeatPositions(OptionWalk&);
+void tdKsc(OptionWalk&);
+void tdForceRelax(OptionWalk&);
+void tdNoSync(OptionWalk&);
+void tdPreset(OptionWalk&);
+
 // Analysis kinds, windows and FFT sizes.
 void ns(OptionWalk&);
 void winn(OptionWalk&);

@@ -286,7 +286,8 @@ void afterWalk(Globals& g, LeccmdState const& state)
     if (g.outputDataKind == 10) {
         if (g.canal[0].f0File.empty())
             throwParameter("f0 file is necessary for any glottis analysis");
-        if (g.outputGciDetection && !track1.trueEnvelope)
+        // "-envglmrk" asks for GCI detection as well as "-OGc": the track's own field decides.
+        if (track1.gciDetection && !track1.trueEnvelope)
             throwParameter("True-env analysis is necessary for GCI detection");
     }
 }

@@ -142,7 +142,7 @@ TEST(leccmd, WalkRefusals)
         // Longer than a whole-text option: the single-letter "-m" reads the rest as a window-size file.
         {{"-memfftX"}, "exit -42", keyText("util:bpopenerror")},
         // Families this build does not parse yet.
-        {{"-td_thresh", "2"}, "parameter", keyText("leccmd:unknownflag")},
+        {{"-vu_rth", "2"}, "parameter", keyText("leccmd:unknownflag")},
     };
     for (Case const& c : cases) {
         LeccmdRun run(c.args);
