@@ -66,7 +66,9 @@ void Globals::buildWindowSet(int input, int minSize, int maxSize)
     }
 }
 
-SWindow* Globals::getWindow(int input, int size)
+SWindow* Globals::getWindow(int input, int size) { return &windows[input][getWindowIndex(input, size)]; }
+
+int Globals::getWindowIndex(int input, int size) const
 {
     auto const& sizes = windowSizes[input];
     if (sizes.empty())
@@ -75,7 +77,7 @@ SWindow* Globals::getWindow(int input, int size)
     for (int k = 1; k < sizes.size(); ++k)
         if (std::abs(sizes[k] - size) < std::abs(sizes[best] - size))
             best = k;
-    return &windows[input][best];
+    return best;
 }
 
 void Globals::OSControl::useStartOS()

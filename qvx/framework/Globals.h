@@ -96,6 +96,8 @@ struct Globals : P_handle {
     void reset();
     // The window of the input whose size is nearest (the smaller on a tie).
     SWindow* getWindow(int input, int size);
+    // The index of that window in the input's set.
+    int getWindowIndex(int input, int size) const;
     // The largest delay in samples between input and output of the built run
     // for transpositions up to the given number of cents.
     int getMaxDelay(double maxTranspositionCents);

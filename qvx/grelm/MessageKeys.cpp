@@ -138,6 +138,8 @@ MessageKeyArguments const kMessageKeys[] = {
     {"resampler:changepitch2", "ff"},
     {"resampler:changepitchnc", "f"},
     {"resampler:changepitch2nc", "ff"},
+    {"synthese:badffttype", ""},
+    {"synthese:connectformaterror", ""},
     {"envelope-warp:paramfileempty", ""},
     {"envelope-warp:incomplete_entry", ""},
     // The memory input channel.

@@ -1,0 +1,207 @@
+#include "synthesis/Module_Synthese.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "framework/Connexion.h"
+#include "framework/Module_Canal.h"
+#include "grelm/LangMessages.h"
+#include "grelm/QVXError.h"
+
+namespace {
+
+constexpr double kUnsetPosition = -4.611686018427388e18;
+
+[[noreturn]] void missingStage(char const* stage)
+{
+    throw qvx_2_99_94::InternalError(std::string("Module_Synthese: ") + stage + " is not available\n", -1);
+}
+
+} // namespace
+
+grelm::Container::GrelmVectorDC<int> Module_Synthese::icpsChannelList(grelm::Container::GrelmVectorDC<int> list,
+                                                                       double freq, int channelCount)
+{
+    if (list.empty() && freq > 0 && channelCount == 2) {
+        list.resize(2);
+        list[0] = 0;
+        list[1] = 1;
+        list.setColumn(false);
+        list.setText(false);
+    }
+    auto refuse = [channelCount](int entry) {
+        std::string text;
+        CreateMessageString(text, LookupMessage("leccmd:parameterrangei"), 1, channelCount, "-icps channel list",
+                            entry + 1);
+        throw qvx_2_99_94::ParameterError("leccmd::\n", text, -1);
+    };
+    int largest = -1;
+    for (int c : list) {
+        // A second "-icps" leaves negative entries: never a channel index.
+        if (c < 0)
+            refuse(c);
+        largest = std::max(largest, c);
+    }
+    if (largest >= channelCount)
+        refuse(largest);
+    return list;
+}
+
+Module_Synthese::Module_Synthese(Globals* globals, int channel) : Module(globals, 0x400, 0x1000, channel, 0)
+{
+    Globals& g = *globals;
+    Parametres const& p = g.parametres;
+    ParametresAnalyseur const& ana = g.analyseur[0];
+    mName = "module de synthese";
+    mKind = MODULE_HETERO;
+
+    mStartOffset = 0;
+    mHopUnlocked = g.canal[0].defaultShift;
+    mTransMode = ana.transpositionMode;
+    mSynTransform = ana.synTransposition;
+    mPeakSlNumSlopes = ana.vuPeakSlopes;
+    mPeakSlMaxSlope = ana.vuPeakMaxSlope;
+    mPeakSlOversampling = ana.vuPeakPowerOfTwo;
+    if (mSynTransform)
+        missingStage("the envelope and peak transformation at synthesis (-syntr)");
+
+    mFramePos = 0;
+    mVufC = p.rndStartValue;
+    mVufEnd = p.rndMaxFreq;
+    mRndSin = p.rndSin;
+    mRndVoi = p.rndVoi;
+
+    mOnePerInput = p.firstInputUFlag;
+    mICPSFreq = p.icpsMaxFreq;
+    grelm::Container::GrelmVectorDC<int> given;
+    for (int i = 0; i < p.icpsChannelCount; ++i)
+        given.push_back(p.icpsChannels[i]);
+    int const channels = g.channels;
+    mICPSChannels = icpsChannelList(given, mICPSFreq, channels);
+
+    mShapeInv = p.shapeInvariance;
+    if (mShapeInv < 0) {
+        std::string text;
+        CreateMessageString(text, LookupMessage("leccmd:parametershape"), mShapeInv);
+        throw qvx_2_99_94::ParameterError("leccmd::\n", text, -1);
+    }
+    mShapeOverlapMethod = p.shapeOverlapMode;
+    mShapeInterpCorrTh = p.shapeIntThreshold;
+    mShapeAmpSumTh = p.shapeAmpSumThreshold;
+
+    mRamp = p.ramp;
+    mRndVufke = p.rndVufKe;
+    mRndUnmapped = true;
+    mRndForce = p.rndForce;
+    mForceOrigPhases = p.forceOrigPhases;
+    mSynSub = p.synthesisSubdivision;
+
+    if (mShapeInv != 0)
+        missingStage("shape invariance (-shape)");
+    if (mRndForce)
+        missingStage("phase randomisation (-rnd_force)");
+    if (mICPSFreq > 0 && !mICPSChannels.empty())
+        missingStage("phase synchronisation across channels (-icps)");
+    // Registered last: a module whose construction failed must not stay listed.
+    g.synthesisModules.push_back(this);
+}
+
+Module_Synthese::~Module_Synthese()
+{
+    auto& list = mGlobals->synthesisModules;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (*it == this) {
+            list.erase(it);
+            break;
+        }
+}
+
+DataFrame* Module_Synthese::connect(DataFrame* in)
+{
+    Globals& g = *mGlobals;
+    mSampleRate = in->mSampleRate;
+    if (!g.windowsReady[0].load())
+        g.initWindows(0, mSampleRate);
+    mvSquaredWindows.clear();
+    for (SWindow const& w : g.windows[0]) {
+        FloatVector squared(w.window().size());
+        w.sqr(squared.data());
+        squared.setColumn(w.window().isColumn());
+        mvSquaredWindows.push_back(squared);
+    }
+    if (in->mCode == 0x1000)
+        throw qvx_2_99_94::ParameterError("<<Module_Synthese::connect()>>\n",
+                                          LookupMessage("synthese:connectformaterror"), -1);
+    mFFTSize = in->mBD.size() - 2;
+    mBinWidth = mSampleRate / mFFTSize;
+    mvOlaSignal.resize(mFFTSize);
+    mvOlaWeight.resize(mFFTSize);
+
+    DataFrame* out = new_connexion(mFFTSize + 2, 0x1000, false, DataFrame::Allocator{});
+    mOutput = out;
+    out->mWriter = this;
+    out->mWriterType = 0x400;
+
+    mTimeMapCapacity = std::max(mTimeMapCapacity, 2 * g.canal[0].parallelOverlap + 5);
+    out->mMapTimes.reserve(mTimeMapCapacity + 1);
+    out->mStretch.reserve(mTimeMapCapacity);
+    out->mTranspMap.reserve(mTimeMapCapacity + 1);
+
+    Module::connect(in);
+
+    for (FloatVector* v : {&mvSiWorkA, &mvSiWorkB, &mvSiWorkC, &mvSiWorkD})
+        v->reserve(mFFTSize + 2);
+    mvSiIndexA.reserve(mFFTSize);
+    mvSiIndexB.reserve(mFFTSize);
+    mvInterpOut.reserve(mFFTSize + 2);
+
+    bool const icpsOff = g.parametres.icpsMaxFreq <= 0 || g.channels != 2 || g.canal[0].phaseSyncChannels;
+    mICPSBins = icpsOff ? 0
+                        : std::min(mFFTSize / 2, static_cast<int>(std::nearbyint(mFFTSize * mICPSFreq / mSampleRate))) +
+                              1;
+    out->clearData();
+    return in;
+}
+
+int Module_Synthese::run(bool) { missingStage("the overlap-add run loop"); }
+
+void Module_Synthese::reset()
+{
+    while (!mFrameQueue.empty())
+        mFrameQueue.pop_front();
+    mStartOffset = static_cast<int>(mGlobals->inputPosition);
+    mFirstFrame = true;
+    mFlushing = false;
+    mLastInTime = 0;
+    mLastInPos = kUnsetPosition;
+    mFrameCentre = kUnsetPosition;
+    mLastSinBin = 0;
+    mRndState = -1;
+    mvLastSinPhase.clear();
+    mvPhaseWork.clear();
+    mvBinWork.clear();
+}
+
+int Module_Synthese::getWindowIndex(int length) const { return mGlobals->getWindowIndex(0, length); }
+
+void Module_Synthese::postProcessVUFShape(double)
+{
+    if (mRndSin > 0.f || mRndVoi > 0.f)
+        missingStage("sinusoid phase continuation (-rnd_sin, -rnd_voi)");
+}
+
+Module* new_synthetiseur(Globals* globals, int channel)
+{
+    try {
+        return new Module_Synthese(globals, channel);
+    } catch (std::bad_alloc const&) {
+        throw qvx_2_99_94::OutOfMemory("new_synthetiseur");
+    }
+}
+
+int getWindowIndex(Module_Synthese* module, int length) { return module->getWindowIndex(length); }
+
+char const* version_synthese() { return "synthese 1.0"; }

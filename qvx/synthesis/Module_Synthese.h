@@ -1,0 +1,119 @@
+#pragma once
+
+// The synthesis step of a channel: takes each transformed analysis frame in,
+// decodes it into a windowed block (SynthFrame) and overlap-adds the blocks
+// along the output time axis. One module per channel; the channels share only
+// the run's window set and what Globals holds for them.
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/Globals.h"
+#include "framework/Module.h"
+#include "grelm/GrelmVector.h"
+#include "grelm/GrelmVectorDC.h"
+#include "grelm/QVXQueue.h"
+#include "synthesis/SynthFrame.h"
+
+class Module_Synthese : public Module {
+public:
+    using FloatVector = grelm::Container::GrelmVector<float>;
+
+    Module_Synthese(Globals* globals, int channel);
+    ~Module_Synthese() override;
+
+    int run(bool newInput) override;
+    DataFrame* connect(DataFrame* input) override;
+    void reset() override;
+
+    int getWindowIndex(int length) const;
+    // Continues the sinusoids' phases into unvoiced regions; without phase
+    // randomisation there is nothing to continue.
+    void postProcessVUFShape(double hop);
+
+    // The channels that synchronise phases across channels for a run of
+    // channelCount channels: an empty list with a positive frequency on two
+    // channels means both; a channel outside the run is refused.
+    static grelm::Container::GrelmVectorDC<int> icpsChannelList(grelm::Container::GrelmVectorDC<int> list,
+                                                               double freq, int channelCount);
+
+    DataFrame* mCurrentInput = nullptr;
+    qvx_2_99_94::QVXQueue<SynthFrame*> mFrameQueue;
+    grelm::Container::GrelmVectorDC<int> mICPSChannels;
+    double mICPSFreq = 0.0;
+    int mICPSBins = 0;
+    bool mRndVufke = true;
+    bool mRndUnmapped = true;
+    bool mRndForce = false;
+    bool mForceOrigPhases = false;
+    bool mSynTransform = false;
+    int mSynSub = 0;
+    int mTimeMapCapacity = 20;
+    int mTransMode = 0;
+    int mPeakSlNumSlopes = 200;
+    double mPeakSlMaxSlope = 5.0;
+    int mPeakSlOversampling = 2;
+    FloatVector mvOlaSignal;
+    FloatVector mvOlaWeight;
+    std::vector<FloatVector> mvSquaredWindows;
+    std::int64_t mOutPos = 0;
+    double mFramePos = 0.0;
+    double mFrameCentre = -4.611686018427388e18;
+    double mLastInTime = 0.0;
+    double mLastInPos = -4.611686018427388e18;
+    bool mFirstFrame = true;
+    bool mHopUnlocked = true;
+    int mStartOffset = 0;
+    int mOnePerInput = 1;
+    FloatVector mvLastSinPhase;
+    FloatVector mvPhaseWork;
+    grelm::Container::GrelmVector<int> mvBinWork;
+    FloatVector mvOutPhase;
+    int mFFTSize = 0;
+    double mBinWidth = 0.0;
+    float mVufC = 0.3f;
+    float mVufEnd = 22000.0f;
+    float mRndSin = 0.0f;
+    float mRndVoi = 0.0f;
+    FloatVector mvSiWorkA, mvSiWorkB, mvSiWorkC, mvSiWorkD;
+    grelm::Container::GrelmVector<int> mvSiIndexA, mvSiIndexB;
+    SynthFrame::CplxVector mvInterpOut;
+    int mLastSinBin = 0;
+    int mShapeInv = 0;
+    int mShapeOverlapMethod = 2;
+    float mShapeInterpCorrTh = 0.9f;
+    float mShapeAmpSumTh = 0.999f;
+    float mRndState = -1.0f;
+    bool mFlushing = false;
+    bool mRamp = false;
+    float mRampStep = 0.0f;
+    float mRampGain = 0.0f;
+};
+
+// Allocates the module of a channel; an allocation failure becomes OutOfMemory.
+Module* new_synthetiseur(Globals* globals, int channel);
+int getWindowIndex(Module_Synthese* module, int length);
+
+// The mean of per-interval factors V over the time points T, each weighted by
+// the interval it starts; over a single instant the plain mean of V.
+template <class TimeVector, class ValueVector>
+double getMeanPC(TimeVector const& T, ValueVector const& V)
+{
+    int const n = T.size();
+    int const m = V.size();
+    if (n == 0 || m == 0)
+        return 0.0;
+    double const span = T[n - 1] - T[0];
+    if (span >= 2.220446049250313e-16) {
+        double sum = 0.0;
+        for (int i = 1; i < n; ++i)
+            sum += (T[i] - T[i - 1]) * V[i - 1];
+        return sum / span;
+    }
+    double sum = 0.0;
+    for (int i = 0; i < m; ++i)
+        sum += V[i];
+    return sum / m;
+}
+
+char const* version_synthese();

@@ -1,0 +1,285 @@
+#include "synthesis/SynthFrame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fft/libfft.h"
+#include "grelm/LangMessages.h"
+#include "grelm/QVXError.h"
+#include "synthesis/Module_Synthese.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr float kHalfPiF = 1.5707963705062866f;
+
+// x − 2π·n with n the integer nearest to x / 2π (ties to even).
+double wrapPhase(double x) { return x - kTwoPi * std::nearbyint(x / kTwoPi); }
+
+} // namespace
+
+SynthFrame::SynthFrame(Module_Synthese* module, int winSize, int frameSize, int fftSize, double sampleRate,
+                       Allocator const& alloc)
+    : DataFrame(fftSize + 2, 0, false, alloc), mSynth(module), mWinSize(winSize)
+{
+    mFrameKind = 4;
+    mCode = 0;
+    mWriterType = 0x400;
+    mSampleRate = sampleRate;
+    mWindowLen = frameSize;
+    deriveWindowIndex();
+}
+
+SynthFrame::SynthFrame(Allocator const& alloc) : DataFrame(true, alloc) { mFrameKind = 4; }
+
+SynthFrame::SynthFrame(SynthFrame const& other) : DataFrame(true, Allocator{})
+{
+    mFrameKind = 4;
+    mSynth = other.mSynth;
+    SynthFrame::assignTo(other);
+}
+
+SynthFrame::SynthFrame(DataFrame const& other) : DataFrame(true, Allocator{})
+{
+    mFrameKind = 4;
+    SynthFrame::assignTo(other);
+}
+
+DataFrame* SynthFrame::clone() const { return new SynthFrame(*this); }
+
+DataFrame& SynthFrame::assignTo(DataFrame const& src)
+{
+    if (&src == this)
+        return *this;
+    DataFrame::assignTo(src);
+    mFrameKind = 4;
+    if (src.mFrameKind == 4) {
+        auto const& s = static_cast<SynthFrame const&>(src);
+        mWinSize = s.mWinSize;
+        mWindowLen = s.mWindowLen;
+        mPastSamples = s.mPastSamples;
+        mUse = s.mUse;
+    } else {
+        if (!src.mHasExt)
+            src.throwError("SynthFrame::assignTo", "cannot retrieve extended header info\n");
+        mWinSize = src.mWindowSize;
+        mPastSamples = 0;
+        mUse = true;
+    }
+    deriveWindowIndex();
+    return *this;
+}
+
+void SynthFrame::deriveWindowIndex()
+{
+    // A frame without an owning module keeps index 0 until one adopts it.
+    if (mSynth)
+        mWinIndex = mSynth->getWindowIndex(mWinSize);
+}
+
+void SynthFrame::decode(Module_Synthese* m, DataFrame* in, long long startPos, bool phaseOnly, bool use,
+                        double hop)
+{
+    bool const P = use ? phaseOnly : true;
+    mHop = hop;
+    static_cast<FrameHeaderBase&>(*this) = *in;
+    if (in->mHasExt) {
+        static_cast<FrameHeaderExt&>(*this) = *in;
+        mvBinMap = in->mInfoInts;
+        mVuf = in->mVuf;
+    }
+    mWriterType = 0x400;
+    mStartPos = startPos;
+    mUse = use;
+    mPastSamples = m->mOutPos > startPos ? m->mOutPos - startPos : 0;
+
+    if (in->mSilent) {
+        mSilent = true;
+        for (float& v : mBD)
+            v = 0.f;
+        for (float& v : m->mvLastSinPhase)
+            v = 0.f;
+        mCode = P && in->mCode != 0x100 ? 0x200 : 0x100;
+    } else {
+        mSilent = false;
+        switch (in->mCode) {
+        case 0x100: {
+            if (in->mBD.size() != mBD.size())
+                MessageDie("synthese-util:: newframe size mismatch \n");
+            if (mVuf >= 0) {
+                m->mvSiWorkA.resize(in->mBD.size());
+                libfft::carpactopol(in->mBD.data(), in->mBD.data() + in->mBD.size(), m->mvSiWorkA.data());
+                int const bins = m->mFFTSize / 2 + 1;
+                m->mvLastSinPhase.resize(bins);
+                for (int k = 0; k < bins; ++k)
+                    m->mvLastSinPhase[k] = m->mvSiWorkA[2 * k + 1];
+            }
+            libfft::phdetrendc(in->mBD.data(), in->mBD.data() + in->mBD.size(), mBD.data(), mWinSize, m->mFFTSize,
+                               -1);
+            if (P)
+                throw qvx_2_99_94::InternalError(
+                    "<<SynthFrame::decode()>>\ncannot use phase only decoding for QVX_COMPLEX encoded input "
+                    "spectrum\n",
+                    -1);
+            mCode = 0x100;
+            break;
+        }
+        case 0x200: {
+            int const bins = in->mPha.size();
+            m->mvLastSinPhase.resize(bins);
+            for (int k = 0; k < bins; ++k)
+                m->mvLastSinPhase[k] = in->mPha[k];
+            m->mvLastSinPhase.setColumn(in->mPha.isColumn());
+            mapAndPolToCarPac(*in, m->mvLastSinPhase, m->mvPhaseWork);
+            if (P)
+                throw qvx_2_99_94::InternalError(
+                    "<<SynthFrame::decode()>>\ncannot use phase only decoding for AMPPHASE encoded input spectrum\n",
+                    -1);
+            mCode = 0x100;
+            break;
+        }
+        case 0x400:
+        case 0x800: {
+            bool const orig = in->mCode == 0x800 && m->mForceOrigPhases;
+            if (orig) {
+                int const bins = in->mPha.size();
+                m->mvLastSinPhase.resize(bins);
+                for (int k = 0; k < bins; ++k)
+                    m->mvLastSinPhase[k] = in->mPha[k];
+                if (!P)
+                    mapAndPolToCarPac(*in, m->mvLastSinPhase, m->mvPhaseWork);
+            } else {
+                freqtocarRedirector(m, *in, m->mvLastSinPhase, in->mCode == 0x800, P);
+            }
+            if (P) {
+                mCode = 0x200;
+                mBD = in->mBD;
+                rebuildViews();
+            } else {
+                mCode = 0x100;
+            }
+            break;
+        }
+        default:
+            MessageDie("\n*** ERROR: %s\n", LookupMessage("synthese:badffttype"));
+        }
+    }
+
+    if (!P && !m->mFirstFrame)
+        m->postProcessVUFShape(mHop);
+
+    if (mCode == 0x100) {
+        if (!mSilent) {
+            libfft::realfft(mBD.data(), mBD.data(), m->mFFTSize, -1, nullptr);
+            m->mGlobals->windows[0][mWinIndex].apply(mBD.data());
+        }
+        mCode = 0x1000;
+    }
+}
+
+void SynthFrame::freqtocarRedirector(Module_Synthese* m, DataFrame const& in, FloatVector& phase, bool withSync,
+                                     bool phaseOnly)
+{
+    decodeFreq(in, in.mFreq, phase, mHop);
+    if (withSync)
+        throw qvx_2_99_94::InternalError("SynthFrame::freqtocarRedirector: phase synchronisation within and across "
+                                         "channels is not available\n",
+                                         -1);
+    if (!phaseOnly)
+        mapAndPolToCarPac(in, phase, m->mvPhaseWork);
+}
+
+void SynthFrame::decodeFreq(DataFrame const& in, grelm::Container::GrelmVectorDC<float> const& freq,
+                            FloatVector& phase, double hop)
+{
+    int const M = in.mBD.size() / 2;
+    double const sr = mSampleRate;
+    if (phase.size() != M)
+        phase.resize(M);
+    phase[0] = std::fabs(wrapPhase(in.mPha[0])) > 3.141592653589793 / 2 ? static_cast<float>(3.141592653589793)
+                                                                          : 0.f;
+    float const factor = static_cast<float>(kTwoPi * hop / sr);
+    for (int k = 1; k < M - 1; ++k)
+        phase[k] = static_cast<float>(wrapPhase(static_cast<float>(phase[k] + freq[k] * factor)));
+    double const x = static_cast<double>(phase[M - 1]) + (freq[M - 1] >= sr / 2 - 0.001 ? 0.0 : 3.141592653589793) +
+                     (hop - mHop2) * 3.141592653589793;
+    phase[M - 1] = std::fabs(wrapPhase(x)) > kHalfPiF ? static_cast<float>(3.141592653589793) : 0.f;
+}
+
+SynthFrame::FloatVector const& SynthFrame::post_process_unmapped_phases(DataFrame const&, FloatVector& phase,
+                                                                        FloatVector&, FloatVector&)
+{
+    if (mSynth && (mSynth->mRndForce || mSynth->mRndSin > 0.f || mSynth->mRndVoi > 0.f))
+        throw qvx_2_99_94::InternalError(
+            "SynthFrame::post_process_unmapped_phases: randomisation of unvoiced phases is not available\n", -1);
+    return phase;
+}
+
+void SynthFrame::mapAndPolToCarPac(DataFrame const& in, FloatVector& phase, FloatVector& tmpPhase)
+{
+    int const bins = in.mAmp.size();
+    for (int k = 0; k < bins; ++k)
+        mAmp[k] = in.mAmp[k];
+    FloatVector const& use = post_process_unmapped_phases(in, phase, tmpPhase, mSynth->mvOutPhase);
+    if (mvBinMap.empty()) {
+        amppha_to_carpac(mAmp, use, mWinSize);
+        return;
+    }
+    amppha_to_carpac(mAmp, use);
+    mapBins(mvBinMap, mSynth->mvInterpOut);
+    libfft::phdetrendc(mBD.data(), mBD.data() + mBD.size(), mBD.data(), mWinSize, mBD.size() - 2, -1);
+}
+
+void SynthFrame::amppha_to_carpac(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase)
+{
+    polarToPacked(amp, phase, 1);
+}
+
+void SynthFrame::amppha_to_carpac(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase,
+                                  int winSize)
+{
+    polarToPacked(amp, phase, winSize);
+}
+
+void SynthFrame::polarToPacked(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase, int winSize)
+{
+    int const M = amp.size();
+    float* data = mBD.data();
+    double const step = (winSize - 1) * 3.141592653589793 / (2 * M - 2);
+    float const nyqAmp = std::max(0.f, amp[M - 1]);
+    float const a0 = amp[0];
+    data[0] = a0 * std::cos(phase[0]);
+    double c = 0.0;
+    for (int k = 1; k < M - 1; ++k) {
+        c += step;
+        if (c > kTwoPi)
+            c -= kTwoPi;
+        float const a = amp[k];
+        if (a > 0.f) {
+            float const p = static_cast<float>(phase[k] - c);
+            data[2 * k] = a * std::cos(p);
+            data[2 * k + 1] = a * std::sin(p);
+        } else {
+            data[2 * k] = 0.f;
+            data[2 * k + 1] = 0.f;
+        }
+    }
+    data[1] = std::fabs(wrapPhase(phase[M - 1])) > kHalfPiF ? -nyqAmp : nyqAmp;
+}
+
+void SynthFrame::mapBins(grelm::Container::GrelmVectorDC<int> const& binMap, CplxVector& work)
+{
+    int const n = mBD.size() / 2;
+    work.resize(n + 1);
+    for (Cplx& w : work)
+        w = Cplx(0.f, 0.f);
+    auto* pairs = reinterpret_cast<Cplx*>(mBD.data());
+    for (int i = 0; i < n; ++i)
+        work[i + binMap[i]] += pairs[i];
+    for (int i = 0; i < n; ++i)
+        pairs[i] = work[i];
+    mBD[1] = 0.f;
+    rebuildViews();
+}
+
+char const* version_synthese_util() { return "synthese-util 1.0"; }

@@ -1,0 +1,61 @@
+#pragma once
+
+// One analysis frame decoded towards windowed output samples: the complex
+// spectrum is rebuilt from whichever encoding the analysis produced, the
+// window-centre phase removed, then the inverse FFT and the synthesis window
+// turn it into the block that the overlap-add sums.
+
+#include "framework/DataFrame.h"
+#include "grelm/GrelmVector.h"
+
+class Module_Synthese;
+
+class SynthFrame : public DataFrame {
+public:
+    using FloatVector = grelm::Container::GrelmVector<float>;
+    using CplxVector = grelm::Container::GrelmVector<Cplx>;
+
+    SynthFrame(Module_Synthese* module, int winSize, int frameSize, int fftSize, double sampleRate,
+               Allocator const& alloc);
+    explicit SynthFrame(Allocator const& alloc);
+    SynthFrame(SynthFrame const& other);
+    explicit SynthFrame(DataFrame const& other);
+
+    DataFrame* clone() const override;
+    DataFrame& assignTo(DataFrame const& src) override;
+
+    void decode(Module_Synthese* m, DataFrame* in, long long startPos, bool phaseOnly, bool use, double hop);
+    void freqtocarRedirector(Module_Synthese* m, DataFrame const& in, FloatVector& phase, bool withSync,
+                             bool phaseOnly);
+    void decodeFreq(DataFrame const& in, grelm::Container::GrelmVectorDC<float> const& freq, FloatVector& phase,
+                    double hop);
+    void mapAndPolToCarPac(DataFrame const& in, FloatVector& phase, FloatVector& tmpPhase);
+    // Polar to packed complex in place over mBD; the amplitude view may alias it.
+    // With a window size the window-centre phase is removed.
+    void amppha_to_carpac(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase);
+    void amppha_to_carpac(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase, int winSize);
+    void mapBins(grelm::Container::GrelmVectorDC<int> const& binMap, CplxVector& work);
+
+    // The phases to convert after the treatment of unmapped phases; without
+    // randomisation they are the running phases as they are.
+    FloatVector const& post_process_unmapped_phases(DataFrame const& in, FloatVector& phase, FloatVector& tmpPhase,
+                                                    FloatVector& outPhase);
+
+    Module_Synthese* mSynth = nullptr;
+    int mWinSize = 0;
+    int mWinIndex = 0;
+    double mVuf = -1.0;
+    long long mPastSamples = 0;
+    long long mStartPos = 0;
+    double mHop = 0.0;
+    double mTimeRatio = 1.0;
+    bool mUse = true;
+    grelm::Container::GrelmVectorDC<int> mvBinMap;
+    grelm::Container::GrelmVectorDC<float> mvICPSDiff;
+
+private:
+    void polarToPacked(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase, int winSize);
+    void deriveWindowIndex();
+};
+
+char const* version_synthese_util();

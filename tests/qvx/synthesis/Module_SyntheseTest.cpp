@@ -1,0 +1,159 @@
+#include "synthesis/Module_Synthese.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "QvxTestSupport.h"
+#include "framework/Connexion.h"
+#include "grelm/QVXError.h"
+
+namespace {
+
+using IntList = grelm::Container::GrelmVectorDC<int>;
+using DoubleList = grelm::Container::GrelmVectorDC<double>;
+
+template <class V, class T>
+V listOf(std::vector<T> const& values)
+{
+    V v;
+    for (T x : values)
+        v.push_back(x);
+    return v;
+}
+
+struct SynthRig {
+    explicit SynthRig(std::vector<int> windowLengths = {1024}, int channels = 1) : globals(0, nullptr)
+    {
+        qvx_test::loadBuiltCatalogue();
+        globals.channels = channels;
+        for (int L : windowLengths)
+            globals.windowSizes[0].push_back(L);
+    }
+    Globals globals;
+};
+
+} // namespace
+
+TEST(Module_SyntheseTest, MeanOfFactorsWeightedByTheirIntervals)
+{
+    struct Case {
+        std::vector<double> times, factors;
+        double mean;
+    } const cases[] = {
+        {{0, 1, 3}, {2, 4}, 10.0 / 3.0},
+        {{5}, {2, 4}, 3.0},
+        {{2, 2}, {1, 2, 6}, 3.0},
+        {{}, {2}, 0.0},
+        {{0, 1}, {}, 0.0},
+    };
+    for (Case const& c : cases)
+        EXPECT_DOUBLE_EQ(getMeanPC(listOf<DoubleList>(c.times), listOf<DoubleList>(c.factors)), c.mean);
+}
+
+TEST(Module_SyntheseTest, ChannelsOfInterChannelPhaseSynchronisation)
+{
+    qvx_test::loadBuiltCatalogue();
+    EXPECT_EQ(Module_Synthese::icpsChannelList(IntList{}, 1000.0, 2).size(), 2);
+    IntList both = Module_Synthese::icpsChannelList(IntList{}, 1000.0, 2);
+    EXPECT_EQ(both[0], 0);
+    EXPECT_EQ(both[1], 1);
+    EXPECT_FALSE(both.isColumn());
+    EXPECT_TRUE(Module_Synthese::icpsChannelList(IntList{}, 1000.0, 3).empty());
+    EXPECT_TRUE(Module_Synthese::icpsChannelList(IntList{}, 0.0, 2).empty());
+
+    struct Refused {
+        std::vector<int> list;
+        char const* text;
+    } const refused[] = {
+        {{3, 0, 2}, "value out of range [1, 2] for -icps channel list: 4"},
+        {{0, -1}, "value out of range [1, 2] for -icps channel list: 0"},
+    };
+    for (Refused const& r : refused) {
+        std::string const text = qvx_test::thrownText<qvx_2_99_94::ParameterError>(
+            [&] { Module_Synthese::icpsChannelList(listOf<IntList>(r.list), 1000.0, 2); });
+        EXPECT_NE(text.find(r.text), std::string::npos) << text;
+    }
+}
+
+TEST(Module_SyntheseTest, FactoryMakesTheSynthesisModuleOfItsChannel)
+{
+    SynthRig rig;
+    std::unique_ptr<Module> m(new_synthetiseur(&rig.globals, 0));
+    EXPECT_STREQ(m->mName, "module de synthese");
+    EXPECT_EQ(m->mType, 0x400);
+    EXPECT_EQ(m->mKind, MODULE_HETERO);
+    ASSERT_EQ(rig.globals.synthesisModules.size(), 1u);
+    EXPECT_EQ(rig.globals.synthesisModules[0], m.get());
+    m.reset();
+    EXPECT_TRUE(rig.globals.synthesisModules.empty());
+}
+
+TEST(Module_SyntheseTest, SettingsOfLaterStagesFailAtConstruction)
+{
+    struct Case {
+        void (*set)(Globals&);
+        char const* text;
+    } const cases[] = {
+        {[](Globals& g) { g.parametres.shapeInvariance = -1; }, "-shape -1"},
+        {[](Globals& g) { g.parametres.shapeInvariance = 2; }, "shape invariance"},
+        {[](Globals& g) { g.parametres.rndForce = true; }, "phase randomisation"},
+        {[](Globals& g) { g.analyseur[0].synTransposition = true; }, "-syntr"},
+        {[](Globals& g) { g.parametres.icpsMaxFreq = 500.0; }, "-icps"},
+    };
+    for (Case const& c : cases) {
+        SynthRig rig({1024}, 2);
+        c.set(rig.globals);
+        std::string const text =
+            qvx_test::thrownText<qvx_2_99_94::QVXError>([&] { delete new_synthetiseur(&rig.globals, 0); });
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        EXPECT_TRUE(rig.globals.synthesisModules.empty());
+    }
+}
+
+TEST(Module_SyntheseTest, WindowIndexOfTheNearestLengthTheSmallerOnATie)
+{
+    SynthRig rig({256, 512, 1024});
+    Module_Synthese m(&rig.globals, 0);
+    EXPECT_EQ(m.getWindowIndex(384), 0);
+    EXPECT_EQ(m.getWindowIndex(385), 1);
+    EXPECT_EQ(getWindowIndex(&m, 5000), 2);
+    EXPECT_EQ(m.getWindowIndex(1), 0);
+    SynthRig none(std::vector<int>{});
+    Module_Synthese empty(&none.globals, 0);
+    EXPECT_NE(qvx_test::thrownText<grelm::error>([&] { empty.getWindowIndex(10); }).find("empty expression"),
+              std::string::npos);
+}
+
+TEST(Module_SyntheseTest, ConnectSizesFromTheInputAndRefusesSamples)
+{
+    SynthRig rig({32});
+    rig.globals.buildWindowSet(0, 32, 32);
+    rig.globals.windowsReady[0] = true;
+    std::unique_ptr<DataFrame> samples(new_connexion(34, 0x1000, false, DataFrame::Allocator{}));
+    samples->mSampleRate = 16000;
+    Module_Synthese refusing(&rig.globals, 0);
+    std::string const text =
+        qvx_test::thrownText<qvx_2_99_94::ParameterError>([&] { refusing.connect(samples.get()); });
+    EXPECT_NE(text.find("Module_Synthese::connect"), std::string::npos) << text;
+    EXPECT_NE(text.find("time-domain samples"), std::string::npos) << text;
+
+    std::unique_ptr<DataFrame> spectra(new_connexion(66, 0x400, true, DataFrame::Allocator{}));
+    spectra->mSampleRate = 16000;
+    Module_Synthese m(&rig.globals, 0);
+    EXPECT_EQ(m.connect(spectra.get()), spectra.get());
+    DataFrame* out = m.mOutput;
+    EXPECT_EQ(m.mFFTSize, 64);
+    EXPECT_DOUBLE_EQ(m.mBinWidth, 250.0);
+    EXPECT_EQ(m.mvOlaSignal.size(), 64);
+    EXPECT_EQ(out->mCode, 0x1000);
+    EXPECT_EQ(out->mWriterType, 0x400);
+    EXPECT_EQ(out->mWriter, &m);
+    EXPECT_EQ(out->mBD.size(), 66);
+    ASSERT_EQ(m.mvSquaredWindows.size(), 1u);
+    float const w = rig.globals.windows[0][0].window()[10];
+    EXPECT_FLOAT_EQ(m.mvSquaredWindows[0][10], w * w);
+    EXPECT_EQ(m.mTimeMapCapacity, 20);
+    EXPECT_EQ(m.mICPSBins, 0);
+}

@@ -1,0 +1,248 @@
+#include "synthesis/SynthFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <vector>
+
+#include "QvxTestSupport.h"
+#include "framework/Connexion.h"
+#include "grelm/QVXError.h"
+#include "synthesis/Module_Synthese.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// One module with a single window of odd length L (its centre falls on a
+// sample) over an FFT of size N, and analysis frames to decode.
+struct DecodeRig {
+    DecodeRig(int windowLength, int fftSize) : globals(0, nullptr), L(windowLength), N(fftSize)
+    {
+        qvx_test::loadBuiltCatalogue();
+        globals.channels = 1;
+        globals.buildWindowSet(0, L, L);
+        globals.windowsReady[0] = true;
+        module = std::make_unique<Module_Synthese>(&globals, 0);
+        input.reset(new_connexion(N + 2, 0x400, true, DataFrame::Allocator{}));
+        input->mSampleRate = sr;
+        module->connect(input.get());
+        frame = std::make_unique<SynthFrame>(module.get(), L, L, N, sr, DataFrame::Allocator{});
+    }
+
+    // The analysis spectrum of x windowed, its phase referred to the window
+    // centre.
+    std::vector<std::complex<double>> centredSpectrum(std::vector<double> const& x) const
+    {
+        std::vector<float> const& w = window();
+        std::vector<std::complex<double>> S(N / 2 + 1);
+        for (int k = 0; k <= N / 2; ++k) {
+            std::complex<double> sum = 0;
+            for (int n = 0; n < L; ++n)
+                sum += x[n] * w[n] * std::polar(1.0, -2 * kPi * k * n / N);
+            // DC and Nyquist stay real: the centre reference turns only the bins between.
+            S[k] = k < N / 2 ? sum * std::polar(1.0, k * (L - 1) * kPi / N) : sum;
+        }
+        return S;
+    }
+    std::vector<float> window() const
+    {
+        auto const& w = globals.windows[0][0].window();
+        return std::vector<float>(w.begin(), w.end());
+    }
+    void setCode(int code)
+    {
+        input->mCode = code;
+        input->resize(N + 2, false);
+        input->mSilent = false;
+    }
+
+    Globals globals;
+    int L, N;
+    double sr = 16000.0;
+    std::unique_ptr<Module_Synthese> module;
+    std::unique_ptr<DataFrame> input;
+    std::unique_ptr<SynthFrame> frame;
+};
+
+std::vector<double> testSignal(int L)
+{
+    std::vector<double> x(L);
+    for (int n = 0; n < L; ++n)
+        x[n] = 0.6 * std::sin(0.37 * n + 0.2) + 0.3 * std::cos(1.9 * n) + 0.05 * (n % 3);
+    return x;
+}
+
+} // namespace
+
+// Complex and amplitude/phase input of the same centred spectrum both give
+// the frame's samples windowed twice, at their original places.
+TEST(SynthFrameTest, ComplexAndPolarInputGiveTheWindowedSamplesBack)
+{
+    for (int code : {0x100, 0x200}) {
+        DecodeRig rig(15, 16);
+        std::vector<double> const x = testSignal(rig.L);
+        auto const S = rig.centredSpectrum(x);
+        rig.setCode(code);
+        float* d = rig.input->mBD.data();
+        for (int k = 0; k <= rig.N / 2; ++k) {
+            if (code == 0x100) {
+                d[2 * k] = static_cast<float>(S[k].real());
+                d[2 * k + 1] = static_cast<float>(S[k].imag());
+            } else {
+                d[2 * k] = static_cast<float>(std::abs(S[k]));
+                d[2 * k + 1] = static_cast<float>(std::arg(S[k]));
+            }
+        }
+        if (code == 0x100)
+            d[1] = static_cast<float>(S[rig.N / 2].real());
+        rig.frame->decode(rig.module.get(), rig.input.get(), 0, false, true, 4.0);
+        ASSERT_EQ(rig.frame->mCode, 0x1000);
+        std::vector<float> const w = rig.window();
+        for (int n = 0; n < rig.N; ++n) {
+            double const expected = n < rig.L ? x[n] * w[n] * w[n] : 0.0;
+            EXPECT_NEAR(rig.frame->mBD[n], expected, 2e-6) << "code " << code << " sample " << n;
+        }
+    }
+}
+
+TEST(SynthFrameTest, EmptyFrameGivesZerosAndClearsTheRunningPhases)
+{
+    struct Case {
+        int code;
+        bool phaseOnly;
+        int result;
+    } const cases[] = {{0x400, false, 0x1000}, {0x400, true, 0x200}, {0x100, true, 0x1000}};
+    for (Case const& c : cases) {
+        DecodeRig rig(15, 16);
+        rig.setCode(c.code);
+        rig.input->mSilent = true;
+        rig.module->mvLastSinPhase.resize(9, 1.5f);
+        for (float& v : rig.frame->mBD)
+            v = 7.f;
+        rig.frame->decode(rig.module.get(), rig.input.get(), 0, c.phaseOnly, true, 4.0);
+        EXPECT_EQ(rig.frame->mCode, c.result);
+        for (float v : rig.frame->mBD)
+            EXPECT_EQ(v, 0.f);
+        for (float p : rig.module->mvLastSinPhase)
+            EXPECT_EQ(p, 0.f);
+    }
+}
+
+TEST(SynthFrameTest, PolarToPackedAmplitudesAndNyquistSign)
+{
+    DecodeRig rig(9, 8);
+    SynthFrame& f = *rig.frame;
+    float* d = f.mBD.data();
+    float const amps[] = {2.f, -1.f, 0.f, 3.f, -5.f};
+    for (int k = 0; k < 5; ++k)
+        d[2 * k] = amps[k];
+    SynthFrame::FloatVector phase(5);
+    phase[0] = 0.f;
+    phase[3] = static_cast<float>(kPi / 2);
+    struct Case {
+        float nyquistAmp, nyquistPhase, packed;
+    } const cases[] = {{-5.f, 0.f, 0.f}, {4.f, 2.f, -4.f}, {4.f, 1.5f, 4.f}, {4.f, 6.2f, 4.f}};
+    for (Case const& c : cases) {
+        for (int k = 0; k < 5; ++k)
+            d[2 * k] = amps[k];
+        d[8] = c.nyquistAmp;
+        phase[4] = c.nyquistPhase;
+        f.amppha_to_carpac(f.mAmp, phase);
+        EXPECT_FLOAT_EQ(d[0], 2.f);
+        EXPECT_FLOAT_EQ(d[1], c.packed);
+        EXPECT_EQ(d[2], 0.f) << "negative amplitude";
+        EXPECT_EQ(d[3], 0.f);
+        EXPECT_EQ(d[4], 0.f) << "zero amplitude";
+        EXPECT_NEAR(d[6], 0.f, 1e-6);
+        EXPECT_FLOAT_EQ(d[7], 3.f);
+    }
+    // With a window of 9 over N = 8, bin k turns by -k (9 - 1) pi / 8 = -k pi.
+    for (int k = 0; k < 5; ++k)
+        d[2 * k] = 1.f;
+    SynthFrame::FloatVector zero(5);
+    f.amppha_to_carpac(f.mAmp, zero, 9);
+    EXPECT_NEAR(d[2], -1.f, 1e-6);
+    EXPECT_NEAR(d[4], 1.f, 1e-6);
+    EXPECT_NEAR(d[6], -1.f, 1e-6);
+    EXPECT_FLOAT_EQ(d[0], 1.f);
+    EXPECT_FLOAT_EQ(d[1], 1.f);
+}
+
+TEST(SynthFrameTest, MappedBinsAddAndTheNyquistTargetIsDropped)
+{
+    DecodeRig rig(9, 8);
+    SynthFrame& f = *rig.frame;
+    float* d = f.mBD.data();
+    for (int i = 0; i < 10; ++i)
+        d[i] = static_cast<float>(i + 1);
+    grelm::Container::GrelmVectorDC<int> map;
+    for (int offset : {0, 1, 0, 1})
+        map.push_back(offset);
+    SynthFrame::CplxVector work;
+    f.mapBins(map, work);
+    float const expected[] = {1, 0, 0, 0, 3 + 5, 4 + 6, 0, 0};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FLOAT_EQ(d[i], expected[i]) << i;
+}
+
+TEST(SynthFrameTest, FrequenciesAdvanceThePhasesByTheHop)
+{
+    DecodeRig rig(15, 16);
+    rig.setCode(0x400);
+    SynthFrame& f = *rig.frame;
+    f.mHop2 = 4.0;
+    struct Case {
+        int bin;
+        float freq;
+    } const bins[] = {{1, 1000.f}, {3, 3010.f}, {7, 7000.f}};
+    for (Case const& c : bins)
+        rig.input->mFreq[c.bin] = c.freq;
+    rig.input->mBD[1] = 3.0f; // DC phase near pi
+    struct Nyquist {
+        float freq;
+        float phase;
+    } const nyquist[] = {{8000.f, 0.f}, {7900.f, static_cast<float>(kPi)}};
+    for (Nyquist const& q : nyquist) {
+        rig.input->mFreq[8] = q.freq;
+        SynthFrame::FloatVector p(9, 0.5f);
+        f.decodeFreq(*rig.input, rig.input->mFreq, p, 4.0);
+        EXPECT_FLOAT_EQ(p[0], static_cast<float>(kPi));
+        for (Case const& c : bins) {
+            double const advanced = 0.5 + c.freq * 2 * kPi * 4.0 / rig.sr;
+            double const wrapped = advanced - 2 * kPi * std::nearbyint(advanced / (2 * kPi));
+            EXPECT_NEAR(p[c.bin], wrapped, 1e-5) << c.bin;
+        }
+        EXPECT_FLOAT_EQ(p[8], q.phase);
+    }
+}
+
+TEST(SynthFrameTest, RefusedDecodings)
+{
+    struct Case {
+        int code;
+        char const* text;
+    } const cases[] = {
+        {0x100, "cannot use phase only decoding for QVX_COMPLEX"},
+        {0x200, "cannot use phase only decoding for AMPPHASE"},
+    };
+    for (Case const& c : cases) {
+        DecodeRig rig(15, 16);
+        rig.setCode(c.code);
+        std::string const text = qvx_test::thrownText<qvx_2_99_94::InternalError>(
+            [&] { rig.frame->decode(rig.module.get(), rig.input.get(), 0, true, true, 4.0); });
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    }
+    DecodeRig rig(15, 16);
+    rig.setCode(0x1000);
+    std::string const text = qvx_test::thrownText<qvx_2_99_94::QVXError>(
+        [&] { rig.frame->decode(rig.module.get(), rig.input.get(), 0, false, true, 4.0); });
+    EXPECT_NE(text.find("cannot decode this spectrum encoding"), std::string::npos) << text;
+
+    DataFrame plain(18, 0x400, false, DataFrame::Allocator{});
+    std::string const assign =
+        qvx_test::thrownText<qvx_2_99_94::QVXError>([&] { rig.frame->assignTo(plain); });
+    EXPECT_NE(assign.find("cannot retrieve extended header info"), std::string::npos) << assign;
+}
