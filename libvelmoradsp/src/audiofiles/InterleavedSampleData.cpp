@@ -16,6 +16,9 @@ namespace {
 template <typename Dest, typename Source, typename Endianness>
 constexpr InterleavedSampleData::Converter member = &AudioFileReader::ReadHelper<Dest, Source, Endianness>::read;
 
+// Mapped frames go through the staging buffer when it holds at least this many.
+constexpr int64_t minStagedFrames = 128;
+
 // Bytes in file order after a start offset, from the whole file mapped.
 struct MappedBytes {
     unsigned char const* data;
@@ -106,13 +109,26 @@ void InterleavedSampleData::read(FileReader& input, int* const* channels, uint64
     if (available > 0 && inRange) {
         int64_t const offset = dataStart + static_cast<int64_t>(startSample * step);
         if (map != nullptr) {
-            // Through the staging buffer as from the file: a sequential copy
-            // streams from memory, and the conversion's strided passes then
-            // run on bytes already in the cache.
             auto const* bytes = static_cast<unsigned char const*>(map->GetData());
+            int64_t const mapSize = map->GetSize();
             map->Prefault(offset, static_cast<int64_t>(available * step));
-            MappedBytes source{bytes, map->GetSize(), offset};
-            done = readThroughStaging(source, channels, 0, available);
+            if (frameSize * minStagedFrames <= stagingSize) {
+                // Narrow frames through the staging buffer as from the file: a
+                // sequential copy streams from memory, and the conversion's
+                // strided passes then run on bytes already in the cache.
+                MappedBytes source{bytes, mapSize, offset};
+                done = readThroughStaging(source, channels, 0, available);
+            } else {
+                // Wide frames straight from the map, whose tiles of frames
+                // the conversion takes in long runs; the buffer would hold
+                // too few of them at a time.
+                uint64_t const framesInMap = offset < mapSize ? static_cast<uint64_t>(mapSize - offset) / step : 0;
+                done = std::min(available, framesInMap);
+                convert(channels, 0, numChannels, bytes + offset, numChannels, done);
+                // The one frame the end of the file cuts, if any.
+                MappedBytes rest{bytes, mapSize, offset + static_cast<int64_t>(done * step)};
+                done += readThroughStaging(rest, channels, done, available - done);
+            }
         } else {
             input.SetPosition(offset);
             FileBytes source{input};
