@@ -1,8 +1,7 @@
 #pragma once
 
 // The chain of the parser's named options, tried in this order before the
-// single-letter options. An option whose family this build does not parse
-// yet has no handler and is refused as an unrecognised option.
+// single-letter options.
 
 #include <cstddef>
 

@@ -99,6 +99,32 @@ void tdForceRelax(OptionWalk&);
 void tdNoSync(OptionWalk&);
 void tdPreset(OptionWalk&);
 
+// Voiced/unvoiced frequency and phase randomisation.
+void vufText(OptionWalk&);
+void vuRanged(OptionWalk&);
+void vuFrequencies(OptionWalk&);
+void vuErrorLevel(OptionWalk&);
+void vuF0Limit(OptionWalk&);
+void vuDemodulation(OptionWalk&);
+void vuRemix(OptionWalk&);
+void vuResidual(OptionWalk&);
+void vuPeakSlopes(OptionWalk&);
+void vuRepGain(OptionWalk&);
+void vuRepSet(OptionWalk&);
+void rndStartValue(OptionWalk&);
+void rndMaxFrequency(OptionWalk&);
+void rndNormalisedFrequency(OptionWalk&);
+void rndSin(OptionWalk&);
+void rndVoi(OptionWalk&);
+void rndVufKe(OptionWalk&);
+void rndForce(OptionWalk&);
+void rndCalcPoly(OptionWalk&);
+
+// Filter adaptation and segmentation output.
+void adaptationText(OptionWalk&);
+void adaptationGamma(OptionWalk&);
+void segmentation(OptionWalk&);
+
 // Analysis kinds, windows and FFT sizes.
 void ns(OptionWalk&);
 void winn(OptionWalk&);

@@ -139,7 +139,7 @@ TEST(OptionsEnvelope, Refusals)
 TEST(OptionsEnvelope, PlayerVectorWithScalingAndRemixChecks)
 {
     LeccmdRun run({"-Afft", "1t,2.000000", "-envf0max", "@0@", "-envp", "1", "-envscal", "@1@,@2@", "-envwarp",
-                   "@3@", "-P1", "out"});
+                   "@3@", "-vu_errlev", "@4@", "-vu_remix", "@5@,@6@", "-P1", "out"});
     ASSERT_EQ(run.checkOutcome(), "ok");
     ParametresAnalyseur const& t = run->analyseur[0];
     EXPECT_EQ(t.envKind, 0x10b);
@@ -152,6 +152,10 @@ TEST(OptionsEnvelope, PlayerVectorWithScalingAndRemixChecks)
     EXPECT_EQ(t.envScale, "@1@");
     EXPECT_EQ(t.envScaleSource, "@2@");
     EXPECT_EQ(t.envWarp, "@3@");
+    EXPECT_EQ(t.vuNoiseErrLevel, "@4@");
+    EXPECT_EQ(t.vuRemix, "@5@,@6@");
+    // A remix keeps the phases: the frame carries amplitude, frequency and phase.
+    EXPECT_EQ(t.frameCode, 0x800);
 }
 
 } // namespace

@@ -141,8 +141,6 @@ TEST(leccmd, WalkRefusals)
         {{"-resWindow"}, "exit -42", keyText("leccmd:reswindow")},
         // Longer than a whole-text option: the single-letter "-m" reads the rest as a window-size file.
         {{"-memfftX"}, "exit -42", keyText("util:bpopenerror")},
-        // Families this build does not parse yet.
-        {{"-vu_rth", "2"}, "parameter", keyText("leccmd:unknownflag")},
     };
     for (Case const& c : cases) {
         LeccmdRun run(c.args);
