@@ -21,8 +21,7 @@ constexpr int kCrossValues = 5;
 constexpr float kEps = FLT_EPSILON;
 
 // The five slots of a list "@c0,c1,c2,c3,c4@" (blanks allowed around the
-// numbers); fewer than five read is fatal, a slot beyond the parameter
-// handler's bound is refused.
+// numbers), read and bounded as the parameter handler reads its slots.
 int readSlotList(std::string const& text, int slots[kCrossValues])
 {
     char const* p = text.c_str() + 1;
@@ -32,16 +31,7 @@ int readSlotList(std::string const& text, int slots[kCrossValues])
             ++p;
         if (*p < '0' || *p > '9')
             break;
-        long slot = 0;
-        for (; *p >= '0' && *p <= '9'; ++p) {
-            slot = slot * 10 + (*p - '0');
-            if (slot > kMaxParameterSlot)
-                throw qvx_2_99_94::ParameterError("<<new_cross>>",
-                                                  "real-time slot beyond " + std::to_string(kMaxParameterSlot) +
-                                                      " in \"" + text + "\"\n",
-                                                  -1);
-        }
-        slots[read] = static_cast<int>(slot);
+        slots[read] = readParameterSlot(p, text);
         while (*p == ' ')
             ++p;
         if (*p != (read + 1 < kCrossValues ? ',' : '@'))

@@ -10,20 +10,8 @@
 #include "grelm/LangMessages.h"
 #include "grelm/QVXError.h"
 
-namespace {
-
-bool onlyOf(std::string const& text, char const* allowed) { return text.find_first_not_of(allowed) == std::string::npos; }
-
-bool isSlotText(std::string const& text)
+int readParameterSlot(char const*& p, std::string const& text)
 {
-    return !text.empty() && text.front() == '@' && text.back() == '@' && onlyOf(text, "@ 0123456789");
-}
-
-// The slot number after the first "@", as atoi reads it, refused when it is
-// beyond kMaxParameterSlot.
-int slotNumber(std::string const& text)
-{
-    char const* p = text.c_str() + 1;
     while (*p == ' ')
         ++p;
     long slot = 0;
@@ -36,6 +24,22 @@ int slotNumber(std::string const& text)
                                               -1);
     }
     return static_cast<int>(slot);
+}
+
+namespace {
+
+bool onlyOf(std::string const& text, char const* allowed) { return text.find_first_not_of(allowed) == std::string::npos; }
+
+bool isSlotText(std::string const& text)
+{
+    return !text.empty() && text.front() == '@' && text.back() == '@' && onlyOf(text, "@ 0123456789");
+}
+
+// The slot number after the first "@", as atoi reads it.
+int slotNumber(std::string const& text)
+{
+    char const* p = text.c_str() + 1;
+    return readParameterSlot(p, text);
 }
 
 // Points a view at other elements (assigning to a view copies elements).

@@ -15,6 +15,11 @@
 // of real-time values.
 inline constexpr int kMaxParameterSlot = 65535;
 
+// The slot number at p (blanks before it skipped), as atoi reads it; p moves
+// past its digits. A number beyond kMaxParameterSlot is refused with
+// ParameterError naming text.
+int readParameterSlot(char const*& p, std::string const& text);
+
 template <bool ZeroAware>
 class ParameterHandler {
 public:
