@@ -34,6 +34,7 @@ class EnvelopeProcessor;
 namespace grelm::sig_proc {
 template <class T>
 class TrueEnvData;
+struct LpcEnvelopeScratch;
 }
 struct fft_list_s;
 
@@ -114,6 +115,11 @@ public:
     Position afpSyncAllChannels(Position& movePosition);
     Position afpFinalizeVUF();
     Position afpModifyEnv();
+    // The frame's log envelope (and, with mEnvPhase, its phase) from the
+    // windowed signal (LPC) or the amplitudes (true envelope) held in env.
+    // Defined with the estimators in qvx/envelope, which sits above the
+    // analysis; its caller, the envelope modification stage, sits above both.
+    void calcEnvelope(AnaFrame* frame, VectorDC<float>& env, VectorDC<float>& envPhase);
     Position afpProcessPeaks();
     float getVufFromSinuoids2(AnaFrame* frame, int firstBin, double& state);
     void getTDBands();
@@ -236,8 +242,14 @@ public:
     bool mAutoOrder = false;
     float mAutoOrderScale = 1.0f;
     float mTrueEnvDiff = 2.0f;
-    grelm::sig_proc::TrueEnvData<float>* mTrueEnv = nullptr;
+    // Made by calcEnvelope on first use; shared_ptr so that this library,
+    // which never sees the estimators' types, can still destroy them.
+    std::shared_ptr<grelm::sig_proc::TrueEnvData<float>> mTrueEnv;
+    std::shared_ptr<grelm::sig_proc::LpcEnvelopeScratch> mLpcScratch;
+    Vector<float> mEnvWork;
     fft_list_s* mPlanCache = nullptr;
+    // The envelope processor's envelope-phase flag, copied when it is linked.
+    bool mEnvPhase = false;
     bool mEnvForTranspositionOnly = false;
     bool mEnvWarpUsed = false;
     bool mEnvRequest = false;
