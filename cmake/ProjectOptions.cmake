@@ -7,6 +7,12 @@ add_compile_options(-ffp-contract=off -fno-fast-math)
 if(KVX_SANITIZE)
   add_compile_options(-fsanitize=${KVX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${KVX_SANITIZE})
+  # The host stand-in calls an object's methods through the untyped pointer of
+  # its class's method table, as the host does: clang's check of the called
+  # function's type would stop the first call of every object.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND KVX_SANITIZE MATCHES "undefined")
+    add_compile_options(-fno-sanitize=function)
+  endif()
 endif()
 
 find_program(CCACHE_PROGRAM ccache)

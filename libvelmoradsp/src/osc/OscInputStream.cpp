@@ -209,7 +209,7 @@ void OscInputStream::readArgumentInto(char tag, OscArgument& argument)
 
 OscMessage OscInputStream::ReadMessage()
 {
-    OscMessage message(OscAddressPattern(String::Slash()));
+    OscMessage message{OscAddressPattern(String::Slash())};
     readMessageInto(message);
     return message;
 }
