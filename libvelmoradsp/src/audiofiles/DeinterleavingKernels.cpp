@@ -8,8 +8,14 @@ namespace {
 
 using Encoding = DeinterleavingKernels::Encoding;
 
+// clang ignores the GCC pragma and refuses to inline the intrinsics into
+// functions that do not carry the target themselves.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 // The eight samples of one frame as eight left-justified 32-bit integers, or
 // as the bits of eight floats.
@@ -104,7 +110,11 @@ uint64_t convert(int* const* dest, uint64_t destOffset, unsigned char const* sou
     return frames;
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 } // namespace
 
