@@ -111,11 +111,11 @@ void Ocanal_Data_Mem::prefill(DataFrame const& in)
     }
     std::size_t const half = static_cast<std::size_t>(std::max(size, 0) / 2);
     for (int i = 0; i < kPrefill; ++i) {
-        auto spec = std::make_unique<AmPhFrSpecInfoTagged>();
-        spec->mAmpVec.reserve(half);
-        spec->mFreqVec.reserve(half);
-        spec->mPhaseVec.reserve(half);
-        mAmPhFrPool.push_back(spec.release());
+        auto polar = std::make_unique<AmPhFrSpecInfoTagged>();
+        polar->mAmpVec.reserve(half);
+        polar->mFreqVec.reserve(half);
+        polar->mPhaseVec.reserve(half);
+        mAmPhFrPool.push_back(polar.release());
         auto complex = std::make_unique<ComplexSpecInfoTagged>();
         complex->mSpec.reserve(half);
         mComplexPool.push_back(complex.release());
