@@ -167,11 +167,6 @@ void DizavuListener::MessageForDump(kvx::OscBundle const& bundle)
     report([&bundle](maxmsp::ReportQueue& reports) { reports.Send(bundle); });
 }
 
-void DizavuListener::MarkerReached(std::shared_ptr<kvx::OscBundle const> const& marker)
-{
-    report([&marker](maxmsp::ReportQueue& reports) { reports.SendShared(marker); });
-}
-
 void DizavuListener::SharedForDump(std::shared_ptr<kvx::OscBundle const> const& bundle)
 {
     report([&bundle](maxmsp::ReportQueue& reports) { reports.SendShared(bundle); });

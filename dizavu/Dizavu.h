@@ -29,7 +29,6 @@ public:
     void Progress(double percent) override;
     void BufferingChanged(double percent) override;
     void MessageForDump(kvx::OscBundle const& bundle) override;
-    void MarkerReached(std::shared_ptr<kvx::OscBundle const> const& report) override;
     void SharedForDump(std::shared_ptr<kvx::OscBundle const> const& bundle) override;
     void NumberForDump(kvx::OscAddressPattern const& address, float value) override;
 

@@ -9,6 +9,7 @@
 #include "analysis/Fft.h"
 #include "analysis/Fft_Module.h"
 #include "analysis/Module_Analyseur.h"
+#include "analysis/RunSlots.h"
 #include "fft/FftTransforms.h"
 #include "fft/libfft.h"
 #include "framework/Globals.h"
@@ -18,16 +19,6 @@
 namespace {
 
 constexpr double kNoTime = 4611686018427387904.0;
-
-// The real-time values of the run, as the parameter handlers read them.
-grelm::Container::GrelmVectorDC<double> runSlots(Globals const& g)
-{
-    grelm::Container::GrelmVectorDC<double> slots;
-    slots.resize(g.rtParams.size());
-    for (int i = 0; i < slots.size(); ++i)
-        slots[i] = g.rtParams[i];
-    return slots;
-}
 
 void initHandler(ParameterHandler<false>& h, std::string const& text, grelm::Container::GrelmVectorDC<double>& slots,
                  int channel, float fallback, bool constantFallback)

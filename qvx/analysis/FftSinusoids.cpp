@@ -9,6 +9,7 @@
 #include "analysis/CartoFreq.h"
 #include "analysis/Fft.h"
 #include "analysis/Module_Analyseur.h"
+#include "analysis/RunSlots.h"
 #include "fft/libfft.h"
 #include "framework/Globals.h"
 #include "grelm/LangMessages.h"
@@ -58,15 +59,6 @@ float interpolate(grelm::Container::GrelmVector<float> const& x, grelm::Containe
     if (x1 == x0)
         return y[k];
     return y[k - 1] + (y[k] - y[k - 1]) * (v - x0) / (x1 - x0);
-}
-
-grelm::Container::GrelmVectorDC<double> runSlots(Globals const& g)
-{
-    grelm::Container::GrelmVectorDC<double> slots;
-    slots.resize(g.rtParams.size());
-    for (int i = 0; i < slots.size(); ++i)
-        slots[i] = g.rtParams[i];
-    return slots;
 }
 
 } // namespace

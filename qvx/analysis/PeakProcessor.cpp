@@ -1,5 +1,6 @@
 #include "analysis/PeakProcessor.h"
 
+#include "analysis/RunSlots.h"
 #include "framework/Globals.h"
 
 namespace {
@@ -18,10 +19,7 @@ PeakProcessor::PeakProcessor(Globals* globals, ParametresAnalyseur const& params
     : mGlobals(globals), mAnalysisIndex(analysisIndex)
 {
     mTransientProcessing = params.transientPreserve != 0;
-    grelm::Container::GrelmVectorDC<double> slots;
-    slots.resize(globals->rtParams.size());
-    for (int i = 0; i < slots.size(); ++i)
-        slots[i] = globals->rtParams[i];
+    auto slots = runSlots(*globals);
     mRelaxParam.mText = params.tdRelax;
     mRelaxParam.init_nosc_from_local(slots, channel, 0.0f);
     // A constant relaxation that is negative switches the relaxation off.

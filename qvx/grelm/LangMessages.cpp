@@ -27,8 +27,6 @@ MessageCatalogue& catalogue()
 char const* theMFiles[MessageCatalogue::kAreaCount + 1] = {};
 std::string theMFilesStore[MessageCatalogue::kAreaCount];
 
-bool quiet() { return l_quiet.load(std::memory_order_relaxed) != 0; }
-
 void reportUnlessQuiet(char const* format, va_list args)
 {
     if (!quiet())

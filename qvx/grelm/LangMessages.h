@@ -13,6 +13,7 @@ namespace qvx_internal {
 
 // While non-zero, every output operation of this unit prints nothing.
 extern std::atomic<int> l_quiet;
+inline bool quiet() { return l_quiet.load(std::memory_order_relaxed) != 0; }
 extern std::mutex mutex_langmessages;
 extern std::mutex mutex_debug_messages;
 

@@ -1,4 +1,5 @@
 #include "program/DecimalText.h"
+#include "program/LeccmdText.h"
 
 #include <cctype>
 #include <cerrno>
@@ -9,7 +10,7 @@
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+using leccmd_text::isDigit;
 
 char const* skipBlanks(char const* p)
 {
@@ -97,10 +98,4 @@ int decimalInt(char const* text, char const** end) { return saturatedInteger<int
 
 std::int64_t decimalInt64(char const* text, char const** end) { return saturatedInteger<std::int64_t>(text, end); }
 
-bool isNumberText(char const* text)
-{
-    for (char const* p = text; *p; ++p)
-        if (!isDigit(*p) && !std::strchr(" \t\n\r\f\v+,-.Ee", *p))
-            return false;
-    return true;
-}
+bool isNumberText(char const* text) { return leccmd_text::onlyOf(text, "0123456789 \t\n\r\f\v+,-.Ee"); }

@@ -13,15 +13,13 @@
 
 namespace {
 
-bool quiet() { return qvx_internal::l_quiet.load(std::memory_order_relaxed) != 0; }
-
 constexpr std::size_t kErrorTextLength = 1024;
 
 } // namespace
 
 void so_stdcbk_reportmessage(char const* format, va_list args)
 {
-    if (quiet())
+    if (qvx_internal::quiet())
         return;
     std::lock_guard<std::mutex> lock(qvx_internal::mutex_errfile);
     std::vfprintf(gQVXCallbacks.errfile, format, args);
@@ -32,7 +30,7 @@ void so_stdcbk_reporterror(char const* format, va_list args)
 {
     {
         std::lock_guard<std::mutex> lock(qvx_internal::mutex_errfile);
-        if (!quiet() && gQVXCallbacks.errfile != stderr) {
+        if (!qvx_internal::quiet() && gQVXCallbacks.errfile != stderr) {
             va_list copy;
             va_copy(copy, args);
             std::vfprintf(gQVXCallbacks.errfile, format, copy);
@@ -48,7 +46,7 @@ void so_stdcbk_panic(char const* text)
 {
     {
         std::lock_guard<std::mutex> lock(qvx_internal::mutex_errfile);
-        if (!quiet() && gQVXCallbacks.errfile != stderr)
+        if (!qvx_internal::quiet() && gQVXCallbacks.errfile != stderr)
             std::fprintf(gQVXCallbacks.errfile, "**** PANIC: %s \n", text);
     }
     throw qvx_2_99_94::KernelExit(-1, text);

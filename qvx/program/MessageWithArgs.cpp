@@ -9,7 +9,7 @@ void MESSAGE_with_args(char const* key, ...)
 {
     ComplexMessage("\n");
     char const* const text = LookupMessage(key);
-    if (qvx_internal::l_quiet.load(std::memory_order_relaxed) == 0) {
+    if (!qvx_internal::quiet()) {
         va_list args;
         va_start(args, key);
         qvx_internal::reportMessageV(text, args);

@@ -17,11 +17,9 @@ namespace {
 // The clock's flag for a report interval given as a negative number.
 constexpr int kPlainFormat = 1;
 
-bool quiet() { return qvx_internal::l_quiet.load(std::memory_order_relaxed) != 0; }
-
 void printUnlessQuiet(char const* format, va_list args)
 {
-    if (quiet())
+    if (qvx_internal::quiet())
         return;
     std::lock_guard<std::mutex> lock(qvx_internal::mutex_errfile);
     std::vfprintf(gQVXCallbacks.errfile, format, args);

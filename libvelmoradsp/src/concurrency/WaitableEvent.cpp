@@ -40,12 +40,12 @@ void WaitableEvent::Signal() const
 
 void WaitableEvent::SignalWithoutWaiting() const noexcept
 {
-    if (mutex.try_lock()) {
-        signalled.store(true);
+    // Taking the lock when it is free closes the gap between a waiter's
+    // check of the flag and its wait; when it is busy, the waiter holding it
+    // either sees the flag or is already waiting for the notification.
+    signalled.store(true);
+    if (mutex.try_lock())
         mutex.unlock();
-    } else {
-        signalled.store(true);
-    }
     condition.notify_all();
 }
 

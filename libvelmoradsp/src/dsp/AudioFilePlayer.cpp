@@ -388,9 +388,7 @@ void AudioFilePlayer::waitForDisk(uint64_t numFrames)
 
 void AudioFilePlayer::notifyMarkersInRange(uint64_t from, uint64_t to)
 {
-    markers.ForEachInRange(from, to, [this](std::shared_ptr<OscBundle const> const& report) {
-        callListeners([&report](Listener& listener) { listener.MarkerReached(report); });
-    });
+    markers.ForEachInRange(from, to, [this](std::shared_ptr<OscBundle const> const& report) { sendToDump(report); });
 }
 
 void AudioFilePlayer::silenceChannels(AudioBufferBase<float>& out, unsigned int first, bool outputWasSilent) noexcept

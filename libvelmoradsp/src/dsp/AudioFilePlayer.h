@@ -69,12 +69,9 @@ public:
         // Fill level of the ring.
         virtual void BufferingChanged(double percent) = 0;
         virtual void MessageForDump(OscBundle const& bundle) = 0;
-        // A marker's frame was played: on the audio thread. The report is
-        // shared, so that it may be kept without a copy; by default it goes
-        // to MessageForDump.
-        virtual void MarkerReached(std::shared_ptr<OscBundle const> const& report) { MessageForDump(*report); }
-        // A bundle made beforehand (the metadata dump), shared as markers
-        // are; by default it goes to MessageForDump.
+        // A bundle made beforehand (a marker's report when its frame is
+        // played, the metadata dump): shared, so that it may be kept without
+        // a copy on the audio thread; by default it goes to MessageForDump.
         virtual void SharedForDump(std::shared_ptr<OscBundle const> const& bundle) { MessageForDump(*bundle); }
         // A message of one number (the counters report), its address made
         // beforehand; by default a bundle of that message goes to MessageForDump.
