@@ -492,7 +492,7 @@ void AudioFilePlayer::PlayWhole()
 {
     playing.store(false);
     ScopedLock const transport(transportLock);
-    if (!fileOpen.load())
+    if (reader == nullptr)
         throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
     startSegment(0, fileLength, true);
 }
@@ -501,7 +501,7 @@ void AudioFilePlayer::Seek(double ms)
 {
     playing.store(false);
     ScopedLock const transport(transportLock);
-    if (!fileOpen.load())
+    if (reader == nullptr)
         throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
     double const start = std::max(0.0, ms);
     if (start == 0.0) {
@@ -515,7 +515,7 @@ void AudioFilePlayer::Seek(double ms1, double ms2)
 {
     playing.store(false);
     ScopedLock const transport(transportLock);
-    if (!fileOpen.load())
+    if (reader == nullptr)
         throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
     uint64_t const frame1 = msToFrame(std::max(0.0, ms1));
     uint64_t const frame2 = msToFrame(std::max(0.0, ms2));
@@ -683,7 +683,6 @@ void AudioFilePlayer::OpenAudioFile(File const& file)
         playedTotal.store(0);
         lastProgress = 0.0;
         pending.waiting = false;
-        fileOpen.store(true);
         fileLength = opened->GetLengthInSamples();
         fileNumChannels = opened->GetNumChannels();
         reader.swap(opened);
@@ -717,7 +716,6 @@ void AudioFilePlayer::closeAudioFile()
         ScopedLock const guard(readerLock);
         playing.store(false);
         pending.waiting = false;
-        fileOpen.store(false);
         ring.Reset();
         reader.swap(closed);
         fileName = String();

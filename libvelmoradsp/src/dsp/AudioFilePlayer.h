@@ -252,7 +252,6 @@ private:
 
     // Transport lock; atomic where a reader goes without it.
     PendingSegment pending;
-    std::atomic<bool> fileOpen{false};
     std::atomic<uint64_t> playCounter{0};
     std::atomic<uint64_t> playedTotal{0};
     double lastProgress = 0.0;
