@@ -1,0 +1,14 @@
+#pragma once
+
+// Factories of the fundamental-frequency, LPC and true-envelope analysis
+// modules, which the graph builder calls for "-Af0", "-Alpc"/"-Alpc_inv" and
+// "-Atenv"/"-Atenv_inv". Their analysis methods are not built yet: each
+// factory refuses with an InternalError naming its stage.
+
+class Module;
+struct Globals;
+struct ParametresAnalyseur;
+
+Module* new_f0(ParametresAnalyseur* params, Globals* globals, int channel, int input);
+Module* new_lpc(ParametresAnalyseur* params, Globals* globals, int channel, int input);
+Module* new_tenv(ParametresAnalyseur* params, Globals* globals, int channel, int input);
