@@ -44,6 +44,30 @@ float argOf(EstimRdData::Cplx const& z) { return std::atan2(z.im, z.re); }
 
 float magnitude(EstimRdData::Cplx const& z) { return grelm::grelm_cplx_class::abs(z); }
 
+float logMagnitude(EstimRdData::Cplx const& z) { return std::log(std::hypot(z.re, z.im)); }
+
+// Half the log of the float epsilon, the floor of the power; and the log of
+// the largest float, past which a magnitude is not finite.
+constexpr float kLogFloor = -7.9711924f;
+constexpr float kLogMax = 88.722839f;
+
+// x brought into [-pi, pi] (a multiple of 2 pi away), without a call: adding
+// and taking away 1.5 * 2^23 rounds to the nearest whole number of turns.
+inline float wrapped(float x)
+{
+    constexpr float kRound = 12582912.0f;
+    float const turns = x * 0.15915494f;
+    float const whole = (turns + kRound) - kRound;
+    return x - 6.2831855f * whole;
+}
+
+template <class V>
+void sizeTo(V& v, int n)
+{
+    if (v.size() != n)
+        v.resize(n);
+}
+
 } // namespace
 
 EstimRdData::RDGrid::RDGrid(double rdMin, double rdStep, double rdMax, double transStd)
@@ -196,10 +220,14 @@ void EstimRdData::setSize(int N)
 {
     int const bins = N / 2 + 1;
     // The residual holds one value more than the harmonic spectrum.
-    for (CplxVector* v : {&mModelSpec, &mHarmSpec, &mResidual, &mMinPhaseSpec, &mMinPhaseWorkA, &mMinPhaseWorkC})
+    for (CplxVector* v : {&mModelSpec, &mHarmSpec, &mMinPhaseWorkA, &mMinPhaseWorkC})
         v->reserve(bins + 1);
-    for (FloatVector* v : {&mMinPhaseWorkB, &mResidualPhase, &mUnwrapWork, &mGlottModel.mAngFreqs})
+    for (FloatVector* v : {&mMinPhaseWorkB, &mResidualPhase, &mUnwrapWork, &mGlottModel.mAngFreqs, &mHarmLogMag,
+                           &mHarmArg, &mModelLogMag, &mModelArg, &mLogMag})
         v->reserve(2 * bins);
+    int const stride = (std::max(mOptimMaxPart + 1, 8) + 3) / 4 * 4;
+    mPhaseOp.reserve((bins + 2) * stride);
+    mMinPhase.reserve(stride);
     int const room = std::max(N / 2 - 3, 0);
     mHarmonics.mPeakAmps.reserve(room);
     mHarmonics.mPeakPhases.reserve(room);
@@ -213,10 +241,14 @@ void EstimRdData::createTable()
     int const h = mTableHarmonics;
     if (h < 1) {
         mTable.resize(0, 0, Cplx());
+        mTableLogMag.resize(0, 0, 0.0f);
+        mTableArg.resize(0, 0, 0.0f);
         return;
     }
     int const rows = mGrid.mNumRd;
     mTable.resize(rows, h + 1, Cplx());
+    mTableLogMag.resize(h + 1, rows, 0.0f);
+    mTableArg.resize(h + 1, rows, 0.0f);
     mGlottModel.setWFreqs(grelm::grelm_indices::Range<int>(0, h));
     for (int i = 0; i < rows; ++i) {
         float asym, te, ta, epsTa;
@@ -225,8 +257,11 @@ void EstimRdData::createTable()
         Cplx& last = mModelSpec[h];
         float const sign = last.re > 0.0f ? 1.0f : last.re < 0.0f ? -1.0f : 0.0f;
         last = {magnitude(last) * sign, 0.0f};
-        for (int c = 0; c <= h; ++c)
+        for (int c = 0; c <= h; ++c) {
             mTable(i, c) = mModelSpec[c];
+            mTableLogMag(c, i) = logMagnitude(mModelSpec[c]);
+            mTableArg(c, i) = argOf(mModelSpec[c]);
+        }
     }
 }
 
@@ -277,6 +312,7 @@ float EstimRdData::getRdFromHarmonics(double time, double hop, float /*f0*/, int
     mGlottModel.setWFreqs(grelm::grelm_indices::Range<int>(0, cut ? e / 2 - 1 : e / 2));
     // The measure never reads past the harmonics present.
     mPartsUsed = std::min(mPartsUsed, mHarmSpec.size() - 1);
+    prepareHarmonics();
 
     float bestErr = -10.0f;
     float bestRd = 0.0f;
@@ -284,7 +320,7 @@ float EstimRdData::getRdFromHarmonics(double time, double hop, float /*f0*/, int
         FloatVector* obs = mViterbi ? &queueObservation(hop) : nullptr;
         for (int i = 0; i < mGrid.mNumRd; ++i) {
             float const rd = mGrid.mRdValues[i];
-            float const err = (*this)(rd);
+            float const err = gridError(i);
             if (obs)
                 (*obs)[i] = err;
             if (bestErr < -0.5f || bestErr > err) {
@@ -351,26 +387,86 @@ void EstimRdData::modelSpectrum(float rd, int c)
     }
 }
 
+void EstimRdData::prepareHarmonics()
+{
+    int const c = mHarmSpec.size();
+    for (FloatVector* v : {&mHarmLogMag, &mHarmArg, &mModelLogMag, &mModelArg})
+        sizeTo(*v, c);
+    sizeTo(mLogMag, c + 1);
+    for (int k = 0; k < c; ++k) {
+        mHarmLogMag[k] = logMagnitude(mHarmSpec[k]);
+        mHarmArg[k] = argOf(mHarmSpec[k]);
+    }
+    // Phases are needed below bin min(mPartsUsed + 1, c); a map for the most
+    // the options allow is kept while the harmonic count stays.
+    int const rows = std::min(std::max(mPartsUsed + 1, mOptimMaxPart + 1), c);
+    if (mPhaseOpBins != c + 1 || mPhaseOpRows < rows) {
+        mPhaseOpStride =
+            minimumPhaseOperator(c + 1, rows, mPhaseOp, mMinPhaseWorkA, mMinPhaseWorkB, mMinPhaseWorkC);
+        mPhaseOpBins = c + 1;
+        mPhaseOpRows = rows;
+    }
+    sizeTo(mMinPhase, mPhaseOpStride);
+}
+
+float EstimRdData::gridError(int i)
+{
+    int const c = mHarmSpec.size();
+    if (c > mTableLogMag.rows())
+        return (*this)(mGrid.mRdValues[i]);
+    int const offset = i * mTableLogMag.rows();
+    return residualError(mTableLogMag.data() + offset, mTableArg.data() + offset);
+}
+
 float EstimRdData::operator()(float rd)
 {
     int const c = mHarmSpec.size();
     modelSpectrum(rd, c);
-    if (mResidual.size() != c + 1)
-        mResidual.resize(c + 1);
+    int const phased = std::min(mPartsUsed + 1, c);
     for (int k = 0; k < c; ++k)
-        mResidual[k] = mHarmSpec[k] / mModelSpec[k];
-    mResidual[c] = {magnitude(mHarmSpec[c - 1] / mModelSpec[c - 1]), 0.0f};
-    // The model is 0 at DC, so the quotient's DC is taken from the first harmonic when it is not finite.
-    float const dc = magnitude(mResidual[0]);
-    mResidual[0] = {std::isfinite(dc) ? dc : magnitude(mResidual[1]), 0.0f};
+        mModelLogMag[k] = logMagnitude(mModelSpec[k]);
+    for (int k = 0; k < phased; ++k)
+        mModelArg[k] = argOf(mModelSpec[k]);
+    return residualError(mModelLogMag.data(), mModelArg.data());
+}
 
-    // The measures read the residual up to harmonic mPartsUsed only.
-    int const used = std::min(mPartsUsed + 1, c + 1);
-    Spec2MinPhaseSpec3(mResidual, mMinPhaseSpec, mMinPhaseWorkA, mMinPhaseWorkB, mMinPhaseWorkC, used);
-    for (int k = 0; k < used; ++k)
-        mResidual[k] = mResidual[k] / mMinPhaseSpec[k];
-    if (std::fabs(mResidual[0].im) > 1.1920929e-07f)
-        throw qvx_2_99_94::InternalError("convolutive phase residual does not have a real dc \n", -1);
+float EstimRdData::residualError(float const* modelLogMag, float const* modelArg)
+{
+    int const c = mHarmSpec.size();
+    int const n = c + 1;
+    int const used = std::min(mPartsUsed + 1, n);
+    float* L = mLogMag.data();
+    for (int k = 0; k < c; ++k)
+        L[k] = mHarmLogMag[k] - modelLogMag[k];
+    L[c] = L[c - 1];
+    // The model is 0 at DC, so the quotient's DC is taken from the first harmonic when it is not finite.
+    if (!(L[0] < kLogMax))
+        L[0] = L[1];
+    for (int k = 0; k < n; ++k)
+        L[k] = std::max(L[k], kLogFloor);
+
+    // The minimum phase of the quotient, four bins at a time.
+    using Lanes = float __attribute__((vector_size(16)));
+    int const stride = mPhaseOpStride;
+    float const* op = mPhaseOp.data();
+    for (int b = 0; b < stride; b += 4) {
+        Lanes sum = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int j = 0; j < n; ++j) {
+            Lanes column;
+            std::memcpy(&column, op + j * stride + b, sizeof column);
+            sum += column * L[j];
+        }
+        std::memcpy(mMinPhase.data() + b, &sum, sizeof sum);
+    }
+
+    // The residual's DC and Nyquist bins are real and positive.
+    sizeTo(mResidualPhase, used);
+    int const phased = std::min(used, c);
+    mResidualPhase[0] = 0.0f;
+    for (int k = 1; k < phased; ++k)
+        mResidualPhase[k] = wrapped(mHarmArg[k] - modelArg[k] - mMinPhase[k]);
+    if (used > c)
+        mResidualPhase[c] = 0.0f;
 
     float const err = mResidualMethod == ResidualPhaseDifference ? phaseDifferenceError(mPartsUsed)
                                                                  : regressionError(mPartsUsed);
@@ -380,19 +476,20 @@ float EstimRdData::operator()(float rd)
 
 float EstimRdData::phaseDifferenceError(int n)
 {
-    Cplx P(1.0f, 0.0f);
-    Cplx Q(1.0f, 0.0f);
+    // D_k = r_k+1 r_k-1 / r_k^2, P its running product and Q that of P: only their arguments count.
+    float const* phi = mResidualPhase.data();
+    float p = 0.0f;
+    float q = 0.0f;
     float sums[3] = {0.0f, 0.0f, 0.0f};
     for (int k = 1; k < n; ++k) {
-        Cplx const D = mResidual[k + 1] * mResidual[k - 1] / (mResidual[k] * mResidual[k]);
-        Q = Q * P;
-        P = P * D;
-        float const d = argOf(D), p = argOf(P), q = argOf(Q);
+        float const d = wrapped(phi[k + 1] + phi[k - 1] - 2.0f * phi[k]);
+        q = wrapped(q + p);
+        p = wrapped(p + d);
         sums[0] += d * d;
         sums[1] += p * p;
         sums[2] += q * q;
     }
-    float const last = argOf(Q * P);
+    float const last = wrapped(q + p);
     sums[2] += last * last;
     float const count = static_cast<float>(std::max(n - 1, 1));
     mMeanD2I0 = sums[0] / count;
@@ -403,12 +500,9 @@ float EstimRdData::phaseDifferenceError(int n)
 
 float EstimRdData::regressionError(int n)
 {
-    Cplx const c0 = mResidual[0].re != 0.0f ? mResidual[0] : Cplx(1.0f, 0.0f);
-    float const slope1 = argOf(mResidual[1]);
-    if (mResidualPhase.size() != n + 1)
-        mResidualPhase.resize(n + 1);
+    float const slope1 = n >= 1 ? mResidualPhase[1] : 0.0f;
     for (int k = 0; k <= n; ++k)
-        mResidualPhase[k] = argOf(mResidual[k] / c0) - static_cast<float>(k) * slope1;
+        mResidualPhase[k] -= static_cast<float>(k) * slope1;
     grelm::sig_proc::unwrap(mResidualPhase, mUnwrapWork);
     float num = 0.0f;
     for (int k = 0; k <= n; ++k)

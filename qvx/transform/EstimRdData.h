@@ -7,6 +7,13 @@
 // candidates are searched on a grid or with Brent's method; with Viterbi
 // smoothing the grid errors of a voiced segment are kept and the Rd track
 // decoded at its end.
+//
+// The measures read only the residual's phase. The quotient's log magnitude
+// and phase are differences of the harmonics' and the model's (the table's
+// are computed once), and the minimum phase is a linear map of the log
+// magnitude, built once per harmonic count; so a candidate costs a few
+// subtractions and one small matrix product instead of two transforms and
+// a logarithm, an exponential and an arctangent per bin.
 
 #include <cmath>
 #include <string>
@@ -70,7 +77,8 @@ public:
                             float sr, float f0);
     // The search on the harmonic spectrum already held; k reliable harmonics.
     float getRdFromHarmonics(double time, double hop, float f0, int k);
-    // The error of a candidate, also left in mLastErr.
+    // The error of a candidate, also left in mLastErr (on the harmonics that
+    // getRdFromHarmonics prepared).
     float operator()(float rd);
     // The Rd track and confidences of the queued segment; empties the queues.
     RdSequence& decodeRdSequence();
@@ -107,6 +115,9 @@ public:
     float mMeanD2I2 = 0.0f;
     int mPartsUsed = 0;
     grelm::Container::GrelmMatrix<Cplx> mTable;
+    // The table's log magnitudes and phases, one column per candidate.
+    grelm::Container::GrelmMatrix<float> mTableLogMag;
+    grelm::Container::GrelmMatrix<float> mTableArg;
     bool mInitialised = false;
 
     qvx_2_99_94::QVXQueue<Observation> mObservations;
@@ -119,8 +130,18 @@ public:
     EstimHarmonicsData mHarmonics;
     CplxVector mModelSpec;
     CplxVector mHarmSpec;
-    CplxVector mResidual;
-    CplxVector mMinPhaseSpec;
+    FloatVector mHarmLogMag;
+    FloatVector mHarmArg;
+    FloatVector mModelLogMag;
+    FloatVector mModelArg;
+    // The quotient's floored log magnitudes, harmonics 0 .. c plus the repeated last one.
+    FloatVector mLogMag;
+    // The minimum-phase map for mPhaseOpBins bins (see minimumPhaseOperator) and its product.
+    FloatVector mPhaseOp;
+    int mPhaseOpBins = 0;
+    int mPhaseOpRows = 0;
+    int mPhaseOpStride = 0;
+    FloatVector mMinPhase;
     CplxVector mMinPhaseWorkA;
     FloatVector mMinPhaseWorkB;
     CplxVector mMinPhaseWorkC;
@@ -131,6 +152,13 @@ private:
     // A new observation of K values and the frame's hop at the back of the queues.
     FloatVector& queueObservation(double hopSeconds);
     void modelSpectrum(float rd, int c);
+    // Log magnitudes and phases of the harmonics held, and the minimum-phase map for their count.
+    void prepareHarmonics();
+    // The error of grid candidate i.
+    float gridError(int i);
+    // The error of the model whose log magnitudes (harmonics 0 .. c - 1) and phases are given.
+    float residualError(float const* modelLogMag, float const* modelArg);
+    // The measures, on the wrapped residual phases 0 .. n in mResidualPhase.
     float phaseDifferenceError(int n);
     float regressionError(int n);
     // Frames too high for the error measure: one warning per estimator.

@@ -1,7 +1,10 @@
 // Times the Rd estimator per frame (defaults: grid of 521 candidates, N 2048,
 // f0 200 Hz at 44.1 kHz) beside FFTW doing the same 521 inverse and 521
 // forward real transforms of the residual's size, and the Viterbi decoding of
-// a 200-frame segment. Each figure is the fastest of several repetitions.
+// a 200-frame segment. The estimator builds its minimum-phase map once per
+// harmonic count; a second run alternates 200 Hz and 300 Hz frames (64- and
+// 32-point residuals) so that every frame builds it anew, beside FFTW at the
+// two sizes in turn. Each figure is the fastest of several repetitions.
 
 #include <benchmark/benchmark.h>
 
@@ -50,44 +53,69 @@ struct VoicedFrame {
     qvx_internal::EstimRdData::Slice phaseSlice() { return {phase.data(), kBins, 1}; }
 };
 
-int gResidualFftSize = 0;
+// The residual transform sizes of the two frame kinds, found by the estimator's runs.
+int gResidualFftSize[2] = {0, 0};
 
-void rdPerFrame(benchmark::State& state)
+// Frames at f0 200 Hz, or alternately at 200 Hz and 300 Hz.
+void rdPerFrame(benchmark::State& state, bool alternate)
 {
     qvx_internal::EstimRdData estimator(1024);
     estimator.initParams("");
     estimator.setSize(kFftSize);
     VoicedFrame frame;
+    float const f0s[2] = {kF0, alternate ? 1.5f * kF0 : kF0};
     double t = 0.0;
+    int i = 0;
     for (auto _ : state) {
+        float const f0 = f0s[i];
         benchmark::DoNotOptimize(
-            estimator.getRdFromSpectrum(frame.ampSlice(), frame.phaseSlice(), frame.classes, t, 0.005, kRate, kF0));
+            estimator.getRdFromSpectrum(frame.ampSlice(), frame.phaseSlice(), frame.classes, t, 0.005, kRate, f0));
+        gResidualFftSize[i] = 2 * estimator.mHarmSpec.size();
+        i = 1 - i;
         t += 0.005;
     }
-    gResidualFftSize = 2 * estimator.mResidual.size() - 2;
-    state.counters["fft size"] = gResidualFftSize;
+    state.counters["fft size"] = gResidualFftSize[0];
 }
 
-void fftwSameTransforms(benchmark::State& state)
-{
-    int const n = gResidualFftSize > 0 ? gResidualFftSize : 64;
-    float* x = fftwf_alloc_real(n);
-    fftwf_complex* y = fftwf_alloc_complex(n / 2 + 1);
-    fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, x, y, FFTW_MEASURE);
-    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(n, y, x, FFTW_MEASURE);
-    for (int i = 0; i < n; ++i)
-        x[i] = static_cast<float>((i * 7919 % 1000) / 500.0 - 1.0);
-    for (auto _ : state) {
+// One FFTW pair of plans on its own buffers.
+struct FftwPair {
+    explicit FftwPair(int n) : x(fftwf_alloc_real(n)), y(fftwf_alloc_complex(n / 2 + 1))
+    {
+        forward = fftwf_plan_dft_r2c_1d(n, x, y, FFTW_MEASURE);
+        inverse = fftwf_plan_dft_c2r_1d(n, y, x, FFTW_MEASURE);
+        for (int i = 0; i < n; ++i)
+            x[i] = static_cast<float>((i * 7919 % 1000) / 500.0 - 1.0);
+    }
+    ~FftwPair()
+    {
+        fftwf_destroy_plan(forward);
+        fftwf_destroy_plan(inverse);
+        fftwf_free(x);
+        fftwf_free(y);
+    }
+    void run521()
+    {
         for (int c = 0; c < 521; ++c) {
             fftwf_execute(inverse);
             fftwf_execute(forward);
         }
+    }
+    float* x;
+    fftwf_complex* y;
+    fftwf_plan forward, inverse;
+};
+
+void fftwSameTransforms(benchmark::State& state, bool alternate)
+{
+    int const first = gResidualFftSize[0] > 0 ? gResidualFftSize[0] : 64;
+    int const second = alternate && gResidualFftSize[1] > 0 ? gResidualFftSize[1] : first;
+    FftwPair a(first), b(second);
+    int i = 0;
+    for (auto _ : state) {
+        (i == 0 ? a : b).run521();
+        i = 1 - i;
         benchmark::ClobberMemory();
     }
-    fftwf_destroy_plan(forward);
-    fftwf_destroy_plan(inverse);
-    fftwf_free(x);
-    fftwf_free(y);
 }
 
 void decodeSegment(benchmark::State& state)
@@ -122,13 +150,17 @@ void decodeSegment(benchmark::State& state)
 
 class RatioReporter : public FastestRunReporter {
 public:
+    static void row(char const* name, double ours, double fftw)
+    {
+        if (ours > 0 && fftw > 0)
+            std::printf("%-44s %12.0f %12.0f %16.2f\n", name, ours, fftw, ours / fftw);
+    }
     void printRatios() const
     {
-        double const ours = time("getRdFromSpectrum");
-        double const fftw = time("fftw-521-pairs");
-        std::printf("\n%-28s %14s %14s %16s\n", "per frame", "ours ns", "fftw ns", "ratio (goal<=2)");
-        if (ours > 0 && fftw > 0)
-            std::printf("%-28s %14.0f %14.0f %16.2f\n", "getRdFromSpectrum (521 Rd)", ours, fftw, ours / fftw);
+        std::printf("\n%-44s %12s %12s %16s\n", "per frame", "ours ns", "fftw ns", "ratio (goal<=2)");
+        row("getRdFromSpectrum (521 Rd), f0 200 Hz", time("getRdFromSpectrum"), time("fftw-521-pairs"));
+        row("getRdFromSpectrum, f0 200/300 Hz in turn", time("getRdFromSpectrum/alternating"),
+            time("fftw-521-pairs/alternating"));
         double const decode = time("decodeRdSequence/200");
         if (decode > 0)
             std::printf("decodeRdSequence, 200 frames: %.0f ns (%.1f us per frame)\n", decode, decode / 200 / 1000);
@@ -140,8 +172,12 @@ public:
 int main(int argc, char** argv)
 {
     // The estimator first: FFTW runs the residual's transform size it found.
-    benchmark::RegisterBenchmark("getRdFromSpectrum", rdPerFrame)->Repetitions(5)->MinTime(0.1);
-    benchmark::RegisterBenchmark("fftw-521-pairs", fftwSameTransforms)->Repetitions(5)->MinTime(0.1);
+    benchmark::RegisterBenchmark("getRdFromSpectrum", rdPerFrame, false)->Repetitions(5)->MinTime(0.1);
+    benchmark::RegisterBenchmark("fftw-521-pairs", fftwSameTransforms, false)->Repetitions(5)->MinTime(0.1);
+    benchmark::RegisterBenchmark("getRdFromSpectrum/alternating", rdPerFrame, true)->Repetitions(5)->MinTime(0.1);
+    benchmark::RegisterBenchmark("fftw-521-pairs/alternating", fftwSameTransforms, true)
+        ->Repetitions(5)
+        ->MinTime(0.1);
     benchmark::RegisterBenchmark("decodeRdSequence/200", decodeSegment)->Repetitions(3)->MinTime(0.1);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

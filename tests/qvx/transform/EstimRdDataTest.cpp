@@ -11,7 +11,9 @@
 #include "AllocationCounter.h"
 #include "MessageCapture.h"
 #include "QvxTestSupport.h"
+#include "grelm/Phase.h"
 #include "grelm/QVXError.h"
+#include "transform/Spec2MinPhaseSpec3.h"
 
 namespace {
 
@@ -125,6 +127,93 @@ TEST(EstimRdData, GridRecoversTheModelsOwnRd)
             EXPECT_NEAR(rd, Rd0, 1e-6) << "method " << method;
             EXPECT_LT(d.mLastErr, 1e-6) << "method " << method << " Rd " << Rd0;
             EXPECT_EQ(d.mPartsUsed, 7);
+        }
+    }
+}
+
+// The error of table row i by the transforms: the quotient H / W, its
+// minimum-phase part found by Spec2MinPhaseSpec3 and divided out, and the
+// measure on the residual's phase (4: regression, 2: phase differences).
+float errorByTransforms(EstimRdData const& d, int i, int n, int method)
+{
+    using Cplx = EstimRdData::Cplx;
+    auto const& H = d.mHarmSpec;
+    int const c = H.size();
+    EstimRdData::CplxVector R(c + 1), minPhase, w1, w3;
+    grelm::Container::GrelmVector<float> w2;
+    auto div = [](Cplx a, Cplx b) {
+        auto const z = std::complex<float>(a.re, a.im) / std::complex<float>(b.re, b.im);
+        return Cplx(z.real(), z.imag());
+    };
+    for (int k = 0; k < c; ++k)
+        R[k] = div(H[k], d.mTable(i, k));
+    R[c] = {std::hypot(R[c - 1].re, R[c - 1].im), 0.0f};
+    float const dc = std::hypot(R[0].re, R[0].im);
+    R[0] = {std::isfinite(dc) ? dc : std::hypot(R[1].re, R[1].im), 0.0f};
+    qvx_internal::Spec2MinPhaseSpec3(R, minPhase, w1, w2, w3);
+    std::vector<float> phi(static_cast<std::size_t>(n + 1));
+    for (int k = 0; k <= n; ++k) {
+        Cplx const r = div(R[k], minPhase[k]);
+        phi[static_cast<std::size_t>(k)] = std::atan2(r.im, r.re);
+    }
+    if (method == 2) {
+        std::complex<float> P(1.0f), Q(1.0f);
+        float sums[3] = {0, 0, 0};
+        auto r = [&](int k) { return std::polar(1.0f, phi[static_cast<std::size_t>(k)]); };
+        for (int k = 1; k < n; ++k) {
+            auto const D = r(k + 1) * r(k - 1) / (r(k) * r(k));
+            Q *= P;
+            P *= D;
+            sums[0] += std::norm(std::arg(D));
+            sums[1] += std::norm(std::arg(P));
+            sums[2] += std::norm(std::arg(Q));
+        }
+        sums[2] += std::norm(std::arg(Q * P));
+        return (sums[0] + sums[1] + sums[2]) / 3.0f / static_cast<float>(n - 1);
+    }
+    EstimRdData::FloatVector line(n + 1), unwrapped;
+    for (int k = 0; k <= n; ++k)
+        line[k] = phi[static_cast<std::size_t>(k)] - static_cast<float>(k) * phi[1];
+    grelm::sig_proc::unwrap(line, unwrapped);
+    double num = 0.0, den = 0.0;
+    for (int k = 0; k <= n; ++k) {
+        num += k * unwrapped[k];
+        den += k * k;
+    }
+    double err = 0.0;
+    for (int k = 0; k <= n; ++k)
+        err += std::pow(unwrapped[k] - num / den * k, 2);
+    return static_cast<float>(err / (n + 1));
+}
+
+TEST(EstimRdData, EveryGridCandidateScoresAsByTheTransforms)
+{
+    // Model frames at several shapes and levels, one far below the power
+    // floor, with and without formants, and a frame whose harmonics above the
+    // measured ones are silent (floored).
+    struct Case {
+        float Rd0, gain, f0;
+        int c, silentFrom;
+    } const cases[] = {
+        {1.0f, 1.0f, 0.0f, 24, 99}, {2.31f, 1.0f, 120.0f, 32, 99}, {0.6f, 1e-5f, 200.0f, 17, 99},
+        {1.4f, 1.0f, 150.0f, 40, 12},
+    };
+    for (int method : {4, 2}) {
+        for (auto const& c : cases) {
+            EstimRdData d(1024);
+            d.initParams(method == 2 ? "resmet 2, vit" : "vit");
+            d.mHarmSpec = harmonicSpectrum(c.Rd0, c.c, c.gain, c.f0);
+            for (int k = c.silentFrom; k < c.c; ++k)
+                d.mHarmSpec[k] = {0.0f, 0.0f};
+            d.getRdFromHarmonics(0.0, 0.01, 200.0f, 10);
+            auto const& obs = d.mObservations.back().second;
+            float const scale = 0.3f * 3.1415927f;
+            for (int i = 0; i < d.mGrid.mNumRd; ++i) {
+                float const expected = errorByTransforms(d, i, d.mPartsUsed, method);
+                float const fast = -obs[i] * scale * scale;
+                ASSERT_NEAR(fast, expected, 2e-4f + 2e-3f * expected)
+                    << "method " << method << " Rd0 " << c.Rd0 << " candidate " << i;
+            }
         }
     }
 }
