@@ -161,6 +161,13 @@ MessageKeyArguments const kMessageKeys[] = {
     {"resampler:changepitch2nc", "ff"},
     {"synthese:badffttype", ""},
     {"synthese:connectformaterror", ""},
+    {"synthese:nosynwinoverlap", ""},
+    {"synthese:nosynwinoverlap_unlocked", ""},
+    {"synthese:synwinoverflow", ""},
+    {"synthese:synwinoverflow_unlock", ""},
+    {"synthese:weaksynwinoverlap", ""},
+    {"synthese-util:nosynwinoverlap", "fi"},
+    {"synthese-util:nosynwinoverlap_unlocked", "fi"},
     {"envelope-warp:paramfileempty", ""},
     {"envelope-warp:incomplete_entry", ""},
     // The memory input channel.

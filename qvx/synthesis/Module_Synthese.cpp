@@ -15,12 +15,12 @@ namespace {
 
 constexpr double kUnsetPosition = -4.611686018427388e18;
 
-[[noreturn]] void missingStage(char const* stage)
+} // namespace
+
+void Module_Synthese::missingStage(char const* stage)
 {
     throw qvx_2_99_94::InternalError(std::string("Module_Synthese: ") + stage + " is not available\n", -1);
 }
-
-} // namespace
 
 grelm::Container::GrelmVectorDC<int> Module_Synthese::icpsChannelList(grelm::Container::GrelmVectorDC<int> list,
                                                                        double freq, int channelCount)
@@ -135,6 +135,9 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     if (in->mCode == 0x1000)
         throw qvx_2_99_94::ParameterError("<<Module_Synthese::connect()>>\n",
                                           LookupMessage("synthese:connectformaterror"), -1);
+    mMaxWinLen = 0;
+    for (int L : g.windowSizes[0])
+        mMaxWinLen = std::max(mMaxWinLen, L);
     mFFTSize = in->mBD.size() - 2;
     mBinWidth = mSampleRate / mFFTSize;
     mvOlaSignal.resize(mFFTSize);
@@ -166,12 +169,12 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     return in;
 }
 
-int Module_Synthese::run(bool) { missingStage("the overlap-add run loop"); }
-
 void Module_Synthese::reset()
 {
     while (!mFrameQueue.empty())
         mFrameQueue.pop_front();
+    while (!mSegQueue.empty())
+        mSegQueue.pop_front();
     mStartOffset = static_cast<int>(mGlobals->inputPosition);
     mFirstFrame = true;
     mFlushing = false;
@@ -181,6 +184,7 @@ void Module_Synthese::reset()
     mLastSinBin = 0;
     mRndState = -1;
     mvLastSinPhase.clear();
+    mvLastSinCplx.clear();
     mvPhaseWork.clear();
     mvBinWork.clear();
 }
@@ -189,8 +193,9 @@ int Module_Synthese::getWindowIndex(int length) const { return mGlobals->getWind
 
 void Module_Synthese::postProcessVUFShape(double)
 {
-    if (mRndSin > 0.f || mRndVoi > 0.f)
-        missingStage("sinusoid phase continuation (-rnd_sin, -rnd_voi)");
+    bool const kept = mShapeInv != 0 && (mShapeOverlapMethod == 1 || (mShapeOverlapMethod == 2 && mTransMode != 0));
+    if (!kept)
+        updateLastSinPhase();
 }
 
 Module* new_synthetiseur(Globals* globals, int channel)

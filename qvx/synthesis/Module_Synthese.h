@@ -13,6 +13,7 @@
 #include "grelm/GrelmVector.h"
 #include "grelm/GrelmVectorDC.h"
 #include "grelm/QVXQueue.h"
+#include "synthesis/SegInfo.h"
 #include "synthesis/SynthFrame.h"
 
 class Module_Synthese : public Module {
@@ -27,8 +28,15 @@ public:
     void reset() override;
 
     int getWindowIndex(int length) const;
-    // Continues the sinusoids' phases into unvoiced regions; without phase
-    // randomisation there is nothing to continue.
+    // Puts the current input frame on the output axis: its segments, its
+    // place and, unless it is skipped, its decoded block. 4 when the frame
+    // waits for a second pass, else 0.
+    int insert(bool inputEmpty, bool process);
+    void print_queue() const;
+    // Gives the stored sinusoid spectrum the phases that the synthesis produced.
+    void updateLastSinPhase();
+    // After a decoding: hands the produced phases to the stored sinusoid
+    // spectrum unless shape invariance keeps its own.
     void postProcessVUFShape(double hop);
 
     // The channels that synchronise phases across channels for a run of
@@ -49,6 +57,7 @@ public:
     bool mSynTransform = false;
     int mSynSub = 0;
     int mTimeMapCapacity = 20;
+    qvx_2_99_94::QVXQueue<SegInfo*> mSegQueue;
     int mTransMode = 0;
     int mPeakSlNumSlopes = 200;
     double mPeakSlMaxSlope = 5.0;
@@ -66,6 +75,10 @@ public:
     int mStartOffset = 0;
     int mOnePerInput = 1;
     FloatVector mvLastSinPhase;
+    FloatVector mvUnmappedWork1;
+    FloatVector mvAltAnaPhase;
+    grelm::Container::GrelmVectorDC<SynthFrame::Cplx> mvLastSinCplx;
+    double mLastVufGap = 0.0;
     FloatVector mvPhaseWork;
     grelm::Container::GrelmVector<int> mvBinWork;
     FloatVector mvOutPhase;
@@ -88,6 +101,30 @@ public:
     bool mRamp = false;
     float mRampStep = 0.0f;
     float mRampGain = 0.0f;
+
+private:
+    // A stage of later work was asked for: names it instead of skipping it.
+    [[noreturn]] static void missingStage(char const* stage);
+    int firstIntake(bool newInput);
+    void placeByTimeMap(DataFrame const& in, int L);
+    int steadyState(bool newInput);
+    // Emission limit: the last output sample that no frame still to come can reach.
+    long long emissionLimit() const;
+    // The segments of the next block, from the oldest; their count, and the block length (-1: none).
+    int takeSegments(long long limit, int& count) const;
+    void overlapAdd(int n);
+    void writeSamples(int n);
+    void mergeTimeMap(int count, int n);
+    [[noreturn]] void failFactorCapacity(DataFrame const& out) const;
+    [[noreturn]] void failOverlap(char const* lockedKey, char const* unlockedKey) const;
+    SynthFrame* takeFrame(int winSize, int frameSize);
+    SegInfo* takeSegment(FrameHeaderBase const& header);
+    void addSegments(DataFrame const& in, bool freqDomain, double dil, double pc, double dT, double X);
+    double meanDilate(DataFrame const& in, double sampleRate);
+
+    int mMaxWinLen = 0;
+    // Source times in samples and dilations for the mean dilation, kept to avoid allocating per frame.
+    grelm::Container::GrelmVector<double> mvTimeWork, mvDilWork;
 };
 
 // Allocates the module of a channel; an allocation failure becomes OutOfMemory.
