@@ -1,7 +1,6 @@
 #include "dsp/AudioFilePlayer.h"
 
 #include "audiofiles/AudioFileReader.h"
-#include "common/ConsoleLog.h"
 #include "common/Exception.h"
 #include "common/Exceptions.h"
 #include "common/StringFormatting.h"
@@ -17,13 +16,9 @@ namespace kvx {
 
 namespace {
 
-constexpr double fillLevelToRead = 97.0;
 constexpr double fillLevelToWake = 75.0;
 constexpr double fillReportStep = 2.0;
 constexpr double progressReportStep = 0.5;
-constexpr Thread::Milliseconds waitWhileReading{100.0};
-constexpr Thread::Milliseconds waitWhileFull{1000.0};
-constexpr Thread::Milliseconds stopTimeout{3000.0};
 
 // A lock the audio thread obtained with TryEnter, released however the scope ends.
 class AdoptedLock {
@@ -44,55 +39,22 @@ unsigned long clampBufferSize(unsigned long requested)
 
 } // namespace
 
-AudioFilePlayer::BufferingThread::BufferingThread(AudioFilePlayer& owner)
-    : Thread(String("kvx::AudioFilePlayer::BufferingThread")), player(owner)
-{
-}
-
-AudioFilePlayer::BufferingThread::~BufferingThread() = default;
-
-void AudioFilePlayer::BufferingThread::Run()
-{
-    while (!ThreadShouldExit()) {
-        player.openRequestedFiles();
-        player.logDiagnostics();
-        // Offline, the audio step reads what each block needs itself
-        // (waitForDisk); reading ahead would only spread the file over the
-        // whole ring, and writing fresh memory is what such a run pays most for.
-        if (!player.IsRenderingOffline() && player.ring.GetFillLevel() < fillLevelToRead) {
-            player.readSamplesFromDisk();
-            if (ThreadShouldExit())
-                break;
-            Wait(waitWhileReading);
-        } else {
-            Wait(waitWhileFull);
-        }
-    }
-    player.logDiagnostics();
-}
-
 AudioFilePlayer::AudioFilePlayer(unsigned int channels, unsigned long bufferSize)
     : AudioProcessorWithOscInAudioInterrupt(0, channels + 1),
       numChannels(channels),
-      ring(channels, clampBufferSize(bufferSize)),
-      bufferingThread(*this)
+      disk(diskOwner, channels, clampBufferSize(bufferSize))
 {
     destinations.Resize(channels);
     enterMatchedAddresses();
-    bufferingThread.StartThread();
+    disk.StartBuffering();
 }
 
 AudioFilePlayer::~AudioFilePlayer()
 {
-    bufferingThread.SignalThreadShouldExit();
+    disk.SignalBufferingToStop();
     playing.store(false);
     listeners.Clear();
-    // Cooperative: the thread finishes the read it is in. It is never
-    // cancelled, so the reader below is not destroyed under it.
-    bufferingThread.StopThread(stopTimeout);
-    ScopedLock const transport(transportLock);
-    ScopedLock const guard(readerLock);
-    reader.reset();
+    disk.StopBuffering();
 }
 
 void AudioFilePlayer::Stop() noexcept
@@ -112,8 +74,7 @@ void AudioFilePlayer::RemoveListener(Listener* listener)
 
 void AudioFilePlayer::setMaxBlockSize(unsigned int newMaxBlockSize)
 {
-    blockSizeForChecks.store(newMaxBlockSize);
-    bufferingThread.Notify();
+    disk.SetBlockSize(newMaxBlockSize);
 }
 
 std::unique_ptr<AudioFileReader> AudioFilePlayer::createReaderFor(File const& file)
@@ -136,110 +97,13 @@ bool AudioFilePlayer::onAudioStep() const noexcept
     return queueRunner.load() == std::this_thread::get_id();
 }
 
-void AudioFilePlayer::requestOpen(String const& name) noexcept
+void AudioFilePlayer::openRequested(String const& name)
 {
-    if (!openRequests.Push(name))
-        flagDiagnostic(openRequestLost);
-    bufferingThread.NotifyWithoutWaiting();
-}
-
-void AudioFilePlayer::openRequestedFiles()
-{
-    String name;
-    while (!bufferingThread.ThreadShouldExit() && openRequests.Pop(name)) {
-        try {
-            openFromMessage(name);
-        } catch (std::exception const& failure) {
-            SendError("when opening " + name.Quoted('"') + ". Reason: " + String(failure.what()));
-        }
-    }
-}
-
-// Disk side
-
-void AudioFilePlayer::readSamplesFromDisk()
-{
-    ScopedLock const guard(readerLock);
-    if (reader == nullptr)
-        return;
-
-    bool const looping = loop.load();
-    uint64_t const remaining = getRemainingSamplesInAudioFile();
-    // The segment is in the ring up to its last frame: the audio side stops
-    // there by the count, so nothing is left to do and nothing to report.
-    if (remaining == 0 && !looping)
-        return;
-
-    uint64_t budget = getNumSamplesToReadFromDisk(remaining, looping);
-    bool ok = true;
     try {
-        while (budget > 0) {
-            uint64_t available = getRemainingSamplesInAudioFile();
-            if (available == 0) {
-                // A loop continues with the segment's start, without a gap,
-                // also when the segment is shorter than one read.
-                if (!looping || segmentEnd == segmentStart)
-                    break;
-                diskPosition.store(segmentStart);
-                available = segmentEnd - segmentStart;
-            }
-            uint64_t fileFrame = diskPosition.load();
-            uint64_t const written = ring.Write(
-                std::min(budget, available),
-                [this, &fileFrame](AudioBufferBase<float>& samples, uint64_t ringFrame, uint64_t count) {
-                    bool const read = reader->ReadSamples(samples, ringFrame, count, fileFrame);
-                    fileFrame += count;
-                    return read;
-                },
-                ok);
-            if (written == 0)
-                break;
-            diskPosition.fetch_add(written);
-            budget -= written;
-        }
-    } catch (...) {
-        // Reading never throws; a failed allocation of the reader's own lists can.
-        ok = false;
+        openFromMessage(name);
+    } catch (std::exception const& failure) {
+        SendError("when opening " + name.Quoted('"') + ". Reason: " + String(failure.what()));
     }
-    if (!ok)
-        flagDiagnostic(readError);
-
-    reportFillLevel(ring.GetFillLevel());
-}
-
-uint64_t AudioFilePlayer::getRemainingSamplesInAudioFile()
-{
-    uint64_t const position = diskPosition.load();
-    if (position > segmentEnd) {
-        flagDiagnostic(remainingBug);
-        return 0;
-    }
-    return segmentEnd - position;
-}
-
-uint64_t AudioFilePlayer::getNumSamplesToReadFromDisk(uint64_t remaining, bool looping)
-{
-    uint64_t count = std::min(ring.GetNumFreeFrames(), maxFramesPerRead);
-    if (!looping)
-        count = std::min(count, remaining);
-    if (isReadingTooFast(looping)) {
-        flagDiagnostic(readingTooFast);
-        return 0;
-    }
-    return count;
-}
-
-// The frames the audio side has taken of the current pass, as the disk side
-// sees them, must match the play counter within ten blocks.
-bool AudioFilePlayer::isReadingTooFast(bool looping) const noexcept
-{
-    int64_t consumed = static_cast<int64_t>(diskPosition.load()) - static_cast<int64_t>(segmentStart) -
-                       static_cast<int64_t>(ring.GetNumHeldFrames());
-    int64_t const length = static_cast<int64_t>(segmentEnd - segmentStart);
-    if (looping && length > 0)
-        consumed = ((consumed % length) + length) % length;
-    int64_t const margin = 10 * static_cast<int64_t>(blockSizeForChecks.load());
-    return consumed - margin > static_cast<int64_t>(playCounter.load());
 }
 
 // Audio side
@@ -271,7 +135,8 @@ void AudioFilePlayer::Process(AudioBufferBase<float>& out)
         return;
     if (!playing.load()) {
         silenceChannels(out, 0, outputWasSilent);
-        writeConstantPosition(out, framesToMs(std::min(segmentStart + playCounter.load(), segmentEnd)));
+        uint64_t const position = std::min(disk.GetSegmentStart() + playCounter.load(), disk.GetSegmentEnd());
+        writeConstantPosition(out, framesToMs(position));
         return;
     }
     if (loop.load()) {
@@ -292,8 +157,8 @@ void AudioFilePlayer::Process(AudioBufferBase<float>& out)
     uint64_t const after = before + played;
     playCounter.store(after);
     playedTotal.fetch_add(played);
-    notifyMarkersInRange(segmentStart + before, segmentStart + after);
-    writePositionRamp(out, segmentStart + before, segmentStart + after);
+    notifyMarkersInRange(disk.GetSegmentStart() + before, disk.GetSegmentStart() + after);
+    writePositionRamp(out, disk.GetSegmentStart() + before, disk.GetSegmentStart() + after);
     reportProgressOfCounter(after, length);
 }
 
@@ -301,14 +166,14 @@ void AudioFilePlayer::Process(AudioBufferBase<float>& out)
 void AudioFilePlayer::endOfSegment(AudioBufferBase<float>& out)
 {
     out.Zero();
-    if (diskPosition.load() < segmentEnd)
-        flagDiagnostic(processBug1);
+    if (disk.GetDiskPosition() < disk.GetSegmentEnd())
+        disk.FlagDiagnostic(PlayerDiskStream::processBug1);
     uint64_t const length = segmentLength.load();
-    if (playCounter.load() > length + blockSizeForChecks.load())
-        flagDiagnostic(processBug3);
+    if (playCounter.load() > length + disk.GetBlockSize())
+        disk.FlagDiagnostic(PlayerDiskStream::processBug3);
     reportEndOfFile();
     playing.store(false);
-    writeConstantPosition(out, framesToMs(segmentEnd));
+    writeConstantPosition(out, framesToMs(disk.GetSegmentEnd()));
     reportProgressOfCounter(playCounter.load(), length);
 }
 
@@ -327,7 +192,7 @@ void AudioFilePlayer::playLooping(AudioBufferBase<float>& out, bool outputWasSil
     bool newPass = false;
     for (uint64_t left = played; left > 0 && length > 0;) {
         uint64_t const span = std::min(left, length - counter);
-        notifyMarkersInRange(segmentStart + counter, segmentStart + counter + span);
+        notifyMarkersInRange(disk.GetSegmentStart() + counter, disk.GetSegmentStart() + counter + span);
         counter += span;
         left -= span;
         if (counter == length) {
@@ -346,11 +211,11 @@ void AudioFilePlayer::playLooping(AudioBufferBase<float>& out, bool outputWasSil
 uint64_t AudioFilePlayer::getSamplesFromBuffer(AudioBufferBase<float>& out, uint64_t numFrames, bool outputWasSilent)
 {
     uint64_t const blockSize = out.GetNumSamples();
-    unsigned int const numPlayed = std::min({fileNumChannels, numChannels, out.GetNumChannels()});
+    unsigned int const numPlayed = std::min({disk.GetFileNumChannels(), numChannels, out.GetNumChannels()});
     for (unsigned int c = 0; c < numPlayed; ++c)
         destinations[c] = IsOutletConnected(c) ? out.GetWritePointer(c) : nullptr;
 
-    uint64_t const played = ring.Read(destinations.Data(), numPlayed, numFrames);
+    uint64_t const played = disk.Read(destinations.Data(), numPlayed, numFrames);
     // Frames the disk side has not delivered yet, and frames past the end of
     // the segment, are silence: never what the ring held a lap before.
     if (played < blockSize)
@@ -359,11 +224,11 @@ uint64_t AudioFilePlayer::getSamplesFromBuffer(AudioBufferBase<float>& out, uint
                 Array::Fill(destinations[c] + played, 0.0f, static_cast<unsigned long>(blockSize - played));
     silenceChannels(out, numPlayed, outputWasSilent);
 
-    double const level = ring.GetFillLevel();
+    double const level = disk.GetFillLevel();
     // Offline the buffering thread does not read: waking it would cost a
     // context switch every block.
     if (level <= fillLevelToWake && !IsRenderingOffline())
-        bufferingThread.NotifyWithoutWaiting();
+        disk.NotifyWithoutWaiting();
     reportFillLevel(level);
     return played;
 }
@@ -372,14 +237,14 @@ uint64_t AudioFilePlayer::getSamplesFromBuffer(AudioBufferBase<float>& out, uint
 // may be in, until the ring holds the block's frames or the disk has no more.
 void AudioFilePlayer::waitForDisk(uint64_t numFrames)
 {
-    for (uint64_t held = ring.GetNumHeldFrames(); held < numFrames;) {
+    for (uint64_t held = disk.GetNumHeldFrames(); held < numFrames;) {
         {
             // Both locks: neither side of the ring is moving.
-            ScopedLock const guard(readerLock);
-            ring.RestartIfEmpty();
+            ScopedLock const guard(disk.GetLock());
+            disk.RestartIfEmpty();
         }
-        readSamplesFromDisk();
-        uint64_t const now = ring.GetNumHeldFrames();
+        disk.ReadFromDisk();
+        uint64_t const now = disk.GetNumHeldFrames();
         if (now == held)
             return;
         held = now;
@@ -443,7 +308,7 @@ void AudioFilePlayer::writeLoopPositions(AudioBufferBase<float>& out, uint64_t f
     uint64_t const length = segmentLength.load();
     uint64_t counter = firstCount;
     for (uint64_t i = 0; i < out.GetNumSamples(); ++i) {
-        position[i] = framesToMs(segmentStart + counter);
+        position[i] = framesToMs(disk.GetSegmentStart() + counter);
         if (i < numPlayed && length > 0 && ++counter == length)
             counter = 0;
     }
@@ -460,13 +325,13 @@ float AudioFilePlayer::framesToMs(uint64_t frames) const noexcept
 bool AudioFilePlayer::trySetUpPendingSegment(AudioBufferBase<float>& out, bool outputWasSilent)
 {
     if (IsRenderingOffline())
-        readerLock.Enter();
-    else if (!readerLock.TryEnter()) {
+        disk.GetLock().Enter();
+    else if (!disk.GetLock().TryEnter()) {
         silenceChannels(out, 0, outputWasSilent);
         writeConstantPosition(out, lastPositionMs);
         return false;
     }
-    AdoptedLock const guard(readerLock);
+    AdoptedLock const guard(disk.GetLock());
     applyPendingSegment();
     return true;
 }
@@ -492,30 +357,30 @@ void AudioFilePlayer::PlayWhole()
 {
     playing.store(false);
     ScopedLock const transport(transportLock);
-    if (reader == nullptr)
+    if (disk.GetReader() == nullptr)
         throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
-    startSegment(0, fileLength, true);
+    startSegment(0, disk.GetFileLength(), true);
 }
 
 void AudioFilePlayer::Seek(double ms)
 {
     playing.store(false);
     ScopedLock const transport(transportLock);
-    if (reader == nullptr)
+    if (disk.GetReader() == nullptr)
         throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
     double const start = std::max(0.0, ms);
     if (start == 0.0) {
         PlayWhole();
         return;
     }
-    playFrom(msToFrame(start), fileLength);
+    playFrom(msToFrame(start), disk.GetFileLength());
 }
 
 void AudioFilePlayer::Seek(double ms1, double ms2)
 {
     playing.store(false);
     ScopedLock const transport(transportLock);
-    if (reader == nullptr)
+    if (disk.GetReader() == nullptr)
         throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
     uint64_t const frame1 = msToFrame(std::max(0.0, ms1));
     uint64_t const frame2 = msToFrame(std::max(0.0, ms2));
@@ -553,9 +418,9 @@ void AudioFilePlayer::SeekMarker(String const& label)
 template <typename Matches>
 bool AudioFilePlayer::findMarker(Matches&& matches, uint64_t& position) const
 {
-    if (reader == nullptr)
+    if (disk.GetReader() == nullptr)
         throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
-    AudioFilesMetadata const& metadata = reader->GetMetadata();
+    AudioFilesMetadata const& metadata = disk.GetReader()->GetMetadata();
     if (metadata.GetNumMarkers() == 0)
         throw Exception(String("there is no marker"), sourceLocation(__LINE__, __PRETTY_FUNCTION__), true, false);
     for (size_t i = 0; i < metadata.GetNumMarkers(); ++i) {
@@ -576,7 +441,7 @@ void AudioFilePlayer::seekToMarkerAt(uint64_t position)
         PlayWhole();
         return;
     }
-    playFrom(std::min(position, fileLength), fileLength);
+    playFrom(std::min(position, disk.GetFileLength()), disk.GetFileLength());
 }
 
 void AudioFilePlayer::playFrom(uint64_t firstFrame, uint64_t endFrame)
@@ -593,41 +458,28 @@ void AudioFilePlayer::startSegment(uint64_t firstFrame, uint64_t endFrame, bool 
 {
     pending = PendingSegment{firstFrame, endFrame, wholeFile, true};
     if (onAudioStep() && !IsRenderingOffline()) {
-        if (readerLock.TryEnter()) {
-            AdoptedLock const guard(readerLock);
+        if (disk.GetLock().TryEnter()) {
+            AdoptedLock const guard(disk.GetLock());
             applyPendingSegment();
         }
         reportProgress(0.0, true);
-        bufferingThread.NotifyWithoutWaiting();
+        disk.NotifyWithoutWaiting();
         playing.store(true);
         return;
     }
     {
-        ScopedLock const guard(readerLock);
+        ScopedLock const guard(disk.GetLock());
         applyPendingSegment();
     }
     reportProgress(0.0, true);
-    readSamplesFromDisk();
+    disk.ReadFromDisk();
     playing.store(true);
 }
 
 void AudioFilePlayer::applyPendingSegment()
 {
     pending.waiting = false;
-    if (diskPosition.load() > segmentEnd)
-        flagDiagnostic(remainingBug);
-    // Frames read from frame 0 into ring index 0 on, never overwritten and
-    // never mixed with a loop's second pass, can be played again.
-    bool const keepPrefetched = pending.wholeFile && !ring.HasWrapped() && segmentStart == 0 &&
-                                diskPosition.load() == ring.GetWriteIndex();
-    if (keepPrefetched) {
-        ring.RewindToStart();
-    } else {
-        ring.Reset();
-        diskPosition.store(pending.first);
-    }
-    segmentStart = pending.first;
-    segmentEnd = pending.end;
+    disk.SetSegment(pending.first, pending.end, pending.wholeFile);
     segmentLength.store(pending.end - pending.first);
     playCounter.store(0);
     if (pending.wholeFile)
@@ -639,8 +491,8 @@ uint64_t AudioFilePlayer::msToFrame(double ms) const noexcept
 {
     double const frame = std::trunc(ms * 0.001 * GetSamplerate());
     // Also catches infinities, before the conversion could overflow.
-    if (!(frame < static_cast<double>(fileLength)))
-        return fileLength;
+    if (!(frame < static_cast<double>(disk.GetFileLength())))
+        return disk.GetFileLength();
     return static_cast<uint64_t>(frame);
 }
 
@@ -673,25 +525,9 @@ void AudioFilePlayer::OpenAudioFile(File const& file)
     double const fileRate = opened->GetSamplerate();
     {
         ScopedLock const transport(transportLock);
-        ScopedLock const guard(readerLock);
-        ring.GrowToChannels(opened->GetNumChannels());
-
-        playing.store(false);
-        ring.Reset();
-        diskPosition.store(0);
-        playCounter.store(0);
-        playedTotal.store(0);
-        lastProgress = 0.0;
-        pending.waiting = false;
-        fileLength = opened->GetLengthInSamples();
-        fileNumChannels = opened->GetNumChannels();
-        reader.swap(opened);
-        fileName = std::move(newName);
-        markers.SwapWith(newMarkers);
-        metadataDump.swap(newDump);
-        segmentStart = 0;
-        segmentEnd = fileLength;
-        segmentLength.store(0);
+        ScopedLock const guard(disk.GetLock());
+        disk.SwapReader(opened, std::move(newName));
+        resetTransport(newDump, newMarkers);
     }
     // The previous reader, now in opened, closes its file outside the locks.
     opened.reset();
@@ -701,7 +537,7 @@ void AudioFilePlayer::OpenAudioFile(File const& file)
                     StringFormatting::MakeHumanReadableSamplerate(fileRate) + ")" +
                     " differs from the host current samplerate " + " (" +
                     StringFormatting::MakeHumanReadableSamplerate(GetSamplerate()) + ")");
-    bufferingThread.Notify();
+    disk.Notify();
     dumpMetadata();
 }
 
@@ -713,24 +549,22 @@ void AudioFilePlayer::closeAudioFile()
     std::shared_ptr<OscBundle const> noDump;
     {
         ScopedLock const transport(transportLock);
-        ScopedLock const guard(readerLock);
-        playing.store(false);
-        pending.waiting = false;
-        ring.Reset();
-        reader.swap(closed);
-        fileName = String();
-        fileLength = 0;
-        fileNumChannels = 0;
-        diskPosition.store(0);
-        segmentStart = 0;
-        segmentEnd = 0;
-        segmentLength.store(0);
-        playCounter.store(0);
-        playedTotal.store(0);
-        lastProgress = 0.0;
-        markers.SwapWith(noMarkers);
-        metadataDump.swap(noDump);
+        ScopedLock const guard(disk.GetLock());
+        disk.SwapReader(closed, String());
+        resetTransport(noDump, noMarkers);
     }
+}
+
+void AudioFilePlayer::resetTransport(std::shared_ptr<OscBundle const>& dump, PlayerMarkerReports& newMarkers) noexcept
+{
+    playing.store(false);
+    pending.waiting = false;
+    segmentLength.store(0);
+    playCounter.store(0);
+    playedTotal.store(0);
+    lastProgress = 0.0;
+    markers.SwapWith(newMarkers);
+    metadataDump.swap(dump);
 }
 
 // Reports
@@ -744,7 +578,7 @@ void AudioFilePlayer::callListeners(Call&& call) noexcept
         } catch (...) {
             // A report must not undo the step that made it, least of all on the
             // audio thread; the buffering thread logs it.
-            flagDiagnostic(listenerError);
+            disk.FlagDiagnostic(PlayerDiskStream::listenerError);
         }
     });
 }
@@ -787,38 +621,6 @@ void AudioFilePlayer::sendToDump(std::shared_ptr<OscBundle const> const& bundle)
 void AudioFilePlayer::sendToDump(OscAddressPattern const& address, float value)
 {
     callListeners([&address, value](Listener& listener) { listener.NumberForDump(address, value); });
-}
-
-void AudioFilePlayer::flagDiagnostic(Diagnostic diagnostic) noexcept
-{
-    diagnostics.fetch_or(diagnostic);
-}
-
-void AudioFilePlayer::logDiagnostics()
-{
-    uint32_t const flagged = diagnostics.exchange(0);
-    if (flagged == 0)
-        return;
-    if (flagged & remainingBug)
-        ConsoleLog::Print(String("AudioFilePlayer::getRemainingSamplesInAudioFile() : bug ? "));
-    if (flagged & readingTooFast)
-        ConsoleLog::Print(String("AudioFilePlayer::getNumSamplesToReadFromDisk() : too fast ? "));
-    if (flagged & processBug1)
-        ConsoleLog::Print(String("AudioFilePlayer::Process bug 1 ?"));
-    if (flagged & processBug3)
-        ConsoleLog::Print(String("AudioFilePlayer::Process bug 3 ?"));
-    if (flagged & readError) {
-        String name;
-        {
-            ScopedLock const guard(readerLock);
-            name = fileName;
-        }
-        ConsoleLog::Print("AudioFilePlayer::readSamplesFromDisk() Error reading samples in " + name);
-    }
-    if (flagged & listenerError)
-        ConsoleLog::Print(String("AudioFilePlayer: a listener raised an exception"));
-    if (flagged & openRequestLost)
-        ConsoleLog::Print(String("AudioFilePlayer: a file to open was dropped (name too long, or too many at once)"));
 }
 
 } // namespace kvx

@@ -5,12 +5,10 @@
 #include "common/StringArray.h"
 #include "concurrency/ConcurrentListenerList.h"
 #include "concurrency/CriticalSection.h"
-#include "concurrency/Thread.h"
 #include "containers/Vector.h"
 #include "dsp/AudioProcessorWithOscInAudioInterrupt.h"
 #include "dsp/PlayerMarkerReports.h"
-#include "dsp/PlayerOpenRequests.h"
-#include "dsp/PlayerRingBuffer.h"
+#include "dsp/PlayerDiskStream.h"
 #include "osc/MaxMspDocumentation.h"
 
 #include <atomic>
@@ -26,22 +24,22 @@ class AudioFilesMetadata;
 class File;
 
 // Plays one sound file at a time from disk: one output per channel and one
-// that carries the playback position in milliseconds. A thread of its own
-// keeps a ring of frames filled from the file; the audio thread copies blocks
-// out of it. Only starting and seeking read from disk on the calling thread
-// (one read of at most 4096 frames, so that the next block has frames), and,
-// when the host renders offline, the audio step whose frames the buffering
-// thread has not delivered yet.
+// that carries the playback position in milliseconds. Its disk side
+// (PlayerDiskStream) keeps a ring of frames filled from the file on a thread of
+// its own; the audio thread copies blocks out of it. Only starting and seeking
+// read from disk on the calling thread (one read of at most 4096 frames, so
+// that the next block has frames), and, when the host renders offline, the
+// audio step whose frames the buffering thread has not delivered yet.
 //
-// Locks: the transport lock guards what the audio step uses (segment, read
-// side, play counter, the marker reports) and is held by open, start and seek;
-// the audio thread only tries it and plays silence for a block when a control
-// operation on another thread holds it. The reader lock guards the reader, the
-// write side and the disk position; the buffering thread takes it for each
-// read, and takes the transport lock only to open a file the audio step asked
-// for, never while it reads. Order: transport, then reader. The
-// reader and the file's facts change only under both, so that holding either
-// is enough to read them.
+// This class is the transport. Its lock guards what the audio step uses
+// (segment, read side, play counter, the marker reports) and is held by open,
+// start and seek; the audio thread only tries it and plays silence for a
+// block when a control operation on another thread holds it. The disk side's
+// own lock, the reader lock, guards the reader, the write side and the disk
+// position; the buffering thread takes it for each read, and takes the
+// transport lock only to open a file the audio step asked for, never while
+// it reads. Order: transport, then reader. The reader and the file's facts
+// change only under both, so that holding either is enough to read them.
 //
 // Messages the audio step runs (those queued while DSP runs) never wait and
 // never touch the disk: a start or seek only tries the reader lock, and when
@@ -78,20 +76,9 @@ public:
         virtual void NumberForDump(OscAddressPattern const& address, float value);
     };
 
-    // Keeps the ring filled from disk.
-    class BufferingThread : public Thread {
-    public:
-        explicit BufferingThread(AudioFilePlayer& owner);
-        ~BufferingThread() override;
-        void Run() override;
-
-    private:
-        AudioFilePlayer& player;
-    };
-
     static constexpr unsigned long minBufferSize = 192000;
     static constexpr unsigned long maxBufferSize = 2880000;
-    static constexpr uint64_t maxFramesPerRead = 4096;
+    static constexpr uint64_t maxFramesPerRead = PlayerDiskStream::maxFramesPerRead;
 
     // bufferSize (frames per channel) is kept within 192000 to 2880000. Starts
     // the buffering thread.
@@ -134,7 +121,7 @@ public:
 
     unsigned int GetNumChannels() const noexcept { return numChannels; }
     // Frames per channel of the ring.
-    uint64_t GetBufferSize() const noexcept { return ring.GetCapacity(); }
+    uint64_t GetBufferSize() const noexcept { return disk.GetCapacity(); }
     bool IsPlaying() const noexcept { return playing.load(); }
     bool IsLooping() const noexcept { return loop.load(); }
 
@@ -150,24 +137,12 @@ protected:
     // The disk step: one read of at most 4096 frames into the ring, then the
     // fill report. Run by the buffering thread and, as the prefill, by start
     // and seek.
-    void readSamplesFromDisk();
-    // On the buffering thread: opens what the audio step asked for.
-    void openRequestedFiles();
+    void readSamplesFromDisk() { disk.ReadFromDisk(); }
     // Sends the metadata dump to the listeners. Throws "No open file".
     void dumpMetadata();
     static std::shared_ptr<OscBundle const> makeMetadataDump(String const& name, AudioFilesMetadata const& metadata);
 
 private:
-    enum Diagnostic : uint32_t {
-        remainingBug = 1,
-        readingTooFast = 2,
-        processBug1 = 4,
-        processBug3 = 8,
-        readError = 16,
-        listenerError = 32,
-        openRequestLost = 64,
-    };
-
     // A segment to play from its start: the reader lock is needed to set it up.
     struct PendingSegment {
         uint64_t first = 0;
@@ -176,10 +151,25 @@ private:
         bool waiting = false;
     };
 
-    // Disk side, under the reader lock.
-    uint64_t getRemainingSamplesInAudioFile();
-    uint64_t getNumSamplesToReadFromDisk(uint64_t remaining, bool looping);
-    bool isReadingTooFast(bool looping) const noexcept;
+    // The transport as its disk side sees it. A member of its own, so that
+    // the buffering thread never calls through the player's own virtual
+    // table, which a subclass's constructor and destructor rewrite while the
+    // thread runs.
+    class DiskOwner final : public PlayerDiskStream::Owner {
+    public:
+        explicit DiskOwner(AudioFilePlayer& transport) noexcept : player(transport) {}
+        bool ReadsAhead() const noexcept override { return !player.IsRenderingOffline(); }
+        bool LoopsSegment() const noexcept override { return player.loop.load(); }
+        uint64_t FramesPlayedOfPass() const noexcept override { return player.playCounter.load(); }
+        void FillLevelRead(double percent) override { player.reportFillLevel(percent); }
+        void OpenRequested(String const& name) override { player.openRequested(name); }
+
+    private:
+        AudioFilePlayer& player;
+    };
+
+    // On the buffering thread: opens a file the audio step asked for.
+    void openRequested(String const& name);
 
     // Audio side, under the transport lock.
     uint64_t getSamplesFromBuffer(AudioBufferBase<float>& out, uint64_t numFrames, bool outputWasSilent);
@@ -204,10 +194,11 @@ private:
     bool trySetUpPendingSegment(AudioBufferBase<float>& out, bool outputWasSilent);
     // While the audio step runs queued messages on this thread.
     bool onAudioStep() const noexcept;
-    void requestOpen(String const& name) noexcept;
     void resume();
     void switchPlayback();
     void closeAudioFile();
+    // With both locks held: the transport's state of a file just opened or closed.
+    void resetTransport(std::shared_ptr<OscBundle const>& dump, PlayerMarkerReports& newMarkers) noexcept;
     uint64_t msToFrame(double ms) const noexcept;
     void openFromMessage(String const& name);
     void seekToMarkerAt(uint64_t position);
@@ -225,32 +216,15 @@ private:
     template <typename Call>
     void callListeners(Call&& call) noexcept;
 
-    void flagDiagnostic(Diagnostic diagnostic) noexcept;
-    // On the buffering thread: the log is no place for the audio thread.
-    void logDiagnostics();
-
     static void enterMatchedAddresses();
     // The transport's exceptions carry the player's own source name.
     static SourceLineInfo sourceLocation(unsigned long line, char const* function);
     [[noreturn]] static void throwNoOpenFile(unsigned long line, char const* function);
 
     unsigned int const numChannels;
-    PlayerRingBuffer ring;
-
-    // Reader lock.
-    std::unique_ptr<AudioFileReader> reader;
-    String fileName;
-    uint64_t fileLength = 0;
-    unsigned int fileNumChannels = 0;
-
-    // Written under both locks; read under either.
-    uint64_t segmentStart = 0;
-    uint64_t segmentEnd = 0;
-    std::atomic<uint64_t> segmentLength{0};
-    // Reader lock to write; the audio side checks it at the end of a segment.
-    std::atomic<uint64_t> diskPosition{0};
 
     // Transport lock; atomic where a reader goes without it.
+    std::atomic<uint64_t> segmentLength{0};
     PendingSegment pending;
     std::atomic<uint64_t> playCounter{0};
     std::atomic<uint64_t> playedTotal{0};
@@ -267,17 +241,16 @@ private:
     std::atomic<bool> playing{false};
     std::atomic<bool> loop{false};
     std::atomic<double> lastFillLevel{0.0};
-    std::atomic<unsigned int> blockSizeForChecks{512};
-    std::atomic<uint32_t> diagnostics{0};
 
     // The thread running the audio step's queued messages, while it does.
     std::atomic<std::thread::id> queueRunner{};
-    PlayerOpenRequests openRequests;
 
     ConcurrentListenerList<Listener> listeners;
     CriticalSection transportLock;
-    CriticalSection readerLock;
-    BufferingThread bufferingThread;
+    DiskOwner diskOwner{*this};
+    // Its thread calls the transport: it starts at the end of the constructor
+    // and stops at the start of the destructor.
+    PlayerDiskStream disk;
 };
 
 } // namespace kvx

@@ -132,7 +132,7 @@ bool AudioFilePlayer::ProcessMessage(OscMessage const& message, MessageFlag cons
             continue;
         if (message.CheckArgumentsFormat("s", true)) {
             if (onAudioStep() && !IsRenderingOffline())
-                requestOpen(message[0].GetString());
+                disk.RequestOpen(message[0].GetString());
             else
                 openFromMessage(message[0].GetString());
             handled = true;
@@ -259,25 +259,25 @@ void AudioFilePlayer::dumpMetadata()
 OscBundle AudioFilePlayer::getStateAsOscBundle() const
 {
     OscBundle state;
-    ScopedLock const guard(readerLock);
-    state.AddMessage("/filename", fileName);
+    ScopedLock const guard(disk.GetLock());
+    state.AddMessage("/filename", disk.GetFileName());
     state.AddMessage("/loop", loop.load());
-    if (fileName.IsNotEmpty()) {
-        state.AddMessage("/channel/number", fileNumChannels);
-        state.AddMessage("/length", reader->GetLengthInMilliseconds());
+    if (disk.GetFileName().IsNotEmpty()) {
+        state.AddMessage("/channel/number", disk.GetFileNumChannels());
+        state.AddMessage("/length", disk.GetReader()->GetLengthInMilliseconds());
     }
     return state;
 }
 
 void AudioFilePlayer::PrintInfos(std::ostream& stream) const
 {
-    ScopedLock const guard(readerLock);
-    if (reader == nullptr) {
+    ScopedLock const guard(disk.GetLock());
+    if (disk.GetReader() == nullptr) {
         stream << "no audio file";
         return;
     }
-    File const file(fileName);
-    stream << file.GetFullPathName() << String::NewLine() << "(" << reader->GetMetadata().ToString() << ", "
+    File const file(disk.GetFileName());
+    stream << file.GetFullPathName() << String::NewLine() << "(" << disk.GetReader()->GetMetadata().ToString() << ", "
            << file.GetHumanReadableSize() << ")";
 }
 

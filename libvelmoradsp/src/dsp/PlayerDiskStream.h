@@ -1,0 +1,155 @@
+#pragma once
+
+#include "common/String.h"
+#include "concurrency/CriticalSection.h"
+#include "concurrency/Thread.h"
+#include "dsp/PlayerOpenRequests.h"
+#include "dsp/PlayerRingBuffer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace kvx {
+
+class AudioFileReader;
+
+// The player's disk side: the reader of the current file, the ring it fills
+// and the thread that keeps the ring filled. Everything here is guarded by
+// one lock, the reader lock (GetLock): the buffering thread takes it for each
+// read, and whoever holds it has the disk side stopped. The transport that
+// owns the stream (AudioFilePlayer) holds its own lock first when it takes
+// this one, and is the only one to change the file and the segment, always
+// under both; holding either is then enough to read them.
+//
+// The ring's read side belongs to the transport: the audio step copies
+// frames out of it under the transport lock only.
+class PlayerDiskStream {
+public:
+    // What the disk side asks of the transport that owns it.
+    class Owner {
+    public:
+        virtual ~Owner() = default;
+        // False while the host renders offline: the audio step then reads
+        // what each block needs itself.
+        virtual bool ReadsAhead() const noexcept = 0;
+        virtual bool LoopsSegment() const noexcept = 0;
+        // Frames played of the current pass over the segment.
+        virtual uint64_t FramesPlayedOfPass() const noexcept = 0;
+        // After each disk step, on the thread that ran it.
+        virtual void FillLevelRead(double percent) = 0;
+        // On the buffering thread: a name the audio step asked to open.
+        virtual void OpenRequested(String const& name) = 0;
+    };
+
+    // Faults seen where nothing may be logged, logged by the buffering thread.
+    enum Diagnostic : uint32_t {
+        remainingBug = 1,
+        readingTooFast = 2,
+        processBug1 = 4,
+        processBug3 = 8,
+        readError = 16,
+        listenerError = 32,
+        openRequestLost = 64,
+    };
+
+    static constexpr uint64_t maxFramesPerRead = 4096;
+
+    PlayerDiskStream(Owner& owner, unsigned int numChannels, uint64_t capacity);
+    // Stops the buffering thread and waits for it before the reader goes.
+    ~PlayerDiskStream();
+
+    PlayerDiskStream(PlayerDiskStream const&) = delete;
+    PlayerDiskStream& operator=(PlayerDiskStream const&) = delete;
+
+    // The buffering thread calls the owner: it starts once the owner is whole,
+    // and stops before the owner's members go.
+    void StartBuffering();
+    void SignalBufferingToStop() noexcept;
+    void StopBuffering();
+
+    CriticalSection const& GetLock() const noexcept { return readerLock; }
+
+    // Wakes the buffering thread; the second never waits, for the audio thread.
+    void Notify() const;
+    void NotifyWithoutWaiting() const noexcept;
+    // Audio step: hands the name to the buffering thread, which opens it.
+    void RequestOpen(String const& name) noexcept;
+    void SetBlockSize(unsigned int blockSize);
+    unsigned int GetBlockSize() const noexcept { return blockSizeForChecks.load(); }
+
+    // The disk step: one read of at most 4096 frames into the ring, then the
+    // fill report. Takes the lock.
+    void ReadFromDisk();
+
+    // Read side of the ring.
+    uint64_t GetCapacity() const noexcept { return ring.GetCapacity(); }
+    uint64_t GetNumHeldFrames() const noexcept { return ring.GetNumHeldFrames(); }
+    double GetFillLevel() const noexcept { return ring.GetFillLevel(); }
+    uint64_t Read(float* const* destinations, unsigned int numDestinations, uint64_t numFrames) noexcept
+    {
+        return ring.Read(destinations, numDestinations, numFrames);
+    }
+
+    // With the lock held.
+    void RestartIfEmpty() noexcept { ring.RestartIfEmpty(); }
+    // Plays first to end next; a whole file keeps the frames already read
+    // from its start when the ring still holds them.
+    void SetSegment(uint64_t first, uint64_t end, bool wholeFile) noexcept;
+    // Makes the reader (null for none) the current one, at its start, and
+    // hands the previous one back in its place. Throws the buffer's
+    // exception, with nothing changed, when the ring cannot grow to the
+    // reader's channels.
+    void SwapReader(std::unique_ptr<AudioFileReader>& other, String name);
+
+    // With either lock held.
+    AudioFileReader const* GetReader() const noexcept { return reader.get(); }
+    String const& GetFileName() const noexcept { return fileName; }
+    uint64_t GetFileLength() const noexcept { return fileLength; }
+    unsigned int GetFileNumChannels() const noexcept { return fileNumChannels; }
+    uint64_t GetSegmentStart() const noexcept { return segmentStart; }
+    uint64_t GetSegmentEnd() const noexcept { return segmentEnd; }
+    uint64_t GetDiskPosition() const noexcept { return diskPosition.load(); }
+
+    void FlagDiagnostic(Diagnostic diagnostic) noexcept { diagnostics.fetch_or(diagnostic); }
+
+private:
+    // Keeps the ring filled from disk.
+    class BufferingThread : public Thread {
+    public:
+        explicit BufferingThread(PlayerDiskStream& owner);
+        ~BufferingThread() override;
+        void Run() override;
+
+    private:
+        PlayerDiskStream& stream;
+    };
+
+    void openRequestedFiles();
+    uint64_t getRemainingSamplesInAudioFile();
+    uint64_t getNumSamplesToReadFromDisk(uint64_t remaining, bool looping);
+    bool isReadingTooFast(bool looping) const noexcept;
+    // On the buffering thread: the log is no place for the audio thread.
+    void logDiagnostics();
+
+    Owner& owner;
+    PlayerRingBuffer ring;
+
+    std::unique_ptr<AudioFileReader> reader;
+    String fileName;
+    uint64_t fileLength = 0;
+    unsigned int fileNumChannels = 0;
+    uint64_t segmentStart = 0;
+    uint64_t segmentEnd = 0;
+    // The audio side checks it at the end of a segment, without the lock.
+    std::atomic<uint64_t> diskPosition{0};
+
+    std::atomic<unsigned int> blockSizeForChecks{512};
+    std::atomic<uint32_t> diagnostics{0};
+    PlayerOpenRequests openRequests;
+
+    CriticalSection readerLock;
+    BufferingThread bufferingThread;
+};
+
+} // namespace kvx
