@@ -13,7 +13,7 @@ namespace kvx {
 
 AudioFileReader::~AudioFileReader() = default;
 
-std::unique_ptr<AudioFileReader> AudioFileReader::CreateReaderFor(File const& file)
+std::unique_ptr<AudioFileReader> AudioFileReader::CreateReaderFor(File const& file, InterleavedSampleData::Mapping mapping)
 {
     if (file.IsEmpty())
         return nullptr;
@@ -35,9 +35,9 @@ std::unique_ptr<AudioFileReader> AudioFileReader::CreateReaderFor(File const& fi
     // A reader's own refusal passes out unchanged: no other reader is tried.
     std::unique_ptr<AudioFileReader> reader;
     if (type == aiffFileType)
-        reader = std::make_unique<AiffFileReader>(std::move(input), InterleavedSampleData::Mapping::whenPossible);
+        reader = std::make_unique<AiffFileReader>(std::move(input), mapping);
     else if (type == wavFileType)
-        reader = std::make_unique<WavFileReader>(std::move(input), InterleavedSampleData::Mapping::whenPossible);
+        reader = std::make_unique<WavFileReader>(std::move(input), mapping);
     else {
         // These readers open the file their own way.
         input.reset();

@@ -3,6 +3,7 @@
 #include "audiofiles/AudioData.h"
 #include "audiofiles/AudioFilesManager.h"
 #include "audiofiles/DeinterleavingKernels.h"
+#include "audiofiles/InterleavedSampleData.h"
 #include "containers/Vector.h"
 
 #include <algorithm>
@@ -28,8 +29,10 @@ public:
     // The reader of the first kind that accepts the file (AIFF, WAVE, MP3,
     // then the system's audio-file service), null for an empty path. Throws NoSuchFile for a missing file, the
     // reader's own exception for a damaged header, and "File ... is not a
-    // valid audio file." when no reader gives usable metadata.
-    static std::unique_ptr<AudioFileReader> CreateReaderFor(File const& file);
+    // valid audio file." when no reader gives usable metadata. The mapping
+    // applies to the AIFF and WAVE readers.
+    static std::unique_ptr<AudioFileReader> CreateReaderFor(
+        File const& file, InterleavedSampleData::Mapping mapping = InterleavedSampleData::Mapping::whenPossible);
 
     // numSamples frames from fileStartSample into the buffer's first channels
     // from destStartSample on. False when the buffer is too short or has fewer

@@ -77,9 +77,13 @@ void AudioFilePlayer::setMaxBlockSize(unsigned int newMaxBlockSize)
     disk.SetBlockSize(newMaxBlockSize);
 }
 
+// Plain reads: the player streams each byte once, through a staging buffer
+// that stays in the cache, while a map costs the system a fault for every
+// page of the file the first time it is touched (several times the cost of
+// the read's copy on a virtual machine).
 std::unique_ptr<AudioFileReader> AudioFilePlayer::createReaderFor(File const& file)
 {
-    return AudioFileReader::CreateReaderFor(file);
+    return AudioFileReader::CreateReaderFor(file, InterleavedSampleData::Mapping::never);
 }
 
 SourceLineInfo AudioFilePlayer::sourceLocation(unsigned long line, char const* function)
