@@ -121,6 +121,16 @@ public:
     // analysis; its caller, the envelope modification stage, sits above both.
     void calcEnvelope(AnaFrame* frame, VectorDC<float>& env, VectorDC<float>& envPhase);
     Position afpProcessPeaks();
+    // The peak stage's branches for one frame.
+    void processPeaksTimeDomain(AnaFrame* frame);
+    void processPeaksFrequencyDomain(AnaFrame* frame);
+    void extractPeaks(AnaFrame* frame);
+    // Refers the frame's complex spectrum to the window centre, once.
+    void centreSpectrum(AnaFrame* frame);
+    // The track's peak estimator for the frame's window length.
+    PeakSLInfo2<float> const* peakEstimator(AnaFrame const* frame);
+    // The frame's mean dilation of its transposition curve.
+    double meanDilation(AnaFrame const* frame);
     float getVufFromSinuoids2(AnaFrame* frame, int firstBin, double& state);
     void getTDBands();
     void getTDHarmBands();
@@ -278,6 +288,9 @@ public:
     // Phases of the previous frame and their change, for the peak stage.
     Vector<float> mPhaseMem;
     Vector<float> mPhaseChangeMem;
+    // The frame's curve times in samples and its transposition factors.
+    Vector<double> mDilateTimes;
+    Vector<double> mDilateValues;
 
     // --- sinusoid thresholds
     Vector<float> mvNoiseNBDProb;
@@ -309,6 +322,10 @@ private:
 
 // The analysis module with its Fft method for one channel and track.
 Module_Analyseur* new_fft(ParametresAnalyseur* params, Globals* globals, int channel, int track);
+
+// Revisions of the peak stage's source unit.
+char const* version_analyse_peakmod_fft();
+char const* version_peakmod_sinas();
 
 // The catalogue text of a representation code.
 char const* getCodeName(CodeE code);

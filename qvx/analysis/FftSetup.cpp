@@ -9,6 +9,7 @@
 #include "analysis/Fft.h"
 #include "analysis/Fft_Module.h"
 #include "analysis/Module_Analyseur.h"
+#include "analysis/PeakEstimators.h"
 #include "analysis/RunSlots.h"
 #include "fft/FftTransforms.h"
 #include "fft/libfft.h"
@@ -359,11 +360,11 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
     if (!(mPeakModelRequest && !peakUsers))
         mPeakProc->setSize(n, mSampleRate);
     // 7. The track's peak estimators are built once, by the first channel to connect.
-    if (mPeakModelRequest || (mixing && mUseResidual) || mTranspositionMode != 0 || envNeedSinPeakModels(mEnvProc)) {
-        std::lock_guard<std::mutex> const lock(g.windowMutex[tr]);
-        if (g.peakInfos[tr].empty() || !g.peakInfos[tr][0])
-            missingStage("PeakSLInfo2");
-    }
+    if (mPeakModelRequest || (mixing && mUseResidual) || mTranspositionMode != 0 || envNeedSinPeakModels(mEnvProc))
+        bindPeakEstimators(g, tr, n, mSlopeCount, mMaxSlope, mSlopeOversampling);
+    // Room for a frame's curve points, so that the peak stage allocates nothing.
+    mDilateTimes.reserve(64);
+    mDilateValues.reserve(64);
     // 9.
     mIcpsBins = (mIcpsFreq > 0.0 && g.channels == 2 && !g.crossChannelOff)
                     ? std::min(static_cast<int>(std::nearbyint(mIcpsFreq * n / mSampleRate)), half) + 1

@@ -1,6 +1,6 @@
 // The stages that later parts of the analysis build: transient
 // classification and detection, cross-channel synchronisation, the
-// voiced/unvoiced finalisation, the envelope and peak stages. Each runs its
+// voiced/unvoiced finalisation, the envelope stage. Each runs its
 // inactive branch here, which is what the default settings need; an active
 // branch throws an InternalError naming the stage until it is built, so no
 // run skips a stage silently.
@@ -77,34 +77,6 @@ Fft::Position Fft::afpModifyEnv()
         missingStage("afpModifyEnv");
     mPos[kEnvelope] = mPos[kModify] = limit;
     return limit;
-}
-
-// Frames up to the envelope stage and phase synchronisation. Only the
-// time-domain branch without remix or transient preservation is built here:
-// there the peak operations have nothing to do.
-Fft::Position Fft::afpProcessPeaks()
-{
-    Position p = mPos[kPeaks];
-    for (; p != mFrames.end() && p != mPos[kModify] && p != mPos[kPhase]; ++p) {
-        AnaFrame* frame = *p;
-        if (frame->mEndOfData)
-            continue;
-        if (!frame->mHasExt)
-            frame->throwError("Fft::afpProcessPeaks", "cannot retrieve extended header info\n");
-        frame->mInfoInts.clear();
-        if (mPhaseMem.empty()) {
-            mPhaseMem.resize(frame->mPha.size(), 0.0f);
-            mPhaseChangeMem.resize(frame->mPha.size(), 0.0f);
-        }
-        bool const timeDomain = !mSynTransposition && (track() == 1 || mTranspositionMode == 0);
-        if (!timeDomain || mSinMix.mValid || mPreserveTransients || mPeakModelRequest)
-            missingStage("afpProcessPeaks");
-        if (frame->mTranspMap.size() > 0)
-            mPeakProc->mPrevTransFactor = frame->mTranspMap[frame->mTranspMap.size() - 1];
-        mPeakProc->mFirstFrame = false;
-    }
-    mPos[kPeaks] = p;
-    return p;
 }
 
 void Fft::getTDBands() { missingStage("getTDBands"); }

@@ -80,3 +80,5 @@ void PeakProcessor::reset()
     mFirstFrame = true;
     mShiftedSpectrum.clear();
 }
+
+PeakProcessor::~PeakProcessor() = default;

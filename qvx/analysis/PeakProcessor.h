@@ -9,10 +9,14 @@
 #include "grelm/GrelmVector.h"
 #include "grelm/Indices.h"
 #include "grelm/ParameterHandler.h"
+#include "grelm/VectorRange.h"
 #include "grelm/cplx.h"
 
+class DataFrameAna;
 struct Globals;
 struct ParametresAnalyseur;
+template <class T>
+class PeakSLInfo2;
 
 // Peak class codes of a bin, in one byte.
 struct SNPeakClasses {
@@ -28,13 +32,35 @@ public:
     template <class T>
     using Vector = grelm::Container::GrelmVector<T>;
     using Cplx = grelm::grelm_cplx_class::cplx<float>;
+    using Flags = grelm::Container::VectorRange<grelm::grelm_indices::BoolEl const>;
 
     PeakProcessor(Globals* globals, ParametresAnalyseur const& params, int channel, int analysisIndex);
     PeakProcessor(PeakProcessor const&) = delete;
     PeakProcessor& operator=(PeakProcessor const&) = delete;
+    ~PeakProcessor();
 
     void setSize(int fftSize, double sampleRate);
     void reset();
+
+    // The frame's transient gain, relaxation and per-bin remix weights, once
+    // per frame before its peaks are scaled or shifted.
+    void prepareTransientRemix(DataFrameAna const* frame);
+    // Splits the frame into model peaks and residual and stores each peak's
+    // frequency, amplitude, phase and slope; flagged peaks are not modelled.
+    void extractSinusoidalParameters(DataFrameAna* frame, PeakSLInfo2<float> const* est, Flags const& excluded);
+    // Moves an estimate that lies outside peak i's region back into it;
+    // true when the estimate was kept and real.
+    bool fixSinParFreq(DataFrameAna* frame, bool real, int i, double& freq, double& phase, double& slope);
+    // Remixes sinusoids, noise and transients in place without moving them.
+    void scalePeaks(DataFrameAna* frame, int windowSet, bool remixSet, float gs, float gn, bool resolved,
+                    double cutoffHz, Vector<float>& phaseMemory, Vector<float>* phaseChangeMemory);
+    // Transposes the frame by f into mShiftedSpectrum, leaving whole-bin moves
+    // in the frame's bin map.
+    void shiftPeaksAS(DataFrameAna* frame, PeakSLInfo2<float> const* est, float f, float fp, float gn, float gs,
+                      bool resolved, Flags const& excluded);
+    // The frame's polar form and frequencies from its new complex spectrum.
+    void reconstructAPF(DataFrameAna* frame, Vector<float>& phaseMemory, Vector<float>& phaseChangeMemory,
+                        bool trackPhase, bool vectorCode);
 
     Globals* mGlobals;
     int mAnalysisIndex;

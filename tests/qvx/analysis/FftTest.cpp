@@ -105,7 +105,6 @@ TEST(FftTest, StagesOfLaterPartsNameThemselves)
         {[](ParametresAnalyseur& p, Globals&) { p.vuDemod = 1; }, "Module_Resampler"},
         {[](ParametresAnalyseur& p, Globals&) { p.envWarp = "1"; }, "EnvelopeProcessor"},
         {[](ParametresAnalyseur&, Globals& g) { g.parametres.transpositionGiven = true; }, "EnvelopeProcessor"},
-        {[](ParametresAnalyseur& p, Globals&) { p.peakModelRequest = true; }, "PeakSLInfo2"},
     };
     for (Case const& c : cases) {
         AnalysisRig rig(256);

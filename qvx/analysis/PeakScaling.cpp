@@ -1,0 +1,178 @@
+// The remix of sinusoids, noise and transients in a frame that is not moved
+// in frequency: amplitudes scaled by each bin's class gain, or, resolved,
+// each modelled peak split from its residual and the two mixed in the
+// complex domain.
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/CartoFreq.h"
+#include "analysis/PeakModel.h"
+#include "analysis/PeakProcessor.h"
+#include "analysis/PeakSLInfo2.h"
+#include "framework/DataFrameAna.h"
+#include "framework/Globals.h"
+
+using namespace qvx_internal;
+
+namespace {
+
+struct Gains {
+    float gs, gn, a, b;
+    bool transient, remixSet;
+    float const* w;  // remix weights or null
+    unsigned char const* r;  // restart marks or null
+
+    float classGain(DataFrameAna const* frame, int k) const
+    {
+        int const c = sinusoidDegree(frame, k);
+        return ((63 - c) * gn + c * gs) / 63;
+    }
+    // The factor of a bin outside the modelled peaks.
+    float binGain(DataFrameAna const* frame, int k) const
+    {
+        if (!transient)
+            return classGain(frame, k);
+        if (w != nullptr)
+            return remixSet ? w[k] * a + (1 - w[k]) * b * classGain(frame, k) : w[k] * a + (1 - w[k]) * b;
+        if (!remixSet)
+            return (r != nullptr && r[k]) ? a : 1.0f;
+        if (r == nullptr)
+            return classGain(frame, k);
+        return r[k] ? a : classGain(frame, k);
+    }
+};
+
+float magnitude(float re, float im)
+{
+    float const x = std::fabs(re), y = std::fabs(im);
+    float const big = std::max(x, y), small = std::min(x, y);
+    if (big == 0.0f)
+        return 0.0f;
+    float const q = small / big;
+    return big * std::sqrt(1 + q * q);
+}
+
+} // namespace
+
+void PeakProcessor::scalePeaks(DataFrameAna* frame, int windowSet, bool remixSet, float gs, float gn, bool resolved,
+                               double cutoffHz, Vector<float>& phaseMemory, Vector<float>* phaseChangeMemory)
+{
+    if (frame->mSilent || frame->mEndOfData)
+        return;
+    if (!frame->mHasExt)
+        frame->throwError("PeakProcessor::scalePeaks", "cannot retrieve extended header info\n");
+    int const N = mFftSize, nbins = frame->mAmp.size();
+    double const sr = mSampleRate;
+    int const kc = cutoffHz < sr / 2 ? static_cast<int>(std::nearbyint(N * cutoffHz / sr)) : N / 2 + 1;
+    if (!remixSet && !mTransientProcessing)
+        return;
+    if (phaseChangeMemory != nullptr)
+        for (auto& v : *phaseChangeMemory)
+            v = 0.0f;
+    bool const marks = !frame->mBinMask.empty();
+    Gains g{gs, gn, mTransientGain, mRelaxTarget, mTransientProcessing, remixSet,
+            mRemixGain.empty() ? nullptr : mRemixGain.data(),
+            marks ? reinterpret_cast<unsigned char const*>(frame->mBinMask.data()) : nullptr};
+    int const peaks = frame->mPeakPos.size();
+    if (!(remixSet && resolved)) {
+        int end = nbins - 1;
+        if (kc < N / 2 + 1)
+            for (int i = 0; i < peaks; ++i)
+                if (frame->mPeakPos[i] > kc) {
+                    end = std::min(end, peakRegionHigh(frame, i) + 1);
+                    break;
+                }
+        auto& amp = frame->mAmp;
+        for (int k = 0; k <= end; ++k)
+            amp[k] *= g.binGain(frame, k);
+    } else {
+        if (phaseMemory.empty())
+            phaseMemory.resize(nbins, 0.0f);
+        int const index = mGlobals->getWindowIndex(windowSet, frame->mWindowLen);
+        PeakSLInfo2<float> const* est = mGlobals->peakInfos[windowSet][index].get();
+        float const ags = std::fabs(gs), agn = std::fabs(gn);
+        int const M = frame->mWindowLen;
+        int const lockLimit =
+            (ags < agn && ags / agn < 0.7f) ? static_cast<int>(std::nearbyint(3.0 * N * ags / (agn * M))) : N;
+        bool const copy = !marks && frame->mPeakVal1.size() < peaks;
+        if (copy)
+            mReplaceWorkA = frame->mBD;
+        float* store = copy ? mReplaceWorkA.data() : frame->mBD.data();
+        store[0] *= gn;
+        auto const& X = frame->mCplx;
+        auto scaleBins = [&](int from, int to) {
+            for (int k = from; k <= to; ++k)
+                store[2 * k] *= g.transient ? g.binGain(frame, k) : gn;
+        };
+        bool const plainNoise = std::fabs(gn - 1.0f) > 0.0001f;
+        auto modelled = [&](int i) { return classified(frame, frame->mPeakPos[i]) && !(marks && g.r[frame->mPeakPos[i]]); };
+        double const hop = frame->mHop2;
+        for (int i = 0; i < peaks && frame->mPeakPos[i] <= kc; ++i) {
+            int const lo = peakRegionLow(frame, i), hi = peakRegionHigh(frame, i);
+            if (!modelled(i)) {
+                int j = i;
+                while (j + 1 < peaks && !modelled(j + 1))
+                    ++j;
+                int const to = peakRegionHigh(frame, j);
+                if (g.transient || plainNoise)
+                    scaleBins(lo, to);
+                i = j;
+                continue;
+            }
+            int const c = sinusoidDegree(frame, frame->mPeakPos[i]);
+            float const G = ((63 - c) * gn + c * gs) / 63;
+            bool valid = true;
+            Cplx const* S = nullptr;
+            Cplx const* R = nullptr;
+            if (i < frame->mPeakVal1.size()) {
+                valid = frame->mPeakVal2[i] > 0.0;
+                S = frame->mCplxAux1.data() + lo;
+                R = frame->mCplxAux2.data() + lo;
+            } else {
+                double f0, a, ph, sl;
+                estimateSinusoidalParams(this, frame, est, i, f0, a, ph, sl);
+                valid = fixSinParFreq(frame, true, i, f0, ph, sl);
+                if (valid) {
+                    double const x = N * f0, centre = std::nearbyint(x);
+                    getCplxPeakForSlope(frame, est, static_cast<int>(centre), lo, hi, mShiftSpecA, ph, sl, x - centre, a,
+                                        M, est->mWindowNorm);
+                    mShiftSpecC.resize(hi - lo + 1);
+                    for (int j = lo; j <= hi; ++j)
+                        mShiftSpecC[j - lo] = X[j] - mShiftSpecA[j - lo];
+                    S = mShiftSpecA.data();
+                    R = mShiftSpecC.data();
+                }
+            }
+            mShiftSpecB.resize(hi - lo + 1);
+            for (int j = lo; j <= hi; ++j) {
+                Cplx& y = mShiftSpecB[j - lo];
+                if (!valid)
+                    y = X[j] * (g.w ? g.w[j] * g.a + (1 - g.w[j]) * g.b * gn : gn);
+                else if (g.w)
+                    y = (S[j - lo] + R[j - lo]) * (g.w[j] * g.a) + (S[j - lo] * G + R[j - lo] * gn) * ((1 - g.w[j]) * g.b);
+                else
+                    y = S[j - lo] * G + R[j - lo] * gn;
+            }
+            for (int k = lo; k <= hi; ++k) {
+                Cplx const y = mShiftSpecB[k - lo];
+                float const phase = (y.re == 0.0f && y.im == 0.0f) ? 0.0f : std::atan2(y.im, y.re);
+                store[2 * k] = magnitude(y.re, y.im);
+                if (phaseChangeMemory != nullptr)
+                    (*phaseChangeMemory)[k] = phase - store[2 * k + 1];
+                store[2 * k + 1] = phase;
+                if (!frame->mNoUnwrap) {
+                    double const fk = k * sr / N;
+                    float const expected = static_cast<float>(fk * 6.283185307179586 * hop / sr + phaseMemory[k]);
+                    frame->mFreq[k] = static_cast<float>(fk + wrapRint(phase - expected) * sr / (6.283185307179586 * hop));
+                }
+                if (!frame->mSyncOffset.empty() && std::abs(frame->mSyncOffset[k]) > lockLimit)
+                    frame->mSyncOffset[k] = 0;
+            }
+        }
+        if (copy)
+            for (int v = 0; v < mReplaceWorkA.size(); ++v)
+                frame->mBD[v] = mReplaceWorkA[v];
+    }
+    phaseMemory = frame->mPha;
+}
