@@ -1,9 +1,10 @@
 #include "AllocationCounter.h"
+#include "SanitizerBuild.h"
 
 #include <cstdlib>
 #include <new>
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !KVX_SANITIZER_BUILD
 extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
@@ -21,7 +22,7 @@ void count() noexcept
         ++*activeCounter;
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if KVX_SANITIZER_BUILD
 // The sanitizers own malloc: only operator new is counted there.
 void* rawAllocation(std::size_t size)
 {
@@ -89,7 +90,7 @@ void operator delete[](void* p, std::size_t) noexcept
     std::free(p);
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !KVX_SANITIZER_BUILD
 extern "C" {
 
 void* malloc(std::size_t size)

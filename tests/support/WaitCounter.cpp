@@ -1,6 +1,7 @@
 #include "WaitCounter.h"
+#include "SanitizerBuild.h"
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !KVX_SANITIZER_BUILD
 #include <dlfcn.h>
 #include <pthread.h>
 #include <time.h>
@@ -26,7 +27,7 @@ WaitCounter::~WaitCounter()
 
 } // namespace testing_support
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !KVX_SANITIZER_BUILD
 namespace {
 
 // The C library's own functions, found past this executable's. No static

@@ -1,6 +1,7 @@
 #include "memory/AudioBuffer.h"
 
 #include "LogCapture.h"
+#include "SanitizerBuild.h"
 #include "common/Exception.h"
 
 #include <gtest/gtest.h>
@@ -130,7 +131,7 @@ TEST(AudioBuffer, ARefusedResizeChangesNothing)
     }
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !KVX_SANITIZER_BUILD
 // The same when the heap itself refuses, in a child process whose address
 // space is too small for the new block.
 TEST(AudioBuffer, AResizeTheHeapRefusesChangesNothing)

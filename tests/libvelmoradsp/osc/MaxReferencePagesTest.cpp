@@ -2,6 +2,7 @@
 
 #include "FileSizeLimit.h"
 #include "LogCapture.h"
+#include "SanitizerBuild.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -173,7 +174,7 @@ TEST(MaxReferencePages, EmptyPagesKeepTheirHeadings)
 TEST(MaxReferencePages, LaTeXPageCompiles)
 {
     if (!testing_support::haveProgram("pdflatex")) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if KVX_SANITIZER_BUILD
         GTEST_SKIP() << "pdflatex is not installed";
 #else
         FAIL() << "pdflatex is not installed";

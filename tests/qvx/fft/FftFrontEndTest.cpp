@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FftReference.h"
+#include "SanitizerBuild.h"
 #include "fft/libfft.h"
 
 using namespace fft_reference;
@@ -190,7 +191,7 @@ void checkSize(int n)
 
 // Sanitizer builds look for races and bad memory, not rounding: they take a sample of the
 // sizes and skip the largest.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if KVX_SANITIZER_BUILD
 constexpr int kSizeStride = 17;
 constexpr int kLargestSanitizedSize = 1 << 17;
 #else
