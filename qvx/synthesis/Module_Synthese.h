@@ -14,7 +14,7 @@
 #include "grelm/GrelmVector.h"
 #include "grelm/GrelmVectorDC.h"
 #include "grelm/QVXQueue.h"
-#include "synthesis/SegInfo.h"
+#include "analysis/SegInfo.h"
 #include "synthesis/SynthFrame.h"
 
 class Module_Synthese : public Module {

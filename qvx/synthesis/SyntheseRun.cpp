@@ -47,16 +47,7 @@ SynthFrame* Module_Synthese::takeFrame(int winSize, int frameSize)
     return frame;
 }
 
-SegInfo* Module_Synthese::takeSegment(FrameHeaderBase const& header)
-{
-    SegInfo* seg = mSegQueue.take_free();
-    if (seg)
-        seg->mHeader = header;
-    else
-        seg = new SegInfo(header);
-    mSegQueue.push_back(seg);
-    return seg;
-}
+SegInfo* Module_Synthese::takeSegment(FrameHeaderBase const& header) { return pushSegment(mSegQueue, header); }
 
 double Module_Synthese::meanDilate(DataFrame const& in, double sampleRate)
 {

@@ -1,4 +1,4 @@
-#include "synthesis/ResamplerDesign.h"
+#include "analysis/ResamplerDesign.h"
 
 #include <cmath>
 

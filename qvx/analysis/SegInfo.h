@@ -6,6 +6,7 @@
 // through their queue's pool, so the header is assigned, never rebuilt.
 
 #include "framework/FrameHeaderBase.h"
+#include "grelm/QVXQueue.h"
 
 struct SegInfo {
     SegInfo() = default;
@@ -16,3 +17,15 @@ struct SegInfo {
     double mFactor = 1.0;
     FrameHeaderBase mHeader;
 };
+
+// Appends a record holding header to the queue, reusing a pooled one when there is one.
+inline SegInfo* pushSegment(qvx_2_99_94::QVXQueue<SegInfo*>& queue, FrameHeaderBase const& header)
+{
+    SegInfo* seg = queue.take_free();
+    if (seg)
+        seg->mHeader = header;
+    else
+        seg = new SegInfo(header);
+    queue.push_back(seg);
+    return seg;
+}
