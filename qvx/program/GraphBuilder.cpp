@@ -25,7 +25,7 @@
 #include "grelm/CodeNames.h"
 #include "grelm/LangMessages.h"
 #include "grelm/QVXError.h"
-#include "synthesis/Module_Resampler.h"
+#include "analysis/Module_Resampler.h"
 #include "synthesis/Module_Synthese.h"
 
 using qvx_2_99_94::InternalError;
