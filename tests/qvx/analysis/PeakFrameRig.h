@@ -19,6 +19,16 @@
 
 namespace qvx_test {
 
+// The values of a strided view.
+template <class View>
+std::vector<float> copyOf(View const& v)
+{
+    std::vector<float> out(v.size());
+    for (int i = 0; i < v.size(); ++i)
+        out[i] = v[i];
+    return out;
+}
+
 struct PeakFrameRig {
     PeakFrameRig(int windowLength, int fftSize, double sampleRate = 44100.0)
         : rig(windowLength, sampleRate), N(fftSize), frame(fftSize + 2, 0x800, DataFrame::Allocator()),
