@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -268,9 +269,14 @@ int run(const Options& o)
     };
     double blockMs = o.settings.vectorSize * 1000.0 / o.settings.sampleRate;
     long blocks = static_cast<long>(std::ceil(end / blockMs - 1e-9));
-    for (long i = 0; i < blocks; ++i) {
+    // Each run of blocks ends where the next message falls due, so that it is
+    // sent between the same two blocks as if they ran one at a time.
+    for (long done = 0; done < blocks;) {
         sendDue(session.now());
-        session.runBlocks(1);
+        double const nextDue = next < pending.size() && pending[next].time <= end ? pending[next].time
+                                                                                   : std::numeric_limits<double>::infinity();
+        int const count = static_cast<int>(std::min<long>(blocks - done, std::numeric_limits<int>::max()));
+        done += session.runBlocks(count, nextDue);
         print(session);
         if (signals)
             signals->flush(o.settings.sampleRate);

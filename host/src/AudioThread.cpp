@@ -9,10 +9,11 @@ namespace maxhost {
 namespace {
 
 // Offline, blocks follow each other as fast as the main thread hands them
-// over, and a block takes a few tens of microseconds: less than a futex wait
-// and wake-up in each direction. So each side first spins a little while for
+// over, and a run of blocks between two reports takes a few milliseconds at
+// most: about as long as a sleeping thread takes to wake on a virtual
+// machine (a hundred microseconds each way). So each side first spins for
 // the other, and sleeps on the condition variable only after that.
-constexpr std::chrono::microseconds spinLimit {100};
+constexpr std::chrono::microseconds spinLimit {2000};
 
 inline void relax()
 {
@@ -53,20 +54,25 @@ void AudioThread::stop()
     control.stop();
 }
 
-void AudioThread::runOne()
+long AudioThread::runMany(long count, const GoOn& goOn)
 {
     {
         std::lock_guard guard(control.lock);
-        if (!control.thread.joinable() || realtime)
-            return;
+        if (!control.thread.joinable() || realtime || count <= 0)
+            return 0;
+        batchSize = count;
+        batchGoOn = goOn ? &goOn : nullptr;
+        batchRan = 0;
         requested.store(true);
         done.store(false);
     }
     control.changed.notify_all();
-    if (spinUntil([&] { return done.load(std::memory_order_acquire); }))
-        return;
-    std::unique_lock guard(control.lock);
-    control.changed.wait(guard, [&] { return done.load(); });
+    if (!spinUntil([&] { return done.load(std::memory_order_acquire); })) {
+        std::unique_lock guard(control.lock);
+        control.changed.wait(guard, [&] { return done.load(); });
+    }
+    // Written before `done`, which was read with acquire.
+    return batchRan;
 }
 
 void AudioThread::startRealtime(std::chrono::nanoseconds p, long blocks)
@@ -124,12 +130,20 @@ void AudioThread::loop()
             wasRealtime = false;
         }
         inBlock = true;
+        bool const offline = !wasRealtime;
+        long const wanted = offline ? batchSize : 1;
+        const GoOn* goOn = offline ? batchGoOn : nullptr;
         guard.unlock();
-        block();
+        long ran = 0;
+        do {
+            block();
+            ++ran;
+        } while (ran < wanted && goOn != nullptr && (*goOn)());
         guard.lock();
         inBlock = false;
         ranOffline = requested.load();
         if (ranOffline) {
+            batchRan = ran;
             requested.store(false);
             done.store(true);
         }

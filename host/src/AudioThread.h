@@ -8,12 +8,13 @@
 
 namespace maxhost {
 
-// The audio thread. Offline, it runs one block when asked and the asking
-// thread waits for it; in real time it runs blocks on its own, each at the
-// wall-clock time its place in the stream calls for.
+// The audio thread. Offline, it runs the blocks it is asked for and the
+// asking thread waits for them; in real time it runs blocks on its own, each
+// at the wall-clock time its place in the stream calls for.
 class AudioThread {
 public:
     using Block = std::function<void()>;
+    using GoOn = std::function<bool()>;
 
     explicit AudioThread(Block block);
     ~AudioThread();
@@ -21,7 +22,11 @@ public:
     void start();
     void stop();
 
-    void runOne();
+    // Offline: up to `count` blocks back to back, going on after a block only
+    // while goOn() (asked on this thread) says so; returns how many ran. Each
+    // hand-over between two threads costs microseconds on a virtual machine,
+    // more than a block of a few channels takes.
+    long runMany(long count, const GoOn& goOn);
     // Runs `blocks` blocks, one per period, then goes back to waiting.
     void startRealtime(std::chrono::nanoseconds period, long blocks);
     bool realtimeRunning();
@@ -39,6 +44,10 @@ private:
     bool realtime = false;
     long realtimeLeft = 0;
     bool inBlock = false;
+    // The offline request: blocks asked for, the condition to go on, blocks run.
+    long batchSize = 1;
+    const GoOn* batchGoOn = nullptr;
+    long batchRan = 0;
     std::chrono::nanoseconds period {0};
 };
 

@@ -44,9 +44,12 @@ void Runtime::stopThreads()
     scheduler.stop();
 }
 
-void Runtime::runBlock()
+long Runtime::runBlocks(long count, double stopAtMs)
 {
-    audio.runOne();
+    AudioThread::GoOn const goOn = [this, stopAtMs] {
+        return audioTimeMs() < stopAtMs && mainQueue.empty() && !scheduler.hasDue();
+    };
+    return audio.runMany(count, goOn);
 }
 
 void Runtime::runRealtime(long blocks, const std::function<void()>& serve)

@@ -49,8 +49,11 @@ public:
 
     void startThreads();
     void stopThreads();
-    // Offline: one block on the audio thread; returns when it is done.
-    void runBlock();
+    // Offline: up to `count` blocks on the audio thread, back to back while
+    // the main thread would have nothing to do between them (nothing queued,
+    // nothing due on the scheduler) and the audio time stays before stopAtMs;
+    // returns how many ran, when they are done.
+    long runBlocks(long count, double stopAtMs);
     // Real time: runs the blocks at the pace of the clock while the caller
     // serves the main thread; `serve` is called whenever something may be due.
     void runRealtime(long blocks, const std::function<void()>& serve);

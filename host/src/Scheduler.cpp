@@ -122,6 +122,12 @@ size_t Scheduler::runDue()
     return requestCount;
 }
 
+bool Scheduler::hasDue()
+{
+    std::lock_guard guard(control.lock);
+    return !entries.empty() && entries.begin()->first.first <= time;
+}
+
 size_t Scheduler::runDueLocked(std::unique_lock<std::mutex>& guard)
 {
     size_t count = 0;

@@ -37,6 +37,8 @@ public:
 
     // Offline: runs everything due on the scheduler thread and waits; returns how many ran.
     size_t runDue();
+    // Whether runDue() would run something now.
+    bool hasDue();
 
 private:
     struct Entry {

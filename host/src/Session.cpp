@@ -176,10 +176,10 @@ void Session::idle()
     collectSignals();
 }
 
-void Session::runBlocks(int count)
+int Session::runBlocks(int count, double stopAtMs)
 {
     if (count <= 0)
-        return;
+        return 0;
     Runtime& runtime = Runtime::get();
     if (current.realtime) {
         runtime.runRealtime(count, [this] {
@@ -188,14 +188,20 @@ void Session::runBlocks(int count)
         });
         drain();
         collectSignals();
-        return;
+        return count;
     }
-    for (int i = 0; i < count; ++i) {
+    // Between two blocks the main thread drains; where draining would find
+    // nothing, the audio thread goes straight on to the next block.
+    long left = count;
+    while (left > 0) {
         drain();
-        runtime.runBlock();
+        left -= std::max(runtime.runBlocks(left, stopAtMs), 1L);
         drain();
         collectSignals();
+        if (now() >= stopAtMs)
+            break;
     }
+    return count - static_cast<int>(left);
 }
 
 void Session::runFor(double milliseconds)

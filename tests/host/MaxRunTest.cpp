@@ -96,6 +96,20 @@ TEST_F(MaxRun, PrintsEveryMessageAfterItsOutletAndTheConsoleOnStandardError)
     EXPECT_THAT(r.err, HasSubstr("hostprobe~ registered\n"));
 }
 
+// Blocks run back to back while nothing is due between them; a timed message
+// and a clock still land between the same two blocks as when each block
+// returns to the main thread (blocks of 64 frames at 44.1 kHz).
+TEST_F(MaxRun, TimedMessagesAndClocksKeepTheirBlocks)
+{
+    Outcome r = run("-m '10 schedule 0' -m '20 clock 0.5' -d 30 hostprobe~");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The message goes before the block that starts at 7 * 64 frames, the
+    // clock fires after the block that ends at 15 * 64 frames.
+    EXPECT_THAT(lines(r.out), testing::ElementsAre("3 gainset 3", "3 dsp64 44100.0 64 0 1 1 0",
+                                                   "3 scheduled main 10.158730158730158 1 9",
+                                                   "3 clock 21.768707482993197 1"));
+}
+
 TEST_F(MaxRun, WritesTheSignalOutletsToAWaveFile)
 {
     Outcome r = run("-d 10 -o out.wav 'hostprobe~ @level 0.25'");

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,7 +43,11 @@ public:
     void dspOn();
     void dspOff();
     bool dspRunning() const;
-    void runBlocks(int count);
+    // Offline, blocks follow each other on the audio thread without a return
+    // to this one while nothing is queued or due here. The run ends early
+    // after the block that reaches stopAtMs of audio time; at least one block
+    // runs. Returns how many ran.
+    int runBlocks(int count, double stopAtMs = std::numeric_limits<double>::infinity());
     void runFor(double milliseconds);
     // Runs what is due on the scheduler and the main thread's queue, without
     // advancing time.
