@@ -30,6 +30,9 @@ struct P_handle {
 
     // Cuts the run's patches into parts at their thread connectors.
     bool prepareThreads(Globals* globals);
+    // Grows this run's slots to the other's count (new slots NaN) and takes
+    // the other's set values; a slot set differently in both is refused.
+    void mergeRtParams(grelm::Container::GrelmVector<double> const& other);
 
     bool inputEnded = false;
     bool memoryOutput = false;

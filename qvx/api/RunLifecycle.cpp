@@ -1,0 +1,110 @@
+#include "api/RunInterface.h"
+
+#include "api/RunSteps.h"
+#include "framework/Globals.h"
+#include "grelm/QVXError.h"
+#include "program/LibraryStartup.h"
+#include "program/QVXFloatingPointMode.h"
+#include "program/QVXmain.h"
+
+namespace qvx_2_99_94 {
+
+namespace {
+
+// Fills the output with the run's response to silence; false when the run ended meanwhile.
+bool preroll(P_handle* run, int frames)
+{
+    for (int i = 0; i < 2; ++i) {
+        if (!run->memoryInput[i])
+            continue;
+        if (!run->dataInput[i])
+            run->feedSilence[i] = true;
+        ++run->inputWraps[i];
+    }
+    int status = qvx_internal::runFirstPart(run);
+    while (status != -1 && qvx_internal::outputLevel(run) < frames) {
+        for (int i = 0; i < 2; ++i) {
+            if (!run->memoryInput[i])
+                continue;
+            int const ring = static_cast<int>(run->inputRing[i].size());
+            if (ring > 0) {
+                int pos = run->inputWritePos[i] + run->requiredFrames[i] * run->channels;
+                while (pos >= ring) {
+                    pos -= ring;
+                    ++run->inputWraps[i];
+                }
+                run->inputWritePos[i] = pos;
+            }
+            run->requiredFrames[i] = 0;
+        }
+        status = qvx_internal::runFirstPart(run);
+    }
+    for (int i = 0; i < 2; ++i)
+        if (run->memoryInput[i] && !run->dataInput[i])
+            run->feedSilence[i] = false;
+    return status != -1;
+}
+
+} // namespace
+
+int qvxinit(int argc, char const* const* argv, P_handle** handle, int outputFrames, int prerollFrames, int* latency)
+{
+    initLibrary(false);
+    qvx_internal::QVXFloatingPointMode guard("qvxinit");
+    P_handle* run = nullptr;
+    auto fail = [&] {
+        if (latency)
+            *latency = 0;
+        if (handle)
+            *handle = nullptr;
+        return 1;
+    };
+    try {
+        run = QVXmain(argc, argv, false, nullptr, 0, "");
+        if (!run)
+            return fail();
+        bool const samples = run->memoryOutput && !run->dataOutput;
+        if (samples)
+            run->outputBuffer.initBuffers(outputFrames, run->channels);
+        int delay = 0;
+        if (samples && prerollFrames >= 1) {
+            if (!preroll(run, prerollFrames)) {
+                qvx_internal::destroyRun(static_cast<Globals*>(run));
+                return fail();
+            }
+            delay = static_cast<int>(run->inputPosition - run->outputPosition);
+        }
+        if (latency)
+            *latency = delay;
+        if (handle)
+            *handle = run;
+        return 0;
+    } catch (std::exception const& e) {
+        storeErrorMessage(e);
+    } catch (...) {
+        setErrorMessage("Quavix::Unknown Internal Error  \n");
+    }
+    if (run)
+        qvx_internal::destroyRun(static_cast<Globals*>(run));
+    return fail();
+}
+
+void shutdown(P_handle* run)
+{
+    if (!run)
+        return;
+    qvx_internal::QVXFloatingPointMode guard("shutdown");
+    Globals* const g = static_cast<Globals*>(run);
+    try {
+        g->stopRequested.store(true);
+        for (int level = processToEOF(run, 1); level >= 1; level = processToEOF(run, 1))
+            qvx_internal::discardOutput(run, level);
+    } catch (std::exception const& e) {
+        storeErrorMessage(e);
+    } catch (...) {
+    }
+    // The run is freed whatever happened: there is no other way to free it.
+    qvx_internal::destroyRun(g);
+}
+
+} // namespace qvx_2_99_94

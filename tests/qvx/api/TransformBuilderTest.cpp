@@ -1,0 +1,200 @@
+#include "api/TransformBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "QvxTestSupport.h"
+#include "api/RunInterface.h"
+#include "framework/Globals.h"
+#include "grelm/QVXError.h"
+#include "program/checkpar.h"
+#include "program/leccmd.h"
+
+namespace {
+
+using namespace qvx_2_99_94;
+using Texts = std::vector<std::string>;
+
+// The vector of the plain entry's defaults (those of the player object) with the given changes.
+struct Settings {
+    int channels = 1;
+    int windowSize = 1024;
+    int fftOver = 0;
+    int vectorSize = 64;
+    int flags = 0x2;
+    int mode = 0;
+};
+
+TransformArgs argsOf(Settings const& s)
+{
+    OSControlParams const os{4.0, 4.0, 4.0 * (4.0 / 3.0)};
+    TransformRecords const r = transformRecords(s.channels, s.windowSize, s.fftOver, 44100, 44100, 1200.0, os,
+                                                s.vectorSize, s.flags, static_cast<Transposition_Mode_E>(s.mode));
+    return transformArgs(r.basic, r.os, r.transposePtr, r.detectPtr, r.vufPtr, r.envelopePtr, r.vectorSize, r.preroll);
+}
+
+// The entry that follows option in the vector, or "(absent)".
+std::string after(Texts const& texts, char const* option)
+{
+    for (std::size_t i = 0; i + 1 < texts.size(); ++i)
+        if (texts[i] == option)
+            return texts[i + 1];
+    return "(absent)";
+}
+
+bool has(Texts const& texts, char const* option) { return after(texts, option) != "(absent)"; }
+
+TEST(TransformBuilderTest, ThePlayersDefaultVector)
+{
+    TransformArgs const t = argsOf({});
+    EXPECT_EQ(t.argv->texts(),
+              (Texts{"qvx", "-quiet", "-M1024", "-N1024", "-A", "-D1", "-Z", "-Imem", "-nmt", "-numC", "1",
+                     "-oversamp", "4.000000/4.000000,,5.333333", "-synsub", "4", "-P0", "-D1", "-R44100", "-resS",
+                     "50.000000", "-resM", "1200.000000", "-trans", "0", "-transmo", "0", "--"}));
+    EXPECT_EQ(t.outputFrames, 64);
+    EXPECT_EQ(t.preroll, 0);
+    EXPECT_EQ(t.argv->slotsUsed(), 0);
+    EXPECT_EQ(t.preStageHop, 0);
+}
+
+TEST(TransformBuilderTest, FftSizeFollowsTheWindowAndTheOversampling)
+{
+    Settings s;
+    s.windowSize = 1000;
+    s.fftOver = 2;
+    EXPECT_EQ(after(argsOf(s).argv->texts(), "-M1000"), "-N4096");
+}
+
+TEST(TransformBuilderTest, SlotsOfTheEnvelopeScalingAndTheRemix)
+{
+    struct Case {
+        int flags;
+        std::vector<std::pair<char const*, char const*>> slots;
+    };
+    std::vector<Case> const cases = {
+        {0x602, {{"-envf0max", "@0@"}, {"-envscal-pw", "@1@,@2@"}, {"-envwarp", "@3@"}}},
+        {0x612,
+         {{"-envf0max", "@0@"}, {"-envscal-pw", "@1@,@2@"}, {"-envwarp", "@3@"}, {"-vu_errlev", "@4@"},
+          {"-vu_remix", "@5@,@6@"}}},
+        {0x1a, {{"-vu_errlev", "@0@"}, {"-vu_remix", "@1@,@2@"}, {"-td_ampfac", "@3@"}, {"-td_relaxto", "@5@"}}},
+    };
+    for (Case const& c : cases) {
+        Settings s;
+        s.flags = c.flags;
+        TransformArgs const t = argsOf(s);
+        for (auto const& [option, slot] : c.slots)
+            EXPECT_EQ(after(t.argv->texts(), option), slot) << std::hex << c.flags << " " << option;
+    }
+    Settings s;
+    s.flags = 0x612;
+    TransformArgs const t = argsOf(s);
+    EXPECT_EQ(t.envelope.f0Max, 0);
+    EXPECT_EQ(t.envelope.envWarp, 3);
+    EXPECT_EQ(t.sinNoiseRemixSlots[0], 5);
+    EXPECT_EQ(t.sinNoiseRemixSlots[2], 4);
+    EXPECT_EQ(after(t.argv->texts(), "-Afft"), "1t,2.000000");
+    EXPECT_EQ(after(t.argv->texts(), "-transke"), "0");
+}
+
+TEST(TransformBuilderTest, EnvelopePreservationNeedsTransposition)
+{
+    Settings s;
+    s.flags = 0x80;
+    Texts const texts = argsOf(s).argv->texts();
+    EXPECT_TRUE(has(texts, "-M1024") && !has(texts, "-Afft") && !has(texts, "-envf0max") && !has(texts, "-trans"));
+    s.flags = 0x882;
+    EXPECT_EQ(after(argsOf(s).argv->texts(), "-lpcorder"), "@0@");
+}
+
+TEST(TransformBuilderTest, PhaseSynchronisationListAndItsLimit)
+{
+    Settings s;
+    s.flags = 0x3;
+    s.channels = 2;
+    EXPECT_EQ(after(argsOf(s).argv->texts(), "-icps"), "1500,1,2");
+    s.channels = 1;
+    EXPECT_FALSE(has(argsOf(s).argv->texts(), "-icps"));
+    s.channels = 153;
+    EXPECT_TRUE(has(argsOf(s).argv->texts(), "-icps"));
+    s.channels = 154;
+    EXPECT_EQ(qvx_test::thrownText<QVXError>([&] { argsOf(s); }),
+              "addICPSArg::interchannel string storage exhausted\n");
+}
+
+TEST(TransformBuilderTest, AnUnknownTranspositionModeIsRefused)
+{
+    Settings s;
+    s.mode = 5;
+    EXPECT_EQ(qvx_test::thrownText<QVXError>([&] { argsOf(s); }),
+              "init_cf_transform::unknown transposition domain selection");
+    s.flags = 0;
+    EXPECT_FALSE(has(argsOf(s).argv->texts(), "-transmo"));
+}
+
+TEST(TransformBuilderTest, PrerollShapeAndVectorSize)
+{
+    Settings s;
+    s.flags = 0x142;
+    s.vectorSize = 0;
+    TransformArgs const t = argsOf(s);
+    Texts const texts = t.argv->texts();
+    EXPECT_EQ(t.preroll, 10);
+    EXPECT_EQ(t.outputFrames, 512);
+    EXPECT_EQ(after(texts, "-tr_filt"), "50");
+    EXPECT_EQ(after(texts, "-shape"), "1");
+    EXPECT_EQ(after(texts, "-Vuf"), "-4.000000");
+    EXPECT_EQ(after(texts, "-vu_fr"), "4000.000000,12000.000000");
+}
+
+TEST(TransformBuilderTest, TheThirdOversamplingValueIsCappedAt64)
+{
+    OSControlParams const os{60.0, 60.0, 80.0};
+    TransformRecords const r = transformRecords(1, 1024, 0, 44100, 44100, 1200, os, 64, 0x2, TRANSPOSE_TIME);
+    TransformArgs const t = transformArgs(r.basic, r.os, r.transposePtr, nullptr, nullptr, nullptr, 64, false);
+    EXPECT_EQ(after(t.argv->texts(), "-oversamp"), "60.000000/60.000000,,64.000000");
+}
+
+TEST(TransformBuilderTest, AnotherOutputRateMakesAResamplingStage)
+{
+    OSControlParams const os{4.0, 4.0, 16.0 / 3.0};
+    TransformRecords const r = transformRecords(1, 1024, 0, 44100, 22050, 1200, os, 0, 0x2, TRANSPOSE_TIME);
+    TransformArgs const t = transformArgs(r.basic, r.os, r.transposePtr, nullptr, nullptr, nullptr, 0, false);
+    EXPECT_EQ(t.preStageHop, 128);
+    EXPECT_EQ(t.processingRate, 22050);
+    EXPECT_EQ(t.outputFrames, 256);
+    EXPECT_TRUE(has(t.argv->texts(), "-R22050"));
+}
+
+// The vectors the builders write are accepted by the option parser and the parameter check.
+TEST(TransformBuilderTest, VectorsPassTheParserAndTheCheck)
+{
+    static bool const once = (qvx_test::loadBuiltCatalogue(), set_quiet(), true);
+    (void)once;
+    for (int flags : {0x2, 0x4, 0x42, 0x86, 0x612, 0x1e, 0x3e, 0xa82, 0x143}) {
+        Settings s;
+        s.flags = flags;
+        s.channels = 2;
+        TransformArgs const t = argsOf(s);
+        Globals g(0, nullptr);
+        try {
+            EXPECT_FALSE(leccmd(t.argv->argc(), t.argv->argv(), &g, false));
+            checkpar(&g);
+        } catch (std::exception const& e) {
+            ADD_FAILURE() << std::hex << flags << ": " << e.what();
+        }
+    }
+}
+
+TEST(TransformBuilderTest, CrossSynthesisAndResamplingVectors)
+{
+    Texts const cross = crossArgs(2, 1024, 2048, 1, 44100, 4.0, 1, 0.5, 1, 0.5, 2, 0.7, 0x3)->texts();
+    EXPECT_EQ(after(cross, "-m2048"), "-N4096");
+    EXPECT_EQ(after(cross, "-P1"), "-cross_ps");
+    EXPECT_EQ(after(cross, "-cross_ps"), "0.500000");
+    EXPECT_EQ(after(cross, "-cross_exp"), "@5@");
+    EXPECT_EQ(cross.back(), "--");
+}
+
+} // namespace
