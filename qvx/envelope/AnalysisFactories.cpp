@@ -13,11 +13,6 @@ namespace {
 
 } // namespace
 
-Module* new_f0(ParametresAnalyseur*, Globals*, int, int)
-{
-    missingStage("f0 analysis module");
-}
-
 Module* new_lpc(ParametresAnalyseur*, Globals*, int, int)
 {
     missingStage("LPC analysis module");

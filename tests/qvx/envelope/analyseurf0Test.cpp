@@ -1,0 +1,296 @@
+#include "envelope/analyseurf0.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "../analysis/AnalysisRig.h"
+#include "AllocationCounter.h"
+#include "MessageCapture.h"
+#include "QvxTestSupport.h"
+#include "TestEnvironment.h"
+#include "analysis/Fft_Module.h"
+#include "analysis/Module_Analyseur.h"
+#include "envelope/AnalysisFactories.h"
+#include "grelm/QVXError.h"
+
+namespace {
+
+using qvx_test::AnalysisRig;
+
+constexpr int kL = 2048;
+constexpr double kSr = 44100.0;
+constexpr int kHop = 256;
+
+// The raw FFT module and the F0 analysis module on a rig's source frame.
+struct F0Chain {
+    explicit F0Chain(std::string const& options) : rig(kL, kSr)
+    {
+        qvx_test::loadBuiltCatalogue();
+        ParametresAnalyseur& p = rig.globals.analyseur[0];
+        p.fftSize = kL;
+        p.f0Param = options;
+        rig.globals.channelAnalyses[0].resize(1);
+        module.reset(static_cast<Module_Analyseur*>(new_f0(&p, &rig.globals, 0, 0)));
+        method = static_cast<analyseurf0*>(module->mMethod);
+    }
+
+    void connect()
+    {
+        raw.reset(static_cast<Fft_Module*>(new_raw_fft(&rig.globals, 0, 0, rig.globals.analyseur[0], false)));
+        module->connect(raw->connect(&rig.source));
+    }
+
+    // Frame f of signal(t) through both modules: the method's status and the values out.
+    template <class Signal>
+    int step(int f, Signal const& signal, bool end = false)
+    {
+        for (int i = 0; i < kL; ++i)
+            rig.source.mBD[i] = static_cast<float>(signal((f * kHop + i) / kSr));
+        rig.source.mEndOfData = end;
+        rig.source.mHop2 = kHop;
+        rig.source.mTime = f * kHop / kSr;
+        raw->run(true);
+        return module->run(true);
+    }
+
+    std::vector<float> values() const
+    {
+        auto const& v = module->mOutput->mInfoValues;
+        return std::vector<float>(v.begin(), v.end());
+    }
+
+    AnalysisRig rig;
+    std::unique_ptr<Module_Analyseur> module;
+    std::unique_ptr<Fft_Module> raw;
+    analyseurf0* method = nullptr;
+};
+
+double harmonicTone(double t)
+{
+    double v = 0.0;
+    for (int h = 1; h <= 10; ++h)
+        v += std::sin(2 * std::numbers::pi * 220.0 * h * t) / h;
+    return 0.2 * v;
+}
+
+TEST(analyseurf0, OptionStrings)
+{
+    struct Case {
+        char const* options;
+        int smooth, candidates;
+        bool histogram;
+        double erb, envWeight, threshold;
+        bool rater;
+        char const* warning;
+    } const cases[] = {
+        {"", 1, 1, true, 229, 0.14, 50, false, ""},
+        {"sm4", 5, 1, true, 229, 0.14, 50, false, ""},
+        {"smooth5", 5, 1, true, 229, 0.14, 50, false, ""},
+        {"sm0", 1, 1, true, 229, 0.14, 50, false, ""},
+        {"n3,sm5", 1, 3, true, 229, 0.14, 50, false, "smoothing over 5 frames is switched off"},
+        {"erb300", 1, 1, true, 300, 0.14, 50, false, ""},
+        {"erbfreq=300", 1, 1, true, 300, 0.14, 50, false, ""},
+        {"Ex", 1, 1, false, 229, 0.14, 50, false, ""},
+        {"E0.3", 1, 1, false, 229, 0.3, 50, false, ""},
+        {"sn-3", 1, 1, true, 229, 0.14, 50, false, ""},
+        {"sn30", 1, 1, true, 229, 0.14, 30, false, ""},
+        {"C", 1, 1, true, 229, 0.14, 50, true, ""},
+        {"Cx", 1, 1, true, 229, 0.14, 50, false, "unknown or unusable parameter <Cx>"},
+        {"n7", 1, 3, true, 229, 0.14, 50, false, "unknown or unusable parameter <n7>"},
+        {"n0", 1, 1, true, 229, 0.14, 50, false, "unknown or unusable parameter <n0>"},
+    };
+    for (auto const& c : cases) {
+        qvx_test::MessageCapture capture;
+        F0Chain chain(c.options);
+        analyseurf0 const& m = *chain.method;
+        EXPECT_EQ(m.mSmoothLength, c.smooth) << c.options;
+        EXPECT_EQ(m.mCandidates, c.candidates) << c.options;
+        EXPECT_EQ(m.mEstimator->getUseHistoFlag(), c.histogram) << c.options;
+        EXPECT_EQ(m.mOptions.erbFreq, c.erb) << c.options;
+        EXPECT_EQ(m.mOptions.envWeight, c.envWeight) << c.options;
+        EXPECT_NEAR(m.mEstimator->getAmpThreshParam(), c.threshold, 1e-4) << c.options;
+        EXPECT_EQ(m.mRater.requested, c.rater) << c.options;
+        if (c.rater) {
+            EXPECT_EQ(m.mRater.windowFactor, 4);
+            EXPECT_EQ(m.mRater.quantStep, 1.2);
+            EXPECT_EQ(m.mRater.partials, 10);
+            EXPECT_FALSE(m.mRater.demodulate);
+        }
+        if (*c.warning)
+            EXPECT_NE(capture.output().find(c.warning), std::string::npos) << c.options << ": " << capture.output();
+        else
+            EXPECT_EQ(capture.output().find("f0 analysis"), std::string::npos) << c.options << ": " << capture.output();
+    }
+}
+
+TEST(analyseurf0, RefusedOptionStrings)
+{
+    qvx_test::MessageCapture capture;
+    EXPECT_NE(qvx_test::thrownText<qvx_2_99_94::ParameterError>([] { F0Chain chain(",; /"); })
+                  .find("bad parameter string for the f0 analysis: <,; />"),
+              std::string::npos);
+    EXPECT_NE(qvx_test::thrownText<qvx_2_99_94::ParameterError>([] { F0Chain chain("sm-3"); }).find("below 0"),
+              std::string::npos);
+    EXPECT_NE(qvx_test::thrownText<qvx_2_99_94::ParameterError>([] { F0Chain chain("sub0"); }).find("below 1"),
+              std::string::npos);
+    for (char const* fatal : {"fm0", "fm500,fM400", "F100,fm150", "Cwf0", "Cws1"})
+        EXPECT_NE(qvx_test::thrownText<qvx_2_99_94::KernelExit>([&] { F0Chain chain(fatal); }), "(nothing thrown)")
+            << fatal;
+}
+
+TEST(analyseurf0, LimitsAtConnection)
+{
+    qvx_test::MessageCapture capture;
+    {
+        F0Chain chain("F30000");
+        chain.connect();
+        EXPECT_EQ(chain.method->mEstimator->getF0AnaMax(), 22050.0);
+    }
+    {
+        F0Chain chain("F800,fM1000");
+        chain.connect();
+        EXPECT_EQ(chain.method->mEstimator->getF0Max(), 800.0);
+        EXPECT_EQ(chain.method->mEstimator->getF0AnaMin(), -1.0);
+    }
+    EXPECT_NE(qvx_test::thrownText<qvx_2_99_94::KernelExit>([] {
+                  F0Chain chain("F30000,fM22050");
+                  chain.connect();
+              }),
+              "(nothing thrown)");
+    EXPECT_NE(qvx_test::thrownText<qvx_2_99_94::InternalError>([] {
+                  F0Chain chain("C");
+                  chain.connect();
+              }).find("ConfidenceRater"),
+              std::string::npos);
+}
+
+TEST(analyseurf0, SteadyToneSilenceAndAmplitude)
+{
+    qvx_test::MessageCapture capture;
+    F0Chain chain("fm150,fM400");
+    chain.connect();
+    long allocations = 0;
+    for (int f = 0; f < 24; ++f) {
+        auto counter = std::make_unique<testing_support::AllocationCounter>();
+        int const status = chain.step(f, harmonicTone);
+        if (f >= 12)
+            allocations += counter->count();
+        counter.reset();
+        ASSERT_EQ(status, 0) << f;
+        auto const v = chain.values();
+        ASSERT_EQ(v.size(), 4u);
+        EXPECT_NEAR(v[0], 220.0f, 2.2f) << "frame " << f;
+        EXPECT_EQ(chain.module->mOutput->mInfoKind, 6);
+        EXPECT_NEAR(chain.module->mOutput->mTime, f * kHop / kSr, 1e-9);
+    }
+    EXPECT_EQ(allocations, 0);
+
+    F0Chain quiet("fm150,fM400");
+    quiet.connect();
+    for (int f = 0; f < 4; ++f) {
+        quiet.step(f, [](double) { return 0.0; });
+        auto const v = quiet.values();
+        ASSERT_EQ(v.size(), 4u);
+        for (float x : v)
+            EXPECT_EQ(x, 0.0f);
+    }
+
+    // One sinusoid of amplitude A: the third value is 2A.
+    F0Chain single("fm150,fM400");
+    single.connect();
+    single.step(0, [](double t) { return 0.3 * std::sin(2 * std::numbers::pi * 233.0 * t); });
+    auto const v = single.values();
+    EXPECT_NEAR(v[0], 233.0f, 0.02f * 233.0f);
+    EXPECT_NEAR(v[2], 0.6f, 0.03f * 0.6f);
+}
+
+TEST(analyseurf0, FollowsALinearGlideFromSox)
+{
+    // Two seconds of a sawtooth gliding linearly from 150 to 200 Hz, as raw floats.
+    testing_support::TempDir dir;
+    auto const path = dir.path() / "glide.f32";
+    std::string const command =
+        "sox -n -r 44100 -t f32 '" + path.string() + "' synth 2 sawtooth 150:200 vol 0.5 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<float> samples;
+    for (float x; in.read(reinterpret_cast<char*>(&x), sizeof x);)
+        samples.push_back(x);
+    ASSERT_EQ(samples.size(), 88200u);
+
+    qvx_test::MessageCapture capture;
+    F0Chain chain("fm100,fM400");
+    chain.connect();
+    auto glide = [](double t) { return 150.0 + 25.0 * t; };
+    for (int f = 0; (f * kHop * 16) + kL <= static_cast<int>(samples.size()); ++f) {
+        int const start = f * kHop * 16;
+        for (int i = 0; i < kL; ++i)
+            chain.rig.source.mBD[i] = samples[static_cast<std::size_t>(start + i)];
+        chain.rig.source.mHop2 = kHop * 16;
+        chain.raw->run(true);
+        ASSERT_EQ(chain.module->run(true), 0);
+        float const f0 = chain.values()[0];
+        double const low = glide(start / kSr), high = glide((start + kL) / kSr);
+        EXPECT_GE(f0, 0.98 * low) << "frame " << f;
+        EXPECT_LE(f0, 1.02 * high) << "frame " << f;
+    }
+}
+
+TEST(analyseurf0, ThreeCandidatesAndSmoothing)
+{
+    qvx_test::MessageCapture capture;
+    F0Chain three("n3,sm5");
+    three.connect();
+    three.step(0, harmonicTone);
+    auto const v = three.values();
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_GE(v[1], v[5]);
+    EXPECT_GE(v[5], v[9]);
+
+    // A one-frame octave error among steady frames: the median removes it, the
+    // first two and the last two come out unchanged.
+    F0Chain smooth("fm100,fM500,sm5");
+    smooth.connect();
+    auto tone = [](double f0) {
+        return [f0](double t) {
+            double v = 0.0;
+            for (int h = 1; h <= 10; ++h)
+                v += std::sin(2 * std::numbers::pi * f0 * h * t) / h;
+            return 0.2 * v;
+        };
+    };
+    std::vector<double> const truth = {200, 200, 200, 400, 200, 200, 200, 200};
+    std::vector<float> out;
+    std::vector<double> times;
+    int f = 0;
+    for (; f < static_cast<int>(truth.size()); ++f) {
+        int const status = smooth.step(f, tone(truth[static_cast<std::size_t>(f)]));
+        if (status == 0) {
+            out.push_back(smooth.values()[0]);
+            times.push_back(smooth.module->mOutput->mTime);
+        }
+    }
+    EXPECT_EQ(smooth.step(f, tone(200), true), 0);
+    for (int guard = 0; guard < 10; ++guard) {
+        if (smooth.values().empty())
+            break;
+        out.push_back(smooth.values()[0]);
+        times.push_back(smooth.module->mOutput->mTime);
+        if (smooth.module->run(false) != 0)
+            break;
+    }
+    ASSERT_EQ(out.size(), truth.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        EXPECT_NEAR(out[i], 200.0f, 4.0f) << "output " << i;
+        EXPECT_NEAR(times[i], static_cast<double>(i) * kHop / kSr, 1e-9) << i;
+    }
+}
+
+} // namespace
