@@ -19,6 +19,8 @@ packages=(
   liblo-dev libsndfile1-dev libfftw3-dev libmpg123-dev sox ffmpeg lame
   # benchmark peer only: Pd's readsf~ beside the player object (maxrun_pd_bench)
   puredata-core
+  # benchmark peer only: the offline time-stretcher beside transposition in the spectrum (qvx_peakshift_bench)
+  librubberband-dev
   # benchmark peer only: a spectral pitch tracker beside the F0 estimator (qvx_f0_bench)
   libaubio-dev
   # the numeric reference constants of the phase-vocoder tests are computed with these

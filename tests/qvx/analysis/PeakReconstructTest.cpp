@@ -66,4 +66,36 @@ TEST(PeakReconstructTest, NyquistFrequencyFollowsItsPhaseChange)
     }
 }
 
+// The four-bin form gives the portable form's amplitudes, phases, memories
+// and frequencies over a spectrum turned by random phase offsets.
+TEST(PeakReconstructTest, FourBinFormMatchesThePortableForm)
+{
+    std::vector<float> results[2][4];
+    for (bool vector : {false, true}) {
+        PeakFrameRig r(1024, 1024);
+        r.analyse([](int n) { return std::cos(0.21 * n) + 0.4 * std::cos(0.9 * n + 1) + 0.01 * std::sin(n * n * 0.37); },
+                  [](int) { return true; });
+        unsigned state = 99;
+        for (int k = 1; k < 512; ++k) {
+            state = state * 1664525u + 1013904223u;
+            float const turn = static_cast<float>((state >> 8) / double(1 << 24) * 6.0 - 3.0);
+            auto& c = r.frame.mCplx[k];
+            float const re = c.re, im = c.im;
+            c = {re * std::cos(turn) - im * std::sin(turn), re * std::sin(turn) + im * std::cos(turn)};
+        }
+        grelm::Container::GrelmVector<float> mem, change(513, 0.25f);
+        r.proc.reconstructAPF(&r.frame, mem, change, true, vector);
+        results[vector][0] = qvx_test::copyOf(r.frame.mAmp);
+        results[vector][1] = qvx_test::copyOf(r.frame.mFreq);
+        results[vector][2] = qvx_test::copyOf(mem);
+        results[vector][3] = qvx_test::copyOf(change);
+    }
+    char const* names[] = {"amplitude", "frequency", "phase memory", "phase change"};
+    double const tolerance[] = {1e-3, 0.05, 1e-5, 1e-5};
+    for (int v = 0; v < 4; ++v)
+        for (std::size_t k = 1; k < results[0][v].size(); ++k)
+            ASSERT_NEAR(results[1][v][k], results[0][v][k], tolerance[v] * (v == 0 ? results[0][0][k] + 1 : 1))
+                << names[v] << " " << k;
+}
+
 } // namespace

@@ -1,0 +1,155 @@
+// Times transposition in the spectrum of 30 s of a tone with noise by +12
+// and -7 semitones (window 2048, hop 512: oversampling 4), beside the
+// offline stretcher of the reference library with the same pitch scales and
+// its default options. Ours is the analysis road up to its peak stage in
+// frequency mode (raw FFT, analysis, peak shifting, polar rebuild): the
+// synthesis of phase-synchronised frames is not part of the library yet, so
+// the figure leaves out the inverse transforms and the overlap-add. Each
+// figure is the fastest of several whole runs; the table gives the
+// real-time factor of each and the ratio.
+
+#include <rubberband/RubberBandStretcher.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "analysis/Fft.h"
+#include "analysis/Fft_Module.h"
+#include "analysis/Module_Analyseur.h"
+#include "framework/Globals.h"
+
+namespace {
+
+constexpr double kSr = 44100.0;
+constexpr double kSeconds = 30.0;
+constexpr int kWindow = 2048;
+constexpr int kHop = 512;
+
+std::vector<float> toneWithNoise()
+{
+    int const n = static_cast<int>(kSeconds * kSr);
+    std::vector<float> x(n);
+    unsigned state = 12345;
+    for (int i = 0; i < n; ++i) {
+        double s = 0;
+        for (int k = 1; k <= 20; ++k)
+            s += std::sin(2 * M_PI * k * 220.0 * i / kSr) / k;
+        state = state * 1664525u + 1013904223u;
+        x[i] = static_cast<float>(0.2 * s + 0.02 * ((state >> 8) / double(1 << 24) - 0.5));
+    }
+    return x;
+}
+
+// Samples cut into frames at stretch 1 with one transposition factor, through
+// the raw FFT module and the analysis in transposition mode 2.
+struct AnalysisRoad {
+    AnalysisRoad(double factor) : globals(0, nullptr), source(kWindow, 0x1000, true, DataFrame::Allocator())
+    {
+        globals.channels = 1;
+        globals.buildWindowSet(0, kWindow, kWindow);
+        globals.windowsReady[0] = true;
+        globals.channelAnalyses[0].resize(1);
+        ParametresAnalyseur& p = globals.analyseur[0];
+        p.transpositionMode = 2;
+        p.fftSize = kWindow;
+        p.frameCode = 0x800;
+        source.mMapTimes.resize(2);
+        source.mSampleRate = kSr;
+        source.mWindowLen = kWindow;
+        source.mSilent = false;
+        source.mTranspMap.resize(2);
+        source.mStretch.resize(1, 1.0);
+        source.mTranspMap[0] = source.mTranspMap[1] = factor;
+        raw.reset(new_raw_fft(&globals, 0, 0, p, false));
+        DataFrame* spectra = raw->connect(&source);
+        analysis.reset(new_fft(&p, &globals, 0, 0));
+        analysis->connect(spectra);
+    }
+
+    // Frames of x; the count of analysed frames.
+    int run(std::vector<float> const& x)
+    {
+        int done = 0;
+        int const frames = static_cast<int>(x.size()) / kHop;
+        for (int j = 0; j < frames; ++j) {
+            source.mMapTimes[0] = (j - 1) * kHop / kSr;
+            source.mMapTimes[1] = source.mTime = j * kHop / kSr;
+            source.mHop = source.mHop2 = kHop;
+            for (int i = 0; i < kWindow; ++i) {
+                std::size_t const at = static_cast<std::size_t>(j) * kHop + i;
+                source.mBD[i] = at < x.size() ? x[at] : 0.0f;
+            }
+            raw->run(true);
+            done += analysis->run(true) == 0;
+        }
+        return done;
+    }
+
+    Globals globals;
+    DataFrame source;
+    std::unique_ptr<Module> raw;
+    std::unique_ptr<Module_Analyseur> analysis;
+};
+
+template <class F>
+double fastest(int runs, F&& f)
+{
+    double best = 1e30;
+    for (int r = 0; r < runs; ++r) {
+        auto const t0 = std::chrono::steady_clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
+double ours(std::vector<float> const& x, double factor)
+{
+    return fastest(3, [&] {
+        AnalysisRoad road(factor);
+        if (road.run(x) <= 0)
+            std::printf("ours: no frame analysed\n");
+    });
+}
+
+double reference(std::vector<float> const& x, double factor)
+{
+    return fastest(3, [&] {
+        RubberBand::RubberBandStretcher s(static_cast<size_t>(kSr), 1,
+                                          RubberBand::RubberBandStretcher::OptionProcessOffline, 1.0, factor);
+        float const* in = x.data();
+        s.setExpectedInputDuration(x.size());
+        s.study(&in, x.size(), true);
+        s.process(&in, x.size(), true);
+        std::vector<float> y(x.size() + 8192);
+        std::size_t got = 0;
+        for (int avail; (avail = s.available()) > 0;) {
+            float* out = y.data() + std::min(got, y.size() - 1);
+            std::size_t const take = std::min<std::size_t>(avail, y.size() - got);
+            got += s.retrieve(&out, take);
+            if (take == 0)
+                break;
+        }
+        if (got == 0)
+            std::printf("reference: no output\n");
+    });
+}
+
+} // namespace
+
+int main()
+{
+    std::vector<float> const x = toneWithNoise();
+    std::printf("%-10s %12s %12s %14s %14s %18s\n", "semitones", "ours s", "ref s", "ours x realtime",
+                "ref x realtime", "ours/ref (<= 1.5)");
+    for (int semitones : {12, -7}) {
+        double const f = std::pow(2.0, semitones / 12.0);
+        double const a = ours(x, f), b = reference(x, f);
+        std::printf("%-10d %12.3f %12.3f %14.1f %14.1f %18.2f\n", semitones, a, b, kSeconds / a, kSeconds / b, a / b);
+    }
+    return 0;
+}
