@@ -134,6 +134,10 @@ void Fft::processPeaksFrequencyDomain(AnaFrame* frame)
         proc.mApfSpectrum.resize(frame->mInfoCplx.size());
     } else {
         std::fill(proc.mShiftedSpectrum.begin(), proc.mShiftedSpectrum.end(), PeakProcessor::Cplx());
+        // A frame whose sinusoid spectrum differs in size from the first one's
+        // would be written past the output's end: the output follows it
+        // (within the capacity that the processor's sizing reserved).
+        proc.mApfSpectrum.resize(frame->mInfoCplx.size());
         std::fill(proc.mApfSpectrum.begin(), proc.mApfSpectrum.end(), PeakProcessor::Cplx());
     }
     PeakSLInfo2<float> const* est = peakEstimator(frame);

@@ -13,8 +13,14 @@ namespace {
 using qvx_test::AnalysisRig;
 using qvx_test::FftChain;
 
+// The catalogue loaded and its messages kept quiet, before a chain is built.
+struct QuietCatalogue {
+    QuietCatalogue() { qvx_test::loadBuiltCatalogue(); }
+    qvx_test::MessageCapture quiet;
+};
+
 // A chain in a transposition mode whose source carries a constant factor.
-struct TransposingChain {
+struct TransposingChain : QuietCatalogue {
     TransposingChain(int mode, double factor)
         : rig(512, 44100.0),
           chain(rig, [mode](ParametresAnalyseur& p, Globals&) {
@@ -50,8 +56,6 @@ struct TransposingChain {
 // and never in mode 0.
 TEST(FftPeaksTest, TranspositionModeChoosesTheBranch)
 {
-    qvx_test::loadBuiltCatalogue();
-    qvx_test::MessageCapture quiet;
     struct Case {
         int mode;
         double factor;
@@ -71,8 +75,6 @@ TEST(FftPeaksTest, TranspositionModeChoosesTheBranch)
 
 TEST(FftPeaksTest, ShiftingFramesAllocateNothing)
 {
-    qvx_test::loadBuiltCatalogue();
-    qvx_test::MessageCapture quiet;
     TransposingChain t(2, 1.3);
     for (int j = 0; j < 20; ++j)
         t.frame(j);
@@ -80,6 +82,31 @@ TEST(FftPeaksTest, ShiftingFramesAllocateNothing)
     for (int j = 20; j < 120; ++j)
         t.frame(j);
     EXPECT_EQ(counter.count(), 0);
+}
+
+// A silent frame in the shifting branch reloads the phase memory from its own
+// phases and clears the phase changes; a sinusoid spectrum that appears
+// after the first frame is written within its own size.
+TEST(FftPeaksTest, SilentFramesAndChangingSinusoidSpectra)
+{
+    TransposingChain t(2, 1.5);
+    for (int j = 0; j < 3; ++j)
+        t.frame(j);
+    Fft& fft = *t.chain.fft;
+    fft.mPhaseChangeMem[5] = 1.0f;
+    t.rig.source.mSilent = true;
+    t.frame(3);
+    t.rig.source.mSilent = false;
+    AnaFrame& out = t.chain.output();
+    EXPECT_TRUE(out.mSilent);
+    for (int k = 0; k < out.mPha.size(); ++k)
+        ASSERT_EQ(fft.mPhaseMem[k], out.mPha[k]) << k;
+    EXPECT_EQ(fft.mPhaseChangeMem[5], 0.0f);
+    EXPECT_NEAR(fft.mPeakProc->mPrevTransFactor, 1.5, 1e-6);
+    fft.mPeakProc->mApfSpectrum.clear();
+    t.frame(4);
+    ASSERT_GT(t.chain.output().mInfoCplx.size(), 0);
+    EXPECT_EQ(fft.mPeakProc->mApfSpectrum.size(), t.chain.output().mInfoCplx.size());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "PeakFrameRig.h"
+#include "analysis/PeakModel.h"
 
 namespace {
 
@@ -80,6 +81,23 @@ TEST(PeakSinusoidsTest, EstimateOutsideItsRegionIsRepaired)
     double inside = (k + 0.2) / 512.0;
     EXPECT_FALSE(r.proc.fixSinParFreq(&r.frame, false, i, inside, ph, slope)) << "kept, not real";
     EXPECT_DOUBLE_EQ(inside, (k + 0.2) / 512.0);
+}
+
+// A model peak is zero beyond N/4 - 1 bins from its centre; a range wholly
+// beyond that reach stays silent instead of being scaled by 0 / 0.
+TEST(PeakSinusoidsTest, RebuiltPeakEndsAtTheTablesReach)
+{
+    PeakFrameRig r(64, 64);
+    r.analyse([](int n) { return std::cos(0.9 * n); }, [](int) { return true; });
+    grelm::Container::GrelmVector<PeakProcessor::Cplx> out;
+    qvx_internal::getCplxPeakForSlope(&r.frame, r.est, 10, 1, 31, out, 0.3, 0.0, 0.2, 100.0, 64, r.est->mWindowNorm);
+    ASSERT_EQ(out.size(), 31);
+    EXPECT_GT(std::hypot(out[9].re, out[9].im), 50.0f);
+    for (int j = 10 + 64 / 4; j <= 31; ++j)
+        EXPECT_EQ(out[j - 1].re, 0.0f) << "bin " << j;
+    qvx_internal::getCplxPeakForSlope(&r.frame, r.est, 5, 25, 31, out, 0.3, 0.0, 0.2, 100.0, 64, r.est->mWindowNorm);
+    for (int j = 0; j < out.size(); ++j)
+        EXPECT_TRUE(out[j].re == 0.0f && out[j].im == 0.0f) << j;
 }
 
 } // namespace
