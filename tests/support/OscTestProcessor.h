@@ -5,6 +5,7 @@
 #include "common/HostNotifier.h"
 #include "dsp/AudioProcessorWithOscInAudioInterrupt.h"
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,22 +17,14 @@ namespace dsp_testing {
 // one message of its own.
 class OscTestProcessor : public TestProcessor<kvx::AudioProcessorWithOscInAudioInterrupt> {
 public:
-    using TestProcessor::TestProcessor;
+    template <typename... Arguments>
+    explicit OscTestProcessor(Arguments&&... arguments)
+        : TestProcessor(std::forward<Arguments>(arguments)...), ownLevel(*this, ownRoutes())
+    {
+        addRouteLevel(ownLevel);
+    }
     using AudioProcessorWithOscInAudioInterrupt::getDspStatus;
     using AudioProcessorWithOscInAudioInterrupt::processBundle;
-
-    bool ProcessMessage(kvx::OscMessage const& message, kvx::MessageFlag const& flag) override
-    {
-        if (processCommonAndDspMessage(message, flag))
-            return true;
-        if (message.PatternMatches("/throw"))
-            throw 42;
-        if (!message.PatternMatches("/log") || !message.CheckArgumentsFormat("i", true))
-            return false;
-        kvx::OscArgument const& value = message[0];
-        log.push_back(value.GetType() == 'h' ? int(value.GetInt64()) : value.GetInt32());
-        return true;
-    }
 
     kvx::CriticalSection const& queueLock() const { return getQueueLock(); }
 
@@ -45,13 +38,27 @@ protected:
         state.AddMessage("/log", 7ll);
         return state;
     }
-    kvx::OscDocumentation getOscDocumentation() const override
-    {
-        kvx::OscDocumentation documentation;
-        documentation.Add(kvx::OscAddressPattern("/log"), 'i', kvx::String("log a number"), kvx::String("log"));
-        return documentation;
-    }
     bool supportsOscDspMessages() const override { return dspMessages; }
+
+private:
+    static std::span<kvx::OscRoute<OscTestProcessor> const> ownRoutes()
+    {
+        using Message = kvx::OscMessage const&;
+        using Flag = kvx::MessageFlag const&;
+        static constexpr kvx::OscRoute<OscTestProcessor> routes[] = {
+            {{"/throw"}, nullptr, [](OscTestProcessor&, Message, Flag) -> bool { throw 42; }},
+            {{"/log"}, "i",
+             [](OscTestProcessor& p, Message m, Flag) {
+                 kvx::OscArgument const& value = m[0];
+                 p.log.push_back(value.GetType() == 'h' ? int(value.GetInt64()) : value.GetInt32());
+                 return true;
+             },
+             "log a number", "log"},
+        };
+        return routes;
+    }
+
+    kvx::OscRouteTable<OscTestProcessor> ownLevel;
 };
 
 // What the processor reports to the host, kind and text.

@@ -42,10 +42,12 @@ unsigned long clampBufferSize(unsigned long requested)
 AudioFilePlayer::AudioFilePlayer(unsigned int channels, unsigned long bufferSize)
     : AudioProcessorWithOscInAudioInterrupt(0, channels + 1),
       numChannels(channels),
+      playerLevel(*this, playerRoutes()),
       disk(diskOwner, channels, clampBufferSize(bufferSize))
 {
     destinations.Resize(channels);
     enterMatchedAddresses();
+    addRouteLevel(playerLevel);
     disk.StartBuffering();
 }
 

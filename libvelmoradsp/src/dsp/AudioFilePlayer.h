@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <thread>
 
 namespace kvx {
@@ -116,7 +117,6 @@ public:
     void Process(AudioBufferBase<float>& out);
 
     String GetOutletDescription(int index, PatchCordType const& type) const override;
-    bool ProcessMessage(OscMessage const& message, MessageFlag const& flag) override;
     MaxMspDocumentation GetMaxMspDocumentation() const override;
 
     unsigned int GetNumChannels() const noexcept { return numChannels; }
@@ -128,7 +128,6 @@ public:
 protected:
     void setMaxBlockSize(unsigned int newMaxBlockSize) override;
     void enterAudioCallback() override;
-    OscDocumentation getOscDocumentation() const override;
     OscBundle getStateAsOscBundle() const override;
 
     // The reader for a file; null when none accepts it.
@@ -217,6 +216,8 @@ private:
     void callListeners(Call&& call) noexcept;
 
     static void enterMatchedAddresses();
+    // The player's messages, the level of the ladder above the processor's.
+    static std::span<OscRoute<AudioFilePlayer> const> playerRoutes();
     // The transport's exceptions carry the player's own source name.
     static SourceLineInfo sourceLocation(unsigned long line, char const* function);
     [[noreturn]] static void throwNoOpenFile(unsigned long line, char const* function);
@@ -247,6 +248,7 @@ private:
 
     ConcurrentListenerList<Listener> listeners;
     CriticalSection transportLock;
+    OscRouteTable<AudioFilePlayer> playerLevel;
     DiskOwner diskOwner{*this};
     // Its thread calls the transport: it starts at the end of the constructor
     // and stops at the start of the destructor.

@@ -11,51 +11,14 @@
 #include "concurrency/ScopedLock.h"
 #include "files/File.h"
 #include "osc/ApiInfos.h"
-#include "osc/OscAddressMap.h"
 
 #include <cmath>
 #include <ostream>
-#include <span>
 #include <sstream>
 
 namespace kvx {
 
 namespace {
-
-struct DocumentedMessage {
-    char const* pattern;
-    char const* types;
-    char const* description;
-    char const* digest;
-};
-
-// The player's own documented messages, in the order they are shown.
-constexpr DocumentedMessage playerDocumentation[] = {
-    {"/open", "", "open a dialog for choosing audio file", ""},
-    {"/open", "s", "open an audio file", ""},
-    {"/start", "", "start playback", ""},
-    {"/stop", "", "stop playback", ""},
-    {"/pause", "", "pause playback", ""},
-    {"/resume", "", "resume from where paused", ""},
-    {"/switch", "", "pause or resume playback", ""},
-    {"/loop", "b", "enable loop mode", ""},
-    {"/seek", "n", "play from this time (in msec) to the end of the file", "play from this time"},
-    {"/seek", "nn", "play a given segment of the current file (in msec)", "play a given segment"},
-    {"/info", "", "post info about the current file to the Max window", "post information"},
-};
-
-// The first of these that the message matches opens a file.
-constexpr char const* openAddresses[] = {"/open", "/load", "/filename", "/file"};
-
-// Entries of the state that describe the file and cannot be set: a restored
-// state hands them back, and they are accepted without effect.
-constexpr char const* readOnlyStateAddresses[] = {"/channel/number", "/length"};
-
-// The player's other addresses matched by text.
-constexpr char const* otherAddresses[] = {
-    "/report", "/start", "/stop", "/pause", "/resume", "/switch", "/loop", "/seek",
-    "/seek/marker/bylabel", "/seek/marker/byid", "/getmetadata", "/dump/metadata",
-};
 
 constexpr char const* digest = "Play audio file from disk";
 constexpr char const* description =
@@ -107,105 +70,116 @@ void AudioFilePlayer::Listener::NumberForDump(OscAddressPattern const& address, 
 }
 
 // Matching a text the global map does not hold yet parses it, allocates and
-// takes the map's exclusive lock: every address is entered here, on the
-// thread that makes the player, never first on the audio thread.
+// takes the map's exclusive lock: every address is entered on the thread that
+// makes the player (the route table enters its own), never first on the
+// audio thread.
 void AudioFilePlayer::enterMatchedAddresses()
 {
     playedTotalAddress();
     // The library's own start-up makes the addresses every processor matches.
     ApiInfos::InitializeLibrary();
-    OscAddressMap& map = OscAddressMap::GetGlobalSymbols();
-    using Addresses = std::span<char const* const>;
-    for (Addresses const list : {Addresses(openAddresses), Addresses(otherAddresses), Addresses(readOnlyStateAddresses)})
-        for (char const* address : list)
-            (void)map[address];
 }
 
-bool AudioFilePlayer::ProcessMessage(OscMessage const& message, MessageFlag const& flag)
+std::span<OscRoute<AudioFilePlayer> const> AudioFilePlayer::playerRoutes()
 {
-    if (processCommonAndDspMessage(message, flag))
-        return true;
-
-    bool handled = false;
-    for (char const* address : openAddresses) {
-        if (!message.PatternMatches(address))
-            continue;
-        if (message.CheckArgumentsFormat("s", true)) {
-            if (onAudioStep() && !IsRenderingOffline())
-                disk.RequestOpen(message[0].GetString());
-            else
-                openFromMessage(message[0].GetString());
-            handled = true;
-        }
-        break;
-    }
-    bool const noArgument = message.GetNumArguments() == 0;
-    if (noArgument && message.PatternMatches("/report")) {
-        sendCountersReport();
-        handled = true;
-    }
-    if (noArgument && message.PatternMatches("/start")) {
-        PlayWhole();
-        handled = true;
-    }
-    if (noArgument && (message.PatternMatches("/stop") || message.PatternMatches("/pause"))) {
-        Stop();
-        handled = true;
-    }
-    if (noArgument && message.PatternMatches("/resume")) {
-        resume();
-        handled = true;
-    }
-    if (noArgument && message.PatternMatches("/switch")) {
-        switchPlayback();
-        handled = true;
-    }
-    if (message.PatternMatches("/loop") && message.CheckArgumentsFormat("b", true)) {
-        loop.store(message[0].GetAsTruthValue());
-        handled = true;
-    }
-    if (message.PatternStartsWith("/seek")) {
-        if (message.PatternMatches("/seek")) {
-            if (message.CheckArgumentsFormat("nn", true)) {
-                Seek(message[0].GetAsNumber(), message[1].GetAsNumber());
-                handled = true;
-            }
-            if (message.CheckArgumentsFormat("n", true)) {
-                Seek(message[0].GetAsNumber());
-                handled = true;
-            }
-            if (noArgument) {
-                Seek(0.0);
-                handled = true;
-            }
-        }
-        if (message.PatternMatches("/seek/marker/bylabel")) {
-            if (message.CheckArgumentsFormat("s", true)) {
-                SeekMarker(message[0].GetString());
-                handled = true;
-            }
-            if (message.CheckArgumentsFormat("i", true)) {
-                SeekMarker(wholeNumberText(message[0]));
-                handled = true;
-            }
-        }
-        if (message.PatternMatches("/seek/marker/byid") && message.CheckArgumentsFormat("u", true)) {
-            SeekMarker(identifierOf(message[0]));
-            handled = true;
-        }
-    }
-    if (noArgument && message.PatternMatches("/getmetadata")) {
-        dumpMetadata();
-        return true;
-    }
-    if (noArgument && message.PatternMatches("/dump/metadata")) {
-        dumpMetadata();
-        handled = true;
-    }
-    for (char const* address : readOnlyStateAddresses)
-        if (message.PatternMatches(address) && message.CheckArgumentsFormat("n", true))
-            handled = true;
-    return handled;
+    using Owner = AudioFilePlayer;
+    using Message = OscMessage const&;
+    using Flag = MessageFlag const&;
+    static constexpr OscRoute<Owner> routes[] = {
+        {{"/open"}, "", nullptr, "open a dialog for choosing audio file"},
+        {{"/open", "/load", "/filename", "/file"}, "s",
+         [](Owner& o, Message m, Flag) {
+             if (o.onAudioStep() && !o.IsRenderingOffline())
+                 o.disk.RequestOpen(m[0].GetString());
+             else
+                 o.openFromMessage(m[0].GetString());
+             return true;
+         },
+         "open an audio file"},
+        {{"/start"}, "",
+         [](Owner& o, Message, Flag) {
+             o.PlayWhole();
+             return true;
+         },
+         "start playback"},
+        {{"/stop"}, "",
+         [](Owner& o, Message, Flag) {
+             o.Stop();
+             return true;
+         },
+         "stop playback"},
+        {{"/pause"}, "",
+         [](Owner& o, Message, Flag) {
+             o.Stop();
+             return true;
+         },
+         "pause playback"},
+        {{"/resume"}, "",
+         [](Owner& o, Message, Flag) {
+             o.resume();
+             return true;
+         },
+         "resume from where paused"},
+        {{"/switch"}, "",
+         [](Owner& o, Message, Flag) {
+             o.switchPlayback();
+             return true;
+         },
+         "pause or resume playback"},
+        {{"/loop"}, "b",
+         [](Owner& o, Message m, Flag) {
+             o.loop.store(m[0].GetAsTruthValue());
+             return true;
+         },
+         "enable loop mode"},
+        {{"/seek"}, "n",
+         [](Owner& o, Message m, Flag) {
+             o.Seek(m[0].GetAsNumber());
+             return true;
+         },
+         "play from this time (in msec) to the end of the file", "play from this time"},
+        {{"/seek"}, "nn",
+         [](Owner& o, Message m, Flag) {
+             o.Seek(m[0].GetAsNumber(), m[1].GetAsNumber());
+             return true;
+         },
+         "play a given segment of the current file (in msec)", "play a given segment"},
+        {{"/info"}, "", nullptr, "post info about the current file to the Max window", "post information"},
+        {{"/report"}, "",
+         [](Owner& o, Message, Flag) {
+             o.sendCountersReport();
+             return true;
+         }},
+        {{"/seek"}, "",
+         [](Owner& o, Message, Flag) {
+             o.Seek(0.0);
+             return true;
+         }},
+        {{"/seek/marker/bylabel"}, "s",
+         [](Owner& o, Message m, Flag) {
+             o.SeekMarker(m[0].GetString());
+             return true;
+         }},
+        {{"/seek/marker/bylabel"}, "i",
+         [](Owner& o, Message m, Flag) {
+             o.SeekMarker(wholeNumberText(m[0]));
+             return true;
+         }},
+        {{"/seek/marker/byid"}, "u",
+         [](Owner& o, Message m, Flag) {
+             o.SeekMarker(identifierOf(m[0]));
+             return true;
+         }},
+        {{"/getmetadata", "/dump/metadata"}, "",
+         [](Owner& o, Message, Flag) {
+             o.dumpMetadata();
+             return true;
+         }},
+        // Entries of the state that describe the file and cannot be set: a
+        // restored state hands them back, and they are accepted without effect.
+        {{"/channel/number", "/length"}, "n", [](Owner&, Message, Flag) { return true; }},
+    };
+    return routes;
 }
 
 // An empty name is the state of a player without a file: it closes the
@@ -312,15 +286,6 @@ MaxMspDocumentation AudioFilePlayer::GetMaxMspDocumentation() const
     documentation.digest = String(digest);
     documentation.description = String(description);
     documentation.seeAlso = String(seeAlso);
-    return documentation;
-}
-
-OscDocumentation AudioFilePlayer::getOscDocumentation() const
-{
-    OscDocumentation documentation;
-    for (auto const& entry : playerDocumentation)
-        documentation.Add(OscAddressPattern(entry.pattern), String(entry.types), String(entry.description),
-                          String(entry.digest));
     return documentation;
 }
 

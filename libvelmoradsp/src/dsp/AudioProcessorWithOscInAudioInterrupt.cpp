@@ -2,7 +2,6 @@
 
 #include "common/KvxFlags.h"
 #include "common/StringFormatting.h"
-#include "osc/CommonPatterns.h"
 
 #include <algorithm>
 #include <exception>
@@ -13,57 +12,7 @@ namespace {
 
 constexpr unsigned long maxBufferSize = 81920;
 
-// The argument kinds of the processor's messages, each with an exact count.
-bool hasTruthValue(OscMessage const& message)
-{
-    return message.CheckArgumentsFormat("b", true);
-}
-
-bool hasNumber(OscMessage const& message)
-{
-    return message.CheckArgumentsFormat("n", true);
-}
-
-bool hasCount(OscMessage const& message)
-{
-    return message.CheckArgumentsFormat("u", true);
-}
-
-bool hasName(OscMessage const& message)
-{
-    return message.CheckArgumentsFormat("s", true);
-}
-
-struct DocumentedMessage {
-    char const* pattern;
-    char const* types;
-    char const* description;
-    char const* digest;
-};
-
-// The processor's documented messages, in their order; "/verbose" follows with
-// its list of values.
-constexpr DocumentedMessage dspDocumentation[] = {
-    {"/dsp/mute", "b",
-     "mute the DSP rendering. CPU resources are not used when the DSP is muted. Note that this is applied whitout "
-     "ramping/crossfade, so this might generate clicks",
-     "mute DSP"},
-    {"/dsp/bypass", "b",
-     "bypass the DSP rendering. CPU resources are not used when the DSP is bypassed. Note that this is applied "
-     "whitout ramping/crossfade, so this might generate clicks",
-     "bypass DSP"},
-    {"/dsp/automute", "b",
-     "enable/disable the auto-mute (i.e. disable audio computation when incoming signals are 0)", "enable auto-mute"},
-    {"/dsp/automute/attack", "n", "set the duration (in seconds) before auto-muting", "auto-mute attack time"},
-    {"/dsp/post", "", "post various information to the Max console (audio should be turned on)", "post information"},
-    {"/dsp/clear", "",
-     "clear the internal state of the audio processor. In general, you don't have to send this message directly. "
-     "This is done automatically whenever the Max audio settings change. Yet, you might want to use this message to "
-     "clear the object's sample-memory in case of a blow-up",
-     "clear the internal state"},
-    {"/dump/dsp/latency", "", "send the processor latency (in samples) through the dump outlet", "dump latency"},
-};
-
+// Texts of the processor's rows.
 constexpr char const* verboseDescription =
     "set verbosity i.e. change the way information is posted to the Max console";
 constexpr char const* verbosityNames = "silent, minimal, normal, detailed";
@@ -72,8 +21,9 @@ constexpr char const* verbosityNames = "silent, minimal, normal, detailed";
 
 AudioProcessorWithOscInAudioInterrupt::AudioProcessorWithOscInAudioInterrupt(unsigned int numInputs,
                                                                              unsigned int numOutputs)
-    : AudioProcessorWithAutoMute(numInputs, numOutputs)
+    : AudioProcessorWithAutoMute(numInputs, numOutputs), dspLevel(*this, dspRoutes())
 {
+    addRouteLevel(dspLevel);
 }
 
 bool AudioProcessorWithOscInAudioInterrupt::ProcessOsc(OscMessage const& message, MessageFlag const& flag,
@@ -135,90 +85,102 @@ bool AudioProcessorWithOscInAudioInterrupt::processBundle(OscBundle const& bundl
     return OscInterface::processBundle(bundle, flag);
 }
 
-bool AudioProcessorWithOscInAudioInterrupt::processCommonAndDspMessage(OscMessage const& message,
-                                                                       MessageFlag const& flag)
-{
-    if (ProcessCommonMessage(message, flag))
-        return true;
-    return ProcessDspMessage(message, flag);
-}
-
 bool AudioProcessorWithOscInAudioInterrupt::ProcessDspMessage(OscMessage const& message, MessageFlag const& flag)
 {
-    OscAddressPattern const& pattern = message.GetAddressPattern();
-    bool const restoring = flag == MessageFlag::restoringState;
-    bool handled = false;
+    return dspLevel.Route(message, flag, message.GetAddressPattern().HasWildcards());
+}
 
-    if (pattern.StartsWith(CommonPatterns::verbose()) && message.PatternMatches("/verbose")) {
-        if (hasName(message)) {
-            SetVerbosity(kvx::GetVerbosity(message[0].GetString()));
-            handled = true;
-        }
-        if (hasTruthValue(message)) {
-            SetVerbosity(message[0].GetAsTruthValue() ? Verbosity::normal : Verbosity::silent);
-            handled = true;
-        }
-    }
-
-    if (pattern.StartsWith(CommonPatterns::dsp())) {
-        // The host's DSP set-up owns the sample rate and block size: a restored
-        // state accepts its own values without applying them.
-        if (message.PatternMatches("/dsp/samplerate") && hasNumber(message)) {
-            if (!restoring)
-                SetSamplerate(message[0].GetAsNumber(), false);
-            handled = true;
-        }
-        if (message.PatternMatches("/dsp/buffersize") && hasCount(message)) {
-            if (!restoring) {
-                double const requested = std::clamp(message[0].GetAsNumber(), 1.0, double(maxBufferSize));
-                SetMaxBlockSize(static_cast<unsigned int>(requested), false);
-            }
-            handled = true;
-        }
-        if (message.PatternMatches("/dsp/mute") && hasTruthValue(message)) {
-            setMuted(message[0].GetAsTruthValue());
-            notifyLatencyListeners();
-            handled = true;
-        }
-        if (message.PatternMatches("/dsp/bypass") && hasTruthValue(message)) {
-            setBypassed(message[0].GetAsTruthValue());
-            notifyLatencyListeners();
-            handled = true;
-        }
-        if ((message.PatternMatches("/dsp/automute") || message.PatternMatches("/dsp/automute/active")) &&
-            hasTruthValue(message)) {
-            EnableAutoMute(message[0].GetAsTruthValue());
-            autoMuteSwitchRestored = restoring;
-            handled = true;
-        }
-        if (message.PatternMatches("/dsp/automute/attack") && hasNumber(message)) {
-            // In a restored state the switch stored beside the attack decides.
-            bool const keepSwitch = restoring && autoMuteSwitchRestored;
-            bool const wasEnabled = IsAutoMuteEnabled();
-            SetAutoMuteThreshold(Seconds(message[0].GetAsNumber()));
-            if (keepSwitch)
-                EnableAutoMute(wasEnabled);
-            handled = true;
-        }
-        if (message.PatternMatches("/dsp/clear") && message.GetNumArguments() == 0) {
-            Clear();
-            handled = true;
-        }
-        if (message.PatternMatches("/dsp/post") && message.GetNumArguments() == 0) {
-            SendMessage(getDspStatus());
-            handled = true;
-        }
+std::span<OscRoute<AudioProcessorWithOscInAudioInterrupt> const> AudioProcessorWithOscInAudioInterrupt::dspRoutes()
+{
+    using Owner = AudioProcessorWithOscInAudioInterrupt;
+    using Message = OscMessage const&;
+    using Flag = MessageFlag const&;
+    static constexpr OscRoute<Owner> routes[] = {
+        {{"/dsp/mute"}, "b",
+         [](Owner& o, Message m, Flag) {
+             o.setMuted(m[0].GetAsTruthValue());
+             o.notifyLatencyListeners();
+             return true;
+         },
+         "mute the DSP rendering. CPU resources are not used when the DSP is muted. Note that this is applied "
+         "whitout ramping/crossfade, so this might generate clicks",
+         "mute DSP"},
+        {{"/dsp/bypass"}, "b",
+         [](Owner& o, Message m, Flag) {
+             o.setBypassed(m[0].GetAsTruthValue());
+             o.notifyLatencyListeners();
+             return true;
+         },
+         "bypass the DSP rendering. CPU resources are not used when the DSP is bypassed. Note that this is applied "
+         "whitout ramping/crossfade, so this might generate clicks",
+         "bypass DSP"},
+        {{"/dsp/automute", "/dsp/automute/active"}, "b",
+         [](Owner& o, Message m, Flag f) {
+             o.EnableAutoMute(m[0].GetAsTruthValue());
+             o.autoMuteSwitchRestored = f == MessageFlag::restoringState;
+             return true;
+         },
+         "enable/disable the auto-mute (i.e. disable audio computation when incoming signals are 0)",
+         "enable auto-mute"},
+        {{"/dsp/automute/attack"}, "n",
+         [](Owner& o, Message m, Flag f) {
+             // In a restored state the switch stored beside the attack decides.
+             bool const keepSwitch = f == MessageFlag::restoringState && o.autoMuteSwitchRestored;
+             bool const wasEnabled = o.IsAutoMuteEnabled();
+             o.SetAutoMuteThreshold(Seconds(m[0].GetAsNumber()));
+             if (keepSwitch)
+                 o.EnableAutoMute(wasEnabled);
+             return true;
+         },
+         "set the duration (in seconds) before auto-muting", "auto-mute attack time"},
+        {{"/dsp/post"}, "",
+         [](Owner& o, Message, Flag) {
+             o.SendMessage(o.getDspStatus());
+             return true;
+         },
+         "post various information to the Max console (audio should be turned on)", "post information"},
+        {{"/dsp/clear"}, "",
+         [](Owner& o, Message, Flag) {
+             o.Clear();
+             return true;
+         },
+         "clear the internal state of the audio processor. In general, you don't have to send this message "
+         "directly. This is done automatically whenever the Max audio settings change. Yet, you might want to use "
+         "this message to clear the object's sample-memory in case of a blow-up",
+         "clear the internal state"},
+        {{"/dump/dsp/latency"}, "", nullptr, "send the processor latency (in samples) through the dump outlet",
+         "dump latency"},
+        {{"/verbose"}, "s",
+         [](Owner& o, Message m, Flag) {
+             o.SetVerbosity(kvx::GetVerbosity(m[0].GetString()));
+             return true;
+         },
+         verboseDescription, "set verbosity", nullptr, verbosityNames},
+        {{"/verbose"}, "b",
+         [](Owner& o, Message m, Flag) {
+             o.SetVerbosity(m[0].GetAsTruthValue() ? Verbosity::normal : Verbosity::silent);
+             return true;
+         }},
+        // The host's DSP set-up owns the sample rate and block size: a
+        // restored state accepts its own values without applying them.
+        {{"/dsp/samplerate", "/samplerate"}, "n",
+         [](Owner& o, Message m, Flag f) {
+             if (f != MessageFlag::restoringState)
+                 o.SetSamplerate(m[0].GetAsNumber(), false);
+             return true;
+         }},
+        {{"/dsp/buffersize"}, "u",
+         [](Owner& o, Message m, Flag f) {
+             if (f != MessageFlag::restoringState) {
+                 double const requested = std::clamp(m[0].GetAsNumber(), 1.0, double(maxBufferSize));
+                 o.SetMaxBlockSize(static_cast<unsigned int>(requested), false);
+             }
+             return true;
+         }},
         // The processor's own report, part of its state: accepted as it is.
-        if (hasCount(message) && message.PatternMatches("/dsp/latency"))
-            return true;
-    }
-
-    if (!handled && message.PatternMatches("/samplerate") && hasNumber(message)) {
-        if (!restoring)
-            SetSamplerate(message[0].GetAsNumber(), false);
-        handled = true;
-    }
-    return handled;
+        {{"/dsp/latency"}, "u", [](Owner&, Message, Flag) { return true; }},
+    };
+    return routes;
 }
 
 OscBundle AudioProcessorWithOscInAudioInterrupt::GetStateAsOscBundle() const
@@ -243,17 +205,18 @@ OscBundle AudioProcessorWithOscInAudioInterrupt::GetDspStateAsOscBundle() const
     return state;
 }
 
+// The levels above the processor's own first, in their order.
 OscDocumentation AudioProcessorWithOscInAudioInterrupt::GetOscDocumentation(bool withGenericMessages) const
 {
     OscDocumentation documentation;
-    documentation.Add(getOscDocumentation());
-    if (withGenericMessages && supportsOscDspMessages()) {
-        for (auto const& entry : dspDocumentation)
-            documentation.Add(OscAddressPattern(entry.pattern), String(entry.types), String(entry.description),
-                              String(entry.digest));
-        documentation.Add(OscAddressPattern("/verbose"), 's', String(verboseDescription), String("set verbosity"),
-                          String(verbosityNames));
+    bool above = false;
+    for (OscRouteLevel const* level : GetRouteLevels()) {
+        if (above)
+            level->Document(documentation);
+        above = above || level == &dspLevel;
     }
+    if (withGenericMessages && supportsOscDspMessages())
+        dspLevel.Document(documentation);
     documentation.Add(OscInterface::GetOscDocumentation(withGenericMessages));
     return documentation;
 }
@@ -278,11 +241,6 @@ StringArray AudioProcessorWithOscInAudioInterrupt::getDspStatus() const
                        StringFormatting::IntToNumSamples(latency));
     }
     return lines;
-}
-
-OscDocumentation AudioProcessorWithOscInAudioInterrupt::getOscDocumentation() const
-{
-    return OscDocumentation();
 }
 
 OscBundle AudioProcessorWithOscInAudioInterrupt::getStateAsOscBundle() const

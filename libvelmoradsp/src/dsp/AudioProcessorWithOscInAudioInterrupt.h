@@ -7,6 +7,9 @@
 #include "osc/OscDocumentation.h"
 #include "osc/OscInterface.h"
 #include "osc/OscMessage.h"
+#include "osc/OscRouteTable.h"
+
+#include <span>
 
 namespace kvx {
 
@@ -14,8 +17,10 @@ namespace kvx {
 // message or bundle runs at once on the delivering thread while DSP is off, or
 // waits in the interface's queue for the start of the next audio block. It
 // answers the messages every processor shares ("/verbose", "/dsp/...",
-// "/samplerate") and adds the DSP state, its documentation and the "/dsp/post"
-// status to the object's own.
+// "/samplerate"), the second level of the message ladder, and adds the DSP
+// state, its documentation and the "/dsp/post" status to the object's own.
+// A subclass adds its messages as the next level (addRouteLevel); its
+// documentation comes from those levels' rows.
 class AudioProcessorWithOscInAudioInterrupt : public AudioProcessorWithAutoMute, public OscInterface {
 public:
     AudioProcessorWithOscInAudioInterrupt(unsigned int numInputs, unsigned int numOutputs);
@@ -31,7 +36,7 @@ public:
     bool ProcessOsc(OscMessage const& message, MessageFlag const& flag, bool deferToAudio);
     bool ProcessOsc(OscBundle const& bundle, MessageFlag const& flag, bool deferToAudio);
 
-    // The messages every processor shares; true when one of its rules applied.
+    // The messages every processor shares alone; true when one of its rows applied.
     bool ProcessDspMessage(OscMessage const& message, MessageFlag const& flag);
     OscBundle GetDspStateAsOscBundle() const;
 
@@ -39,18 +44,16 @@ protected:
     // Runs what was queued, without waiting for the queue's lock.
     void enterAudioCallback() override;
 
-    virtual OscDocumentation getOscDocumentation() const;
     virtual OscBundle getStateAsOscBundle() const;
     virtual bool supportsOscDspMessages() const;
 
     // Marks where each restored state begins.
     bool processBundle(OscBundle const& bundle, MessageFlag const& flag) override;
 
-    // The common messages of the interface first, then the processor's.
-    bool processCommonAndDspMessage(OscMessage const& message, MessageFlag const& flag);
     StringArray getDspStatus() const;
 
 private:
+    static std::span<OscRoute<AudioProcessorWithOscInAudioInterrupt> const> dspRoutes();
     template <typename MessageOrBundle>
     bool processOsc(MessageOrBundle const& item, MessageFlag const& flag, bool deferToAudio);
     // Reports what escapes the queued messages, so that nothing reaches the
@@ -60,6 +63,7 @@ private:
     // Restores in progress: a state restored within another belongs to it.
     unsigned int restoreDepth = 0;
     bool autoMuteSwitchRestored = false;
+    OscRouteTable<AudioProcessorWithOscInAudioInterrupt> dspLevel;
 };
 
 } // namespace kvx

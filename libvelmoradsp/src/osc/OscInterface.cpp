@@ -6,9 +6,9 @@
 #include "osc/CommonPatterns.h"
 #include "osc/OscAddressMap.h"
 #include "osc/OscRouter.h"
+#include "osc/OscRoute.h"
 
 #include <chrono>
-#include <initializer_list>
 
 namespace kvx {
 
@@ -27,14 +27,6 @@ String shortened(String const& text, unsigned long maxLength)
     while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
         --end;
     return text.SubString(0, end) + "...";
-}
-
-bool matchesAny(OscMessage const& message, std::initializer_list<char const*> addresses)
-{
-    for (char const* address : addresses)
-        if (message.PatternMatches(address))
-            return true;
-    return false;
 }
 
 // The message as the chain of "/set" re-deliveries leaves it: each leading
@@ -68,9 +60,11 @@ OscMessage withoutSetPrefixes(OscMessage const& message)
 OscInterface::OscInterface()
     : presetManager(*this)
     , snapshotManager(*this)
+    , commonLevel(*this, commonRoutes())
 {
     if (!presetManager.HasListener(this))
         presetManager.AddListener(this);
+    addRouteLevel(commonLevel);
 }
 
 // The members go in reverse order: snapshots, searcher, the queue unprocessed,
@@ -78,9 +72,23 @@ OscInterface::OscInterface()
 // stopped the audio thread's calls before.
 OscInterface::~OscInterface() = default;
 
-bool OscInterface::ProcessMessage(OscMessage const&, MessageFlag const&)
+bool OscInterface::ProcessMessage(OscMessage const& message, MessageFlag const& flag)
 {
-    return false;
+    bool const everyMatch = message.GetAddressPattern().HasWildcards();
+    bool handled = false;
+    for (OscRouteLevel const* level : routeLevels) {
+        if (!level->Route(message, flag, everyMatch))
+            continue;
+        handled = true;
+        if (!everyMatch)
+            break;
+    }
+    return handled;
+}
+
+void OscInterface::addRouteLevel(OscRouteLevel const& level)
+{
+    routeLevels.push_back(&level);
 }
 
 OscBundle OscInterface::GetStateAsOscBundle() const
@@ -282,43 +290,31 @@ String OscInterface::SearchInPath(String const& name) const
 
 bool OscInterface::ProcessCommonMessage(OscMessage const& message, MessageFlag const& flag)
 {
-    OscAddressPattern const& pattern = message.GetAddressPattern();
-    if (pattern.StartsWith(CommonPatterns::preset()))
-        return handlePresetMessage(message, flag);
-    if (pattern.StartsWith(CommonPatterns::snapshot())) {
-        if (OscSnapshotManager::PreparedRecall const* recall = preparedRecallOf(message))
-            return snapshotManager.Recall(*recall, message, flag);
-        return snapshotManager.ProcessMessage(message, flag);
-    }
-    if (message.GetNumArguments() == 0 && pattern.StartsWith(CommonPatterns::post()))
-        return handlePostMessage(message);
-    if (pattern.GetNumTokens() < 2 || !pattern.StartsWith(CommonPatterns::set()))
+    return commonLevel.Route(message, flag, message.GetAddressPattern().HasWildcards());
+}
+
+bool OscInterface::processSnapshotMessage(OscMessage const& message, MessageFlag const& flag)
+{
+    if (OscSnapshotManager::PreparedRecall const* recall = preparedRecallOf(message))
+        return snapshotManager.Recall(*recall, message, flag);
+    return snapshotManager.ProcessMessage(message, flag);
+}
+
+bool OscInterface::processWithoutSetPrefixes(OscMessage const& message, MessageFlag const& flag)
+{
+    if (message.GetAddressPattern().GetNumTokens() < 2)
         return false;
     // A restore stays one without its "/set" prefixes.
     MessageFlag const resentFlag = flag == MessageFlag::restoringState ? flag : MessageFlag::setPrefixRemoved;
     return ProcessMessage(withoutSetPrefixes(message), resentFlag);
 }
 
-bool OscInterface::handlePresetMessage(OscMessage const& message, MessageFlag const& flag)
+bool OscInterface::loadPresetFromMessage(OscMessage const& message, MessageFlag const& flag)
 {
-    bool const oneString = message.CheckArgumentsFormat("s", true);
-    bool const twoStrings = message.CheckArgumentsFormat("ss", true);
-    if (matchesAny(message, {"/preset/export", "/preset/save", "/preset/store"}) && (oneString || twoStrings))
-        return savePresetFromMessage(message, false);
-    if (matchesAny(message, {"/preset/export/withsnapshots", "/preset/save/withsnapshots",
-                             "/preset/store/withsnapshots"})
-        && (oneString || twoStrings))
-        return savePresetFromMessage(message, true);
-    if (matchesAny(message, {"/preset/load", "/preset/import", "/preset/recall"}) && oneString) {
-        File file = File::LoadFilenameFromMaxMsp(message[0].GetString());
-        if (!file.HasAnExtension())
-            file.AppendExtension(".txt");
-        return LoadPreset(file, flag);
-    }
-    if (matchesAny(message, {"/preset/loaded", "/preset/saved", "/preset/loading"})
-        && (oneString || message.GetNumArguments() == 0))
-        return true;
-    return false;
+    File file = File::LoadFilenameFromMaxMsp(message[0].GetString());
+    if (!file.HasAnExtension())
+        file.AppendExtension(".txt");
+    return LoadPreset(file, flag);
 }
 
 bool OscInterface::savePresetFromMessage(OscMessage const& message, bool withSnapshots)
@@ -359,36 +355,12 @@ bool OscInterface::LoadPresetFrom(OscBundle const& bundle, MessageFlag const& fl
     return presetManager.LoadPresetFrom(bundle, flag);
 }
 
-bool OscInterface::handlePostMessage(OscMessage const& message)
+void OscInterface::postState(bool withSnapshots) const
 {
-    if (matchesAny(message, {"/post/state", "/post/status"})) {
-        SendMessage(GetStateAsOscBundle().Flattened().ToStringArray());
-        return true;
-    }
-    if (matchesAny(message, {"/post/state/withsnapshots", "/post/status/withsnapshots"})) {
-        OscBundle state = GetStateAsOscBundle();
+    OscBundle state = GetStateAsOscBundle();
+    if (withSnapshots)
         state.AddFlattening(snapshotManager.GetAsOscBundle());
-        SendMessage(state.Flattened().ToStringArray());
-        return true;
-    }
-    if (message.PatternMatches("/post/snapshots")) {
-        SendMessage(snapshotManager.GetAsOscBundle().ToStringArray());
-        return true;
-    }
-    if (matchesAny(message, {"/post/doc", "/post/documentation"})) {
-        SendMessage(GetOscDocumentation(true).ToStringArray(false));
-        return true;
-    }
-    // The host binding prints the version itself.
-    if (message.PatternMatches("/post/version"))
-        return true;
-    if (message.PatternMatches("/post/symbols")) {
-        StringArray symbols = OscAddressMap::GetGlobalSymbols().GetKeys();
-        symbols.SortAlphabetically(Case::insensitive);
-        SendMessage(symbols);
-        return true;
-    }
-    return false;
+    SendMessage(state.Flattened().ToStringArray());
 }
 
 OscBundle OscInterface::GetPartialStateAsOscBundle(StringArray const& prefixes) const

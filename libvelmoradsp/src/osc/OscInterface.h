@@ -14,11 +14,13 @@
 #include "osc/OscDocumentation.h"
 #include "osc/OscMessage.h"
 #include "osc/OscPresetManager.h"
+#include "osc/OscRouteTable.h"
 #include "osc/OscSnapshotManager.h"
 
 #include <cstddef>
 #include <exception>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace kvx {
@@ -28,7 +30,9 @@ namespace kvx {
 // is not handled or whose handler throws without stopping the rest, carries
 // the queue through which other threads hand messages to the audio thread,
 // and owns the object's preset and snapshot managers and its file-path
-// searcher. Subclasses fill in the handler, the state and the documentation.
+// searcher. Subclasses fill in the state and the documentation, and add their
+// messages as a level of the ladder (addRouteLevel): the interface's own
+// common messages are its first level.
 class OscInterface : public HostNotifier, public OscPresetManager::Listener {
 public:
     OscInterface();
@@ -37,9 +41,12 @@ public:
     OscInterface(OscInterface const&) = delete;
     OscInterface& operator=(OscInterface const&) = delete;
 
-    // True when the message was handled. The base handles nothing; processors
-    // offer each message to ProcessCommonMessage first.
+    // True when the message was handled. One pass over the ladder's levels in
+    // order: a plain address stops at the first row that handles it, an
+    // address with wildcards runs every row it matches.
     virtual bool ProcessMessage(OscMessage const& message, MessageFlag const& flag);
+    // The ladder, in the order the levels were added (the common messages first).
+    std::span<OscRouteLevel const* const> GetRouteLevels() const noexcept { return routeLevels; }
     // The complete state as a flat bundle of messages that restore it.
     virtual OscBundle GetStateAsOscBundle() const;
     // With the generic messages, the base documents the messages every
@@ -118,6 +125,10 @@ protected:
                          HostNotifier::Notification const& kind);
     void notifyUnhandledMessage(OscMessage const& message);
 
+    // A level of the ladder, added by the constructor of the class that owns
+    // it: a base's levels come first, and a subclass cannot leave them out.
+    void addRouteLevel(OscRouteLevel const& level);
+
     // For a subclass that must hold the queue still (and for tests of the audio side).
     CriticalSection const& getQueueLock() const noexcept { return queueMutex; }
 
@@ -145,9 +156,12 @@ private:
     // Throws once the current file load has refused too many lines.
     void countRefusal();
 
-    bool handlePresetMessage(OscMessage const& message, MessageFlag const& flag);
-    bool handlePostMessage(OscMessage const& message);
+    static std::span<OscRoute<OscInterface> const> commonRoutes();
+    bool loadPresetFromMessage(OscMessage const& message, MessageFlag const& flag);
     bool savePresetFromMessage(OscMessage const& message, bool withSnapshots);
+    bool processSnapshotMessage(OscMessage const& message, MessageFlag const& flag);
+    bool processWithoutSetPrefixes(OscMessage const& message, MessageFlag const& flag);
+    void postState(bool withSnapshots) const;
 
     OscPresetManager presetManager;
     CriticalSection queueMutex;
@@ -156,6 +170,8 @@ private:
     std::unique_ptr<FilePathSearcher> filePathSearcher;
     OscSnapshotManager snapshotManager;
     LineFileLoad* lineFileLoad = nullptr;
+    OscRouteTable<OscInterface> commonLevel;
+    std::vector<OscRouteLevel const*> routeLevels;
 };
 
 } // namespace kvx

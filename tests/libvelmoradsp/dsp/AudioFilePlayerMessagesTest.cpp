@@ -263,6 +263,44 @@ TEST_F(AudioFilePlayerMessagesTest, OutletDescriptions)
         EXPECT_EQ(player.GetOutletDescription(c.index, c.type).ToStdString(), c.text) << c.index;
 }
 
+// One pass over the ladder (common messages, the processor's, the player's):
+// every row is tested at most once, a plain address stops at the row that
+// handles it, and an address with wildcards is offered to every row.
+TEST_F(AudioFilePlayerMessagesTest, AMessageIsMatchedInOnePassOverTheLadder)
+{
+    unsigned long rows = 0;
+    unsigned long loopRow = 0;
+    for (kvx::OscRouteLevel const* level : player.GetRouteLevels())
+        for (unsigned long i = 0; i < level->GetNumRows(); ++i) {
+            kvx::OscRouteLevel::Row const row = level->GetRow(i);
+            if (!row.handledHere)
+                continue;
+            ++rows;
+            if (loopRow == 0 && std::string((*row.addresses)[0]) == "/loop")
+                loopRow = rows;
+        }
+    ASSERT_NE(loopRow, 0u);
+    ASSERT_EQ(player.GetRouteLevels().size(), 3u);
+
+    struct Case {
+        OscMessage sent;
+        bool handled;
+        unsigned long tested;
+    };
+    Case const cases[] = {
+        {message("/loop", {OscArgument(1)}), true, loopRow},
+        {message("/unknown"), false, rows},
+        {message("/loop", {text("yes")}), false, rows},
+        {message("/{loop,stop}", {OscArgument(0)}), true, rows},
+    };
+    for (Case const& c : cases) {
+        unsigned long const before = kvx::OscRouteLevel::GetNumRowsTested();
+        EXPECT_EQ(handles(c.sent), c.handled) << c.sent.ToString();
+        EXPECT_EQ(kvx::OscRouteLevel::GetNumRowsTested() - before, c.tested) << c.sent.ToString();
+    }
+    EXPECT_FALSE(player.IsLooping());
+}
+
 TEST_F(AudioFilePlayerMessagesTest, Documentation)
 {
     struct Entry {

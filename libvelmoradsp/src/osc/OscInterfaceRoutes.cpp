@@ -1,0 +1,138 @@
+#include "osc/OscInterface.h"
+
+#include "osc/CommonPatterns.h"
+#include "osc/OscAddressMap.h"
+
+namespace kvx {
+
+namespace {
+
+// The preset rows' descriptions share this note.
+#define KVX_FILE_FORMAT_NOTE                                                                                          \
+    "Supported file extensions : '.txt' for human-readable OSC text file, '.osc' for binary encoded OSC file, "      \
+    "'.coll' for human-readable Max coll file (compatible with the <o>coll</o> object). '.txt' is the default "      \
+    "file format."
+
+// The windows' names, in the order their entries are listed.
+constexpr char const* windowNames[] = {"status", "help", "snapshot"};
+
+void addWindowEntries(OscDocumentation& documentation, String const& name)
+{
+    String const root = "/" + name;
+    String const opening = "open the " + name + " window and bring it to front";
+    documentation.Add(root, "", opening, "open " + name + " window");
+    documentation.Add(root + "/open", "", opening, "open " + name + " window");
+    documentation.Add(root + "/close", "", "close the " + name + " window", "close " + name + " window");
+    documentation.Add(root + "/openorclose", "",
+                      "open the " + name + " window if it was closed; close it if it was opened",
+                      "open " + name + " window");
+    documentation.Add(root + "/font/size", 'n', "set the font size of the " + name + " window",
+                      "font size for " + name + " window");
+    documentation.Add(root + "/floating", 'b',
+                      "make the " + name + " window 'floating' (i.e. always on top of other windows)",
+                      name + " window floating");
+}
+
+} // namespace
+
+std::span<OscRoute<OscInterface> const> OscInterface::commonRoutes()
+{
+    using Route = OscRoute<OscInterface>;
+    using Owner = OscInterface;
+    using Message = OscMessage const&;
+    using Flag = MessageFlag const&;
+    auto constexpr prefix = Route::Match::prefix;
+    static constexpr Route routes[] = {
+        // The host binding prints the version itself.
+        {{"/post/version"}, "", [](Owner&, Message, Flag) { return true; }, "print the version in the Max Console",
+         "post version"},
+        {{"/post/version"}, "s", nullptr, "print detailed version in the Max Console", "post version", "details"},
+        {{"/post/doc", "/post/documentation"}, "",
+         [](Owner& o, Message, Flag) {
+             o.SendMessage(o.GetOscDocumentation(true).ToStringArray(false));
+             return true;
+         },
+         "print the help documentation in the Max Console", "post documentation"},
+        {{"/post/state", "/post/status"}, "",
+         [](Owner& o, Message, Flag) {
+             o.postState(false);
+             return true;
+         },
+         "print the OSC status in the Max Console", "post current state"},
+        {{"/preset/load", "/preset/import", "/preset/recall"}, "s",
+         [](Owner& o, Message m, Flag f) { return o.loadPresetFromMessage(m, f); },
+         "load a preset from file. " KVX_FILE_FORMAT_NOTE
+         " You can specify the fullpath of the file, or only its filename if the file is inside Max search path.",
+         "load preset"},
+        {{"/preset/load"}, "", nullptr, "open a user dialog to load a preset file. " KVX_FILE_FORMAT_NOTE,
+         "load preset"},
+        {{"/preset/export", "/preset/save", "/preset/store"}, "s",
+         [](Owner& o, Message m, Flag) { return o.savePresetFromMessage(m, false); },
+         "export a preset to file. " KVX_FILE_FORMAT_NOTE
+         " If the file extension is not provided, '.txt' will be used by default.  If the destination folder is not "
+         "provided, the file will be saved in your home folder (/Users/yourlogin)",
+         "export preset"},
+        {{"/preset/export"}, "", nullptr, "open a user dialog to export a preset to file. " KVX_FILE_FORMAT_NOTE,
+         "export preset"},
+        // With an end of line; snapshots included; what a preset's own
+        // report hands back.
+        {{"/preset/export", "/preset/save", "/preset/store"}, "ss",
+         [](Owner& o, Message m, Flag) { return o.savePresetFromMessage(m, false); }},
+        {{"/preset/export/withsnapshots", "/preset/save/withsnapshots", "/preset/store/withsnapshots"}, "s",
+         [](Owner& o, Message m, Flag) { return o.savePresetFromMessage(m, true); }},
+        {{"/preset/export/withsnapshots", "/preset/save/withsnapshots", "/preset/store/withsnapshots"}, "ss",
+         [](Owner& o, Message m, Flag) { return o.savePresetFromMessage(m, true); }},
+        {{"/preset/loaded", "/preset/saved", "/preset/loading"}, "s", [](Owner&, Message, Flag) { return true; }},
+        {{"/preset/loaded", "/preset/saved", "/preset/loading"}, "", [](Owner&, Message, Flag) { return true; }},
+        {{"/post/state/withsnapshots", "/post/status/withsnapshots"}, "",
+         [](Owner& o, Message, Flag) {
+             o.postState(true);
+             return true;
+         }},
+        {{"/post/snapshots"}, "",
+         [](Owner& o, Message, Flag) {
+             o.SendMessage(o.snapshotManager.GetAsOscBundle().ToStringArray());
+             return true;
+         }},
+        {{"/post/symbols"}, "",
+         [](Owner& o, Message, Flag) {
+             StringArray symbols = OscAddressMap::GetGlobalSymbols().GetKeys();
+             symbols.SortAlphabetically(Case::insensitive);
+             o.SendMessage(symbols);
+             return true;
+         }},
+        {{"/snapshot"}, nullptr, [](Owner& o, Message m, Flag f) { return o.processSnapshotMessage(m, f); },
+         nullptr, "", nullptr, nullptr, prefix},
+        {{"/set"}, nullptr, [](Owner& o, Message m, Flag f) { return o.processWithoutSetPrefixes(m, f); }, nullptr,
+         "", nullptr, nullptr, prefix},
+    };
+    return routes;
+}
+
+#undef KVX_FILE_FORMAT_NOTE
+
+OscDocumentation OscInterface::GetOscDocumentation(bool withGenericMessages) const
+{
+    OscDocumentation documentation;
+    if (!withGenericMessages)
+        return documentation;
+    commonLevel.Document(documentation);
+    for (char const* name : windowNames)
+        addWindowEntries(documentation, name);
+    documentation.Add("/status/copytoclipboard", "", "copy the status to (the OS) clipboard",
+                      "copy status to clipboard");
+    documentation.Add("/status/copytoclipboard", 's',
+                      "copy the status to (the OS) clipboard, and specify the end-of-line character (e.g. ',')",
+                      "copy status to clipboard");
+    documentation.Add(CommonPatterns::dump(), "",
+                      "dump the complete state of the object over the rightmost outlet (a.k.a. dump outlet)",
+                      "dump state");
+    documentation.Add(CommonPatterns::dump(), 's',
+                      "dump a subset of the state of the object over the rightmost outlet. The tutorial patch on "
+                      "dumps shows usage examples.",
+                      "dump state");
+    documentation.Add(snapshotManager.GetOscDocumentation());
+    return documentation;
+}
+
+} // namespace kvx

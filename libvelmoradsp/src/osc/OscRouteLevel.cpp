@@ -1,0 +1,54 @@
+#include "osc/OscRouteLevel.h"
+
+#include "osc/OscAddressMap.h"
+
+namespace kvx {
+
+namespace {
+
+thread_local unsigned long rowsTested = 0;
+
+} // namespace
+
+unsigned long OscRouteLevel::GetNumRowsTested() noexcept
+{
+    return rowsTested;
+}
+
+bool OscRouteLevel::rowMatches(OscMessage const& message, std::array<char const*, 4> const& addresses,
+                               char const* types, bool prefix) noexcept
+{
+    ++rowsTested;
+    if (types != nullptr && !message.CheckArgumentsFormat(types, true))
+        return false;
+    for (char const* address : addresses) {
+        if (address == nullptr)
+            break;
+        if (prefix ? message.PatternStartsWith(address) : message.PatternMatches(address))
+            return true;
+    }
+    return false;
+}
+
+void OscRouteLevel::documentRow(OscDocumentation& documentation, char const* address, char const* types,
+                                char const* description, char const* digest, char const* shownTypes,
+                                char const* possibleValues)
+{
+    String const shown(shownTypes != nullptr ? shownTypes : types != nullptr ? types : "");
+    if (possibleValues != nullptr && shown.Length() == 1)
+        documentation.Add(OscAddressPattern(address), shown[0], String(description), String(digest),
+                          String(possibleValues));
+    else
+        documentation.Add(OscAddressPattern(address), shown, String(description), String(digest));
+}
+
+void OscRouteLevel::enterAddresses() const
+{
+    OscAddressMap& map = OscAddressMap::GetGlobalSymbols();
+    for (unsigned long i = 0; i < GetNumRows(); ++i)
+        for (char const* address : *GetRow(i).addresses)
+            if (address != nullptr)
+                (void)map[address];
+}
+
+} // namespace kvx

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "osc/MessageFlag.h"
+#include "osc/OscDocumentation.h"
+#include "osc/OscMessage.h"
+
+#include <array>
+
+namespace kvx {
+
+// One level of an object's message ladder (the interface's common messages,
+// the processor's, the object's own), as the ladder sees it: a table of rows
+// and the object they act on. OscRouteTable makes one from a table.
+class OscRouteLevel {
+public:
+    // What the documentation check and the start-up read of a row.
+    struct Row {
+        std::array<char const*, 4> const* addresses;
+        char const* types;
+        // False when the host binding handles it.
+        bool handledHere;
+        bool documented;
+        bool prefix;
+    };
+
+    virtual ~OscRouteLevel() = default;
+
+    // Offers the message to the rows in order. Unless everyMatch (an address
+    // with wildcards, which OSC runs at every address it matches), the first
+    // row that handles the message is the last one tested. True when one did.
+    virtual bool Route(OscMessage const& message, MessageFlag const& flag, bool everyMatch) const = 0;
+    // Adds the documented rows, in order.
+    virtual void Document(OscDocumentation& documentation) const = 0;
+    virtual unsigned long GetNumRows() const noexcept = 0;
+    virtual Row GetRow(unsigned long index) const noexcept = 0;
+
+    // The rows tested on the calling thread so far: what a test counts to see
+    // that a message is matched in one pass.
+    static unsigned long GetNumRowsTested() noexcept;
+
+protected:
+    // Counts the test, then compares the message with the row.
+    static bool rowMatches(OscMessage const& message, std::array<char const*, 4> const& addresses, char const* types,
+                           bool prefix) noexcept;
+    static void documentRow(OscDocumentation& documentation, char const* address, char const* types,
+                            char const* description, char const* digest, char const* shownTypes,
+                            char const* possibleValues);
+    // Parses and keeps every address of the rows, so that no later match
+    // (on the audio thread, say) parses or allocates.
+    void enterAddresses() const;
+};
+
+} // namespace kvx
