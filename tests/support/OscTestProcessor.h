@@ -46,7 +46,10 @@ private:
         using Message = kvx::OscMessage const&;
         using Flag = kvx::MessageFlag const&;
         static constexpr kvx::OscRoute<OscTestProcessor> routes[] = {
-            {{"/throw"}, nullptr, [](OscTestProcessor&, Message, Flag) -> bool { throw 42; }},
+            {.addresses = {"/throw"},
+             .types = nullptr,
+             .handle = [](OscTestProcessor&, Message, Flag) -> bool { throw 42; },
+             .hidden = "a fault of its own"},
             {{"/log"}, "i",
              [](OscTestProcessor& p, Message m, Flag) {
                  kvx::OscArgument const& value = m[0];

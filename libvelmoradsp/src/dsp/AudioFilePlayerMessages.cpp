@@ -145,39 +145,54 @@ std::span<OscRoute<AudioFilePlayer> const> AudioFilePlayer::playerRoutes()
          },
          "play a given segment of the current file (in msec)", "play a given segment"},
         {{"/info"}, "", nullptr, "post info about the current file to the Max window", "post information"},
-        {{"/report"}, "",
-         [](Owner& o, Message, Flag) {
+        {.addresses = {"/report"},
+         .types = "",
+         .handle = [](Owner& o, Message, Flag) {
              o.sendCountersReport();
              return true;
-         }},
-        {{"/seek"}, "",
-         [](Owner& o, Message, Flag) {
+         },
+         .hidden = "a report for tests and tools"},
+        {.addresses = {"/seek"},
+         .types = "",
+         .handle = [](Owner& o, Message, Flag) {
              o.Seek(0.0);
              return true;
-         }},
-        {{"/seek/marker/bylabel"}, "s",
-         [](Owner& o, Message m, Flag) {
+         },
+         .hidden = "the whole file, as /start"},
+        {.addresses = {"/seek/marker/bylabel"},
+         .types = "s",
+         .handle = [](Owner& o, Message m, Flag) {
              o.SeekMarker(m[0].GetString());
              return true;
-         }},
-        {{"/seek/marker/bylabel"}, "i",
-         [](Owner& o, Message m, Flag) {
+         },
+         .hidden = "marker seeks are not shown"},
+        {.addresses = {"/seek/marker/bylabel"},
+         .types = "i",
+         .handle = [](Owner& o, Message m, Flag) {
              o.SeekMarker(wholeNumberText(m[0]));
              return true;
-         }},
-        {{"/seek/marker/byid"}, "u",
-         [](Owner& o, Message m, Flag) {
+         },
+         .hidden = "marker seeks are not shown"},
+        {.addresses = {"/seek/marker/byid"},
+         .types = "u",
+         .handle = [](Owner& o, Message m, Flag) {
              o.SeekMarker(identifierOf(m[0]));
              return true;
-         }},
-        {{"/getmetadata", "/dump/metadata"}, "",
-         [](Owner& o, Message, Flag) {
+         },
+         .hidden = "marker seeks are not shown"},
+        {.addresses = {"/getmetadata", "/dump/metadata"},
+         .types = "",
+         .handle = [](Owner& o, Message, Flag) {
              o.dumpMetadata();
              return true;
-         }},
+         },
+         .hidden = "the metadata dump is not shown"},
         // Entries of the state that describe the file and cannot be set: a
         // restored state hands them back, and they are accepted without effect.
-        {{"/channel/number", "/length"}, "n", [](Owner&, Message, Flag) { return true; }},
+        {.addresses = {"/channel/number", "/length"},
+         .types = "n",
+         .handle = [](Owner&, Message, Flag) { return true; },
+         .hidden = "state handed back"},
     };
     return routes;
 }

@@ -156,29 +156,38 @@ std::span<OscRoute<AudioProcessorWithOscInAudioInterrupt> const> AudioProcessorW
              return true;
          },
          verboseDescription, "set verbosity", nullptr, verbosityNames},
-        {{"/verbose"}, "b",
-         [](Owner& o, Message m, Flag) {
+        {.addresses = {"/verbose"},
+         .types = "b",
+         .handle = [](Owner& o, Message m, Flag) {
              o.SetVerbosity(m[0].GetAsTruthValue() ? Verbosity::normal : Verbosity::silent);
              return true;
-         }},
+         },
+         .hidden = "a truth value for the shown names"},
         // The host's DSP set-up owns the sample rate and block size: a
         // restored state accepts its own values without applying them.
-        {{"/dsp/samplerate", "/samplerate"}, "n",
-         [](Owner& o, Message m, Flag f) {
+        {.addresses = {"/dsp/samplerate", "/samplerate"},
+         .types = "n",
+         .handle = [](Owner& o, Message m, Flag f) {
              if (f != MessageFlag::restoringState)
                  o.SetSamplerate(m[0].GetAsNumber(), false);
              return true;
-         }},
-        {{"/dsp/buffersize"}, "u",
-         [](Owner& o, Message m, Flag f) {
+         },
+         .hidden = "state handed back"},
+        {.addresses = {"/dsp/buffersize"},
+         .types = "u",
+         .handle = [](Owner& o, Message m, Flag f) {
              if (f != MessageFlag::restoringState) {
                  double const requested = std::clamp(m[0].GetAsNumber(), 1.0, double(maxBufferSize));
                  o.SetMaxBlockSize(static_cast<unsigned int>(requested), false);
              }
              return true;
-         }},
+         },
+         .hidden = "state handed back"},
         // The processor's own report, part of its state: accepted as it is.
-        {{"/dsp/latency"}, "u", [](Owner&, Message, Flag) { return true; }},
+        {.addresses = {"/dsp/latency"},
+         .types = "u",
+         .handle = [](Owner&, Message, Flag) { return true; },
+         .hidden = "state handed back"},
     };
     return routes;
 }

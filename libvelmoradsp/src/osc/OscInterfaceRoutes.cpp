@@ -76,35 +76,57 @@ std::span<OscRoute<OscInterface> const> OscInterface::commonRoutes()
          "export preset"},
         // With an end of line; snapshots included; what a preset's own
         // report hands back.
-        {{"/preset/export", "/preset/save", "/preset/store"}, "ss",
-         [](Owner& o, Message m, Flag) { return o.savePresetFromMessage(m, false); }},
-        {{"/preset/export/withsnapshots", "/preset/save/withsnapshots", "/preset/store/withsnapshots"}, "s",
-         [](Owner& o, Message m, Flag) { return o.savePresetFromMessage(m, true); }},
-        {{"/preset/export/withsnapshots", "/preset/save/withsnapshots", "/preset/store/withsnapshots"}, "ss",
-         [](Owner& o, Message m, Flag) { return o.savePresetFromMessage(m, true); }},
-        {{"/preset/loaded", "/preset/saved", "/preset/loading"}, "s", [](Owner&, Message, Flag) { return true; }},
-        {{"/preset/loaded", "/preset/saved", "/preset/loading"}, "", [](Owner&, Message, Flag) { return true; }},
-        {{"/post/state/withsnapshots", "/post/status/withsnapshots"}, "",
-         [](Owner& o, Message, Flag) {
+        {.addresses = {"/preset/export", "/preset/save", "/preset/store"},
+         .types = "ss",
+         .handle = [](Owner& o, Message m, Flag) { return o.savePresetFromMessage(m, false); },
+         .hidden = "with an end of line"},
+        {.addresses = {"/preset/export/withsnapshots", "/preset/save/withsnapshots", "/preset/store/withsnapshots"},
+         .types = "s",
+         .handle = [](Owner& o, Message m, Flag) { return o.savePresetFromMessage(m, true); },
+         .hidden = "with the snapshots"},
+        {.addresses = {"/preset/export/withsnapshots", "/preset/save/withsnapshots", "/preset/store/withsnapshots"},
+         .types = "ss",
+         .handle = [](Owner& o, Message m, Flag) { return o.savePresetFromMessage(m, true); },
+         .hidden = "with the snapshots"},
+        {.addresses = {"/preset/loaded", "/preset/saved", "/preset/loading"},
+         .types = "s",
+         .handle = [](Owner&, Message, Flag) { return true; },
+         .hidden = "a preset's own report, handed back"},
+        {.addresses = {"/preset/loaded", "/preset/saved", "/preset/loading"},
+         .types = "",
+         .handle = [](Owner&, Message, Flag) { return true; },
+         .hidden = "a preset's own report, handed back"},
+        {.addresses = {"/post/state/withsnapshots", "/post/status/withsnapshots"},
+         .types = "",
+         .handle = [](Owner& o, Message, Flag) {
              o.postState(true);
              return true;
-         }},
-        {{"/post/snapshots"}, "",
-         [](Owner& o, Message, Flag) {
+         },
+         .hidden = "with the snapshots"},
+        {.addresses = {"/post/snapshots"},
+         .types = "",
+         .handle = [](Owner& o, Message, Flag) {
              o.SendMessage(o.snapshotManager.GetAsOscBundle().ToStringArray());
              return true;
-         }},
-        {{"/post/symbols"}, "",
-         [](Owner& o, Message, Flag) {
+         },
+         .hidden = "for debugging"},
+        {.addresses = {"/post/symbols"},
+         .types = "",
+         .handle = [](Owner& o, Message, Flag) {
              StringArray symbols = OscAddressMap::GetGlobalSymbols().GetKeys();
              symbols.SortAlphabetically(Case::insensitive);
              o.SendMessage(symbols);
              return true;
-         }},
-        {{"/snapshot"}, nullptr, [](Owner& o, Message m, Flag f) { return o.processSnapshotMessage(m, f); },
-         nullptr, "", nullptr, nullptr, prefix},
-        {{"/set"}, nullptr, [](Owner& o, Message m, Flag f) { return o.processWithoutSetPrefixes(m, f); }, nullptr,
-         "", nullptr, nullptr, prefix},
+         },
+         .hidden = "for debugging"},
+        {.addresses = {"/snapshot"},
+         .types = nullptr,
+         .handle = [](Owner& o, Message m, Flag f) { return o.processSnapshotMessage(m, f); }, .match = prefix,
+         .hidden = "the snapshot manager documents its messages"},
+        {.addresses = {"/set"},
+         .types = nullptr,
+         .handle = [](Owner& o, Message m, Flag f) { return o.processWithoutSetPrefixes(m, f); }, .match = prefix,
+         .hidden = "a prefix to any message"},
     };
     return routes;
 }

@@ -32,7 +32,7 @@ struct OscRoute {
     // Null when the host binding handles the message before the object sees
     // it: the row only documents it.
     Handler handle;
-    // Null for a row that is not shown (another name, a value the state hands back).
+    // Null for a row that is not shown, which says why in hidden.
     char const* description = nullptr;
     // Empty: the description when it is short.
     char const* digest = "";
@@ -41,6 +41,10 @@ struct OscRoute {
     // Appended to the description as " Possible values: ...".
     char const* possibleValues = nullptr;
     Match match = Match::address;
+    // Why the documentation leaves the row out (another name of a shown
+    // message, a value the state hands back): a row without description
+    // says so, so that a forgotten description shows.
+    char const* hidden = nullptr;
 };
 
 } // namespace kvx

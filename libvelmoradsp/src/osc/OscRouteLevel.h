@@ -20,6 +20,8 @@ public:
         // False when the host binding handles it.
         bool handledHere;
         bool documented;
+        // The row says why it is not documented.
+        bool hidden;
         bool prefix;
     };
 

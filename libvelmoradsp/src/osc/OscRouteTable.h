@@ -48,7 +48,7 @@ public:
     Row GetRow(unsigned long index) const noexcept override
     {
         OscRoute<Owner> const& row = rows[index];
-        return Row{&row.addresses, row.types, row.handle != nullptr, row.description != nullptr,
+        return Row{&row.addresses, row.types, row.handle != nullptr, row.description != nullptr, row.hidden != nullptr,
                    row.match == OscRoute<Owner>::Match::prefix};
     }
 

@@ -301,58 +301,23 @@ TEST_F(AudioFilePlayerMessagesTest, AMessageIsMatchedInOnePassOverTheLadder)
     EXPECT_FALSE(player.IsLooping());
 }
 
-TEST_F(AudioFilePlayerMessagesTest, Documentation)
+// Every row of the ladder is documented or says why not, and a row that no
+// level handles (the host binding's) is documented; the object's own tests
+// check such rows against the binding. The documentation itself is the
+// reference pages' golden file.
+TEST_F(AudioFilePlayerMessagesTest, EveryRowIsDocumentedOrSaysWhyNot)
 {
-    struct Entry {
-        char const* pattern;
-        char const* types;
-        char const* description;
-    };
-    Entry const expected[] = {
-        {"/open", "", "open a dialog for choosing audio file"},
-        {"/open", "[string]", "open an audio file"},
-        {"/start", "", "start playback"},
-        {"/stop", "", "stop playback"},
-        {"/pause", "", "pause playback"},
-        {"/resume", "", "resume from where paused"},
-        {"/switch", "", "pause or resume playback"},
-        {"/loop", "[boolean]", "enable loop mode"},
-        {"/seek", "[number]", "play from this time (in msec) to the end of the file"},
-        {"/seek", "[number][number]", "play a given segment of the current file (in msec)"},
-        {"/info", "", "post info about the current file to the Max window"},
-    };
-    kvx::OscDocumentation const own = player.GetOscDocumentation(false);
-    ASSERT_EQ(own.GetNumEntries(), std::size(expected));
-    for (unsigned long i = 0; i < own.GetNumEntries(); ++i) {
-        EXPECT_EQ(own.GetEntry(i).GetPattenAsString().ToStdString(), expected[i].pattern) << i;
-        EXPECT_EQ(own.GetEntry(i).types.ToStdString(), expected[i].types) << i;
-        EXPECT_EQ(own.GetEntry(i).description.ToStdString(), expected[i].description) << i;
-    }
-    EXPECT_EQ(own.GetEntry(8).digest.ToStdString(), "play from this time");
-    EXPECT_EQ(own.GetEntry(9).digest.ToStdString(), "play a given segment");
-    EXPECT_EQ(own.GetEntry(10).digest.ToStdString(), "post information");
-
-    kvx::OscDocumentation const all = player.GetOscDocumentation(true);
-    EXPECT_GT(all.GetNumEntries(), own.GetNumEntries());
-    EXPECT_EQ(all.GetEntry(own.GetNumEntries()).GetPattenAsString().ToStdString(), "/dsp/mute")
-        << "the processor's messages follow the player's";
-
-    kvx::MaxMspDocumentation const reference = player.GetMaxMspDocumentation();
-    EXPECT_EQ(reference.digest.ToStdString(), "Play audio file from disk");
-    std::string const description = reference.description.ToStdString();
-    EXPECT_EQ(description.rfind("kelt5.dizavu~ plays audio files from disk.<br/>Supported formats include AIFF, "
-                                "WAVE, MP3, M4A (mac only), AAC (mac only), CAF (mac only), AIFC (mac only), "
-                                "etc.<br/>",
-                                0),
-              0u);
-    std::string const ending = "<br/><br/>kelt5.dizavu~ can read WAVE files exceeding the traditional 4 GB limit: it "
-                               "supports RF64 and Sony Wave64 flavors.";
-    ASSERT_GT(description.size(), ending.size());
-    EXPECT_EQ(description.substr(description.size() - ending.size()), ending);
-    EXPECT_TRUE(reference.references.IsEmpty());
-    EXPECT_NE(description.find("Compared with the host's own sound-file player, it is highly optimised"),
-              std::string::npos);
-    EXPECT_EQ(reference.seeAlso.ToStdString(), "kelt5.recorder~, kelt5.objectplayer~, kelt5.mcpatch~, play~, record~");
+    unsigned long documented = 0;
+    for (kvx::OscRouteLevel const* level : player.GetRouteLevels())
+        for (unsigned long i = 0; i < level->GetNumRows(); ++i) {
+            kvx::OscRouteLevel::Row const row = level->GetRow(i);
+            std::string const address = (*row.addresses)[0];
+            EXPECT_NE(row.documented, row.hidden) << address;
+            EXPECT_TRUE(row.handledHere || row.documented) << address;
+            documented += row.documented ? 1 : 0;
+        }
+    // The snapshot manager and the windows add their own entries.
+    EXPECT_GT(player.GetOscDocumentation(true).GetNumEntries(), documented);
 }
 
 // What the state hands back is accepted: the file's own facts without effect.
