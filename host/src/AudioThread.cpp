@@ -9,11 +9,12 @@ namespace maxhost {
 namespace {
 
 // Offline, blocks follow each other as fast as the main thread hands them
-// over, and a run of blocks between two reports takes a few milliseconds at
-// most: about as long as a sleeping thread takes to wake on a virtual
-// machine (a hundred microseconds each way). So each side first spins for
-// the other, and sleeps on the condition variable only after that.
-constexpr std::chrono::microseconds spinLimit {2000};
+// over, and a hand-over takes a few microseconds: less than a futex wait and
+// wake-up in each direction. So each side first spins a little while for the
+// other, and sleeps on the condition variable only after that. Not longer:
+// on a loaded machine a longer spin takes the processor from the thread it
+// waits for.
+constexpr std::chrono::microseconds spinLimit {100};
 
 inline void relax()
 {
