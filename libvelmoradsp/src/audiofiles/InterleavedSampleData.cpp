@@ -82,6 +82,17 @@ void InterleavedSampleData::open(FileReader const& input, Mapping mapping, int64
     bytesPerSample = bits / 8;
     bool const fits = size > 0 && bits % 8 == 0 && size == bytesPerSample * numChannels;
     convert = fits ? converterFor(bits, isFloatingPoint, littleEndian, unsignedBytes) : nullptr;
+    // Wide frames, many at a time: each channel's slots are then written in
+    // runs of cache lines, where a few frames per pass would scatter single
+    // lines over hundreds of channels.
+    int64_t const wanted = size > 0 && size <= stagingSize ? std::min(size * minStagedFrames, maxStagingSize) : 0;
+    int64_t const bytes = std::max(wanted, stagingSize);
+    if (bytes != stagingBytes) {
+        staging.reset();
+        stagingBytes = 0;
+        staging = std::make_unique<unsigned char[]>(static_cast<size_t>(bytes));
+        stagingBytes = bytes;
+    }
 
     map.reset();
     if (mapping == Mapping::never)
@@ -142,17 +153,18 @@ template <typename ByteSource>
 uint64_t InterleavedSampleData::readThroughStaging(ByteSource& source, int* const* channels, uint64_t destOffset,
                                                    uint64_t numFrames) noexcept
 {
-    if (frameSize <= stagingSize) {
+    unsigned char* const buffer = staging.get();
+    if (frameSize <= stagingBytes) {
         // Whole groups of eight frames where they fit, for the vector kernels.
-        auto const fitting = static_cast<uint64_t>(stagingSize / frameSize);
+        auto const fitting = static_cast<uint64_t>(stagingBytes / frameSize);
         uint64_t const framesPerStep = fitting >= 8 ? fitting & ~uint64_t(7) : fitting;
         uint64_t done = 0;
         while (done < numFrames) {
             uint64_t const n = std::min(numFrames - done, framesPerStep);
             auto const bytes = static_cast<int64_t>(n) * frameSize;
-            int64_t const got = source.next(staging, bytes);
-            std::memset(staging + got, 0, static_cast<size_t>(bytes - got));
-            convert(channels, destOffset + done, numChannels, staging, numChannels, n);
+            int64_t const got = source.next(buffer, bytes);
+            std::memset(buffer + got, 0, static_cast<size_t>(bytes - got));
+            convert(channels, destOffset + done, numChannels, buffer, numChannels, n);
             done += n;
             if (got < bytes)
                 break;
@@ -162,14 +174,14 @@ uint64_t InterleavedSampleData::readThroughStaging(ByteSource& source, int* cons
 
     // A frame wider than the staging buffer goes through it a group of
     // channels at a time.
-    int const channelsPerStep = static_cast<int>(stagingSize / bytesPerSample);
+    int const channelsPerStep = static_cast<int>(stagingBytes / bytesPerSample);
     for (uint64_t frame = 0; frame < numFrames; ++frame) {
         for (int first = 0; first < numChannels; first += channelsPerStep) {
             int const k = std::min(channelsPerStep, numChannels - first);
             int64_t const bytes = k * bytesPerSample;
-            int64_t const got = source.next(staging, bytes);
-            std::memset(staging + got, 0, static_cast<size_t>(bytes - got));
-            convert(channels + first, destOffset + frame, k, staging, k, 1);
+            int64_t const got = source.next(buffer, bytes);
+            std::memset(buffer + got, 0, static_cast<size_t>(bytes - got));
+            convert(channels + first, destOffset + frame, k, buffer, k, 1);
             if (got < bytes) {
                 zeroFrames(channels, destOffset + frame, destOffset + frame + 1, first + k);
                 return frame + 1;

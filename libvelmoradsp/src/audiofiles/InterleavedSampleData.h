@@ -11,9 +11,10 @@ class MemoryMappedFile;
 
 // The sample data of an uncompressed file: interleaved frames of one
 // encoding, from a byte offset on. Reads convert straight from a memory map
-// of the whole file when one could be made, else through a small staging
-// buffer that belongs to the reader, so reading never allocates. Bytes that
-// lie beyond the end of the file read as zeros on both paths.
+// of the whole file when one could be made, else through a staging buffer
+// that belongs to the reader, made when the file is opened, so reading never
+// allocates. Bytes that lie beyond the end of the file read as zeros on both
+// paths.
 class InterleavedSampleData {
 public:
     // A member of the AudioFileReader::ReadHelper family.
@@ -39,7 +40,10 @@ public:
     void read(FileReader& input, int* const* channels, uint64_t numSamples, uint64_t startSample,
               uint64_t length) noexcept;
 
+    // The staging buffer holds 128 frames, within these bounds; frames wider
+    // than the smallest go through it a group of channels at a time.
     static constexpr int64_t stagingSize = 32768;
+    static constexpr int64_t maxStagingSize = 262144;
 
 private:
     // The conversion for a stored width and kind; null when there is none.
@@ -57,7 +61,8 @@ private:
     int64_t bytesPerSample = 0;
     Converter convert = nullptr;
     std::unique_ptr<MemoryMappedFile> map;
-    unsigned char staging[stagingSize];
+    std::unique_ptr<unsigned char[]> staging;
+    int64_t stagingBytes = 0;
 };
 
 } // namespace kvx
