@@ -13,11 +13,6 @@ namespace {
 
 } // namespace
 
-Module* new_lpc(ParametresAnalyseur*, Globals*, int, int)
-{
-    missingStage("LPC analysis module");
-}
-
 Module* new_tenv(ParametresAnalyseur*, Globals*, int, int)
 {
     missingStage("True Envelope analysis module");

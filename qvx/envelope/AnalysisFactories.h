@@ -2,9 +2,9 @@
 
 // Factories of the fundamental-frequency, LPC and true-envelope analysis
 // modules, which the graph builder calls for "-Af0", "-Alpc"/"-Alpc_inv" and
-// "-Atenv"/"-Atenv_inv". The F0 module's is defined with its method
-// (analyseurf0.cpp); the LPC and true-envelope methods are not built yet:
-// their factories refuse with an InternalError naming the stage.
+// "-Atenv"/"-Atenv_inv". The F0 and LPC modules' are defined with their
+// methods (analyseurf0.cpp, Lpc.cpp); the true-envelope method is not built
+// yet: its factory refuses with an InternalError naming the stage.
 
 class Module;
 struct Globals;

@@ -1,0 +1,253 @@
+#include "envelope/Lpc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <new>
+
+#include "analysis/Fft.h"
+#include "analysis/Module_Analyseur.h"
+#include "analysis/RunSlots.h"
+#include "fft/LinearPrediction.h"
+#include "fft/SWindow.h"
+#include "fft/libfft.h"
+#include "framework/CodeE.h"
+#include "framework/Connexion.h"
+#include "framework/DataFrame.h"
+#include "framework/Globals.h"
+#include "framework/Module.h"
+#include "framework/ParametresAnalyseur.h"
+#include "grelm/LangMessages.h"
+#include "grelm/Phase.h"
+#include "grelm/QVXError.h"
+
+std::atomic<bool> Lpc::sZeroWarnedEnvelope{false};
+std::atomic<bool> Lpc::sZeroWarnedInverse{false};
+
+namespace {
+
+constexpr int kLpcCoefficients = 2;
+constexpr float kTinyAmp = 1.1754944e-37f;
+
+void warnZeroOnce(std::atomic<bool>& flag)
+{
+    if (!flag.exchange(true))
+        ComplexWarning("\n*** WARNING: %s\n", LookupMessage("analyse-lpc:invertingzero"));
+}
+
+} // namespace
+
+Lpc::Lpc(Module_Analyseur* module, int channel) : mModule(module), mChannel(channel) {}
+
+Lpc::~Lpc() = default;
+
+Module* new_lpc(ParametresAnalyseur* params, Globals* globals, int channel, int track)
+{
+    Module_Analyseur* module = new_analyseur(params, globals, channel, track, ANA_LPC);
+    try {
+        auto method = std::make_unique<Lpc>(module, channel);
+        module->mName = "LPC analysis module";
+        module->mRunName = "run_lpc";
+        module->mKind = MODULE_HETERO;
+        Lpc* lpc = method.get();
+        module->mMethod = method.release();
+        lpc->init(params);
+    } catch (std::bad_alloc const& e) {
+        delete module;
+        MessageDie(LookupMessage("analyse:modallocerror"), "new_lpc", e.what());
+    } catch (...) {
+        delete module;
+        throw;
+    }
+    return module;
+}
+
+void Lpc::init(ParametresAnalyseur* params)
+{
+    mWindowSize = params->fftSize;
+    auto slots = runSlots(*mModule->mGlobals);
+    mOrder.mText = params->lpcOrder;
+    mOrder.init_from_local(slots, mChannel, 30.0f);
+    mTrueLpc = params->trueLpc != 0;
+    // The coefficient table output ("-OE" without line spectral frequencies).
+    mCoefficientOutput = mModule->mGlobals->outputEnvelopeTable && !params->lsfOutput;
+    mCode = eLINAMPPHASE;
+    mInverse = params->kind == "lpc_inv";
+    // The envelope processor scales envelopes; it is not part of this library.
+    if (!params->envScale.empty())
+        throw qvx_2_99_94::InternalError("LPC analysis: envelope scaling needs the envelope processor "
+                                         "(EnvelopeProcessor), which is not available yet\n",
+                                         -1);
+}
+
+void Lpc::reset() {}
+
+DataFrame* Lpc::fct_connect(Module_Analyseur* module, DataFrame* in)
+{
+    int const L = mWindowSize;
+    DataFrame* out = new_connexion(L + 2, mCode, true, DataFrame::Allocator());
+    delete module->mOutput;
+    module->mOutput = out;
+    out->mWriter = module;
+    out->mFreq.resize(L / 2 + 2);
+    for (int i = 0; i < L / 2 + 2; ++i)
+        out->mFreq[i] = static_cast<float>(i * (in->mSampleRate / L));
+    if (mCoefficientOutput) {
+        if (!out->mHasExt)
+            out->throwError("Lpc::fct_connect", "cannot retrieve extended header info\n");
+        out->mInfoKind = kLpcCoefficients;
+    }
+    if (in->mCode == eMULTI_REP) {
+        // The raw FFT module windows the signal; it must deliver it.
+        Globals& g = *module->mGlobals;
+        std::lock_guard<std::mutex> const lock(g.windowMutex[module->mTrack]);
+        g.rawAnalysisMode[module->mTrack] = (g.rawAnalysisMode[module->mTrack] | 1) & ~0x200;
+        mWindowing = false;
+        module->mKind = MODULE_BI;
+    }
+    mSignal.reserve(L);
+    mCoeffs.reserve(L);
+    mAux.reserve(4 * L);
+    return out;
+}
+
+int Lpc::order(DataFrame const& in) const
+{
+    auto slots = runSlots(*mModule->mGlobals);
+    int const p = static_cast<int>(mOrder(in.mTime, slots));
+    return std::max(std::min(p, mWindowSize - 1), 0);
+}
+
+int Lpc::run_analysis(DataFrame* in, DataFrame* out)
+{
+    if (!out->mHasExt)
+        out->throwError("Lpc::run_analysis::out", "cannot retrieve extended header info\n");
+    int const L = mWindowSize;
+    // 1.
+    SWindow const* window = nullptr;
+    if (mWindowing) {
+        window = mModule->mGlobals->getWindow(mModule->mTrack, in->mBD.size());
+        mNormalisation = window->normfact();
+    } else {
+        if (!in->mHasExt)
+            in->throwError("Lpc::run_analysis::in", "cannot retrieve extended header info\n");
+        mNormalisation = in->mAmpScale;
+    }
+    out->mAmpScale = mNormalisation;
+    out->mSilent = false;
+    // 2.
+    if (in->mBD.size() == 0)
+        throw grelm::error("min/max_elem called for empty expression \n");
+    float peak = 0.0f;
+    for (float v : in->mBD)
+        peak = std::max(peak, std::fabs(v));
+    bool const silent = in->mSilent || !(peak > 0.0f);
+    // 3.
+    int const p = order(*in);
+    auto& X = out->mBD;
+    // 4.
+    if (silent) {
+        if (!mInverse && !mTrueLpc) {
+            std::fill(X.begin(), X.end(), 0.0f);
+            out->mSilent = true;
+            if (mCoefficientOutput) {
+                out->mInfoKind = kLpcCoefficients;
+                out->mInfoValues.resize(p + 1);
+                std::fill(out->mInfoValues.begin(), out->mInfoValues.end(), 0.0f);
+            }
+            return ISZERO;
+        }
+        for (int k = 0; k <= L / 2; ++k) {
+            X[2 * k] = 1.0f;
+            X[2 * k + 1] = 0.0f;
+        }
+        return ISACTIV;
+    }
+    // 5.
+    int const n = std::min<int>(in->mBD.size(), L);
+    mSignal.resize(n);
+    if (window) {
+        auto const& w = window->window();
+        int const len = std::min<int>(n, w.size());
+        for (int i = 0; i < n; ++i)
+            mSignal[i] = i < len ? static_cast<double>(in->mBD[i]) * w[i] : 0.0;
+    } else {
+        for (int i = 0; i < n; ++i)
+            mSignal[i] = in->mBD[i];
+    }
+    // 6.
+    double const G = grelm::sig_proc::lpc(mSignal, p, mCoeffs, mAux, nullptr);
+    double const gain = G > 0.0 ? std::sqrt(L * G) : 0.0;
+    // 7.
+    for (int i = 0; i <= p; ++i)
+        X[i] = static_cast<float>(mCoeffs[i]);
+    std::fill(X.begin() + (p + 1), X.end(), 0.0f);
+    if (mCoefficientOutput) {
+        out->mInfoKind = kLpcCoefficients;
+        out->mInfoValues.resize(p + 1);
+        for (int i = 0; i <= p; ++i)
+            out->mInfoValues[i] = static_cast<float>(mCoeffs[i]);
+        out->mInfoValues[0] = static_cast<float>(gain);
+    }
+    // 8. |A| and arg A per bin.
+    libfft::realfft(X.data(), X.data(), L, 1, nullptr);
+    libfft::carpactopol(X.data(), X.data() + L, X.data());
+    bool const normalised = mModule->mNormalise && mModule->mAnalysisOnly;
+    float smallest = X[0];
+    for (int k = 1; k <= L / 2; ++k)
+        smallest = std::min(smallest, X[2 * k]);
+    if (!mInverse) {
+        // 9.
+        if (!(smallest > 0.0f))
+            warnZeroOnce(sZeroWarnedEnvelope);
+        for (int k = 0; k <= L / 2; ++k)
+            X[2 * k + 1] = -X[2 * k + 1];
+        if (mTrueLpc) {
+            for (int k = 0; k <= L / 2; ++k) {
+                X[2 * k] = 1.0f / std::max(X[2 * k], kTinyAmp);
+                X[2 * k + 1] = grelm::sig_proc::detail::wrapOne(X[2 * k + 1]);
+            }
+            return ISACTIV;
+        }
+        float const g = static_cast<float>(gain) * (normalised ? mNormalisation : 1.0f);
+        // Without prediction error the envelope is 0 in every bin (never 0 / 0).
+        for (int k = 0; k <= L / 2; ++k)
+            X[2 * k] = g > 0.0f ? g / std::max(X[2 * k], kTinyAmp * g) : 0.0f;
+    } else {
+        // 10.
+        if (mTrueLpc) {
+            for (int k = 0; k <= L / 2; ++k)
+                X[2 * k + 1] = grelm::sig_proc::detail::wrapOne(X[2 * k + 1]);
+            return ISACTIV;
+        }
+        if (!(smallest > 0.0f))
+            warnZeroOnce(sZeroWarnedInverse);
+        float g = G > 0.0 ? static_cast<float>(1.0 / std::sqrt(L * G)) : 0.0f;
+        if (normalised)
+            g /= mNormalisation;
+        for (int k = 0; k <= L / 2; ++k)
+            X[2 * k] *= g;
+    }
+    // 11. (envelope scaling is refused at init until the envelope processor joins)
+    // 12.
+    for (int k = 0; k <= L / 2; ++k)
+        X[2 * k + 1] = grelm::sig_proc::detail::wrapOne(X[2 * k + 1]);
+    return ISACTIV;
+}
+
+void Lpc::fct_print(Module_Analyseur* module)
+{
+    int const L = mWindowSize;
+    ComplexMessage("\n%s\n", LookupMessage("analyse-lpc:moduletype"));
+    Globals const& g = *module->mGlobals;
+    auto const& windows = g.windows[module->mTrack];
+    ComplexParamMess(LookupMessage("window:windowtype"),
+                     windows.empty() ? g.analyseur[module->mTrack].windowName.c_str() : windows.back().name());
+    ComplexParamMess(LookupMessage("analyse:windowsize"), L);
+    ComplexParamMess(LookupMessage("analyse-fft:nchans"), L / 2 + 1);
+    ComplexParamMess(LookupMessage("analyse-lpc:ncoeff"), mOrder.mValid ? mOrder.mText.c_str() : "off");
+    ComplexParamMess(LookupMessage("analyse-fft:analdatatype"), getCodeName(static_cast<CodeE>(mCode)));
+}
+
+char const* version_lpc() { return "analyse-lpc 2.99.94"; }

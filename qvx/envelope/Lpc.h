@@ -1,0 +1,54 @@
+#pragma once
+
+// The LPC analysis method ("lpc" and "lpc_inv"): each frame of samples gives
+// the prediction polynomial A of an all-pole model, and the output frame
+// holds per bin the amplitude and phase of the envelope 1/A (with the
+// prediction gain) or of the whitening filter A, optionally with the
+// coefficients. The envelope processor that scales envelopes lives in the
+// transformation library above this one; until a run can hand it over, a
+// run that asks for envelope scaling is refused naming it.
+
+#include <atomic>
+
+#include "analysis/AnalysisMethod.h"
+#include "grelm/GrelmVector.h"
+#include "grelm/ParameterHandler.h"
+
+class Module;
+struct Globals;
+
+class Lpc : public AnalysisMethod {
+public:
+    Lpc(Module_Analyseur* module, int channel);
+    ~Lpc() override;
+
+    void init(ParametresAnalyseur* params) override;
+    int run_analysis(DataFrame* in, DataFrame* out) override;
+    DataFrame* fct_connect(Module_Analyseur* module, DataFrame* in) override;
+    void fct_print(Module_Analyseur* module) override;
+    void reset() override;
+
+    Module_Analyseur* mModule;
+    int mChannel;
+    int mWindowSize = 0;
+    bool mTrueLpc = false;
+    bool mCoefficientOutput = false;
+    grelm::Container::GrelmVector<double> mSignal;
+    grelm::Container::GrelmVector<double> mAux;
+    grelm::Container::GrelmVector<double> mCoeffs;
+    bool mWindowing = true;
+    float mNormalisation = 1.0f;
+    bool mInverse = false;
+    ParameterHandler<false> mOrder;
+
+    // Once per process: a zero in the model spectrum.
+    static std::atomic<bool> sZeroWarnedEnvelope;
+    static std::atomic<bool> sZeroWarnedInverse;
+
+private:
+    int order(DataFrame const& in) const;
+};
+
+Module* new_lpc(ParametresAnalyseur* params, Globals* globals, int channel, int track);
+
+char const* version_lpc();

@@ -1,0 +1,181 @@
+#include "envelope/Lpc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../analysis/AnalysisRig.h"
+#include "MessageCapture.h"
+#include "QvxTestSupport.h"
+#include "analysis/Fft_Module.h"
+#include "analysis/Module_Analyseur.h"
+#include "framework/CodeE.h"
+
+namespace {
+
+using qvx_test::AnalysisRig;
+
+constexpr int kL = 64;
+
+// The frame of the reference: three partials under a periodic Hann window of 64 samples.
+std::vector<float> windowedFrame()
+{
+    std::vector<float> x(kL);
+    for (int i = 0; i < kL; ++i) {
+        double const v = std::sin(0.3 * i) + 0.5 * std::sin(1.1 * i + 0.2) + 0.1 * std::cos(2.5 * i);
+        x[static_cast<std::size_t>(i)] = static_cast<float>(v * (0.5 - 0.5 * std::cos(2 * M_PI * i / kL)));
+    }
+    return x;
+}
+
+// The order-8 predictor of that frame and its error power, by a Toeplitz solve of its biased autocorrelation (scipy).
+double const kA[9] = {1.0,         -1.851587174, 1.261744850,  -0.116734514, 0.026060456,
+                      -1.189033608, 1.780709775,  -0.960724300, 0.257305041};
+double const kG = 0.00403332334557;
+
+// An LPC module of the given kind on a frame that the raw FFT module would send (already windowed).
+struct LpcRig {
+    LpcRig(char const* kind, std::string const& order, bool coefficients = false, bool trueLpc = false)
+        : rig(kL, 44100.0), input(kL, eMULTI_REP, true, DataFrame::Allocator())
+    {
+        qvx_test::loadBuiltCatalogue();
+        ParametresAnalyseur& p = rig.globals.analyseur[0];
+        p.fftSize = kL;
+        p.kind = kind;
+        p.lpcOrder = order;
+        p.trueLpc = trueLpc;
+        rig.globals.outputEnvelopeTable = coefficients;
+        input.mSampleRate = 44100.0;
+        input.mWindowLen = kL;
+        input.mAmpScale = 1.0f;
+        module.reset(static_cast<Module_Analyseur*>(new_lpc(&p, &rig.globals, 0, 0)));
+        module->connect(&input);
+    }
+
+    int run(std::vector<float> const& x)
+    {
+        for (int i = 0; i < kL; ++i)
+            input.mBD[i] = x[static_cast<std::size_t>(i)];
+        return module->run(true);
+    }
+
+    float amp(int k) const { return module->mOutput->mBD[2 * k]; }
+    float phase(int k) const { return module->mOutput->mBD[2 * k + 1]; }
+
+    AnalysisRig rig;
+    DataFrame input;
+    std::unique_ptr<Module_Analyseur> module;
+};
+
+TEST(Lpc, CoefficientsAndEnvelopeOfAWindowedFrame)
+{
+    LpcRig lpc("lpc", "8", true);
+    EXPECT_EQ(lpc.module->mKind, MODULE_BI);  // fed by the raw FFT module: it does not window again
+    ASSERT_EQ(lpc.run(windowedFrame()), 0);
+    auto const& c = lpc.module->mOutput->mInfoValues;
+    ASSERT_EQ(c.size(), 9);
+    EXPECT_EQ(lpc.module->mOutput->mInfoKind, 2);
+    EXPECT_NEAR(c[0], std::sqrt(kL * kG), 1e-5);  // the gain in place of a0 = 1
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_NEAR(c[i], kA[i], 1e-5) << i;
+    for (int k = 0; k <= kL / 2; ++k) {
+        std::complex<double> A = 0;
+        for (int i = 0; i <= 8; ++i)
+            A += kA[i] * std::polar(1.0, -2 * M_PI * k * i / kL);
+        EXPECT_NEAR(lpc.amp(k), std::sqrt(kL * kG) / std::abs(A), 1e-4 * lpc.amp(k)) << k;
+        EXPECT_NEAR(std::remainder(lpc.phase(k) + std::arg(A), 2 * M_PI), 0.0, 1e-4) << k;
+    }
+}
+
+TEST(Lpc, EnvelopeTimesInverseIsOne)
+{
+    LpcRig envelope("lpc", "8"), inverse("lpc_inv", "8");
+    envelope.run(windowedFrame());
+    inverse.run(windowedFrame());
+    for (int k = 0; k <= kL / 2; ++k) {
+        EXPECT_NEAR(envelope.amp(k) * inverse.amp(k), 1.0f, 1e-5f) << k;
+        EXPECT_NEAR(std::remainder(envelope.phase(k) + inverse.phase(k), 2 * M_PI), 0.0, 1e-5) << k;
+        EXPECT_LE(std::fabs(envelope.phase(k)), M_PI + 1e-6);
+    }
+}
+
+TEST(Lpc, OrdersOutOfRangeAndSilentFrames)
+{
+    {
+        // An order beyond the frame is the frame length less one; a negative one is 0, a flat envelope.
+        LpcRig high("lpc", "200", true), negative("lpc", "-3", true);
+        high.run(windowedFrame());
+        EXPECT_EQ(high.module->mOutput->mInfoValues.size(), kL);
+        negative.run(windowedFrame());
+        EXPECT_EQ(negative.module->mOutput->mInfoValues.size(), 1);
+        double r0 = 0;
+        for (float v : windowedFrame())
+            r0 += double(v) * v / kL;
+        for (int k = 0; k <= kL / 2; ++k)
+            EXPECT_NEAR(negative.amp(k), std::sqrt(kL * r0), 1e-4) << k;
+    }
+    std::vector<float> const silence(kL, 0.0f);
+    {
+        LpcRig lpc("lpc", "8", true);
+        lpc.run(silence);
+        EXPECT_TRUE(lpc.module->mOutput->mSilent);
+        for (float v : lpc.module->mOutput->mBD)
+            EXPECT_EQ(v, 0.0f);
+        ASSERT_EQ(lpc.module->mOutput->mInfoValues.size(), 9);
+        for (float v : lpc.module->mOutput->mInfoValues)
+            EXPECT_EQ(v, 0.0f);
+    }
+    for (auto [kind, trueLpc] : {std::pair{"lpc_inv", false}, std::pair{"lpc", true}}) {
+        LpcRig lpc(kind, "8", false, trueLpc);
+        lpc.run(silence);
+        EXPECT_FALSE(lpc.module->mOutput->mSilent) << kind;
+        for (int k = 0; k <= kL / 2; ++k) {
+            EXPECT_EQ(lpc.amp(k), 1.0f) << kind;
+            EXPECT_EQ(lpc.phase(k), 0.0f) << kind;
+        }
+    }
+}
+
+TEST(Lpc, WindowsPlainSamplesItself)
+{
+    // Samples straight from the input: the method windows them with the run's window.
+    AnalysisRig rig(kL, 44100.0);
+    qvx_test::loadBuiltCatalogue();
+    ParametresAnalyseur& p = rig.globals.analyseur[0];
+    p.fftSize = kL;
+    p.kind = "lpc";
+    p.lpcOrder = "8";
+    rig.globals.outputEnvelopeTable = true;
+    std::unique_ptr<Module_Analyseur> module(static_cast<Module_Analyseur*>(new_lpc(&p, &rig.globals, 0, 0)));
+    module->connect(&rig.source);
+    EXPECT_EQ(module->mKind, MODULE_HETERO);
+    for (int i = 0; i < kL; ++i)
+        rig.source.mBD[i] = static_cast<float>(std::sin(0.3 * i) + 0.5 * std::sin(1.1 * i + 0.2));
+    ASSERT_EQ(module->run(true), 0);
+    auto const& w = rig.globals.getWindow(0, kL)->window();
+    std::vector<float> windowed(kL);
+    for (int i = 0; i < kL; ++i)
+        windowed[static_cast<std::size_t>(i)] = rig.source.mBD[i] * w[i];
+    LpcRig reference("lpc", "8", true);
+    reference.run(windowed);
+    for (int i = 0; i <= 8; ++i)
+        EXPECT_NEAR(module->mOutput->mInfoValues[i], reference.module->mOutput->mInfoValues[i], 1e-5) << i;
+}
+
+TEST(Lpc, EnvelopeScalingWaitsForTheEnvelopeProcessor)
+{
+    AnalysisRig rig(kL, 44100.0);
+    ParametresAnalyseur& p = rig.globals.analyseur[0];
+    p.fftSize = kL;
+    p.kind = "lpc";
+    p.envScale = "1";
+    EXPECT_NE(qvx_test::thrownText<qvx_2_99_94::InternalError>([&] { delete new_lpc(&p, &rig.globals, 0, 0); })
+                  .find("EnvelopeProcessor"),
+              std::string::npos);
+}
+
+} // namespace
