@@ -11,6 +11,8 @@
 #include "analysis/Module_Analyseur.h"
 #include "analysis/PeakEstimators.h"
 #include "analysis/RunSlots.h"
+#include "analysis/TransientCompensation.h"
+#include "analysis/VoicedRemix.h"
 #include "fft/FftTransforms.h"
 #include "fft/libfft.h"
 #include "framework/Globals.h"
@@ -175,25 +177,7 @@ void Fft::init(ParametresAnalyseur* p)
     mMinOffset = p->tdMinOffset;
     mMaxKeepTime = p->tdMaxKeepTime;
     // 12. "-vu_remix": sinusoid gain[, noise gain[, V | F n]]
-    std::string const& remix = p->vuRemix;
-    std::size_t const first = remix.find(',');
-    initHandler(mSinMix, remix.substr(0, first), slots, mChannel, 1.0f, false);
-    if (mSinMix.mValid) {
-        if (first == std::string::npos) {
-            initHandler(mNoiseMix, "", slots, mChannel, 1.0f, true);
-        } else {
-            std::size_t const second = remix.find(',', first + 1);
-            initHandler(mNoiseMix, remix.substr(first + 1, second == std::string::npos ? second : second - first - 1),
-                        slots, mChannel, 1.0f, true);
-            if (second != std::string::npos && second + 1 < remix.size()) {
-                char const mode = remix[second + 1];
-                if (mode == 'V')
-                    mMixBelowVuf = true;
-                else if (mode == 'F')
-                    mMixBelowHarmonic = static_cast<float>(std::atof(remix.c_str() + second + 2));
-            }
-        }
-    }
+    readVoicedRemix(p->vuRemix, slots, mChannel, mSinMix, mNoiseMix, mMixBelowVuf, mMixBelowHarmonic);
     // 13.
     mUseResidual = p->vuRemixResidual;
     mSlopeCount = p->vuPeakSlopes;
@@ -388,30 +372,8 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
         }
     }
     // 12. The track's transient compensation by overlap, once.
-    if (mPreserveTransients && g.transientWeights[tr][0].empty()) {
-        std::lock_guard<std::mutex> const lock(g.transientMutex[tr]);
-        if (g.transientWeights[tr][0].empty()) {
-            auto const& w = g.windows[tr].back().window();
-            int const len = w.size();
-            int top = 0;
-            for (int i = 1; i < len; ++i)
-                if (w[i] > w[top])
-                    top = i;
-            double const m2 = double(w[top]) * w[top];
-            std::vector<float> overlaps(24), values(24, 1.0f);
-            for (int i = 0; i < 24; ++i)
-                overlaps[i] = static_cast<float>(i);
-            for (int i = 1; i < 24; ++i) {
-                int const s = len / i;
-                double sum = 0.0;
-                for (int pos = top + s; s >= 1 && pos < len; pos += s)
-                    sum += double(w[pos]) * w[pos];
-                values[i] = static_cast<float>((2 * sum + m2) / (m2 + sum));
-            }
-            g.transientWeights[tr][1] = values;
-            g.transientWeights[tr][0] = overlaps;
-        }
-    }
+    if (mPreserveTransients)
+        buildTransientCompensation(g, tr);
     // 13.
     if (mDetectTransients)
         out->mInfoKind = 1;

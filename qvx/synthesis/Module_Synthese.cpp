@@ -6,6 +6,10 @@
 #include <new>
 #include <string>
 
+#include "analysis/PeakEstimators.h"
+#include "analysis/RunSlots.h"
+#include "analysis/TransientCompensation.h"
+#include "analysis/VoicedRemix.h"
 #include "framework/Connexion.h"
 #include "framework/Module_Canal.h"
 #include "grelm/LangMessages.h"
@@ -65,8 +69,11 @@ Module_Synthese::Module_Synthese(Globals* globals, int channel) : Module(globals
     mPeakSlNumSlopes = ana.vuPeakSlopes;
     mPeakSlMaxSlope = ana.vuPeakMaxSlope;
     mPeakSlOversampling = ana.vuPeakPowerOfTwo;
-    if (mSynTransform)
-        missingStage("the envelope and peak transformation at synthesis (-syntr)");
+    if (mSynTransform) {
+        createProcessors();
+        readRemix(ana.vuRemix);
+        mMixUseResidual = ana.vuRemixResidual;
+    }
 
     mFramePos = 0;
     mVufC = p.rndStartValue;
@@ -101,6 +108,8 @@ Module_Synthese::Module_Synthese(Globals* globals, int channel) : Module(globals
 
     if (mShapeInv != 0)
         missingStage("shape invariance (-shape)");
+    if (mSynTransform)
+        missingStage("the envelope and peak transformation at synthesis (-syntr)");
     if (mRndForce)
         missingStage("phase randomisation (-rnd_force)");
     if (mICPSFreq > 0 && !mICPSChannels.empty())
@@ -155,6 +164,9 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
 
     Module::connect(in);
 
+    if (mSynTransform)
+        connectPeakStage();
+
     for (FloatVector* v : {&mvSiWorkA, &mvSiWorkB, &mvSiWorkC, &mvSiWorkD})
         v->reserve(mFFTSize + 2);
     mvSiIndexA.reserve(mFFTSize);
@@ -187,6 +199,82 @@ void Module_Synthese::reset()
     mvLastSinCplx.clear();
     mvPhaseWork.clear();
     mvBinWork.clear();
+}
+
+void Module_Synthese::createProcessors()
+{
+    // The envelope processor joins once its configuration from the analysis parameters exists.
+    mPeakProc = std::make_unique<PeakProcessor>(mGlobals, mGlobals->analyseur[0], mChannel, 0);
+}
+
+void Module_Synthese::readRemix(std::string const& text)
+{
+    auto slots = runSlots(*mGlobals);
+    readVoicedRemix(text, slots, mChannel, mSinMix, mNoiseMix, mMixBelowVUF, mMixBelowNF0);
+}
+
+void Module_Synthese::connectPeakStage()
+{
+    Globals& g = *mGlobals;
+    if (mPeakProc && mPeakProc->mTransientProcessing)
+        buildTransientCompensation(g, 0);
+    if (mPeakProc)
+        mPeakProc->setSize(mFFTSize, mSampleRate);
+    if (!((mSinMix.mValid && mMixUseResidual) || mTransMode != 0))
+        return;
+    // An estimator's table holds N f values, f the oversampling that brings each window to the target.
+    for (int L : g.windowSizes[0]) {
+        long long const f = std::max(1, mPeakSlOversampling / std::max(1, mFFTSize / L));
+        long long const M = mFFTSize * f;
+        if (M > (1LL << 30)) {
+            std::string text;
+            CreateMessageString(text, "peak estimator table of %lld values (FFT size %d, oversampling %lld) exceeds 2^30\n",
+                                M, mFFTSize, f);
+            throw qvx_2_99_94::ParameterError("<<Module_Synthese::connect()>>\n", text, -1);
+        }
+    }
+    bindPeakEstimators(g, 0, mFFTSize, mPeakSlNumSlopes, mPeakSlMaxSlope, mPeakSlOversampling);
+}
+
+void Module_Synthese::print()
+{
+    Globals& g = *mGlobals;
+    ComplexMessage("\n%s\n", LookupMessage("synthese:moduletype"));
+    auto const& sizes = g.windowSizes[0];
+    int lo = sizes.empty() ? 0 : sizes[0], hi = lo;
+    for (int L : sizes) {
+        lo = std::min(lo, L);
+        hi = std::max(hi, L);
+    }
+    ComplexParamMess(LookupMessage("window:windowtype"),
+                     g.windows[0].empty() ? g.analyseur[0].windowName.c_str() : g.windows[0].back().name());
+    if (lo == hi)
+        ComplexParamMess(LookupMessage("synthese:windowsize"), hi);
+    else
+        ComplexParamMess(LookupMessage("synthese:windowsize2"), lo, hi);
+    ComplexParamMess(LookupMessage("synthese:fftsize"), mFFTSize);
+    BreakPointDesc const& bp = g.breakPointDesc;
+    ComplexParamMess(LookupMessage("synthese:dillimits"), bp.readBPminval(BP_DILATION), bp.readBPmaxval(BP_DILATION));
+    ComplexParamMess(LookupMessage("synthese:diltranlimits"), std::pow(2.0, bp.readBPminval(BP_TRANSPOSITION) / 1200),
+                     std::pow(2.0, bp.readBPmaxval(BP_TRANSPOSITION) / 1200));
+    if (mShapeInv != 0 || mRndForce) {
+        ComplexParamMess(LookupMessage("synthese:shapeinv"), mShapeInv);
+        if (mShapeInv != 0) {
+            ComplexParamMess(LookupMessage("synthese:shape_overlap_met"), mShapeOverlapMethod);
+            ComplexParamMess(LookupMessage("synthese:shape_amp_sum_th"), static_cast<double>(mShapeAmpSumTh));
+            ComplexParamMess(LookupMessage("synthese:shape_interp_corr_th"), static_cast<double>(mShapeInterpCorrTh));
+        }
+        ComplexParamMess(LookupMessage("synthese:vuf_c"), static_cast<double>(mVufC));
+        ComplexParamMess(LookupMessage("synthese:vuf_end"), static_cast<double>(mVufEnd));
+    }
+    if (g.channels >= 2) {
+        ComplexParamMess(LookupMessage("analyse-fft:icps_freq"), mICPSFreq);
+        if (mICPSFreq > 0)
+            printIcpsChannels(mICPSChannels);
+    }
+    if (mSynTransform && mSinMix.mValid)
+        printVoicedRemix(mSinMix, mNoiseMix, mMixBelowVUF, mMixBelowNF0, mMixUseResidual, mPeakSlNumSlopes,
+                         mPeakSlMaxSlope);
 }
 
 int Module_Synthese::getWindowIndex(int length) const { return mGlobals->getWindowIndex(0, length); }

@@ -6,13 +6,17 @@
 // the run's window set and what Globals holds for them.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "analysis/PeakProcessor.h"
 #include "framework/Globals.h"
 #include "framework/MeanPC.h"
 #include "framework/Module.h"
 #include "grelm/GrelmVector.h"
 #include "grelm/GrelmVectorDC.h"
+#include "grelm/ParameterHandler.h"
 #include "grelm/QVXQueue.h"
 #include "analysis/SegInfo.h"
 #include "synthesis/SynthFrame.h"
@@ -25,10 +29,13 @@ public:
     ~Module_Synthese() override;
 
     int run(bool newInput) override;
+    void print() override;
     DataFrame* connect(DataFrame* input) override;
     void reset() override;
 
     int getWindowIndex(int length) const;
+    // The "-vu_remix" text of the synthesis-side remix.
+    void readRemix(std::string const& text);
     // Puts the current input frame on the output axis: its segments, its
     // place and, unless it is skipped, its decoded block. 4 when the frame
     // waits for a second pass, else 0.
@@ -60,6 +67,12 @@ public:
     int mTimeMapCapacity = 20;
     qvx_2_99_94::QVXQueue<SegInfo*> mSegQueue;
     int mTransMode = 0;
+    std::unique_ptr<PeakProcessor> mPeakProc;
+    ParameterHandler<false> mSinMix;
+    ParameterHandler<false> mNoiseMix;
+    bool mMixBelowVUF = false;
+    float mMixBelowNF0 = 0.0f;
+    bool mMixUseResidual = false;
     int mPeakSlNumSlopes = 200;
     double mPeakSlMaxSlope = 5.0;
     int mPeakSlOversampling = 2;
@@ -106,6 +119,10 @@ public:
 private:
     // A stage of later work was asked for: names it instead of skipping it.
     [[noreturn]] static void missingStage(char const* stage);
+    // The envelope and peak processors of the synthesis-side transformation.
+    void createProcessors();
+    // The transient table and the peak estimators that the synthesis-side peak stage reads.
+    void connectPeakStage();
     int firstIntake(bool newInput);
     void placeByTimeMap(DataFrame const& in, int L);
     int steadyState(bool newInput);

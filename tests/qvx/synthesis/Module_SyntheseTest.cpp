@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "MessageCapture.h"
 #include "QvxTestSupport.h"
 #include "framework/Connexion.h"
 #include "grelm/QVXError.h"
@@ -156,4 +157,82 @@ TEST(Module_SyntheseTest, ConnectSizesFromTheInputAndRefusesSamples)
     EXPECT_FLOAT_EQ(m.mvSquaredWindows[0][10], w * w);
     EXPECT_EQ(m.mTimeMapCapacity, 20);
     EXPECT_EQ(m.mICPSBins, 0);
+}
+
+TEST(Module_SyntheseTest, VoicedRemixTexts)
+{
+    struct Case {
+        char const* text;
+        bool active;
+        float sinGain, noiseGain;
+        bool belowVuf;
+        float belowHarmonic;
+    } const cases[] = {
+        {",0.2,V", false, 0, 0, false, 0},
+        {"0.5", true, 0.5f, 1.0f, false, 0},
+        {"0.5,0.2,V", true, 0.5f, 0.2f, true, 0},
+        {"0.5,0.2,F1.5", true, 0.5f, 0.2f, false, 1.5f},
+    };
+    for (Case const& c : cases) {
+        SynthRig rig;
+        Module_Synthese m(&rig.globals, 0);
+        m.readRemix(c.text);
+        EXPECT_EQ(m.mSinMix.mValid, c.active) << c.text;
+        EXPECT_EQ(m.mMixBelowVUF, c.belowVuf) << c.text;
+        EXPECT_FLOAT_EQ(m.mMixBelowNF0, c.belowHarmonic) << c.text;
+        if (!c.active)
+            continue;
+        grelm::Container::GrelmVectorDC<double> slots;
+        EXPECT_FLOAT_EQ(m.mSinMix(0.0, slots), c.sinGain) << c.text;
+        EXPECT_FLOAT_EQ(m.mNoiseMix(0.0, slots), c.noiseGain) << c.text;
+    }
+}
+
+TEST(Module_SyntheseTest, PrintShowsTheSettings)
+{
+    SynthRig rig({256, 1024});
+    rig.globals.buildWindowSet(0, 256, 1024);
+    rig.globals.windowsReady[0] = true;
+    rig.globals.breakPointDesc.initBP(BP_DILATION, 2.0);
+    rig.globals.breakPointDesc.initBP(BP_TRANSPOSITION, 1200.0);
+    std::unique_ptr<DataFrame> spectra(new_connexion(2050, 0x400, true, DataFrame::Allocator{}));
+    spectra->mSampleRate = 44100;
+    Module_Synthese m(&rig.globals, 0);
+    m.connect(spectra.get());
+    qvx_test::MessageCapture capture;
+    m.print();
+    std::string const& text = capture.output();
+    // Labels and values stand in columns.
+    for (char const* line : {"synthesis by overlap-add", ": from 256 to 1024 samples", ": 2048\n",
+                             ": from 2.000 to 2.000\n", ": from 2.0000 to 2.0000\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(text.find("inter-channel"), std::string::npos) << "one channel: no phase locking line";
+}
+
+TEST(Module_SyntheseTest, PeakEstimatorsOfTheSynthesisSideAndTheirTableSize)
+{
+    struct Case {
+        int oversampling;
+        bool refused;
+    } const cases[] = {{2, false}, {1 << 26, true}};
+    for (Case const& c : cases) {
+        SynthRig rig({32});
+        rig.globals.buildWindowSet(0, 32, 32);
+        rig.globals.windowsReady[0] = true;
+        std::unique_ptr<DataFrame> spectra(new_connexion(66, 0x400, true, DataFrame::Allocator{}));
+        spectra->mSampleRate = 16000;
+        Module_Synthese m(&rig.globals, 0);
+        // The synthesis-side transformation itself is later work: its connection step alone.
+        m.mSynTransform = true;
+        m.mTransMode = 1;
+        m.mPeakSlOversampling = c.oversampling;
+        std::string const text = qvx_test::thrownText<qvx_2_99_94::ParameterError>([&] { m.connect(spectra.get()); });
+        if (c.refused) {
+            EXPECT_NE(text.find("exceeds 2^30"), std::string::npos) << text;
+            EXPECT_FALSE(rig.globals.peakInfos[0][0]);
+        } else {
+            EXPECT_EQ(text, "(nothing thrown)");
+            EXPECT_TRUE(rig.globals.peakInfos[0][0]);
+        }
+    }
 }
