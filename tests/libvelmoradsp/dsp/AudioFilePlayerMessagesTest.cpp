@@ -303,8 +303,8 @@ TEST_F(AudioFilePlayerMessagesTest, AMessageIsMatchedInOnePassOverTheLadder)
 
 // Every row of the ladder is documented or says why not, and a row that no
 // level handles (the host binding's) is documented; the object's own tests
-// check such rows against the binding. The documentation itself is the
-// reference pages' golden file.
+// check such rows against the binding. The documentation's text is
+// AudioFilePlayerDocumentationTest's.
 TEST_F(AudioFilePlayerMessagesTest, EveryRowIsDocumentedOrSaysWhyNot)
 {
     unsigned long documented = 0;

@@ -212,48 +212,14 @@ TEST(OscInterface, PartialStateKeepsMessagesUnderAnyPrefixOnce)
     EXPECT_TRUE(part({"/dsp"}).empty());
 }
 
-TEST(OscInterface, DocumentsTheCommonMessagesInOrder)
+// The common messages' documentation is part of the player's expected text
+// (AudioFilePlayerDocumentationTest); a bare interface documents nothing of
+// its own.
+TEST(OscInterface, WithoutTheGenericMessagesNothingIsDocumented)
 {
     TestProcessor processor;
     EXPECT_TRUE(processor.GetOscDocumentation(false).IsEmpty());
-
-    kvx::OscDocumentation const documentation = processor.GetOscDocumentation(true);
-    ASSERT_EQ(documentation.GetNumEntries(), 30u + 15u);
-    std::vector<std::string> patterns;
-    for (unsigned long i = 0; i < 30; ++i)
-        patterns.push_back(documentation.GetEntry(i).GetPattenAsString().ToStdString());
-    std::vector<std::string> expected = {"/post/version", "/post/version", "/post/doc", "/post/state",
-                                         "/preset/load", "/preset/load", "/preset/export", "/preset/export"};
-    for (std::string const name : {"status", "help", "snapshot"})
-        for (std::string const tail : {"", "/open", "/close", "/openorclose", "/font/size", "/floating"})
-            expected.push_back("/" + name + tail);
-    for (std::string const tail : {"/status/copytoclipboard", "/status/copytoclipboard", "/dump", "/dump"})
-        expected.push_back(tail);
-    EXPECT_EQ(patterns, expected);
-    EXPECT_EQ(documentation.GetEntry(30).GetPattenAsString(), "/snapshot/clear");
-    EXPECT_EQ(documentation.GetEntry(44).GetPattenAsString(), "/snapshot/import");
-
-    kvx::StringArray const lines = documentation.ToStringArray(false);
-    std::string const note =
-        "Supported file extensions : '.txt' for human-readable OSC text file, '.osc' for binary encoded OSC file, "
-        "'.coll' for human-readable Max coll file (compatible with the <o>coll</o> object). '.txt' is the default "
-        "file format.";
-    EXPECT_EQ(lines[4].ToStdString(), "/preset/load [string] : load a preset from file. " + note
-                                          + " You can specify the fullpath of the file, or only its filename if the "
-                                            "file is inside Max search path.");
-    EXPECT_EQ(lines[1].ToStdString(), "/post/version details : print detailed version in the Max Console");
-    EXPECT_EQ(lines[12].ToStdString(), "/status/font/size [number] : set the font size of the status window");
-    EXPECT_EQ(lines[6].ToStdString(),
-              "/preset/export [string] : export a preset to file. " + note
-                  + " If the file extension is not provided, '.txt' will be used by default.  If the destination "
-                    "folder is not provided, the file will be saved in your home folder (/Users/yourlogin)");
-    EXPECT_EQ(documentation.GetEntry(25).digest, "snapshot window floating");
-    EXPECT_EQ(documentation.GetEntry(36).types, "[int][int][number]");
-
-    kvx::OscDocumentation const sorted = documentation.SortedAlphabeticallyByPattern();
-    EXPECT_EQ(sorted.GetEntry(0).GetPattenAsString(), "/dump");
-    EXPECT_EQ(sorted.GetEntry(1).GetPattenAsString(), "/dump");
-    EXPECT_EQ(sorted.GetEntry(sorted.GetNumEntries() - 1).GetPattenAsString().ToStdString().rfind("/status", 0), 0u);
+    EXPECT_FALSE(processor.GetOscDocumentation(true).IsEmpty());
 }
 
 TEST(OscInterface, BaseObjectTextsAreEmpty)
