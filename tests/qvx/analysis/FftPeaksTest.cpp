@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -107,6 +108,26 @@ TEST(FftPeaksTest, SilentFramesAndChangingSinusoidSpectra)
     t.frame(4);
     ASSERT_GT(t.chain.output().mInfoCplx.size(), 0);
     EXPECT_EQ(fft.mPeakProc->mApfSpectrum.size(), t.chain.output().mInfoCplx.size());
+}
+
+// When the synthesis transforms the peaks, the stage only stores each
+// peak's parameters with the model and residual spectra; no bin map.
+TEST(FftPeaksTest, SynthesisSideTransformOnlyExtractsPeaks)
+{
+    TransposingChain t(2, 1.5);
+    t.chain.fft->mSynTransposition = true;
+    for (int j = 0; j < 3; ++j)
+        t.frame(j);
+    AnaFrame& out = t.chain.output();
+    EXPECT_TRUE(out.mInfoInts.empty());
+    ASSERT_GT(out.mPeakPos.size(), 0);
+    EXPECT_EQ(out.mPeakVal1.size(), out.mPeakPos.size());
+    EXPECT_EQ(out.mCplxAux1.size(), out.mCplx.size());
+    double largest = 0;
+    for (int i = 0; i < out.mPeakPos.size(); ++i)
+        largest = std::max(largest, out.mPeakVal2[i]);
+    EXPECT_GT(largest, 0.0) << "the tones are modelled";
+    EXPECT_EQ(out.mOriCplxRefPos, 1);
 }
 
 } // namespace
