@@ -11,6 +11,7 @@
 #include "framework/Connexion.h"
 #include "envelope/AnalysisFactories.h"
 #include "framework/DataFrame.h"
+#include "framework/Globals.h"
 #include "framework/Module.h"
 #include "framework/ParametresAnalyseur.h"
 #include "grelm/LangMessages.h"
@@ -191,7 +192,10 @@ void analyseurf0::parseOptions(std::string const& text)
 
 void analyseurf0::init(ParametresAnalyseur* params)
 {
-    // 1.
+    // 1. A rater of an earlier set-up waits, at its defaults, to be asked for again.
+    std::unique_ptr<ConfidenceRater> detached = std::move(mRaterObject);
+    if (detached)
+        detached->setDefaults();
     mRater = RaterSettings{};
     mSmoothLength = 1;
     mCandidates = 1;
@@ -251,6 +255,12 @@ void analyseurf0::init(ParametresAnalyseur* params)
             MessageDie(LookupMessage("analyse-f0:badpartialnum"), mRater.partials);
         if (!(mRater.quantStep > 1.0))
             MessageDie(LookupMessage("analyse-f0:badquantstep"), mRater.quantStep);
+        mRaterObject = detached ? std::move(detached) : std::make_unique<ConfidenceRater>(this);
+        mRaterObject->mQuantStep = static_cast<float>(mRater.quantStep);
+        mRaterObject->mWindowFactor = mRater.windowFactor;
+        mRaterObject->mPartials = mRater.partials;
+        mRaterObject->mDemodulate = mRater.demodulate;
+        mRaterObject->setRange(o.f0Min, o.f0Max);
     }
     mMedianWork.reserve(mSmoothLength);
     mMedianOrder.reserve(mSmoothLength);
@@ -292,9 +302,19 @@ DataFrame* analyseurf0::fct_connect(Module_Analyseur* module, DataFrame* in)
     e.setFFTSizeParam(mFftSize, mFftSize / 2 + 1);
     e.completeInitialisations();
     e.adjustArrays();
-    // 5. The rater is a stage of its own, not built yet.
-    if (mRater.requested)
-        throw qvx_2_99_94::InternalError("f0 confidence rater (ConfidenceRater) is not available yet\n", -1);
+    // 5. The rater reads each frame's windowed signal.
+    if (mRaterObject) {
+        if (mRaterObject->mDemodulate)
+            throw qvx_2_99_94::InternalError(
+                "the f0 confidence rater's demodulation (ConfidenceRater::doRateF0) is not available yet\n", -1);
+        Globals& g = *module->mGlobals;
+        int const track = module->mTrack;
+        {
+            std::lock_guard<std::mutex> const lock(g.windowMutex[track]);
+            g.rawAnalysisMode[track] = (g.rawAnalysisMode[track] | 1) & ~0x200;
+        }
+        mRaterObject->setWindowCount(static_cast<int>(g.windows[track].size()));
+    }
     return out;
 }
 
@@ -450,6 +470,9 @@ int analyseurf0::run_analysis(DataFrame* in, DataFrame* out)
         for (int i = 2; i < out->mInfoValues.size(); i += 4)
             out->mInfoValues[i] = a * std::sqrt(out->mInfoValues[i]);
     }
+    // 9.
+    if (mRaterObject)
+        status = mRaterObject->run(in, out, status);
     return status;
 }
 
@@ -493,6 +516,8 @@ void analyseurf0::fct_print(Module_Analyseur* module)
 
 void analyseurf0::reset()
 {
+    if (mRaterObject)
+        mRaterObject->clear();
     mQueued = 0;
     mOutputCount = 0;
     mCandidates = 1;

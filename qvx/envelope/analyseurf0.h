@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "analysis/Fft.h"
+#include "envelope/ConfidenceRater.h"
 #include "envelope/F0.h"
 #include "grelm/GrelmVector.h"
 #include "grelm/QVXQueue.h"
@@ -19,7 +20,7 @@ class analyseurf0 : public Fft {
 public:
     using Entry = std::pair<VelmoraF0::struct_resultats, double>;
 
-    // The confidence rater's settings; the rater itself is a later stage.
+    // The confidence rater's settings as the options give them.
     struct RaterSettings {
         bool requested = false;
         bool demodulate = false;
@@ -79,6 +80,7 @@ public:
     VelmoraF0::ResultRow mTable2[3];
     RaterSettings mRater;
     Options mOptions;
+    std::unique_ptr<ConfidenceRater> mRaterObject;
 
 private:
     void parseOptions(std::string const& text);

@@ -165,9 +165,9 @@ TEST(analyseurf0, LimitsAtConnection)
               }),
               "(nothing thrown)");
     EXPECT_NE(qvx_test::thrownText<qvx_2_99_94::InternalError>([] {
-                  F0Chain chain("C");
+                  F0Chain chain("Cdem");
                   chain.connect();
-              }).find("ConfidenceRater"),
+              }).find("demodulation"),
               std::string::npos);
 }
 
@@ -240,6 +240,42 @@ TEST(analyseurf0, FollowsALinearGlideFromSox)
         double const low = glide(start / kSr), high = glide((start + kL) / kSr);
         EXPECT_GE(f0, 0.98 * low) << "frame " << f;
         EXPECT_LE(f0, 1.02 * high) << "frame " << f;
+    }
+}
+
+TEST(analyseurf0, ConfidenceOfToneNoiseAndSilence)
+{
+    qvx_test::MessageCapture capture;
+    struct Case {
+        char const* name;
+        double (*signal)(double);
+        float low, high;
+    } const cases[] = {
+        {"steady tone", harmonicTone, 0.9f, 1.0f},
+        {"white noise",
+         [](double t) {
+             // A fixed pseudo-random sequence indexed by the sample.
+             unsigned long n = static_cast<unsigned long>(std::llround(t * kSr)) * 2654435761ul + 12345ul;
+             n ^= n >> 13;
+             n *= 0x5bd1e995ul;
+             n ^= n >> 15;
+             return static_cast<double>(n % 20001ul) / 10000.0 - 1.0;
+         },
+         0.0f, 0.3f},
+        {"silence", [](double) { return 0.0; }, 0.0f, 0.0f},
+    };
+    for (auto const& c : cases) {
+        F0Chain chain("fm150,fM400,C");
+        chain.connect();
+        ASSERT_TRUE(chain.method->mRaterObject);
+        for (int f = 0; f < 8; ++f) {
+            ASSERT_EQ(chain.step(f, c.signal), 0) << c.name;
+            auto const v = chain.values();
+            ASSERT_EQ(v.size(), 4u) << c.name;
+            EXPECT_GE(v[3], c.low) << c.name << " frame " << f;
+            EXPECT_LE(v[3], c.high) << c.name << " frame " << f;
+            EXPECT_NEAR(chain.module->mOutput->mTime, f * kHop / kSr, 1e-9) << c.name;
+        }
     }
 }
 

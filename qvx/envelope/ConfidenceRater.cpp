@@ -1,0 +1,310 @@
+#include "envelope/ConfidenceRater.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "analysis/Module_Analyseur.h"
+#include "envelope/analyseurf0.h"
+#include "fft/SWindow.h"
+#include "framework/DataFrame.h"
+#include "framework/Globals.h"
+
+namespace {
+
+double nearest(double x) { return std::nearbyint(x); }
+
+// A peak of the autocorrelation and its neighbours on either side (absent when not known).
+struct Peak {
+    double value;
+    std::optional<double> below, above;
+    bool climbed = false;
+
+    double refined() const
+    {
+        if (!below || !above)
+            return value;
+        double const d = 2 * value - *below - *above;
+        return d != 0.0 ? value + (*below - *above) * (*below - *above) / (8 * d) : value;
+    }
+};
+
+} // namespace
+
+ConfidenceRater::ConfidenceRater(analyseurf0* owner)
+    : mLastMatched(-std::numeric_limits<double>::infinity()), mOwner(owner)
+{
+    mRatePos = mMatchPos = mFrames.end();
+}
+
+ConfidenceRater::~ConfidenceRater() = default;
+
+void ConfidenceRater::setDefaults()
+{
+    mQuantStep = 1.2f;
+    mWindowFactor = 4;
+    mPartials = 10;
+    mDemodulate = false;
+}
+
+void ConfidenceRater::setRange(double fmin, double fmax)
+{
+    mLogStep = std::log(mQuantStep);
+    // The list has band 0 even when the range is narrower than a step.
+    int const bands = std::max(1, static_cast<int>(nearest(std::log(fmax / fmin) / mLogStep)));
+    mBandWindows.clear();
+    mBandWindows.resize(static_cast<std::size_t>(bands));
+}
+
+void ConfidenceRater::setWindowCount(int count)
+{
+    mInverseWindows.clear();
+    mInverseWindows.resize(static_cast<std::size_t>(std::max(count, 0)));
+}
+
+void ConfidenceRater::clear()
+{
+    while (mFrames.begin() != mFrames.end())
+        mFrames.pop_front();
+    mRatePos = mMatchPos = mFrames.end();
+}
+
+void ConfidenceRater::release(Queue::iterator upTo)
+{
+    while (mFrames.begin() != upTo)
+        mFrames.pop_front();
+}
+
+int ConfidenceRater::run(DataFrame* in, DataFrame* out, int status)
+{
+    // 1. Queue a copy of the input frame.
+    if (in && !in->mEndOfData) {
+        if (!in->mHasExt)
+            in->throwError("ConfidenceRater::run::in", "cannot retrieve extended header info\n");
+        FrameData* d = mFrames.take_free();
+        if (!d) {
+            d = new FrameData;
+            int const n = mOwner->mFftSize + 2;
+            d->signal.reserve(n);
+            d->spectrum.reserve(n / 2 + 1);
+        }
+        d->halfWindow = in->mWindowLen / in->mSampleRate / 2;
+        d->noData = in->mSilent;
+        d->time = in->mTime;
+        d->sampleRate = in->mSampleRate;
+        d->windowLength = in->mWindowLen;
+        d->f0 = d->score = d->ampl = 0.0f;
+        d->confidence = -1.0f;
+        if (!d->noData) {
+            d->signal.resize(in->mBD.size());
+            std::copy(in->mBD.begin(), in->mBD.end(), d->signal.begin());
+            d->spectrum.resize(in->mAmp.size());
+            for (int k = 0; k < in->mAmp.size(); ++k)
+                d->spectrum[k] = in->mAmp[k];
+        }
+        bool const rateAtEnd = mRatePos == mFrames.end();
+        bool const matchAtEnd = mMatchPos == mFrames.end();
+        mFrames.push_back(d);
+        if (rateAtEnd)
+            mRatePos = std::prev(mFrames.end());
+        if (matchAtEnd)
+            mMatchPos = std::prev(mFrames.end());
+    }
+    // 2. Match the method's result by time.
+    if (!out->mHasExt)
+        out->throwError("ConfidenceRater::run::out", "cannot retrieve extended header info\n");
+    if (status == ISACTIV || status == ISLOOP || status == ISZERO) {
+        for (; mMatchPos != mFrames.end(); ++mMatchPos) {
+            FrameData& d = **mMatchPos;
+            if (d.time < out->mTime) {
+                d.noData = true;
+                mLastMatched = d.time;
+                continue;
+            }
+            if (d.time == out->mTime) {
+                auto const& v = out->mInfoValues;
+                d.f0 = v.size() > 0 ? v[0] : 0.0f;
+                d.score = v.size() > 1 ? v[1] : 0.0f;
+                d.ampl = v.size() > 2 ? v[2] : 0.0f;
+                mLastMatched = d.time;
+                ++mMatchPos;
+            }
+            break;
+        }
+    }
+    // 3. Rate the oldest matched frame.
+    if (mRatePos != mMatchPos) {
+        FrameData& d = **mRatePos;
+        doRateF0(d);
+        out->mInfoValues.resize(0);
+        for (float v : {d.f0, d.score, d.ampl, std::max(d.confidence, 0.0f)})
+            out->mInfoValues.push_back(v);
+        out->mTime = d.time;
+        ++mRatePos;
+        release(mRatePos);
+        return status == ISLOOP ? ISLOOP : ISACTIV;
+    }
+    return status == ISEOF ? ISEOF : ISSKIP;
+}
+
+grelm::Container::GrelmVectorDC<float> const& ConfidenceRater::inverseWindow(int index)
+{
+    auto& slot = mInverseWindows[static_cast<std::size_t>(index)];
+    if (!slot) {
+        auto const& w = mOwner->mOwner->mGlobals->windows[mOwner->mOwner->mTrack][static_cast<std::size_t>(index)].window();
+        slot = std::make_unique<grelm::Container::GrelmVectorDC<float>>();
+        slot->resize(w.size());
+        for (int i = 0; i < w.size(); ++i)
+            (*slot)[i] = 1.0f / std::max(w[i], 0.001f);
+    }
+    return *slot;
+}
+
+SWindow const& ConfidenceRater::bandWindow(int band, double sr)
+{
+    auto& slot = mBandWindows[static_cast<std::size_t>(band)];
+    if (!slot) {
+        Globals* g = mOwner->mOwner->mGlobals;
+        auto const& windows = g->windows[mOwner->mOwner->mTrack];
+        char const* name = windows.empty() ? g->analyseur[mOwner->mOwner->mTrack].windowName.c_str() : windows.back().name();
+        int const length = static_cast<int>(
+            nearest(std::pow(mQuantStep, band) * mWindowFactor * sr / mOwner->mEstimator->getF0Max()));
+        slot = std::make_unique<SWindow>(grelm::allocator::aligned_allocator<float>());
+        slot->init(name, std::max(length, 2), 0.0f);
+    }
+    return *slot;
+}
+
+void ConfidenceRater::doRateF0(FrameData& d)
+{
+    // 1.
+    float const f = d.f0;
+    if (d.noData || f == 0.0f)
+        return;
+    double const sr = d.sampleRate;
+    int const Lf = d.windowLength;
+    Globals* g = mOwner->mOwner->mGlobals;
+    int const track = mOwner->mOwner->mTrack;
+    // 3. The rating window: a few periods, centred in the frame.
+    int const L = static_cast<int>(nearest(mWindowFactor * sr / f));
+    SWindow const* W = nullptr;
+    if (L < Lf) {
+        W = g->getWindow(track, L);
+        int const length = W->window().size();
+        if (static_cast<double>(std::max(length, L)) / std::min(length, L) > mQuantStep) {
+            int const bands = static_cast<int>(mBandWindows.size());
+            int const band = std::clamp(static_cast<int>(nearest(std::log(mOwner->mEstimator->getF0Max() / f) / mLogStep)),
+                                        0, bands - 1);
+            W = &bandWindow(band, sr);
+        }
+        // A window longer than the frame rates the whole frame.
+        if (W->window().size() > Lf)
+            W = nullptr;
+    }
+    int M;
+    if (W) {
+        M = W->window().size();
+        int const start = (Lf - M) / 2;
+        int const nearest = g->getWindowIndex(track, Lf);
+        auto const& inv = inverseWindow(nearest);
+        mSegment.resize(M);
+        mWindowValues.resize(M);
+        for (int j = 0; j < M; ++j) {
+            int const at = start + j;
+            float const w = W->window()[j];
+            mSegment[j] = at < inv.size() ? d.signal[at] * w * inv[at] : 0.0f;
+            mWindowValues[j] = w;
+        }
+    } else {
+        M = Lf;
+        auto const& w = g->getWindow(track, Lf)->window();
+        mSegment.resize(M);
+        mWindowValues.resize(M);
+        for (int j = 0; j < M; ++j) {
+            mSegment[j] = j < d.signal.size() ? d.signal[j] : 0.0f;
+            mWindowValues[j] = j < w.size() ? w[j] : 0.0f;
+        }
+    }
+    // 4. The autocorrelation, corrected for the window's.
+    int const P = static_cast<int>(nearest(sr / f));
+    if (M <= P)
+        return;
+    double Ew = 0.0, Es = 0.0;
+    for (int j = 0; j < M; ++j) {
+        Ew += double(mWindowValues[j]) * mWindowValues[j];
+        Es += double(mSegment[j]) * mSegment[j];
+    }
+    if (Ew == 0.0 || Es == 0.0) {
+        d.confidence = 0.0f;
+        return;
+    }
+    double const gain = Ew / Es;
+    auto r = [&](int tau) {
+        if (tau > M - 1 || tau < 0)
+            return -1.0;
+        double num = 0.0, den = 0.0;
+        for (int j = 0; j < M - tau; ++j) {
+            num += double(mSegment[j]) * mSegment[j + tau];
+            den += double(mWindowValues[j]) * mWindowValues[j + tau];
+        }
+        return den != 0.0 ? gain * num / den : -1.0;
+    };
+    // 5. Climb from P towards longer and shorter lags within 3 %.
+    double const atP = r(P);
+    auto climb = [&](int step, int limit) {
+        Peak p{atP, {}, {}};
+        int tau = P;
+        double value = atP;
+        for (;;) {
+            if (step > 0 ? tau >= limit : tau <= limit)
+                break;
+            double const next = r(tau + step);
+            if (next > value) {
+                (step > 0 ? p.below : p.above) = value;
+                tau += step;
+                value = next;
+                p.climbed = true;
+                continue;
+            }
+            (step > 0 ? p.above : p.below) = next;
+            break;
+        }
+        p.value = value;
+        return p;
+    };
+    Peak const up = climb(1, std::min(static_cast<int>(nearest(sr / (0.97 * f))), M - 1));
+    Peak const down = climb(-1, std::max(1, static_cast<int>(nearest(sr / (1.03 * f)))));
+    // 6.
+    double value;
+    if (!up.climbed && !down.climbed) {
+        Peak p{atP, down.below, up.above};
+        value = p.below && p.above && *p.below != *p.above ? p.refined() : atP;
+    } else if (up.climbed != down.climbed) {
+        value = (up.climbed ? up : down).refined();
+    } else {
+        value = std::max(up.refined(), down.refined());
+    }
+    // 7. Weighted by the share of energy above the fundamental's peak.
+    if (!(value > 0.0)) {
+        d.confidence = 0.0f;
+        return;
+    }
+    auto const& X = d.spectrum;
+    double const binWidth = sr / mOwner->mFftSize;
+    int k = std::clamp(static_cast<int>(nearest(f / binWidth)), 0, std::max(X.size() - 1, 0));
+    int const k0 = k;
+    while (k - 1 > k0 / 2 && X[k - 1] >= X[k])
+        --k;
+    while (k > 0 && X[k - 1] <= X[k])
+        --k;
+    double above = 0.0, all = 0.0;
+    for (int i = 0; i < X.size(); ++i) {
+        double const e = double(X[i]) * X[i];
+        all += e;
+        if (i > k)
+            above += e;
+    }
+    double const share = all > 0.0 ? above / all : 0.0;
+    d.confidence = static_cast<float>(std::min(value * share, 1.0));
+}

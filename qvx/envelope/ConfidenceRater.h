@@ -1,0 +1,77 @@
+#pragma once
+
+// Rates each F0 result of the F0 analysis between 0 and 1 on the frame's own
+// signal: the normalised autocorrelation at lags within 3 % of the period,
+// in a window of a few periods, corrected for the window's own
+// autocorrelation and weighted by the share of spectral energy above the
+// fundamental. It keeps copies of the input frames, matches them by time
+// with the results the method writes and releases each rated frame in place
+// of the method's output. Demodulation along the F0 curve is not built yet.
+
+#include <memory>
+#include <vector>
+
+#include "grelm/GrelmVectorDC.h"
+#include "grelm/QVXQueue.h"
+
+class DataFrame;
+class SWindow;
+class analyseurf0;
+
+class ConfidenceRater {
+public:
+    struct FrameData {
+        double halfWindow = 0.0;
+        float f0 = 0.0f;
+        float score = 0.0f;
+        float ampl = 0.0f;
+        float confidence = -1.0f;
+        // From the input frame: no result expected, time, rate, window length,
+        // the analysis-windowed signal and the amplitude spectrum.
+        bool noData = false;
+        double time = 0.0;
+        double sampleRate = 0.0;
+        int windowLength = 0;
+        grelm::Container::GrelmVectorDC<float> signal;
+        grelm::Container::GrelmVectorDC<float> spectrum;
+    };
+    using Queue = qvx_2_99_94::QVXQueue<FrameData*>;
+
+    explicit ConfidenceRater(analyseurf0* owner);
+    ~ConfidenceRater();
+    ConfidenceRater(ConfidenceRater const&) = delete;
+    ConfidenceRater& operator=(ConfidenceRater const&) = delete;
+
+    // Back to the defaults of an F0 analysis (step 1.2, 4 periods, 10 partials, no demodulation).
+    void setDefaults();
+    // The band window list for F0s from fmin to fmax, and the step's logarithm.
+    void setRange(double fmin, double fmax);
+    // Room for one inverse window per window of the run's analysis set.
+    void setWindowCount(int count);
+    // After the method wrote out for in: queue, match, rate; the step's status.
+    int run(DataFrame* in, DataFrame* out, int status);
+    void doRateF0(FrameData& d);
+    // Every queued frame back to the pool.
+    void clear();
+
+    double mLastMatched;
+    analyseurf0* mOwner;
+    Queue mFrames;
+    Queue::iterator mRatePos;
+    Queue::iterator mMatchPos;
+    std::vector<std::unique_ptr<SWindow>> mBandWindows;
+    std::vector<std::unique_ptr<grelm::Container::GrelmVectorDC<float>>> mInverseWindows;
+    float mQuantStep = 1.2f;
+    float mLogStep = 0.18232156f;
+    int mWindowFactor = 4;
+    int mPartials = 10;
+    bool mDemodulate = false;
+
+private:
+    void release(Queue::iterator upTo);
+    grelm::Container::GrelmVectorDC<float> const& inverseWindow(int windowIndex);
+    SWindow const& bandWindow(int band, double sr);
+    // The rating window's samples and window values.
+    grelm::Container::GrelmVectorDC<float> mSegment;
+    grelm::Container::GrelmVectorDC<float> mWindowValues;
+};
