@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kvx {
 
 namespace {
@@ -60,15 +64,36 @@ void Array::Fill(float* data, float value, unsigned long n) noexcept
     std::fill_n(data, n, value);
 }
 
+// The host's signals are doubles and every processor's are floats: both
+// conversions run on every channel of every block. The compiler leaves these
+// loops scalar at the optimisation level the project builds with, so they
+// take four samples per step by hand; the packed conversions round as the
+// scalar ones do.
 void Array::DoubleToSingle(float* __restrict out, double const* __restrict in, unsigned long n) noexcept
 {
-    for (unsigned long i = 0; i < n; ++i)
+    unsigned long i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+        __m128 const low = _mm_cvtpd_ps(_mm_loadu_pd(in + i));
+        __m128 const high = _mm_cvtpd_ps(_mm_loadu_pd(in + i + 2));
+        _mm_storeu_ps(out + i, _mm_movelh_ps(low, high));
+    }
+#endif
+    for (; i < n; ++i)
         out[i] = static_cast<float>(in[i]);
 }
 
 void Array::SingleToDouble(double* __restrict out, float const* __restrict in, unsigned long n) noexcept
 {
-    for (unsigned long i = 0; i < n; ++i)
+    unsigned long i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+        __m128 const samples = _mm_loadu_ps(in + i);
+        _mm_storeu_pd(out + i, _mm_cvtps_pd(samples));
+        _mm_storeu_pd(out + i + 2, _mm_cvtps_pd(_mm_movehl_ps(samples, samples)));
+    }
+#endif
+    for (; i < n; ++i)
         out[i] = static_cast<double>(in[i]);
 }
 

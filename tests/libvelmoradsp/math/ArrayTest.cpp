@@ -72,3 +72,27 @@ TEST(Array, FillAndConversions)
     EXPECT_EQ(back[0], static_cast<double>(0.1f));
     EXPECT_EQ(back[3], 3.0);
 }
+
+// Four samples a step, then one at a time: every length up to three steps and
+// a tail, each sample in its own place and rounded as a single cast rounds it
+// (ties, values between two floats, overflow, the smallest magnitudes).
+TEST(Array, ConversionsMatchTheCastOfEachSampleAtEveryLength)
+{
+    std::vector<double> doubles;
+    for (int i = 0; i < 15; ++i)
+        doubles.push_back((i % 2 == 0 ? 1.0 : -1.0) * (1.0 + i * std::ldexp(1.0, -25)) * std::ldexp(1.0, i * 9 - 60));
+    doubles[3] = 1e300;
+    doubles[6] = 1e-320;
+    for (unsigned long n = 0; n <= doubles.size(); ++n) {
+        std::vector<float> singles(n + 1, 7.0f);
+        Array::DoubleToSingle(singles.data(), doubles.data(), n);
+        std::vector<double> back(n + 1, 7.0);
+        Array::SingleToDouble(back.data(), singles.data(), n);
+        for (unsigned long i = 0; i < n; ++i) {
+            EXPECT_EQ(singles[i], static_cast<float>(doubles[i])) << n << " " << i;
+            EXPECT_EQ(back[i], static_cast<double>(singles[i])) << n << " " << i;
+        }
+        EXPECT_EQ(singles[n], 7.0f) << n;
+        EXPECT_EQ(back[n], 7.0) << n;
+    }
+}
