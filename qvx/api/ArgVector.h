@@ -26,6 +26,8 @@ public:
     int argc() const { return static_cast<int>(mEntries.size()); }
     char const* const* argv() const { return mEntries.data(); }
     int slotsUsed() const { return mNextSlot; }
+    // Numbers slots from n on, so that several vectors of one handle do not share a number.
+    void startSlotsAt(int n) { mNextSlot = n; }
     std::vector<std::string> texts() const;
     // Starts a new vector in the same storage; the slot count goes on.
     void restart();
