@@ -11,12 +11,12 @@
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "FastestOf.h"
 #include "analysis/Fft.h"
 #include "analysis/Fft_Module.h"
 #include "analysis/Module_Analyseur.h"
@@ -95,21 +95,9 @@ struct AnalysisRoad {
     std::unique_ptr<Module_Analyseur> analysis;
 };
 
-template <class F>
-double fastest(int runs, F&& f)
-{
-    double best = 1e30;
-    for (int r = 0; r < runs; ++r) {
-        auto const t0 = std::chrono::steady_clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
-
 double ours(std::vector<float> const& x, double factor)
 {
-    return fastest(3, [&] {
+    return fastestOf(3, [&] {
         AnalysisRoad road(factor);
         if (road.run(x) <= 0)
             std::printf("ours: no frame analysed\n");
@@ -118,7 +106,7 @@ double ours(std::vector<float> const& x, double factor)
 
 double reference(std::vector<float> const& x, double factor)
 {
-    return fastest(3, [&] {
+    return fastestOf(3, [&] {
         RubberBand::RubberBandStretcher s(static_cast<size_t>(kSr), 1,
                                           RubberBand::RubberBandStretcher::OptionProcessOffline, 1.0, factor);
         float const* in = x.data();

@@ -10,10 +10,13 @@
 
 #include "AllocationCounter.h"
 #include "ResamplerStream.h"
+#include "ToneFit.h"
 
 namespace {
 
+using qvx_test::fitTone;
 using qvx_test::ResamplerStream;
+using qvx_test::ToneFit;
 constexpr double kPi = 3.141592653589793;
 
 std::vector<double> tone(int n, double freq, double rate, double amplitude = 0.5)
@@ -22,36 +25,6 @@ std::vector<double> tone(int n, double freq, double rate, double amplitude = 0.5
     for (int i = 0; i < n; ++i)
         x[i] = amplitude * std::sin(2 * kPi * freq * i / rate);
     return x;
-}
-
-// Least-squares fit of a tone of known frequency over [from, to): its
-// amplitude and the level of everything else, in dB below it.
-struct ToneFit {
-    double amplitude;
-    double restDb;
-};
-
-ToneFit fitTone(std::vector<float> const& y, int from, int to, double freq, double rate)
-{
-    double cc = 0, ss = 0, cs = 0, yc = 0, ys = 0;
-    for (int i = from; i < to; ++i) {
-        double const c = std::cos(2 * kPi * freq * i / rate), s = std::sin(2 * kPi * freq * i / rate);
-        cc += c * c;
-        ss += s * s;
-        cs += c * s;
-        yc += y[i] * c;
-        ys += y[i] * s;
-    }
-    double const det = cc * ss - cs * cs;
-    double const a = (yc * ss - ys * cs) / det, b = (ys * cc - yc * cs) / det;
-    double rest = 0;
-    for (int i = from; i < to; ++i) {
-        double const e = y[i] - a * std::cos(2 * kPi * freq * i / rate) - b * std::sin(2 * kPi * freq * i / rate);
-        rest += e * e;
-    }
-    double const amp = std::hypot(a, b);
-    double const restRms = std::sqrt(rest / (to - from));
-    return {amp, 20 * std::log10(restRms / (amp / std::sqrt(2.0)))};
 }
 
 double flat(double) { return 1.0; }
