@@ -1,5 +1,11 @@
 #include "grelm/EqualLoudness.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "grelm/Interpolation.h"
+#include "grelm/error.h"
+
 namespace {
 
 // ISO 226:2003 Table 1 (frequency Hz, alpha_f, L_U dB, T_f dB), then the closing point.
@@ -34,6 +40,43 @@ EqualLoudness<T>::EqualLoudness() : frequencies(kTablePoints), alphaF(kTablePoin
         alphaF[i] = static_cast<T>(kIsoTable[i].alpha);
         lU[i] = static_cast<T>(kIsoTable[i].lu);
         tF[i] = static_cast<T>(kIsoTable[i].tf);
+    }
+}
+
+template <class T>
+void EqualLoudness<T>::setWeights(int n, float binWidth, float phon, bool normalise)
+{
+    level = static_cast<T>(std::min(std::max(phon, 0.0f), 90.0f));
+    aF.resize(kTablePoints);
+    contour.resize(kTablePoints);
+    float const loudness = 0.00447f * (std::pow(10.0f, 0.025f * static_cast<float>(level)) - 1.15f);
+    for (int i = 0; i < kTablePoints; ++i) {
+        float const threshold = 0.4f * std::pow(10.0f, (tF[i] + lU[i]) / 10.0f - 9.0f);
+        aF[i] = static_cast<T>(std::pow(threshold, static_cast<float>(alphaF[i])) + loudness);
+        contour[i] = static_cast<T>(10.0f / alphaF[i] * std::log10(static_cast<float>(aF[i])) - lU[i] + 94.0f);
+    }
+    if (n <= 0)
+        grelm::GrelmError("min/max_elem called for empty expression \n");
+    binContour.resize(n);
+    binWeights.resize(n);
+    mPowWeights.resize(n);
+    T lowest = T(0);
+    for (int k = 0; k < n; ++k) {
+        binContour[k] = static_cast<T>(grelm::base_algo::interp1m(frequencies, contour, k * binWidth));
+        lowest = k == 0 ? binContour[k] : std::min(lowest, binContour[k]);
+    }
+    double powSum = 0.0, ampSum = 0.0;
+    for (int k = 0; k < n; ++k) {
+        binWeights[k] = static_cast<T>(std::pow(10.0f, (lowest - binContour[k]) / 20.0f));
+        mPowWeights[k] = binWeights[k] * binWeights[k];
+        powSum += mPowWeights[k];
+        ampSum += binWeights[k];
+    }
+    if (!normalise)
+        return;
+    for (int k = 0; k < n; ++k) {
+        mPowWeights[k] = static_cast<T>(mPowWeights[k] / powSum);
+        binWeights[k] = static_cast<T>(binWeights[k] / ampSum);
     }
 }
 

@@ -18,6 +18,11 @@ public:
 
     EqualLoudness();
 
+    // The contour of ISO 226:2003 at the loudness level phon (held to 0..90)
+    // and, for n bins of binWidth Hz, the amplitude weights (1 at the most
+    // sensitive bin) and power weights; with normalise each set sums to 1.
+    void setWeights(int n, float binWidth, float phon, bool normalise);
+
     Vector frequencies;
     Vector alphaF;
     Vector lU;

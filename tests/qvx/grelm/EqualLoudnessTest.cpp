@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+
+#include "grelm/error.h"
 
 namespace {
 
@@ -36,6 +39,67 @@ TEST(EqualLoudness, IsoValues)
                       std::pow(0.4 * std::pow(10.0, (e.tF[k] + e.lU[k]) / 10.0 - 9.0), e.alphaF[k]);
     double const level = 10.0 / e.alphaF[k] * std::log10(af) - e.lU[k] + 94.0;
     EXPECT_NEAR(level, 40.0, 0.05);
+}
+
+// The contour against the standard: at 1 kHz the level equals the phon
+// value; at 20 Hz 99.85 dB (40 phon) and 109.51 dB (60 phon).
+TEST(EqualLoudness, ContourFollowsTheStandard)
+{
+    EqualLoudness<float> e;
+    for (float phon = 20.0f; phon <= 80.0f; phon += 10.0f) {
+        e.setWeights(4, 100.0f, phon, false);
+        EXPECT_NEAR(e.contour[17], phon, 0.05f) << phon;
+        EXPECT_EQ(e.level, phon);
+    }
+    struct Case {
+        float phon, at20Hz;
+    } const cases[] = {{40.0f, 99.85f}, {50.0f, 104.72f}, {60.0f, 109.51f}};
+    for (Case const& c : cases) {
+        e.setWeights(4, 100.0f, c.phon, false);
+        EXPECT_NEAR(e.contour[0], c.at20Hz, 0.01f) << c.phon;
+    }
+    // Held to 0..90 phon.
+    e.setWeights(4, 100.0f, 120.0f, false);
+    EXPECT_EQ(e.level, 90.0f);
+    float const at90 = e.contour[0];
+    e.setWeights(4, 100.0f, 90.0f, false);
+    EXPECT_EQ(e.contour[0], at90);
+    e.setWeights(4, 100.0f, -5.0f, false);
+    EXPECT_EQ(e.level, 0.0f);
+}
+
+// 1024 bins at 44.1 kHz, 50 phon: weight 1 at the most sensitive bin (73,
+// 3143.8 Hz); bin 0 takes the 20 Hz level, 10^(-(104.72-45.98)/20).
+TEST(EqualLoudness, BinWeights)
+{
+    EqualLoudness<float> e;
+    e.setWeights(513, 43.066406f, 50.0f, false);
+    ASSERT_EQ(e.binWeights.size(), 513);
+    ASSERT_EQ(e.mPowWeights.size(), 513);
+    int top = 0;
+    for (int k = 1; k < 513; ++k)
+        if (e.binWeights[k] > e.binWeights[top])
+            top = k;
+    EXPECT_EQ(top, 73);
+    EXPECT_EQ(e.binWeights[73], 1.0f);
+    EXPECT_NEAR(e.binWeights[0], 1.1666e-3f, 1.1666e-5f);
+    EXPECT_FLOAT_EQ(e.mPowWeights[0], e.binWeights[0] * e.binWeights[0]);
+
+    e.setWeights(513, 43.066406f, 50.0f, true);
+    double amp = 0.0, pow = 0.0;
+    for (int k = 0; k < 513; ++k) {
+        amp += e.binWeights[k];
+        pow += e.mPowWeights[k];
+    }
+    EXPECT_NEAR(amp, 1.0, 1e-5);
+    EXPECT_NEAR(pow, 1.0, 1e-5);
+    EXPECT_EQ(std::max_element(e.binWeights.begin(), e.binWeights.end()) - e.binWeights.begin(), 73);
+}
+
+TEST(EqualLoudness, NoBinsIsAnError)
+{
+    EqualLoudness<float> e;
+    EXPECT_THROW(e.setWeights(0, 43.0f, 50.0f, true), grelm::error);
 }
 
 } // namespace
