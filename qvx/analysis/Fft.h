@@ -29,7 +29,7 @@ struct Globals;
 template <class T>
 class PeakSLInfo2;
 namespace qvx_internal {
-class EnvelopeProcessor;
+class EnvelopeStage;
 }
 namespace grelm::sig_proc {
 template <class T>
@@ -93,9 +93,11 @@ public:
     bool needCplxWithTrend() const;
 
     // What the envelope processor asks of the analysis.
-    bool envNeedSinPeakModels(qvx_internal::EnvelopeProcessor const* processor) const;
-    bool envDoClassSinusoids(qvx_internal::EnvelopeProcessor const* processor) const;
-    bool needEnvelopeProcessorWithoutTransposition(qvx_internal::EnvelopeProcessor const* processor) const;
+    bool envNeedSinPeakModels(qvx_internal::EnvelopeStage const* processor) const;
+    bool envDoClassSinusoids(qvx_internal::EnvelopeStage const* processor) const;
+    bool needEnvelopeProcessorWithoutTransposition(qvx_internal::EnvelopeStage const* processor) const;
+    // The processor needs the extrema lists (for peak models or Rd estimation).
+    bool envListRequest() const;
 
     // Frame processing.
     int InitProcessing(FftFrame const* input, AnaFrame* frame);
@@ -115,6 +117,11 @@ public:
     Position afpSyncAllChannels(Position& movePosition);
     Position afpFinalizeVUF();
     Position afpModifyEnv();
+    // With shape invariance and "-keepUV": whether the frame lies in an
+    // unvoiced zone, whose time map then trades transposition for dilation;
+    // keep is the oldest frame the decision still needs. False while the
+    // queue does not reach far enough ahead.
+    bool modifyDilationAndTranspositionParameters(AnaFrame* frame, bool endSeen, double endTime, Position& keep);
     // The frame's log envelope (and, with mEnvPhase, its phase) from the
     // windowed signal (LPC) or the amplitudes (true envelope) held in env.
     // Defined with the estimators in qvx/envelope, which sits above the
@@ -141,11 +148,13 @@ public:
                                     Vector<float> const& dev);
     void completeMinMaxPos(AnaFrame* frame);
 
+    // The true-envelope lines of the report. Defined with the estimators in
+    // qvx/envelope; reached through the envelope processor.
     void printTEnvInfo();
 
     // --- links and sizes
     Module_Analyseur* mOwner;
-    qvx_internal::EnvelopeProcessor* mEnvProc = nullptr;
+    std::unique_ptr<qvx_internal::EnvelopeStage> mEnvProc;
     std::unique_ptr<PeakProcessor> mPeakProc;
     double mSampleRate = 0.0;
     double mSamplePeriod = 0.0;
@@ -248,6 +257,10 @@ public:
     int mEnvMethod = 260;
     Handler mEnvOrder;
     int mTrueEnvOrder = 30;
+    // "-envf0max" (a highest F0, mTrueEnvOrderIsMaxF0) or "-envorder": valid
+    // only when given; a real-time slot changes the order frame by frame.
+    Handler mTrueEnvOrderParam;
+    bool mTrueEnvOrderIsMaxF0 = false;
     double mTrueEnvResolution = -1.0;
     bool mAutoOrder = false;
     float mAutoOrderScale = 1.0f;
@@ -263,6 +276,15 @@ public:
     bool mEnvForTranspositionOnly = false;
     bool mEnvWarpUsed = false;
     bool mEnvRequest = false;
+    // The first frame of a voiced sequence whose Rd values wait for decoding
+    // (the queue's end: none); phase and frequency copies are kept once asked
+    // for; "-keepUV" T and D, and whether the current frame is in an
+    // unvoiced zone.
+    Position mPendingRd;
+    bool mEnvCopyRequest = false;
+    bool mKeepUvT = false;
+    bool mKeepUvD = false;
+    bool mUnvoicedZone = false;
 
     // --- other requests
     bool mPeakModelRequest = false;

@@ -177,7 +177,7 @@ int Fft::InitProcessing(FftFrame const* input, AnaFrame* frame)
                 frame->mNoUnwrap = input->mNoUnwrap;
                 frame->mHasZeroBins = input->mHasZeroBins;
             }
-            lists = withFreq || mDetectTransients || mSinMix.mValid || mShapeInvariance;
+            lists = withFreq || mDetectTransients || mSinMix.mValid || mShapeInvariance || envListRequest();
         } else {
             MessageDie("\n*** ERROR: %s\n", LookupMessage("analyse-fft:badffttype"));
         }

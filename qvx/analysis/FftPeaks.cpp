@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/EnvelopeStage.h"
 #include "analysis/Fft.h"
 #include "analysis/PeakSLInfo2.h"
 #include "framework/Globals.h"
@@ -112,7 +113,7 @@ void Fft::processPeaksTimeDomain(AnaFrame* frame)
         std::fill(mPhaseChangeMem.begin(), mPhaseChangeMem.end(), 0.0f);
     }
     if (mEnvProc != nullptr)
-        throw qvx_2_99_94::InternalError("Fft: stage not built yet: applyEnv", -1);
+        mEnvProc->applyEnv(frame, nullptr);
     // A frame without a transposition curve (one made by hand) keeps the factor.
     if (!frame->mTranspMap.empty())
         mPeakProc->mPrevTransFactor = frame->mTranspMap[frame->mTranspMap.size() - 1];
@@ -162,7 +163,7 @@ void Fft::processPeaksFrequencyDomain(AnaFrame* frame)
     }
     proc.mPrevTransFactor = f;
     if (mEnvProc != nullptr)
-        throw qvx_2_99_94::InternalError("Fft: stage not built yet: applyEnv", -1);
+        mEnvProc->applyEnv(frame, nullptr);
 }
 
 void Fft::extractPeaks(AnaFrame* frame)
@@ -170,8 +171,8 @@ void Fft::extractPeaks(AnaFrame* frame)
     if (frame->mSilent)
         return;
     bool const further = mPeakModelRequest || mVufOn || mShapeInvariance;
-    if (!(mSinMix.mValid || mTranspositionMode != 0 || envNeedSinPeakModels(mEnvProc) || further ||
-          envDoClassSinusoids(mEnvProc)))
+    if (!(mSinMix.mValid || mTranspositionMode != 0 || envNeedSinPeakModels(mEnvProc.get()) || further ||
+          envDoClassSinusoids(mEnvProc.get())))
         return;
     centreSpectrum(frame);
     mPeakProc->extractSinusoidalParameters(frame, peakEstimator(frame), flagsOf(frame));

@@ -1,43 +1,32 @@
-// What the envelope processor of a channel asks of the analysis. The
-// processor itself comes with the envelope stage: until then no analysis
-// keeps one, so these answer for its absence, and the set-up refuses a run
-// that would need one.
+// What the envelope processor of a channel asks of the analysis.
 
+#include "analysis/EnvelopeStage.h"
 #include "analysis/Fft.h"
+#include "analysis/Module_Analyseur.h"
 #include "framework/ParametresAnalyseur.h"
-#include "grelm/QVXError.h"
 
-namespace {
-
-[[noreturn]] void noProcessor()
+bool Fft::envNeedSinPeakModels(qvx_internal::EnvelopeStage const* processor) const
 {
-    throw qvx_2_99_94::InternalError("Fft: stage not built yet: EnvelopeProcessor", -1);
+    return processor != nullptr && processor->replacesPeaks();
 }
 
-} // namespace
-
-bool Fft::envNeedSinPeakModels(qvx_internal::EnvelopeProcessor const* processor) const
+bool Fft::envDoClassSinusoids(qvx_internal::EnvelopeStage const* processor) const
 {
-    if (processor == nullptr)
-        return false;
-    noProcessor();
+    return processor != nullptr && processor->estimatesRd();
 }
 
-bool Fft::envDoClassSinusoids(qvx_internal::EnvelopeProcessor const* processor) const
-{
-    if (processor == nullptr)
-        return false;
-    noProcessor();
-}
-
-// Asked before the processor is kept: its settings are those of the
-// parameters it would read.
-bool Fft::needEnvelopeProcessorWithoutTransposition(qvx_internal::EnvelopeProcessor const*) const
+bool Fft::needEnvelopeProcessorWithoutTransposition(qvx_internal::EnvelopeStage const* processor) const
 {
     if (mAnalysisDataOutput)
         return false;
-    ParametresAnalyseur const& p = *mParams;
-    if (p.analysisOnly || mEnvelopeOutput || mSynTransposition)
+    if (mOwner->mAnalysisOnly || mEnvelopeOutput || mSynTransposition)
         return true;
-    return !p.envScale.empty() || !p.envScaleSource.empty() || p.glottisFlag || !p.envWarp.empty();
+    if (processor)
+        return processor->transformsWithoutTransposition();
+    // No processor can be made here: what one would ask for, by the texts.
+    ParametresAnalyseur const& p = *mParams;
+    return !p.envScale.empty() || p.envScaleMode == 3 || !p.envWarp.empty() || !p.glottisRange2.empty() ||
+           !p.envGlNew1.empty() || !p.envGlNew2.empty() || !p.envGlNew3.empty();
 }
+
+bool Fft::envListRequest() const { return mEnvProc && (mEnvProc->replacesPeaks() || mEnvProc->estimatesRd()); }

@@ -3,17 +3,13 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/EnvelopeStage.h"
 #include "analysis/Fft.h"
 #include "analysis/Module_Analyseur.h"
 #include "analysis/VoicedRemix.h"
 #include "framework/Globals.h"
 #include "grelm/LangMessages.h"
 #include "grelm/QVXError.h"
-
-void Fft::printTEnvInfo()
-{
-    throw qvx_2_99_94::InternalError("Fft: stage not built yet: TrueEnvData", -1);
-}
 
 void Fft::fct_print(Module_Analyseur*)
 {
@@ -62,15 +58,21 @@ void Fft::fct_print(Module_Analyseur*)
             ComplexParamMess(LookupMessage("analyse-fft:vu_demod"), LookupMessage(demod[mDemodMode]));
     }
     if (mEnvRequest || mEnvProc != nullptr) {
-        if (!mEnvOrder.mValid)
+        if (mEnvProc && mEnvProc->replacesPeaks())
+            ComplexParamMess(LookupMessage("analyse-fft:peakreplacelim"), static_cast<double>(mPeakProc->mReplaceLevel));
+        if (mEnvProc && mEnvProc->trueEnvelope()) {
+            mEnvProc->printTrueEnvelope(*this);
+        } else if (!mEnvOrder.mValid) {
             ComplexParamMess(LookupMessage("analyse-fft:lpcorder"), "off");
-        else if (mEnvOrder.mText.empty()) {
+        } else if (mEnvOrder.mText.empty()) {
             char value[32];
             std::snprintf(value, sizeof value, "%.0f", mEnvOrder.mConstant);
             ComplexParamMess(LookupMessage("analyse-fft:lpcorder"), value);
         } else {
             ComplexParamMess(LookupMessage("analyse-fft:lpcorder"), mEnvOrder.mText.c_str());
         }
+        if (mEnvProc)
+            mEnvProc->print();
     }
     ComplexParamMess(LookupMessage("analyse-fft:analdatatype"), getCodeName(static_cast<CodeE>(mCode)));
 }

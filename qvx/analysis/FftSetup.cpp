@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 
+#include "analysis/EnvelopeStage.h"
 #include "analysis/Fft.h"
 #include "analysis/Fft_Module.h"
 #include "analysis/Module_Analyseur.h"
@@ -54,12 +55,16 @@ Fft::Fft(Module_Analyseur* owner, int channel)
 {
     for (Position& p : mPos)
         p = mFrames.end();
+    mPendingRd = mFrames.end();
 }
 
 Fft::~Fft()
 {
     if (mPlanCache)
         lf_free_cache(mPlanCache);
+    mTrueEnv.reset();
+    mPeakProc.reset();
+    mEnvProc.reset();
     mFrames.reinit();
 }
 
@@ -119,10 +124,17 @@ void Fft::init(ParametresAnalyseur* p)
     mEnvelopeOutput = p->outputEnvelope;
     mSynTransposition = p->synTransposition;
     // 2. The envelope processor is kept only when something transforms envelopes.
-    bool const keepEnvelope = needEnvelopeProcessorWithoutTransposition(nullptr) || g.parametres.transpositionGiven;
-    if (keepEnvelope)
+    auto processor = qvx_internal::makeEnvelopeStage(&g, *p, g.parametres.shapeInvariance != 0, mChannel, track());
+    bool const withoutTransposition = needEnvelopeProcessorWithoutTransposition(processor.get());
+    if ((withoutTransposition || g.parametres.transpositionGiven) && !processor)
         missingStage("EnvelopeProcessor");
-    mEnvProc = nullptr;
+    if (withoutTransposition || g.parametres.transpositionGiven) {
+        mEnvForTranspositionOnly = !withoutTransposition;
+        mEnvProc = std::move(processor);
+        mEnvPhase = mEnvProc->keepsPhase();
+    }
+    mKeepUvT = p->keepUvT;
+    mKeepUvD = p->keepUvD;
     // 3.
     mFftSize = rawFftSize(p->fftSize);
     if (mFftSize != p->fftSize)
@@ -150,6 +162,9 @@ void Fft::init(ParametresAnalyseur* p)
     mTmpInt.reserve(10);
     initHandler(mEnvOrder, p->lpcOrder, slots, mChannel, 30.0f, true);
     mTrueEnvOrder = std::min(p->envOrder, mFftSize - 1);
+    if (!p->trueEnvOrder.empty())
+        initHandler(mTrueEnvOrderParam, p->trueEnvOrder, slots, mChannel, 0.0f, false);
+    mTrueEnvOrderIsMaxF0 = p->trueEnvOrderIsMaxF0;
     mTrueEnvResolution = p->envMaxFreq;
     mAutoOrder = p->envOrderPlus;
     mAutoOrderScale = p->envF0Scale;
@@ -208,9 +223,9 @@ void Fft::init(ParametresAnalyseur* p)
     // 15. What the stages need decides the representation.
     bool const mixing = mSinMix.mValid;
     bool const further = mFurtherVuf[0] || mFurtherVuf[1];
-    bool const envClass = envDoClassSinusoids(mEnvProc);
+    bool const envClass = envDoClassSinusoids(mEnvProc.get());
     if (mDetectTransients || mVufOn || (mixing && mUseResidual) || mTranspositionMode != 0 ||
-        envNeedSinPeakModels(mEnvProc) ||
+        envNeedSinPeakModels(mEnvProc.get()) ||
         (mPeakModelRequest &&
          (mixing || mTranspositionMode != 0 || mVufOn || mShapeInvariance || further || envClass)))
         mCode = eLINAMPFREQPS;
@@ -248,7 +263,7 @@ void Fft::init(ParametresAnalyseur* p)
 DelaySource::AnalysisDelay Fft::delayInfo() const
 {
     Globals const& g = *globals();
-    bool const vuf = envDoClassSinusoids(mEnvProc) || g.parametres.rndForce || mFurtherVuf[0] || mFurtherVuf[1] ||
+    bool const vuf = envDoClassSinusoids(mEnvProc.get()) || g.parametres.rndForce || mFurtherVuf[0] || mFurtherVuf[1] ||
                      mVufOn;
     return {mPreserveTransients, mActTime, vuf};
 }
@@ -260,8 +275,8 @@ bool Fft::needCplxWithTrend() const
     if (mVufOn || mixing || mTranspositionMode != 0 || (further && (mDemodMode & 1)))
         return true;
     if (mPeakModelRequest)
-        return envNeedSinPeakModels(mEnvProc) || mixing || mTranspositionMode != 0 || mVufOn ||
-               mShapeInvariance || further || envDoClassSinusoids(mEnvProc);
+        return envNeedSinPeakModels(mEnvProc.get()) || mixing || mTranspositionMode != 0 || mVufOn ||
+               mShapeInvariance || further || envDoClassSinusoids(mEnvProc.get());
     return false;
 }
 
@@ -336,15 +351,17 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
     mBandHigh = high;
     // 5.
     initWindowDependencies();
+    if (mEnvProc)
+        mEnvProc->setSize(n, mSampleRate);
     // 6.
     bool const mixing = mSinMix.mValid;
     bool const further = mFurtherVuf[0] || mFurtherVuf[1];
-    bool const peakUsers = (mixing && mUseResidual) || mTranspositionMode != 0 || envNeedSinPeakModels(mEnvProc) ||
-                           mixing || mVufOn || mShapeInvariance || further || envDoClassSinusoids(mEnvProc);
+    bool const peakUsers = (mixing && mUseResidual) || mTranspositionMode != 0 || envNeedSinPeakModels(mEnvProc.get()) ||
+                           mixing || mVufOn || mShapeInvariance || further || envDoClassSinusoids(mEnvProc.get());
     if (!(mPeakModelRequest && !peakUsers))
         mPeakProc->setSize(n, mSampleRate);
     // 7. The track's peak estimators are built once, by the first channel to connect.
-    if (mPeakModelRequest || (mixing && mUseResidual) || mTranspositionMode != 0 || envNeedSinPeakModels(mEnvProc))
+    if (mPeakModelRequest || (mixing && mUseResidual) || mTranspositionMode != 0 || envNeedSinPeakModels(mEnvProc.get()))
         bindPeakEstimators(g, tr, n, mSlopeCount, mMaxSlope, mSlopeOversampling);
     // Room for a frame's curve points, so that the peak stage allocates nothing.
     mDilateTimes.reserve(64);
@@ -354,8 +371,9 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
                     ? std::min(static_cast<int>(std::nearbyint(mIcpsFreq * n / mSampleRate)), half) + 1
                     : 0;
     // 10.
-    mQueueMode = mDetectTransients || mixing || mVufOn || mShapeInvariance || further ||
-                 (mIcpsBins != 0 && ((mCode & eMULTI_REP) == eLINAMPFREQ || (mCode & eMULTI_REP) == eLINAMPFREQPS));
+    bool const withFreq = (mCode & eMULTI_REP) == eLINAMPFREQ || (mCode & eMULTI_REP) == eLINAMPFREQPS;
+    mQueueMode = mDetectTransients || mixing || mVufOn || mShapeInvariance || further || envListRequest() ||
+                 ((mEnvPhase || mIcpsBins != 0) && withFreq);
     mFrames.ownsItems = mQueueMode;
     if (mQueueMode)
         pushSentinel();
@@ -501,4 +519,7 @@ void Fft::reset()
     while (!mAmpPSQueue.empty())
         mAmpPSQueue.pop_front();
     mPeakProc->reset();
+    mPendingRd = mFrames.end();
+    if (mEnvProc)
+        mEnvProc->clearHistory();
 }

@@ -88,14 +88,14 @@ bool Fft::classificationNeeded() const
 {
     Globals const& g = *globals();
     return mSinMix.mValid || mTranspositionMode != 0 || mShapeInvariance || g.parametres.rndForce || mFurtherVuf[0] ||
-           mFurtherVuf[1] || envDoClassSinusoids(mEnvProc);
+           mFurtherVuf[1] || envDoClassSinusoids(mEnvProc.get());
 }
 
 bool Fft::vufNeeded() const
 {
     Globals const& g = *globals();
     return mShapeInvariance || g.parametres.rndForce || mFurtherVuf[0] || mFurtherVuf[1] ||
-           envDoClassSinusoids(mEnvProc);
+           envDoClassSinusoids(mEnvProc.get());
 }
 
 void Fft::adaptSinThresholds(int windowLength, float mainLobeBins)

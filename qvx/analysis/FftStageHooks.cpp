@@ -1,10 +1,10 @@
 // The stages that later parts of the analysis build: transient
 // classification and detection, cross-channel synchronisation, the
-// voiced/unvoiced finalisation, the envelope stage. Each runs its
-// inactive branch here, which is what the default settings need; an active
-// branch throws an InternalError naming the stage until it is built, so no
-// run skips a stage silently.
+// voiced/unvoiced finalisation. Each runs its inactive branch here, which is
+// what the default settings need; an active branch throws an InternalError
+// naming the stage until it is built, so no run skips a stage silently.
 
+#include "analysis/EnvelopeStage.h"
 #include "analysis/Fft.h"
 #include "framework/Globals.h"
 #include "grelm/QVXError.h"
@@ -58,26 +58,13 @@ Fft::Position Fft::afpSyncAllChannels(Position& movePosition)
 
 Fft::Position Fft::afpFinalizeVUF()
 {
-    if (mVufOn || vufNeeded() || envDoClassSinusoids(mEnvProc))
+    if (mVufOn || vufNeeded() || envDoClassSinusoids(mEnvProc.get()))
         missingStage("afpFinalizeVUF");
     mPos[kVuf] = mPos[kPhaseCopy];
     return mPos[kVuf];
 }
 
 float Fft::getVufFromSinuoids2(AnaFrame*, int, double&) { missingStage("getVufFromSinuoids2"); }
-
-// The envelope stage never overtakes phase synchronisation or the
-// voiced/unvoiced stage; without an envelope to modify it only moves on.
-Fft::Position Fft::afpModifyEnv()
-{
-    Position limit = mPos[kEnvelope];
-    while (limit != mFrames.end() && limit != mPos[kPhase] && limit != mPos[kVuf])
-        ++limit;
-    if (mEnvWarpUsed || mEnvProc != nullptr)
-        missingStage("afpModifyEnv");
-    mPos[kEnvelope] = mPos[kModify] = limit;
-    return limit;
-}
 
 void Fft::getTDBands() { missingStage("getTDBands"); }
 void Fft::getTDHarmBands() { missingStage("getTDHarmBands"); }

@@ -31,11 +31,56 @@ void Fft::calcEnvelope(AnaFrame* frame, VectorDC<float>& env, VectorDC<float>& e
     connectTrueEnvelope(*mTrueEnv, mSampleRate);
     if (!mPlanCache)
         mPlanCache = lf_create_cache();
-    TrueEnvelopeOrder const settings{mTrueEnvOrder, false, false, mAutoOrder, mAutoOrderScale};
+    TrueEnvelopeOrder const settings{mTrueEnvOrder, mTrueEnvOrderParam.mValid, mTrueEnvOrderIsMaxF0, mAutoOrder,
+                                     mAutoOrderScale};
     // The order (and with it the automatic-order error) only matters for a
     // frame the estimator sees.
     bool const empty = frame->mSilent || !(grelm::basic_ops::max_elem(env) > cEnvMin);
-    int const order = empty ? mTrueEnvOrder : trueEnvelopeOrder(settings, 0.0, mSampleRate, mFftSize, frame->mF0);
+    double const parameter =
+        mTrueEnvOrderParam.mValid ? mTrueEnvOrderParam(frame->mTime, frame->mRtParams) : 0.0;
+    int const order = empty ? mTrueEnvOrder : trueEnvelopeOrder(settings, parameter, mSampleRate, mFftSize, frame->mF0);
     trueEnvelopeFrame(*mTrueEnv, mPlanCache, env, phase, mEnvWork, empty, mFftSize, frame->mWindowLen, frame->mVuf,
                       mSampleRate, order, mTrueEnvDiff);
+}
+
+void Fft::printTEnvInfo()
+{
+    using namespace grelm::sig_proc;
+    using E = TrueEnvData<float>;
+    if (!mTrueEnv) {
+        mTrueEnv = std::make_shared<E>();
+        configureTrueEnvelope(*mTrueEnv, mParams->envMode, mEnvPhase);
+    }
+    E& e = *mTrueEnv;
+    auto onOff = [](bool on) { return LookupMessage(on ? "general:on" : "general:off"); };
+    ComplexParamMess(LookupMessage("analyse-fft:tenv_cepwin"),
+                     LookupMessage(e.mLifterType == 16  ? "window:nuttall4_30"
+                                   : e.mLifterType == 3 ? "window:hamming"
+                                                        : "window:rectangular"));
+    ComplexParamMess(LookupMessage("analyse-fft:tenv_mellog"), onOff(e.mFlags & E::kWarp));
+    ComplexParamMess(LookupMessage("analyse-fft:tenv_noctrl"), onOff(e.mFlags & E::kNoAcceleration));
+    ComplexParamMess(LookupMessage("analyse-fft:tenv_presmooth"), onOff(e.mFlags & E::kPresmooth));
+    if (e.mFlags & E::kPresmooth)
+        ComplexParamMess(LookupMessage("analyse-fft:tenv_presmooth_fac"), e.mPresmoothFactor);
+    ComplexParamMess(LookupMessage("analyse-fft:tenv_nofast"), onOff(e.mFlags & E::kFullResolution));
+    ComplexParamMess(LookupMessage("analyse-fft:tenv_meanampunvoiced"), onOff(e.mFlags & E::kMeanAboveVoiced));
+    ComplexParamMess(LookupMessage("analyse-fft:tenv_ctrlsqrt"), onOff(e.mFlags & E::kSqrtAcceleration));
+    ComplexParamMess(LookupMessage("analyse-fft:tenv_keepphas"), onOff((e.mFlags & E::kKeepPhase) && mEnvPhase));
+    ComplexParamMess(LookupMessage("analyse-trueenv:diff"), static_cast<double>(mTrueEnvDiff));
+    ParameterHandler<false> const& h = mTrueEnvOrderParam;
+    bool const varying = h.mValid && (h.mSlot >= 0 || h.mTimes.size() > 1);
+    if (mAutoOrder) {
+        if (varying)
+            ComplexParamMess(LookupMessage("analyse-fft:tenvorderautovar"), h.mText.c_str());
+        else
+            ComplexParamMess(LookupMessage("analyse-fft:tenvorderauto"), mTrueEnvOrder);
+        ComplexParamMess(LookupMessage("analyse-fft:tenvorderautoscal"), static_cast<double>(mAutoOrderScale));
+    } else if (varying) {
+        ComplexParamMess(LookupMessage("analyse-fft:tenvordervar"), h.mText.c_str());
+    } else {
+        ComplexParamMess(LookupMessage("analyse-fft:tenvorder"), mTrueEnvOrder);
+    }
+    connectTrueEnvelope(e, mSampleRate);
+    e.init(mTrueEnvOrder, mFftSize);
+    ComplexParamMess(LookupMessage("analyse-fft:trueenvfft"), e.mFftSize);
 }

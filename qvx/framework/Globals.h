@@ -159,7 +159,9 @@ struct Globals : P_handle {
     // The run's equal-loudness weighting as the envelope scaling reads it; its
     // mean-level mode is the one recorded by the first envelope processor.
     qvx_internal::EnvScalingBase equalLoudness;
-    int loudnessSetup = 0;
+    // Bit 2: the mean-level mode is recorded; bit 1: the weights are built.
+    // Tested without loudnessMutex before it is taken.
+    std::atomic<int> loudnessSetup{0};
     std::vector<APTransfer> filterTransfers[2];
     std::mutex windowMutex[2];
     std::vector<SWindow> windows[2];

@@ -8,6 +8,7 @@
 #include "grelm/LangMessages.h"
 #include "grelm/QVXCallbacks.h"
 #include "program/CallbackSets.h"
+#include "transform/EnvelopeProcessor.h"
 
 namespace qvx_internal {
 
@@ -94,6 +95,8 @@ bool qvx_2_99_94::initLibrary(bool standalone)
     std::lock_guard<std::mutex> lock(mutex_init_qvx);
     if (!qvx_is_initialized.load(std::memory_order_relaxed)) {
         init_qvx_callbacks(standalone);
+        // The analyses create their envelope processors through this factory.
+        qvx_internal::EnvelopeProcessor::install();
         qvx_is_initialized.store(true, std::memory_order_release);
     }
     return true;

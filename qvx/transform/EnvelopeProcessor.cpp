@@ -1,113 +1,181 @@
+// The envelope processor's construction from the analysis parameters, its
+// sizing, and what the analysis asks of it.
+
 #include "transform/EnvelopeProcessor.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
-#include "grelm/Phase.h"
-#include "grelm/error.h"
+#include "analysis/RunSlots.h"
+#include "fft/EnvScalingBase.h"
+#include "framework/Globals.h"
+#include "framework/ParametresAnalyseur.h"
+#include "grelm/LangMessages.h"
+#include "grelm/QVXError.h"
 
 namespace qvx_internal {
 
 namespace {
 
-void fill(grelm::Container::GrelmVectorDC<float>& v, int n, float value)
+// The bits of Globals::loudnessSetup.
+constexpr int kWeightsComputed = 1;
+constexpr int kModeRecorded = 2;
+
+template <bool Z>
+void initHandler(ParameterHandler<Z>& h, std::string const& text, grelm::Container::GrelmVectorDC<double>& slots,
+                 int channel, float slotDefault)
 {
-    if (v.size() != n)
-        v.resize(n);
-    std::fill(v.begin(), v.end(), value);
+    h.mText = text;
+    h.init_nosc_from_local(slots, channel, slotDefault);
+}
+
+std::unique_ptr<EnvelopeStage> create(Globals* globals, ParametresAnalyseur const& params, bool shapeInvariance,
+                                      int channel, int analysisIndex)
+{
+    return std::make_unique<EnvelopeProcessor>(globals, params, shapeInvariance, channel, analysisIndex);
 }
 
 } // namespace
 
-void EnvelopeProcessor::createGlottalFormantEnvelope(float f0, float alpha, float asym, float te, float ta,
-                                                     float epsTa, float maxVoicedFreq, float& sourceLevel,
-                                                     grelm::Container::GrelmVectorDC<float>& env,
-                                                     grelm::Container::GrelmVectorDC<float>* phase)
+void EnvelopeProcessor::install() { setEnvelopeStageFactory(&create); }
+
+EnvelopeProcessor::EnvelopeProcessor(Globals* globals, ParametresAnalyseur const& params, bool shapeInvariance,
+                                     int channel, int analysisIndex)
+    : mGlobals(globals), mAnalysisIndex(analysisIndex), mShapeInvariance(shapeInvariance),
+      mWarpParams(globals, analysisIndex), mDynScaleParams(globals, analysisIndex),
+      mCepSmoothing(params.envScaleDlParam), mEnvScaling(&globals->equalLoudness), mRdEstimator(1024)
 {
-    int const N = mFftSize;
-    int const bins = N / 2 + 1;
-    float const sr = static_cast<float>(mSampleRate);
-    auto neutral = [&] {
-        fill(env, bins, 1.0f);
-        if (phase)
-            fill(*phase, bins, 0.0f);
-    };
-
-    int const kmax = static_cast<int>(std::nearbyint(N * (maxVoicedFreq * static_cast<float>(mSamplePeriod))));
-    int const m = std::min(kmax, N / 2 - 1);
-    // The fundamental's bin, where the model is normalised.
-    int const b = static_cast<int>(std::nearbyint(N * (f0 / sr)));
-    if (!(te > 0.0f) || m < 2 || !(f0 > 0.0f) || b < 0 || b >= bins) {
-        neutral();
-        return;
+    Globals& g = *globals;
+    auto slots = runSlots(g);
+    // 3.
+    mVuReAmount = params.trVure;
+    mEnvTransInHz = params.envTrInHz;
+    mEnvTrans = params.envTr;
+    mTransMode = params.transpositionMode;
+    mFreqLimit = params.transpositionFilter;
+    mTrueEnv = params.trueEnvelope;
+    mWithPhase = params.envelopeOn;
+    mUseBarkBands = params.envPl;
+    mGlottScale = params.glottisFlag;
+    // 4. Dynamic scaling needs its file or slot.
+    if (params.envScaleMode == 3) {
+        mDynScaleParams.fct_init(params.envScale.empty() ? nullptr : params.envScale.c_str(), true);
+        if (!mDynScaleParams.inUse())
+            throw qvx_2_99_94::ParameterFileError(params.envScale, "", -1);
+    } else {
+        initHandler(mEnvScale, params.envScale, slots, channel, 1.0f);
     }
-
-    float const r = static_cast<float>(mSampleRate / (N * static_cast<double>(f0)));
-    auto& grid = mGlottModel.mAngFreqs;
-    if (grid.size() != bins)
-        grid.resize(bins);
-    grid.setColumn(false);
-    for (int i = 0; i < bins; ++i)
-        grid[i] = 6.2831855f * (static_cast<float>(i) * r);
-
-    auto& S = mWorkSpec;
-    if (S.size() != bins)
-        S.resize(bins);
-    mGlottModel.createLFModelSpectrum(te, asym, ta, 1.0f, alpha, epsTa, false, S);
-    // The zero mean of the derivative would leave a zero at DC.
-    S[0] = {grelm::grelm_cplx_class::abs(S[1]), 0.0f};
-
-    float const atFundamental = grelm::grelm_cplx_class::abs(S[b]);
-    if (!(atFundamental > 0.0f)) {
-        neutral();
-        return;
-    }
-    float const scale = te * te / atFundamental;
-    if (env.size() != bins)
-        env.resize(bins);
-    env.setColumn(S.isColumn());
-    int kpeak = 0;
-    for (int k = 0; k < bins; ++k) {
-        S[k] = S[k] * scale;
-        env[k] = S[k].re * S[k].re + S[k].im * S[k].im;
-        if (env[k] > env[kpeak])
-            kpeak = k;
-    }
-
-    if (sourceLevel <= 0.0f) {
-        // The glottal formant must lie below the voiced cut-off.
-        if (kpeak >= m) {
-            neutral();
-            return;
+    // 5.
+    initHandler(mEnvLevelScale, params.envScaleSource, slots, channel, 1.0f);
+    // 6. The first processor of the run decides the level mode.
+    if (!(g.loudnessSetup.load() & kModeRecorded)) {
+        std::lock_guard<std::mutex> const lock(g.loudnessMutex);
+        if (!(g.loudnessSetup.load() & kModeRecorded)) {
+            g.equalLoudness.mMeanMode = static_cast<MeanEnv_Mode_E>(params.envScaleMode);
+            g.loudnessSetup.fetch_or(kModeRecorded);
         }
-        int const w = static_cast<int>(std::nearbyint(N * (f0 / sr) * 0.6266570686577501));
-        int const lo = std::max(0, m - w);
-        int const hi = std::min(m + w, N / 2);
-        if (hi < lo)
-            grelm::GrelmError("min/max_elem called for empty vector \n");
-        float level = env[lo];
-        for (int k = lo + 1; k <= hi; ++k)
-            level = std::max(level, env[k]);
-        sourceLevel = std::max(level, 2.0194839e-28f);
     }
-    for (int k = 0; k < bins; ++k)
-        env[k] = static_cast<float>(std::sqrt(static_cast<double>(env[k]) + 0.25 * sourceLevel));
+    // 7. and 8.
+    mEstimGci = params.gciDetection;
+    if (mEstimGci && (!mWithPhase || !mTrueEnv))
+        throw qvx_2_99_94::ParameterError("qvx::EnvelopeProcessor::initParams\n",
+                                          "true envelope with phase needed for gci estimation", -1);
+    mPeakReplace = params.vuRepGiven;
+    if ((mPeakReplace || !params.envGl1.empty()) && !mTrueEnv) {
+        CreateMessageString(mMessage, LookupMessage("analyse-fft:trueenvneeded"));
+        throw qvx_2_99_94::ParameterError("qvx::EnvelopeProcessor::initParams\n", mMessage, -1);
+    }
+    // 9. and 10.
+    initHandler(mGlottRd, params.glottisRange1, slots, channel, 1.0f);
+    initHandler(mGlottOpenCoef, params.envGl1, slots, channel, 0.65f);
+    if (mPeakReplace && !mGlottOpenCoef.mValid && !mGlottRd.mValid)
+        mGlottRd.init_from_local(slots, channel, 1.0f);
+    // 11.
+    initHandler(mGlottRdTrans, params.glottisRange2, slots, channel, -1.0f);
+    initHandler(mGlottOpenCoefTrans, params.envGlNew1, slots, channel, 0.65f);
+    initHandler(mGlottAm, params.envGl2, slots, channel, 0.7452f);
+    initHandler(mGlottAmTrans, params.envGlNew2, slots, channel, 0.7452f);
+    initHandler(mGlottTa, params.envGl3, slots, channel, 0.038f);
+    initHandler(mGlottTaTrans, params.envGlNew3, slots, channel, 0.038f);
+    // 12. and 13.
+    mEstimRd = (mGlottOpenCoef.mValid || mGlottRd.mValid) && mTrueEnv;
+    if (mEstimRd)
+        mRdEstimator.initParams(params.envRdPar);
+    // 14. Every processor decides afresh unless the option was given.
+    Parametres& run = g.parametres;
+    mRandomAboveVuf = run.rndVufKeGiven ? run.rndVufKe : !mEstimRd;
+    if (!run.rndVufKeGiven)
+        run.rndVufKe = mRandomAboveVuf;
+    // 15. and 16.
+    mGlottTransform =
+        mGlottOpenCoefTrans.mValid || mGlottRdTrans.mValid || mGlottAmTrans.mValid || mGlottTaTrans.mValid;
+    if (!params.envWarp.empty())
+        mWarpParams.fct_init(params.envWarp.c_str(), true);
+}
 
-    if (phase) {
-        auto& ph = *phase;
-        if (ph.size() != bins)
-            ph.resize(bins);
-        ph.setColumn(S.isColumn());
-        double const twoPi = 2.0 * std::numbers::pi;
-        // A time advance of tp periods.
-        double const delta = twoPi * (static_cast<double>(asym) * te) * mSampleRate / (f0 * static_cast<double>(N));
-        for (int k = 0; k < bins; ++k) {
-            double const x = std::atan2(S[k].im, S[k].re) + k * delta;
-            ph[k] = static_cast<float>(x - twoPi * std::nearbyint(x / twoPi));
+EnvelopeProcessor::~EnvelopeProcessor() = default;
+
+void EnvelopeProcessor::setSize(int N, double sr)
+{
+    int const half = N / 2 + 1;
+    // 1. and 2.
+    mFftSize = N;
+    mSampleRate = sr;
+    mSamplePeriod = 1.0 / sr;
+    mBinWidthHz = static_cast<float>(sr / N);
+    mWorkAmp.reserve(N);
+    mWorkPhaLim.reserve(half);
+    mWorkSpec.reserve(half);
+    // 3. Up to 8 kHz or Nyquist.
+    if (mUseBarkBands)
+        mBarkBands.init(static_cast<int>(N * std::min(0.5, 8000.0 / sr)), mBinWidthHz);
+    // 4. The first processor sized decides the weights' FFT size.
+    Globals& g = *mGlobals;
+    if (!(g.loudnessSetup.load() & kWeightsComputed)) {
+        std::lock_guard<std::mutex> const lock(g.loudnessMutex);
+        if (!(g.loudnessSetup.load() & kWeightsComputed)) {
+            g.equalLoudness.setWeights(half, mBinWidthHz, 50.0f, true);
+            g.equalLoudness.mNumBins = half;
+            g.loudnessSetup.fetch_or(kWeightsComputed);
         }
-        grelm::sig_proc::unwrap(ph, ph);
     }
+    // 5.
+    mRdEstimator.setSize(N);
+    mGciEstimator.reserve(N);
+    // 6. A differentiator normalised to 1 at bin 1, without the zero at DC.
+    FloatVectorDC radiation;
+    radiation.resize(half);
+    radiation.setColumn(false);
+    for (int k = 0; k < half; ++k)
+        radiation[k] = static_cast<float>(std::max(k, 1));
+    mRadiationAmp.addComponent(radiation, 4);
+    // 7. and 8.
+    mRadiationAmpLog.addComponent(grelm::Expression::log(mRadiationAmp.values), 4);
+    mRadiationAmpLog.mIsLog = true;
+    mRadiationPha = 1.5707964f;
+    // 9.
+    if (mDynScaleParams.inUse()) {
+        mDynScaleParams.mCurrent.init_cep_smoothing(mCepSmoothing, sr, N);
+        mDynScaleParams.mCurrent.mGlobals = mGlobals;
+    }
+    // The application's scratch, so that frames allocate nothing.
+    mEnvPhaseState.reserve(half);
+    mWarpedWeights.reserve(half);
+    mWeightedAmp.reserve(half);
+    mWorkPha.reserve(N);
+    mTimeWork.reserve(16);
+    mDilationWork.reserve(16);
+}
+
+bool EnvelopeProcessor::transformsWithoutTransposition() const
+{
+    return mEnvScale.mValid || mDynScaleParams.inUse() || mGlottTransform || mWarpParams.inUse();
+}
+
+void EnvelopeProcessor::clearHistory()
+{
+    mEnvPhaseState.clear();
+    mRdEstimator.mLastRd = -1.0;
 }
 
 } // namespace qvx_internal

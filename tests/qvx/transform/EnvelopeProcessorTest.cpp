@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <thread>
 
 #include "AllocationCounter.h"
+#include "EnvelopeRig.h"
+#include "ThrownMessage.h"
+#include "grelm/QVXError.h"
 
 namespace {
 
 using grelm::Container::GrelmVectorDC;
 using qvx_internal::EnvelopeProcessor;
+using qvx_test::EnvelopeRig;
 
 struct Shape {
     float alpha, asym, te, ta, epsTa;
@@ -19,9 +25,6 @@ class GlottalFormantEnvelope : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        proc.mFftSize = 1024;
-        proc.mSampleRate = 44100.0;
-        proc.mSamplePeriod = 1.0 / 44100.0;
         shape.alpha = proc.mGlottModel.getGlottParsFromRd(1.0f, shape.asym, shape.te, shape.ta, shape.epsTa);
     }
 
@@ -31,7 +34,9 @@ protected:
                                           &phase);
     }
 
-    EnvelopeProcessor proc;
+    EnvelopeRig rig;
+    std::unique_ptr<EnvelopeProcessor> owned = rig.make();
+    EnvelopeProcessor& proc = *owned;
     Shape shape{};
     GrelmVectorDC<float> env;
     GrelmVectorDC<float> phase;
@@ -89,6 +94,152 @@ TEST_F(GlottalFormantEnvelope, SourceLevelIsFoundOnceAndThenUsed)
         run(180.0f + i, shape.te, 4000.0f, l);
     }
     EXPECT_EQ(counter.count(), 0);
+}
+
+// Construction refuses settings that need what the analysis does not give,
+// the scaling file first, then the closure instants, then a true envelope.
+TEST(EnvelopeProcessorConstruction, ErrorsInOrder)
+{
+    struct Case {
+        char const* name;
+        void (*set)(ParametresAnalyseur&);
+        char const* message;
+    } const cases[] = {
+        {"gci without phase", [](ParametresAnalyseur& p) { p.trueEnvelope = true; p.gciDetection = true; },
+         "true envelope with phase needed for gci estimation"},
+        {"gci without true envelope", [](ParametresAnalyseur& p) { p.envelopeOn = true; p.gciDetection = true; },
+         "true envelope with phase needed for gci estimation"},
+        {"peak replacement without true envelope", [](ParametresAnalyseur& p) { p.vuRepGiven = true; },
+         "true envelope"},
+        {"open coefficient without true envelope", [](ParametresAnalyseur& p) { p.envGl1 = "0.6"; },
+         "true envelope"},
+        {"dynamic scaling without file or slot",
+         [](ParametresAnalyseur& p) { p.envScaleMode = 3; p.gciDetection = true; p.vuRepGiven = true; },
+         "ParameterFileError"},
+        {"gci before true envelope", [](ParametresAnalyseur& p) { p.gciDetection = true; p.vuRepGiven = true; },
+         "gci estimation"},
+        {"rd alone", [](ParametresAnalyseur& p) { p.glottisRange1 = "1.2"; }, ""},
+    };
+    for (Case const& c : cases) {
+        EnvelopeRig rig;
+        c.set(rig.params());
+        std::string const what = testing_support::thrownMessage([&] { rig.make(false, false); });
+        if (*c.message == 0)
+            EXPECT_EQ(what, "<nothing thrown>") << c.name;
+        else
+            EXPECT_NE(what.find(c.message), std::string::npos) << c.name << ": " << what;
+    }
+}
+
+TEST(EnvelopeProcessorConstruction, Settings)
+{
+    {
+        // Peak replacement on a true envelope without Rd or glottal text: Rd
+        // is the constant 1, estimated, and random phases above the cut-off off.
+        EnvelopeRig rig;
+        rig.params().trueEnvelope = true;
+        rig.params().vuRepGiven = true;
+        auto p = rig.make(true, false);
+        EXPECT_TRUE(p->mGlottRd.mValid);
+        EXPECT_EQ(p->mGlottRd(0.0, {}), 1.0f);
+        EXPECT_TRUE(p->mEstimRd);
+        EXPECT_FALSE(p->mRandomAboveVuf);
+        EXPECT_FALSE(rig.globals.parametres.rndVufKe);
+        EXPECT_FALSE(rig.globals.parametres.rndVufKeGiven);
+        // A given "-rnd_vufke" wins.
+        rig.globals.parametres.rndVufKeGiven = true;
+        rig.globals.parametres.rndVufKe = true;
+        EXPECT_TRUE(rig.make(true, false)->mRandomAboveVuf);
+    }
+    {
+        // "-envscal-dl,500" with a slot: the smoothing cut-off, no static factor.
+        EnvelopeRig rig;
+        rig.params().envScaleMode = 3;
+        rig.params().envScaleDlParam = 500.0;
+        rig.params().envScale = "@2@";
+        auto p = rig.make(false, false);
+        EXPECT_EQ(p->mCepSmoothing, 500.0);
+        EXPECT_FALSE(p->mEnvScale.mValid);
+        EXPECT_TRUE(p->mDynScaleParams.inUse());
+        EXPECT_TRUE(p->transformsWithoutTransposition());
+        // The first processor records the level mode for the run.
+        EXPECT_EQ(rig.globals.equalLoudness.mMeanMode, MeanEnv_Dynamic);
+        rig.params().envScaleMode = 1;
+        rig.params().envScale = "2";
+        rig.make(false, false);
+        EXPECT_EQ(rig.globals.equalLoudness.mMeanMode, MeanEnv_Dynamic);
+    }
+    {
+        EnvelopeRig rig;
+        auto p = rig.make(false, false);
+        EXPECT_FALSE(p->transformsWithoutTransposition());
+        EXPECT_TRUE(p->mRandomAboveVuf);
+        EXPECT_TRUE(p->mVufPrewarp);
+    }
+}
+
+TEST(EnvelopeProcessorSizing, BarkBandsRadiationAndWeights)
+{
+    struct Case {
+        double rate;
+        int bins;
+    } const cases[] = {{44100.0, 185}, {8000.0, 512}};
+    for (Case const& c : cases) {
+        EnvelopeRig rig(1024, c.rate);
+        rig.params().envPl = true;
+        auto p = rig.make();
+        grelm::sig_proc::BarkBands<float> expected;
+        expected.init(c.bins, static_cast<float>(c.rate / 1024));
+        ASSERT_EQ(p->mBarkBands.bands().size(), expected.bands().size()) << c.rate;
+        for (int b = 0; b < expected.bands().size(); ++b)
+            EXPECT_EQ(p->mBarkBands.bands()[b], expected.bands()[b]) << c.rate;
+        EXPECT_LE(p->mBarkBands.bands()[p->mBarkBands.bands().size() - 1].end, c.bins - 1);
+    }
+    EnvelopeRig rig;
+    auto p = rig.make();
+    EXPECT_EQ(p->mBinWidthHz, static_cast<float>(44100.0 / 1024));
+    ASSERT_EQ(p->mRadiationAmp.values.size(), 513);
+    EXPECT_EQ(p->mRadiationAmp.mCont, 4);
+    float const expected[] = {1, 1, 2, 3, 4};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(p->mRadiationAmp.values[k], expected[k]);
+        EXPECT_FLOAT_EQ(p->mRadiationAmpLog.values[k], std::log(expected[k]));
+    }
+    EXPECT_EQ(p->mRadiationAmp.values[512], 512.0f);
+    EXPECT_TRUE(p->mRadiationAmpLog.mIsLog);
+    EXPECT_EQ(p->mRadiationPha, 1.5707964f);
+    EXPECT_EQ(p->mBarkBands.bands().size(), 0);
+    // The run's weights: 513 bins at 50 phon, normalised.
+    EXPECT_EQ(rig.globals.loudnessSetup.load(), 3);
+    EXPECT_EQ(rig.globals.equalLoudness.binWeights.size(), 513);
+    EXPECT_EQ(rig.globals.equalLoudness.mNumBins, 513);
+    EXPECT_EQ(rig.globals.equalLoudness.level, 50.0f);
+    // A second sizing is refused by the radiation's bookkeeping.
+    EXPECT_NE(testing_support::thrownMessage([&] { p->setSize(1024, 44100.0); }).find("cannot add component that exists already"),
+              std::string::npos);
+    // A processor of another size keeps the first one's weights.
+    rig.N = 2048;
+    rig.make();
+    EXPECT_EQ(rig.globals.equalLoudness.binWeights.size(), 513);
+}
+
+// Processors of one run constructed and sized on two threads at once: the
+// mode and the weights are each set once.
+TEST(EnvelopeProcessorSizing, TwoThreads)
+{
+    for (int round = 0; round < 20; ++round) {
+        EnvelopeRig rig;
+        rig.params().envScale = "1.5";
+        rig.params().envScaleMode = 2;
+        std::unique_ptr<EnvelopeProcessor> a, b;
+        std::thread t1([&] { a = rig.make(); });
+        std::thread t2([&] { b = rig.make(); });
+        t1.join();
+        t2.join();
+        EXPECT_EQ(rig.globals.loudnessSetup.load(), 3);
+        EXPECT_EQ(rig.globals.equalLoudness.mMeanMode, MeanEnv_LogAmp);
+        EXPECT_EQ(rig.globals.equalLoudness.binWeights.size(), 513);
+    }
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+#include "analysis/EnvelopeStage.h"
+
+#include <atomic>
+
+
+namespace qvx_internal {
+
+namespace {
+
+std::atomic<EnvelopeStageFactory> gFactory{nullptr};
+
+} // namespace
+
+void setEnvelopeStageFactory(EnvelopeStageFactory factory) { gFactory.store(factory); }
+
+std::unique_ptr<EnvelopeStage> makeEnvelopeStage(Globals* globals, ParametresAnalyseur const& params,
+                                                 bool shapeInvariance, int channel, int analysisIndex)
+{
+    EnvelopeStageFactory const factory = gFactory.load();
+    if (!factory)
+        return nullptr;
+    return factory(globals, params, shapeInvariance, channel, analysisIndex);
+}
+
+} // namespace qvx_internal

@@ -1,0 +1,228 @@
+// The envelope modification stage of an analysis: per frame, the Rd of the
+// glottal source (estimated, or decoded over a voiced sequence), the phase
+// and frequency copies that later stages need, the estimated envelope with
+// its glottal source separated, the glottal closure instant, the envelope
+// weights and the transformation of the envelope into a correction.
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/Fft.h"
+#include "analysis/Module_Analyseur.h"
+#include "framework/Globals.h"
+#include "grelm/QVXError.h"
+#include "transform/EnvelopeProcessor.h"
+
+namespace qvx_internal {
+
+namespace {
+
+constexpr double kNoTime = 4611686018427387904.0;
+float const EPS = 1.1920929e-07f;
+
+template <class Src, class Dst>
+void copyVector(Src const& src, Dst& dst)
+{
+    if (dst.size() != src.size())
+        dst.resize(src.size());
+    dst.setColumn(src.isColumn());
+    for (int i = 0; i < src.size(); ++i)
+        dst[i] = src[i];
+}
+
+bool voicedBelowCutoff(AnaFrame const* frame) { return frame->mF0 > 0.0 && frame->mF0 < frame->mVuf; }
+
+} // namespace
+
+void EnvelopeProcessor::viterbiSmoothRd(Fft& fft)
+{
+    mRdEstimator.mLastRd = -1.0;
+    if (fft.mPendingRd == fft.mFrames.end())
+        return;
+    auto const& sequence = mRdEstimator.decodeRdSequence();
+    int i = 0;
+    for (Fft::Position p = fft.mPendingRd; p != fft.mPos[Fft::kEnvelope] && i < sequence.size(); ++p, ++i) {
+        (*p)->mRd = sequence[i].first;
+        (*p)->mExtD4 = sequence[i].second;
+    }
+    fft.mPendingRd = fft.mFrames.end();
+}
+
+// The frame's Rd: the parameter's value, or an estimate from the spectrum
+// when the value is negative and the frame voiced.
+void EnvelopeProcessor::estimateRd(Fft& fft, AnaFrame* frame, Fft::Position at)
+{
+    float const value = mGlottRd(frame->mTime, frame->mRtParams);
+    if (value >= 0.0f) {
+        frame->mRd = value;
+        return;
+    }
+    if (!voicedBelowCutoff(frame)) {
+        mRdEstimator.mLastRd = -1.0;
+        if (mRdEstimator.mViterbi)
+            viterbiSmoothRd(fft);
+        return;
+    }
+    float const f0 = static_cast<float>(frame->mF0);
+    float const vuf = static_cast<float>(frame->mVuf);
+    double const hop = frame->mHop / fft.mSampleRate;
+    if (mRdEstimator.mViterbi && fft.mPendingRd == fft.mFrames.end())
+        fft.mPendingRd = at;
+    float const rd = mRdEstimator.getRdFromSpectrum(frame->mAmp, frame->mPha, frame->mBinClass, frame->mTime, hop,
+                                                    static_cast<float>(fft.mSampleRate), f0);
+    if (!mRdEstimator.mViterbi) {
+        frame->mRd = rd;
+        frame->mExtD4 = 1.0f - std::sqrt(mRdEstimator.mLastErr) * 0.31830987f;
+    }
+}
+
+// The LF-model source of a voiced frame, into its source components.
+void EnvelopeProcessor::glottalSource(AnaFrame* frame)
+{
+    double const t = frame->mTime;
+    auto const& rt = frame->mRtParams;
+    float te = -1.0f, am = 0.7452f, ta = 0.038f, E = 1.0f, r = 0.0f;
+    if (mGlottRd.mValid) {
+        double const rd = frame->mRd;
+        if (rd > 0.0)
+            r = mGlottModel.getGlottParsFromRd(static_cast<float>(rd), am, te, ta, E);
+        else if (rd == 0.0)
+            te = 0.0f;
+        else
+            throw qvx_2_99_94::InternalError("afpModifyEnv::", "invalid rd value in DataFrame", -1);
+    } else {
+        if (mGlottOpenCoef.mValid)
+            te = mGlottOpenCoef(t, rt);
+        if (mGlottAm.mValid)
+            am = mGlottAm(t, rt);
+        if (mGlottTa.mValid)
+            ta = mGlottTa(t, rt);
+        r = mGlottModel.getGlottPars(am, te, ta, E);
+    }
+    if (!(te > 0.0f))
+        return;
+    bool const withPhase = mWithPhase || (mPeakReplace && mShapeInvariance);
+    createGlottalFormantEnvelope(static_cast<float>(frame->mF0), r, am, te, ta, E, static_cast<float>(frame->mVuf),
+                                 frame->mEnvValue, frame->mExSourceAmp.values,
+                                 withPhase ? &frame->mExSourcePha.values : nullptr);
+    frame->mExSourceAmp.mIsLog = false;
+    frame->mExSourceAmp.mCont = 5;
+    frame->mExSourcePha.mCont = 5;
+}
+
+Fft::Position EnvelopeProcessor::modifyEnvelopes(Fft& fft, Fft::Position limit)
+{
+    auto& frames = fft.mFrames;
+    Fft::Position& envPos = fft.mPos[Fft::kEnvelope];
+    Fft::Position& modPos = fft.mPos[Fft::kModify];
+    bool const glottal = mEstimRd || (mPeakReplace && mShapeInvariance);
+    bool const synthesisSide = fft.mSynTransposition;
+    bool const analysisOnly = fft.mOwner->mAnalysisOnly;
+    bool const normalise = fft.mOwner->mNormalise;
+    auto copyPhaseAndFrequency = [](AnaFrame* frame) {
+        copyVector(frame->mPha, frame->mEnvA);
+        copyVector(frame->mFreq, frame->mEnvB);
+    };
+    // 3. How far the queue reaches.
+    bool endSeen = false;
+    double endTime = -kNoTime;
+    for (Fft::Position p = envPos; p != limit; ++p) {
+        endSeen = (*p)->mEndOfData;
+        endTime = (*p)->mRunningTime;
+        if (endSeen)
+            break;
+    }
+    // 4. Rd and the copies, frame by frame.
+    for (; envPos != limit; ++envPos) {
+        AnaFrame* frame = *envPos;
+        bool const asks = frame->mEnv.values.size() > 0;
+        if (frame->mEndOfData) {
+            viterbiSmoothRd(fft);
+            continue;
+        }
+        if (frame->mSilent && asks) {
+            viterbiSmoothRd(fft);
+            frame->mRd = 0.0;
+            continue;
+        }
+        if (asks && mGlottRd.mValid && glottal)
+            estimateRd(fft, frame, envPos);
+        bool const voiced = frame->mVuf > 0.0 && frame->mF0 > 0.0;
+        if (fft.mEnvCopyRequest || synthesisSide ||
+            (mWithPhase && mShapeInvariance &&
+             (voiced || std::fabs(frame->mTransposition - 1.0) > EPS || mEnvScale.mValid ||
+              mDynScaleParams.inUse()))) {
+            fft.mEnvCopyRequest = true;
+            copyPhaseAndFrequency(frame);
+        }
+    }
+    // 5. The envelopes, up to the first frame of an undecoded Rd sequence.
+    Fft::Position returned = limit;
+    while (modPos != envPos && modPos != fft.mPendingRd) {
+        AnaFrame* frame = *modPos;
+        if (frame->mEndOfData) {
+            ++modPos;
+            continue;
+        }
+        float* w = frame->mEnvWeights;
+        std::fill(w, w + 7, -1.0f);
+        w[2] = 0.0f;
+        bool const asks = frame->mEnv.values.size() > 0;
+        if (frame->mSilent && asks) {
+            fft.calcEnvelope(frame, frame->mEnv.values, frame->mEnvPha.values);
+            frame->mEnv.mCont = frame->mEnvPha.mCont = 15;
+            frame->mEnv.mIsLog = true;
+            frame->mExSourceAmp.values.resize(0);
+            frame->mExSourceAmp.mCont = 0;
+            frame->mExSourcePha.values.resize(0);
+            frame->mExSourcePha.mCont = 0;
+            createSourceSpecForZeroFrames(frame);
+            if (!synthesisSide)
+                transformEnvelope(frame, *fft.mPeakProc, analysisOnly, normalise);
+            ++modPos;
+            continue;
+        }
+        if (!asks) {
+            if (fft.mEnvCopyRequest)
+                copyPhaseAndFrequency(frame);
+            returned = ++modPos;
+            continue;
+        }
+        // a.
+        if (!fft.modifyDilationAndTranspositionParameters(frame, endSeen, endTime, returned))
+            break;
+        // b. and c.
+        if (glottal) {
+            if (voicedBelowCutoff(frame))
+                glottalSource(frame);
+            if (frame->mEnvValue > 0.0f)
+                frame->mEnv.remComponent(frame->mExSourceAmp, "afpModifyEnv ana->mExSourceFilAmp:");
+            else
+                createSourceSpecForZeroFrames(frame);
+        }
+        // d.
+        fft.calcEnvelope(frame, frame->mEnv.values, frame->mEnvPha.values);
+        frame->mEnvPha.mCont = frame->mEnv.mCont;
+        frame->mEnv.mIsLog = true;
+        // e.
+        if (mEstimGci && frame->mEnvValue > 0.0f) {
+            SWindow const* window = fft.mOwner->mGlobals->getWindow(fft.mOwner->mTrack, frame->mWindowLen);
+            frame->mGci = frame->mTime + mGciEstimator.getDelay(frame->mAmp, frame->mPha, frame->mEnv.values,
+                                                                frame->mEnvPha.values, *window,
+                                                                static_cast<float>(fft.mSampleRate),
+                                                                static_cast<float>(frame->mF0));
+        }
+        // f.
+        if (!synthesisSide) {
+            prepEnvWeights(frame);
+            transformEnvelope(frame, *fft.mPeakProc, analysisOnly, normalise);
+        }
+        ++modPos;
+    }
+    // 6. With an envelope phase the frame before the next one stays available.
+    if (mWithPhase && returned != frames.begin() && returned == modPos && !endSeen)
+        --returned;
+    return returned;
+}
+
+} // namespace qvx_internal
