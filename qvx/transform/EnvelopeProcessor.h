@@ -159,6 +159,18 @@ public:
     grelm::Container::GrelmVector<double> mDilationWork;
 
 private:
+    // An LF shape, from its start values.
+    struct LFShape {
+        float te = -1.0f;
+        float asym = 0.7452f;
+        float ta = 0.038f;
+        float epsTa = 1.0f;
+    };
+    // The shape from the model handlers that are given, at the frame's time;
+    // returns alpha.
+    float shapeFromHandlers(ParameterHandler<true> const& te, ParameterHandler<false> const& asym,
+                            ParameterHandler<false> const& ta, DataFrameAna const& frame, LFShape& shape);
+
     // True when the run's shared weights were built for this frame's bin count;
     // otherwise warns once per process.
     bool weightsFit(int bins) const;

@@ -64,7 +64,6 @@ void EnvelopeProcessor::estimateRd(Fft& fft, AnaFrame* frame, Fft::Position at)
         return;
     }
     float const f0 = static_cast<float>(frame->mF0);
-    float const vuf = static_cast<float>(frame->mVuf);
     double const hop = frame->mHop / fft.mSampleRate;
     if (mRdEstimator.mViterbi && fft.mPendingRd == fft.mFrames.end())
         fft.mPendingRd = at;
@@ -76,33 +75,40 @@ void EnvelopeProcessor::estimateRd(Fft& fft, AnaFrame* frame, Fft::Position at)
     }
 }
 
+float EnvelopeProcessor::shapeFromHandlers(ParameterHandler<true> const& te, ParameterHandler<false> const& asym,
+                                           ParameterHandler<false> const& ta, DataFrameAna const& frame,
+                                           LFShape& shape)
+{
+    if (te.mValid)
+        shape.te = te(frame.mTime, frame.mRtParams);
+    if (asym.mValid)
+        shape.asym = asym(frame.mTime, frame.mRtParams);
+    if (ta.mValid)
+        shape.ta = ta(frame.mTime, frame.mRtParams);
+    return mGlottModel.getGlottPars(shape.asym, shape.te, shape.ta, shape.epsTa);
+}
+
 // The LF-model source of a voiced frame, into its source components.
 void EnvelopeProcessor::glottalSource(AnaFrame* frame)
 {
-    double const t = frame->mTime;
-    auto const& rt = frame->mRtParams;
-    float te = -1.0f, am = 0.7452f, ta = 0.038f, E = 1.0f, r = 0.0f;
+    LFShape shape;
+    float r = 0.0f;
     if (mGlottRd.mValid) {
         double const rd = frame->mRd;
         if (rd > 0.0)
-            r = mGlottModel.getGlottParsFromRd(static_cast<float>(rd), am, te, ta, E);
+            r = mGlottModel.getGlottParsFromRd(static_cast<float>(rd), shape.asym, shape.te, shape.ta, shape.epsTa);
         else if (rd == 0.0)
-            te = 0.0f;
+            shape.te = 0.0f;
         else
             throw qvx_2_99_94::InternalError("afpModifyEnv::", "invalid rd value in DataFrame", -1);
     } else {
-        if (mGlottOpenCoef.mValid)
-            te = mGlottOpenCoef(t, rt);
-        if (mGlottAm.mValid)
-            am = mGlottAm(t, rt);
-        if (mGlottTa.mValid)
-            ta = mGlottTa(t, rt);
-        r = mGlottModel.getGlottPars(am, te, ta, E);
+        r = shapeFromHandlers(mGlottOpenCoef, mGlottAm, mGlottTa, *frame, shape);
     }
-    if (!(te > 0.0f))
+    if (!(shape.te > 0.0f))
         return;
     bool const withPhase = mWithPhase || (mPeakReplace && mShapeInvariance);
-    createGlottalFormantEnvelope(static_cast<float>(frame->mF0), r, am, te, ta, E, static_cast<float>(frame->mVuf),
+    createGlottalFormantEnvelope(static_cast<float>(frame->mF0), r, shape.asym, shape.te, shape.ta, shape.epsTa,
+                                 static_cast<float>(frame->mVuf),
                                  frame->mEnvValue, frame->mExSourceAmp.values,
                                  withPhase ? &frame->mExSourcePha.values : nullptr);
     frame->mExSourceAmp.mIsLog = false;

@@ -192,23 +192,18 @@ void EnvelopeProcessor::transformSource(DataFrameAna* frame, bool envelopeOut)
             if (mWithPhase)
                 frame->mEnvPha.addComponent(exPha.values, exPha.mCont);
         }
-        float te = -1.0f, asym = 0.7452f, ta = 0.038f, epsTa = 1.0f, alpha = 0.0f;
+        LFShape shape;
+        float alpha = 0.0f;
         if (mGlottRdTrans.mValid) {
             float const rd = mGlottRdTrans(t, rt);
             if (rd > 0.0f)
-                alpha = mGlottModel.getGlottParsFromRd(rd, asym, te, ta, epsTa);
+                alpha = mGlottModel.getGlottParsFromRd(rd, shape.asym, shape.te, shape.ta, shape.epsTa);
         } else {
-            if (mGlottOpenCoefTrans.mValid)
-                te = mGlottOpenCoefTrans(t, rt);
-            if (mGlottAmTrans.mValid)
-                asym = mGlottAmTrans(t, rt);
-            if (mGlottTaTrans.mValid)
-                ta = mGlottTaTrans(t, rt);
-            alpha = mGlottModel.getGlottPars(asym, te, ta, epsTa);
+            alpha = shapeFromHandlers(mGlottOpenCoefTrans, mGlottAmTrans, mGlottTaTrans, *frame, shape);
         }
-        if (te > 0.0f) {
-            createGlottalFormantEnvelope(static_cast<float>(frame->mF0), alpha, asym, te, ta, epsTa,
-                                         static_cast<float>(frame->mVuf), frame->mEnvValue, ex.values,
+        if (shape.te > 0.0f) {
+            createGlottalFormantEnvelope(static_cast<float>(frame->mF0), alpha, shape.asym, shape.te, shape.ta,
+                                         shape.epsTa, static_cast<float>(frame->mVuf), frame->mEnvValue, ex.values,
                                          mWithPhase ? &exPha.values : nullptr);
             ex.mIsLog = false;
             ex.mCont = 5;

@@ -141,7 +141,7 @@ TEST(EnvelopeProcessorConstruction, Settings)
         rig.params().vuRepGiven = true;
         auto p = rig.make(true, false);
         EXPECT_TRUE(p->mGlottRd.mValid);
-        EXPECT_EQ(p->mGlottRd(0.0, {}), 1.0f);
+        EXPECT_EQ(p->mGlottRd(0.0, GrelmVectorDC<double>()), 1.0f);
         EXPECT_TRUE(p->mEstimRd);
         EXPECT_FALSE(p->mRandomAboveVuf);
         EXPECT_FALSE(rig.globals.parametres.rndVufKe);

@@ -103,17 +103,6 @@ TEST(EnvelopeWeights, Loudness)
         energy += double(c.frame->mAmp[k]) * c.frame->mAmp[k] * w[k] * w[k];
     EXPECT_NEAR(c.frame->mEnvWeights[3], energy, energy * 1e-4);
     EXPECT_GT(c.frame->mEnvWeights[4], 0.0f);
-
-    // Shared weights of another FFT size leave the statistics unset.
-    EnvelopeRig other(2048);
-    other.params().envPl = true;
-    other.globals.equalLoudness.setWeights(513, 43.066406f, 50.0f, true);
-    other.globals.loudnessSetup = 3;
-    auto proc = other.make(true);
-    auto frame = other.frame(0.5);
-    proc->prepEnvWeights(frame.get());
-    EXPECT_EQ(frame->mEnvWeights[3], -1.0f);
-    EXPECT_EQ(frame->mEnvWeights[4], -1.0f);
 }
 
 // --- transformation
@@ -400,7 +389,8 @@ TEST(EnvelopeApply, BandEnergiesAndLevel)
     EXPECT_EQ(f3->mAmp[0], 1.0f);
 }
 
-// Shared weights of another FFT size: the level step is skipped.
+// Shared weights of another FFT size: the loudness statistics stay unset
+// and the level step is skipped.
 TEST(EnvelopeApply, WeightsOfAnotherSize)
 {
     EnvelopeRig rig(2048);
@@ -409,6 +399,9 @@ TEST(EnvelopeApply, WeightsOfAnotherSize)
     rig.globals.loudnessSetup = 3;
     auto proc = rig.make(true);
     auto frame = rig.frame(0.5);
+    proc->prepEnvWeights(frame.get());
+    EXPECT_EQ(frame->mEnvWeights[3], -1.0f);
+    EXPECT_EQ(frame->mEnvWeights[4], -1.0f);
     EnvelopeRig::setEnvelope(*frame, [](int) { return 0.0f; });
     frame->mEnvWeights[4] = 1.0f;
     frame->mEnvWeights[3] = 1.0f;
