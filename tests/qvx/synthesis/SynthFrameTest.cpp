@@ -179,7 +179,8 @@ TEST(SynthFrameTest, MappedBinsAddAndTheNyquistTargetIsDropped)
     for (int i = 0; i < 10; ++i)
         d[i] = static_cast<float>(i + 1);
     grelm::Container::GrelmVectorDC<int> map;
-    for (int offset : {0, 1, 0, 1})
+    // One offset per bin pair of the frame.
+    for (int offset : {0, 1, 0, 1, 0})
         map.push_back(offset);
     SynthFrame::CplxVector work;
     f.mapBins(map, work);
