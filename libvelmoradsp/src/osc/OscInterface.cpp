@@ -9,6 +9,8 @@
 #include "osc/OscRoute.h"
 
 #include <chrono>
+#include <exception>
+#include <initializer_list>
 
 namespace kvx {
 
@@ -53,6 +55,35 @@ OscMessage withoutSetPrefixes(OscMessage const& message)
     for (unsigned long i = 0; i < message.GetNumArguments(); ++i)
         resent.Add(message[i]);
     return resent;
+}
+
+bool matchesAny(OscMessage const& message, std::initializer_list<char const*> addresses)
+{
+    for (char const* address : addresses)
+        if (message.PatternMatches(address))
+            return true;
+    return false;
+}
+
+// The file a preset load names: a name without extension is a text preset.
+File presetFileNamed(String const& name)
+{
+    File file = File::LoadFilenameFromMaxMsp(name);
+    if (!file.HasAnExtension())
+        file.AppendExtension(".txt");
+    return file;
+}
+
+// A name that finds no file fails where the load runs, as a load read then would.
+PreparedFileLoad preparePresetLoad(String const& name)
+{
+    try {
+        return OscPresetManager::PrepareLoad(presetFileNamed(name));
+    } catch (...) {
+        PreparedFileLoad prepared;
+        prepared.findFailure = std::current_exception();
+        return prepared;
+    }
 }
 
 } // namespace
@@ -204,27 +235,39 @@ void OscInterface::AddToQueue(OscBundle const& bundle)
 // one the queue runs.
 void OscInterface::addToQueue(OscBundle::Element&& element)
 {
-    QueuedRecalls recalls;
-    prepareRecalls(element, recalls);
+    QueuedPreparations preparations;
+    prepare(element, preparations);
     ScopedLock const lock(queueMutex);
-    queuedRecalls.reserve(queuedRecalls.size() + recalls.size());
+    queuedPreparations.reserve(queuedPreparations.size() + preparations.size());
     queue.Add(std::move(element));
-    for (QueuedRecall& recall : recalls)
-        queuedRecalls.push_back(std::move(recall));
+    for (QueuedPreparation& preparation : preparations)
+        queuedPreparations.push_back(std::move(preparation));
 }
 
-void OscInterface::prepareRecalls(OscBundle::Element const& element, QueuedRecalls& recalls) const
+// Only plain addresses: a wildcard could also match a message that is no load.
+void OscInterface::prepare(OscBundle::Element const& element, QueuedPreparations& preparations) const
 {
     if (OscBundle const* bundle = element.GetBundle()) {
         for (unsigned long i = 0; i < bundle->GetNumElements(); ++i)
-            prepareRecalls((*bundle)[i], recalls);
+            prepare((*bundle)[i], preparations);
         return;
     }
     OscMessage const* message = element.GetMessage();
-    if (message == nullptr || !message->GetAddressPattern().StartsWith(CommonPatterns::snapshot()))
+    if (message == nullptr)
         return;
-    if (auto recall = snapshotManager.PrepareRecall(*message))
-        recalls.push_back(QueuedRecall{message, std::move(recall)});
+    OscAddressPattern const& pattern = message->GetAddressPattern();
+    QueuedPreparation preparation{message, nullptr, nullptr};
+    bool const namesFile = !pattern.HasWildcards() && message->CheckArgumentsFormat("s", true);
+    if (pattern.StartsWith(CommonPatterns::snapshot())) {
+        preparation.recall = snapshotManager.PrepareRecall(*message);
+        if (namesFile && message->PatternMatches("/snapshot/import"))
+            preparation.fileLoad =
+                std::make_unique<PreparedFileLoad>(OscSnapshotManager::PrepareImport((*message)[0].GetString()));
+    } else if (namesFile && matchesAny(*message, {"/preset/load", "/preset/import", "/preset/recall"})) {
+        preparation.fileLoad = std::make_unique<PreparedFileLoad>(preparePresetLoad((*message)[0].GetString()));
+    }
+    if (preparation.recall != nullptr || preparation.fileLoad != nullptr)
+        preparations.push_back(std::move(preparation));
 }
 
 bool OscInterface::ProcessMessageOrBundleInQueue(MessageFlag const& flag, bool waitForLock)
@@ -233,15 +276,15 @@ bool OscInterface::ProcessMessageOrBundleInQueue(MessageFlag const& flag, bool w
     // bundles and two lists is exchanged, nothing is allocated, and the
     // handlers run after the unlock.
     OscBundle taken;
-    QueuedRecalls recalls;
+    QueuedPreparations preparations;
     if (waitForLock) {
         ScopedLock const lock(queueMutex);
         queue.SwapWith(taken);
-        queuedRecalls.swap(recalls);
+        queuedPreparations.swap(preparations);
     } else if (queueMutex.TryEnter()) {
         if (queue.IsNotEmpty()) {
             queue.SwapWith(taken);
-            queuedRecalls.swap(recalls);
+            queuedPreparations.swap(preparations);
         }
         queueMutex.Exit();
     }
@@ -249,27 +292,28 @@ bool OscInterface::ProcessMessageOrBundleInQueue(MessageFlag const& flag, bool w
         return true;
     // Per thread: another thread may run what it took of the queue meanwhile.
     struct Scope {
-        Scope(OscInterface const& owner, QueuedRecalls const& recalls) : run{&owner, &recalls, 0, queueRun}
+        Scope(OscInterface const& owner, QueuedPreparations const& prepared)
+            : run{&owner, &prepared, 0, queueRun}
         {
             queueRun = &run;
         }
         ~Scope() { queueRun = run.outer; }
         QueueRun run;
-    } const scope(*this, recalls);
+    } const scope(*this, preparations);
     return processBundle(taken, flag);
 }
 
-OscSnapshotManager::PreparedRecall const* OscInterface::preparedRecallOf(OscMessage const& message) const noexcept
+OscInterface::QueuedPreparation const* OscInterface::preparationOf(OscMessage const& message) const noexcept
 {
     QueueRun* const run = queueRun;
     if (run == nullptr || run->owner != this)
         return nullptr;
     // In queue order: a message not reached here (another handler took it)
     // is passed over.
-    for (std::size_t i = run->next; i < run->recalls->size(); ++i) {
-        if ((*run->recalls)[i].message == &message) {
+    for (std::size_t i = run->next; i < run->preparations->size(); ++i) {
+        if ((*run->preparations)[i].message == &message) {
             run->next = i + 1;
-            return (*run->recalls)[i].recall.get();
+            return &(*run->preparations)[i];
         }
     }
     return nullptr;
@@ -295,8 +339,11 @@ bool OscInterface::ProcessCommonMessage(OscMessage const& message, MessageFlag c
 
 bool OscInterface::processSnapshotMessage(OscMessage const& message, MessageFlag const& flag)
 {
-    if (OscSnapshotManager::PreparedRecall const* recall = preparedRecallOf(message))
-        return snapshotManager.Recall(*recall, message, flag);
+    if (QueuedPreparation const* prepared = preparationOf(message)) {
+        if (prepared->recall != nullptr)
+            return snapshotManager.Recall(*prepared->recall, message, flag);
+        return snapshotManager.Import(*prepared->fileLoad);
+    }
     return snapshotManager.ProcessMessage(message, flag);
 }
 
@@ -311,10 +358,9 @@ bool OscInterface::processWithoutSetPrefixes(OscMessage const& message, MessageF
 
 bool OscInterface::loadPresetFromMessage(OscMessage const& message, MessageFlag const& flag)
 {
-    File file = File::LoadFilenameFromMaxMsp(message[0].GetString());
-    if (!file.HasAnExtension())
-        file.AppendExtension(".txt");
-    return LoadPreset(file, flag);
+    if (QueuedPreparation const* prepared = preparationOf(message))
+        return LoadPreset(*prepared->fileLoad, flag);
+    return LoadPreset(presetFileNamed(message[0].GetString()), flag);
 }
 
 bool OscInterface::savePresetFromMessage(OscMessage const& message, bool withSnapshots)
@@ -341,7 +387,17 @@ bool OscInterface::SavePreset(File const& file, String const& endOfLine, bool wi
 bool OscInterface::LoadPreset(File const& file, MessageFlag const& flag)
 {
     auto const start = std::chrono::steady_clock::now();
-    bool const loaded = presetManager.LoadPreset(file, flag);
+    return reportPresetLoaded(presetManager.LoadPreset(file, flag), file, start);
+}
+
+bool OscInterface::LoadPreset(PreparedFileLoad const& prepared, MessageFlag const& flag)
+{
+    auto const start = std::chrono::steady_clock::now();
+    return reportPresetLoaded(presetManager.LoadPrepared(prepared, flag), prepared.file, start);
+}
+
+bool OscInterface::reportPresetLoaded(bool loaded, File const& file, std::chrono::steady_clock::time_point start)
+{
     OscPresetManager::Milliseconds const elapsed =
         OscPresetManager::wholeMilliseconds(std::chrono::steady_clock::now() - start);
     if (loaded)

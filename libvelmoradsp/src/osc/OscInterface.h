@@ -16,7 +16,9 @@
 #include "osc/OscPresetManager.h"
 #include "osc/OscRouteTable.h"
 #include "osc/OscSnapshotManager.h"
+#include "osc/PreparedFileLoad.h"
 
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <memory>
@@ -63,7 +65,8 @@ public:
     bool ProcessMessageOrBundle(OscBundle const& bundle, MessageFlag const& flag);
 
     // Any thread; waits for the queue's lock. A snapshot recall among what
-    // is queued is prepared here, on the calling thread.
+    // is queued is prepared here, on the calling thread, and the file of a
+    // preset load or a snapshot import is read here.
     void AddToQueue(OscMessage const& message);
     // The bundle goes in as one nested element.
     void AddToQueue(OscBundle const& bundle);
@@ -83,6 +86,7 @@ public:
     bool SavePreset(File const& file, String const& endOfLine, bool withSnapshots) const;
     // Posts "file loaded: " when every message of the preset was handled.
     bool LoadPreset(File const& file, MessageFlag const& flag);
+    bool LoadPreset(PreparedFileLoad const& prepared, MessageFlag const& flag);
     bool LoadPresetFrom(OscBundle const& bundle, MessageFlag const& flag);
     // The state messages whose address begins with one of the prefixes; all of
     // it without prefixes.
@@ -133,31 +137,35 @@ protected:
     CriticalSection const& getQueueLock() const noexcept { return queueMutex; }
 
 private:
-    // A queued message that recalls snapshots, with the recall prepared.
-    struct QueuedRecall {
+    // A queued message prepared on the queuing thread: a snapshot recall, or
+    // a file load with the file read.
+    struct QueuedPreparation {
         OscMessage const* message;
         std::unique_ptr<OscSnapshotManager::PreparedRecall> recall;
+        std::unique_ptr<PreparedFileLoad> fileLoad;
     };
-    using QueuedRecalls = std::vector<QueuedRecall>;
+    using QueuedPreparations = std::vector<QueuedPreparation>;
     // What the calling thread is running of the queue, if anything.
     struct QueueRun {
         OscInterface const* owner;
-        QueuedRecalls const* recalls;
+        QueuedPreparations const* preparations;
         std::size_t next;
         QueueRun* outer;
     };
     static thread_local QueueRun* queueRun;
 
     void addToQueue(OscBundle::Element&& element);
-    void prepareRecalls(OscBundle::Element const& element, QueuedRecalls& recalls) const;
-    // The prepared recall of a queued message that the calling thread runs.
-    OscSnapshotManager::PreparedRecall const* preparedRecallOf(OscMessage const& message) const noexcept;
+    void prepare(OscBundle::Element const& element, QueuedPreparations& preparations) const;
+    // What was prepared for a queued message that the calling thread runs.
+    QueuedPreparation const* preparationOf(OscMessage const& message) const noexcept;
     String quotedText(OscMessage const& message) const;
     // Throws once the current file load has refused too many lines.
     void countRefusal();
 
     static std::span<OscRoute<OscInterface> const> commonRoutes();
     bool loadPresetFromMessage(OscMessage const& message, MessageFlag const& flag);
+    // Posts "file loaded: " for a load that began at start.
+    bool reportPresetLoaded(bool loaded, File const& file, std::chrono::steady_clock::time_point start);
     bool savePresetFromMessage(OscMessage const& message, bool withSnapshots);
     bool processSnapshotMessage(OscMessage const& message, MessageFlag const& flag);
     bool processWithoutSetPrefixes(OscMessage const& message, MessageFlag const& flag);
@@ -166,7 +174,7 @@ private:
     OscPresetManager presetManager;
     CriticalSection queueMutex;
     OscBundle queue;
-    QueuedRecalls queuedRecalls;
+    QueuedPreparations queuedPreparations;
     std::unique_ptr<FilePathSearcher> filePathSearcher;
     OscSnapshotManager snapshotManager;
     LineFileLoad* lineFileLoad = nullptr;

@@ -6,6 +6,7 @@
 #include "osc/OscNestedLoadGuard.h"
 
 #include <cmath>
+#include <exception>
 
 namespace kvx {
 
@@ -96,23 +97,45 @@ bool OscPresetManager::SavePreset(File const& file, String const& endOfLine, boo
     return true;
 }
 
-bool OscPresetManager::loadPreset(File const& file, Format const& format)
+OscBundle OscPresetManager::readPreset(File const& file)
 {
-    switch (format) {
+    switch (formatFromExtension(file)) {
     case Format::text:
-        return interface.ProcessMessageOrBundle(OscBundle::CreateFromTextFile(file), MessageFlag::restoringState);
+        return OscBundle::CreateFromTextFile(file);
     case Format::binary:
-        return interface.ProcessMessageOrBundle(OscBundle::CreateFromBinaryFile(file), MessageFlag::restoringState);
+        return OscBundle::CreateFromBinaryFile(file);
     case Format::coll:
-        return interface.ProcessMessageOrBundle(OscBundle::CreateFromCollFile(file), MessageFlag::restoringState);
+        return OscBundle::CreateFromCollFile(file);
     }
-    return false;
+    return OscBundle();
 }
 
-bool OscPresetManager::LoadPreset(File const& file, MessageFlag const&)
+bool OscPresetManager::LoadPreset(File const& file, MessageFlag const& flag)
 {
-    if (!file.ExistsAsFile())
-        throw exceptions::NoSuchFile(file, KVX_SOURCE_LOCATION);
+    return LoadPrepared(PrepareLoad(file), flag);
+}
+
+PreparedFileLoad OscPresetManager::PrepareLoad(File const& file)
+{
+    PreparedFileLoad prepared;
+    prepared.file = file;
+    if (!file.ExistsAsFile()) {
+        prepared.findFailure = std::make_exception_ptr(exceptions::NoSuchFile(file, KVX_SOURCE_LOCATION));
+        return prepared;
+    }
+    try {
+        prepared.content = readPreset(file);
+    } catch (...) {
+        prepared.readFailure = std::current_exception();
+    }
+    return prepared;
+}
+
+bool OscPresetManager::LoadPrepared(PreparedFileLoad const& prepared, MessageFlag const&)
+{
+    if (prepared.findFailure)
+        std::rethrow_exception(prepared.findFailure);
+    File const& file = prepared.file;
     OscNestedLoadGuard const nesting(file.GetFullPathName().Quoted('"'));
     loadStart = std::chrono::steady_clock::now();
     for (Listener* listener : listeners)
@@ -120,7 +143,9 @@ bool OscPresetManager::LoadPreset(File const& file, MessageFlag const&)
     bool result = false;
     try {
         OscInterface::LineFileLoad const lines(interface, file);
-        result = loadPreset(file, formatFromExtension(file));
+        if (prepared.readFailure)
+            std::rethrow_exception(prepared.readFailure);
+        result = interface.ProcessMessageOrBundle(prepared.content, MessageFlag::restoringState);
     } catch (Exception const& failure) {
         // Same text and place, no second log line; the subclass is not kept.
         throw Exception(String(failure.GetMessage()), failure.GetLocation(), false, false);

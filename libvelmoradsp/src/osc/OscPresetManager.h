@@ -4,6 +4,7 @@
 #include "files/File.h"
 #include "osc/MessageFlag.h"
 #include "osc/OscBundle.h"
+#include "osc/PreparedFileLoad.h"
 
 #include <chrono>
 #include <cstdint>
@@ -52,6 +53,12 @@ public:
     // whether every message of the preset was handled. Whatever flag came
     // with the request, the preset's messages go with restoringState.
     bool LoadPreset(File const& file, MessageFlag const& flag);
+    // The file found and read now, for a load that runs later (a load queued
+    // for the audio thread is read on the queuing thread): what LoadPreset
+    // would raise is kept in it.
+    static PreparedFileLoad PrepareLoad(File const& file);
+    // LoadPreset of the file PrepareLoad read, without opening it.
+    bool LoadPrepared(PreparedFileLoad const& prepared, MessageFlag const& flag);
     bool LoadPresetFrom(OscBundle const& bundle, MessageFlag const& flag);
 
     File const& GetLastLoadedFile() const noexcept { return lastLoaded; }
@@ -61,7 +68,7 @@ public:
     static Milliseconds wholeMilliseconds(std::chrono::steady_clock::duration elapsed) noexcept;
 
 private:
-    bool loadPreset(File const& file, Format const& format);
+    static OscBundle readPreset(File const& file);
     OscBundle presetBundle(bool withSnapshots) const;
     bool savePresetAsOscHumanReadable(File const& file, Overwrite const& policy, String const& endOfLine,
                                       bool withSnapshots) const;

@@ -9,6 +9,7 @@
 #include "osc/OscNestedLoadGuard.h"
 #include "osc/OscPresetManager.h"
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -386,11 +387,33 @@ void OscSnapshotManager::setNumSnapshots(uint64_t count)
     notifyListeners();
 }
 
-void OscSnapshotManager::importFrom(String const& name)
+PreparedFileLoad OscSnapshotManager::PrepareImport(String const& name)
 {
-    File const file = File::LoadFilenameFromMaxMsp(name);
-    OscNestedLoadGuard const nesting(file.GetFullPathName().Quoted('"'));
-    interface.processBundle(OscBundle::CreateFrom(file), MessageFlag::normal);
+    PreparedFileLoad prepared;
+    try {
+        prepared.file = File::LoadFilenameFromMaxMsp(name);
+    } catch (...) {
+        prepared.findFailure = std::current_exception();
+        return prepared;
+    }
+    try {
+        prepared.content = OscBundle::CreateFrom(prepared.file);
+    } catch (...) {
+        prepared.readFailure = std::current_exception();
+    }
+    return prepared;
+}
+
+bool OscSnapshotManager::Import(PreparedFileLoad const& prepared)
+{
+    ScopedLock const hold(lock);
+    if (prepared.findFailure)
+        std::rethrow_exception(prepared.findFailure);
+    OscNestedLoadGuard const nesting(prepared.file.GetFullPathName().Quoted('"'));
+    if (prepared.readFailure)
+        std::rethrow_exception(prepared.readFailure);
+    interface.processBundle(prepared.content, MessageFlag::normal);
+    return true;
 }
 
 bool OscSnapshotManager::offerToEverySnapshot(OscMessage const& message, MessageFlag const& flag)
@@ -542,8 +565,7 @@ bool OscSnapshotManager::ProcessMessage(OscMessage const& message, MessageFlag c
         handled = true;
     }
     if (oneString && message.PatternMatches("/snapshot/import")) {
-        importFrom(message[0].GetString());
-        handled = true;
+        handled = Import(PrepareImport(message[0].GetString()));
     }
     if (message.CheckArgumentsFormat("uun", true) && message.PatternMatches("/snapshot/interpolate")) {
         Vector<double> const values = message.GetArgumentsAsFloatArray<double>();

@@ -10,6 +10,7 @@
 #include "osc/OscAddress.h"
 #include "osc/OscBundle.h"
 #include "osc/OscDocumentation.h"
+#include "osc/PreparedFileLoad.h"
 
 #include <atomic>
 #include <cstdint>
@@ -140,6 +141,11 @@ public:
     // the snapshots are unchanged since, it takes no lock and allocates
     // nothing; once they differ it does what ProcessMessage does.
     bool Recall(PreparedRecall const& prepared, OscMessage const& message, MessageFlag const& flag);
+    // The file a "/snapshot/import" message names, found and read now, for
+    // an import that runs later; what the import would raise is kept in it.
+    static PreparedFileLoad PrepareImport(String const& name);
+    // Runs what PrepareImport read, as "/snapshot/import" does, without opening the file.
+    bool Import(PreparedFileLoad const& prepared);
     OscDocumentation GetOscDocumentation() const;
 
 private:
@@ -160,7 +166,6 @@ private:
     // Every change of the list, of an index or of a content counts, so that a
     // prepared recall knows whether it still holds.
     void changed() noexcept { version.fetch_add(1); }
-    void importFrom(String const& name);
 
     OscInterface& interface;
     OwnedVector<OneSnapshot> snapshots;

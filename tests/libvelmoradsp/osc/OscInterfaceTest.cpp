@@ -1,11 +1,14 @@
 #include "OscInterfaceTestProcessor.h"
 #include "osc/OscAddressMap.h"
 #include "OscTestSupport.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using kvx::HostNotifier;
@@ -101,6 +104,71 @@ TEST(OscInterface, QueueRunsEverythingInOrderOnce)
 
     processor.AddToQueue(message("/unknown"));
     EXPECT_FALSE(processor.ProcessMessageOrBundleInQueue(MessageFlag::normal, false));
+}
+
+// A preset load or a snapshot import waiting in the audio thread's queue has
+// its file read when it is queued: the thread that runs the queue opens no
+// file. Files gone before the queue runs change nothing; what the load would
+// have reported then, it reports in its place among the queued messages.
+TEST(OscInterface, QueuedFileLoadsAreReadWhenQueued)
+{
+    struct Case {
+        char const* name;
+        char const* file;
+        char const* content;
+        char const* message;
+    };
+    std::vector<Case> const cases = {
+        {"preset", "p.txt", "/gain 3\n/label p\n", "/preset/load"},
+        {"preset with a refused line", "r.txt", "/gain 5\n/unknown 1\n", "/preset/recall"},
+        {"imported preset", "i.txt", "/label i\n", "/preset/import"},
+        {"missing preset", "", "", "/preset/load"},
+        {"not a preset", "tone.wav", "RIFF", "/preset/load"},
+        {"snapshots",
+         "s.txt",
+         "/snapshot/number 1\n/snapshot/1/name \"imported\"\n/snapshot/1/message/number 1\n"
+         "/snapshot/1/message/1/gain 4\n",
+         "/snapshot/import"},
+        {"missing snapshots", "", "", "/snapshot/import"},
+    };
+    struct Outcome {
+        std::vector<std::string> handled;
+        std::vector<std::string> posts;
+        double gain;
+        std::string label;
+        unsigned long snapshots;
+    };
+    osc_test::TemporaryHome home;
+    auto const run = [&home](Case const& c, bool queued) {
+        std::filesystem::path const path = home.path() / (*c.file != 0 ? c.file : "absent.txt");
+        if (*c.file != 0)
+            testing_support::writeFile(path, c.content);
+        std::string const text = std::string(c.message) + " \"" + path.string() + "\"";
+        TestProcessor processor;
+        LogCapture quiet;
+        if (queued) {
+            processor.AddToQueue(message(text.c_str()));
+            std::filesystem::remove(path);
+            processor.ProcessMessageOrBundleInQueue(MessageFlag::normal, false);
+        } else {
+            processor.processBundle(bundleOf({text.c_str()}), MessageFlag::normal);
+        }
+        // The load time differs from run to run.
+        std::vector<std::string> posts;
+        for (std::string const& post : processor.listener.texts())
+            posts.push_back(post.substr(0, post.find(" (in ")));
+        return Outcome{processor.handled, posts, processor.gain, processor.label,
+                       processor.GetSnapshotManager().GetNumSnapshots()};
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome const atOnce = run(c, false);
+        Outcome const queued = run(c, true);
+        EXPECT_EQ(std::tie(queued.handled, queued.posts), std::tie(atOnce.handled, atOnce.posts));
+        EXPECT_EQ(std::tie(queued.gain, queued.label, queued.snapshots),
+                  std::tie(atOnce.gain, atOnce.label, atOnce.snapshots));
+        EXPECT_FALSE(atOnce.posts.empty() && atOnce.snapshots == 0) << "the case shows nothing";
+    }
 }
 
 namespace {
