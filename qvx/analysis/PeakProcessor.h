@@ -61,6 +61,12 @@ public:
     // The frame's polar form and frequencies from its new complex spectrum.
     void reconstructAPF(DataFrameAna* frame, Vector<float>& phaseMemory, Vector<float>& phaseChangeMemory,
                         bool trackPhase, bool vectorCode);
+    // The offset, in the unit of span, at which the harmonics' phases line
+    // up best: 41 candidates across -span..span, refined by a parabola near
+    // a clear minimum. Defined with the envelope transformation that uses it
+    // (qvx/transform/PeakProcessorReplacement.cpp).
+    double getPulsRefTime(Vector<float> const& phases, Vector<float> const& frequencies, Vector<float> const& weights,
+                          double span, int first);
 
     Globals* mGlobals;
     int mAnalysisIndex;
