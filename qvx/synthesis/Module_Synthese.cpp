@@ -112,8 +112,6 @@ Module_Synthese::Module_Synthese(Globals* globals, int channel) : Module(globals
         missingStage("the envelope and peak transformation at synthesis (-syntr)");
     if (mRndForce)
         missingStage("phase randomisation (-rnd_force)");
-    if (mICPSFreq > 0 && !mICPSChannels.empty())
-        missingStage("phase synchronisation across channels (-icps)");
     // Registered last: a module whose construction failed must not stay listed.
     g.synthesisModules.push_back(this);
 }

@@ -46,6 +46,11 @@ public:
     // After a decoding: hands the produced phases to the stored sinusoid
     // spectrum unless shape invariance keeps its own.
     void postProcessVUFShape(double hop);
+    // Aligns the low bins of the group's channels and completes each
+    // channel's newest frame; run by the last channel once all have inserted.
+    void newsyncMCPhaseDecode();
+    // The locked bins of f that hang on bins aligned across channels.
+    void decodeIntraPSAfterInterPS(SynthFrame& f);
 
     // The channels that synchronise phases across channels for a run of
     // channelCount channels: an empty list with a positive frequency on two

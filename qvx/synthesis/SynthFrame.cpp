@@ -168,13 +168,17 @@ void SynthFrame::decode(Module_Synthese* m, DataFrame* in, long long startPos, b
     if (!P && !m->mFirstFrame)
         m->postProcessVUFShape(mHop);
 
-    if (mCode == 0x100) {
-        if (!mSilent) {
-            libfft::realfft(mBD.data(), mBD.data(), m->mFFTSize, -1, nullptr);
-            m->mGlobals->windows[0][mWinIndex].apply(mBD.data());
-        }
-        mCode = 0x1000;
+    if (mCode == 0x100)
+        toWindowedSamples(*m);
+}
+
+void SynthFrame::toWindowedSamples(Module_Synthese& m)
+{
+    if (!mSilent) {
+        libfft::realfft(mBD.data(), mBD.data(), m.mFFTSize, -1, nullptr);
+        m.mGlobals->windows[0][mWinIndex].apply(mBD.data());
     }
+    mCode = 0x1000;
 }
 
 void SynthFrame::freqtocarRedirector(Module_Synthese* m, DataFrame const& in, FloatVector& phase, bool withSync,
@@ -182,10 +186,8 @@ void SynthFrame::freqtocarRedirector(Module_Synthese* m, DataFrame const& in, Fl
 {
     decodeFreq(in, in.mFreq, phase, mHop);
     if (withSync)
-        throw qvx_2_99_94::InternalError("SynthFrame::freqtocarRedirector: phase synchronisation within and across "
-                                         "channels is not available\n",
-                                         -1);
-    if (!phaseOnly)
+        syncPhasesInFrame(in, phase, phaseOnly, false);
+    else if (!phaseOnly)
         mapAndPolToCarPac(in, phase, m->mvPhaseWork);
 }
 
@@ -269,7 +271,8 @@ void SynthFrame::polarToPacked(grelm::Container::VectorSlice<float> const& amp, 
 
 void SynthFrame::mapBins(grelm::Container::GrelmVectorDC<int> const& binMap, CplxVector& work)
 {
-    int const n = mBD.size() / 2;
+    // n pairs below Nyquist; a bin sent to n is dropped with work[n].
+    int const n = mBD.size() / 2 - 1;
     work.resize(n + 1);
     for (Cplx& w : work)
         w = Cplx(0.f, 0.f);

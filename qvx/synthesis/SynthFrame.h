@@ -35,6 +35,17 @@ public:
     void amppha_to_carpac(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase);
     void amppha_to_carpac(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase, int winSize);
     void mapBins(grelm::Container::GrelmVectorDC<int> const& binMap, CplxVector& work);
+    // Locks bins to their reference bins and restarts transient bins on
+    // phase; then the spectrum, or with phaseOnly the data that the
+    // alignment across channels completes later (unless skipInterChannel).
+    void syncPhasesInFrame(DataFrame const& in, FloatVector& phase, bool phaseOnly, bool skipInterChannel);
+    // Keeps the differences of bins aligned across channels for later and
+    // locks the others at once; the first bin that ordinary locking takes.
+    int prepareInterChannelPS(DataFrame const& in, FloatVector& phase);
+    // Inverse FFT and synthesis window of a decoded spectrum (unless silent).
+    void toWindowedSamples(Module_Synthese& m);
+    // x - 2 pi n, n the integer nearest to x / 2 pi (ties to even).
+    static float wrap(float x);
 
     // The phases to convert after the treatment of unmapped phases; without
     // randomisation they are the running phases as they are.
@@ -59,3 +70,4 @@ private:
 };
 
 char const* version_synthese_util();
+char const* version_synthese_icps();

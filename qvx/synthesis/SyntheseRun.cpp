@@ -130,7 +130,7 @@ int Module_Synthese::firstIntake(bool newInput)
     if (mShapeInv != 0 || mRndForce)
         missingStage("the sinusoid spectrum of shape invariance");
     if (mICPSBins > 0 && mChannel == mGlobals->channels - 1)
-        missingStage("phase synchronisation across channels (-icps)");
+        newsyncMCPhaseDecode();
 
     DataFrame* out = mOutput;
     out->mTime = in->mTime;
@@ -209,7 +209,7 @@ int Module_Synthese::steadyState(bool newInput)
             return 4;
         if (mICPSBins > 0 && !mFrameQueue.empty() && mFrameQueue.back()->mCode == 0x200) {
             if (mChannel == mGlobals->channels - 1)
-                missingStage("phase synchronisation across channels (-icps)");
+                newsyncMCPhaseDecode();
             return 4;
         }
     }

@@ -101,7 +101,6 @@ TEST(Module_SyntheseTest, SettingsOfLaterStagesFailAtConstruction)
         {[](Globals& g) { g.parametres.shapeInvariance = 2; }, "shape invariance"},
         {[](Globals& g) { g.parametres.rndForce = true; }, "phase randomisation"},
         {[](Globals& g) { g.analyseur[0].synTransposition = true; }, "-syntr"},
-        {[](Globals& g) { g.parametres.icpsMaxFreq = 500.0; }, "-icps"},
     };
     for (Case const& c : cases) {
         SynthRig rig({1024}, 2);
