@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "api/HandleFunctions.h"
+#include "api/MultiAnalysis.h"
 #include "api/RunInterface.h"
 #include "api/TransformBuilder.h"
 
@@ -192,3 +193,27 @@ void qvx_setMBpF0(QVX_handleS* h, int channel, int count, double const* times, d
 }
 
 } // extern "C"
+
+QVX_handleS* qvx_init_source_filter(int channels, int sourceWindow, int filterWindow, int fftSize, int rate,
+                                    double oversampling, int product, SourceRescalingParams const* source,
+                                    EnvelopeParams const& filter, RescalingFactors const* factors, int outputFrames,
+                                    bool preroll)
+{
+    return catching(
+        [&]() -> QVX_handleS* {
+            QVXConfigInfo* h = init_source_filter(channels, sourceWindow, filterWindow, fftSize, rate, oversampling,
+                                                  static_cast<FilterFeatureSelectorE>(product), source, filter,
+                                                  factors, outputFrames, preroll);
+            return h ? h->handle() : nullptr;
+        },
+        static_cast<QVX_handleS*>(nullptr));
+}
+
+QVX_handleS* qvx_init_source_filter(int channels, int sourceWindow, int filterWindow, int fftSize, int rate,
+                                    double oversampling, int product, SourceRescalingParams const* source,
+                                    EnvelopeParams const& filter, RescalingFactors const* factors, int outputFrames,
+                                    int preroll)
+{
+    return qvx_init_source_filter(channels, sourceWindow, filterWindow, fftSize, rate, oversampling, product, source,
+                                  filter, factors, outputFrames, preroll != 0);
+}

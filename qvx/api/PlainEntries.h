@@ -7,6 +7,11 @@
    exception out. */
 
 #ifdef __cplusplus
+namespace qvx_2_99_94 {
+struct SourceRescalingParams;
+struct EnvelopeParams;
+struct RescalingFactors;
+}
 extern "C" {
 #endif
 
@@ -64,4 +69,15 @@ void qvx_setMBpF0(QVX_handleS* h, int channel, int count, double const* times, d
 
 #ifdef __cplusplus
 }
+
+// The source-filter builder: the product is 0 amplitude, 1 phase, other complex;
+// a preroll that is not 0 asks for the pre-roll.
+QVX_handleS* qvx_init_source_filter(int channels, int sourceWindow, int filterWindow, int fftSize, int rate,
+                                    double oversampling, int product, qvx_2_99_94::SourceRescalingParams const* source,
+                                    qvx_2_99_94::EnvelopeParams const& filter,
+                                    qvx_2_99_94::RescalingFactors const* factors, int outputFrames, int preroll);
+QVX_handleS* qvx_init_source_filter(int channels, int sourceWindow, int filterWindow, int fftSize, int rate,
+                                    double oversampling, int product, qvx_2_99_94::SourceRescalingParams const* source,
+                                    qvx_2_99_94::EnvelopeParams const& filter,
+                                    qvx_2_99_94::RescalingFactors const* factors, int outputFrames, bool preroll);
 #endif

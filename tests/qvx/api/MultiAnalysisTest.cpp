@@ -110,3 +110,18 @@ TEST(MultiAnalysisTest, SourceFilterRescalingSlots)
 }
 
 } // namespace
+
+#include "api/PlainEntries.h"
+
+namespace {
+
+// Whatever the source-filter run's stages make of it, the plain entry gives a handle or null, never an exception.
+TEST(MultiAnalysisTest, ThePlainSourceFilterEntryLetsNothingOut)
+{
+    qvx_2_99_94::EnvelopeParams filter;
+    QVX_handleS* h = nullptr;
+    EXPECT_NO_THROW(h = qvx_init_source_filter(1, 1024, 1024, 1024, 44100, 4.0, 2, nullptr, filter, nullptr, 64, 2));
+    qvx_deinit(h);
+}
+
+} // namespace
