@@ -1,9 +1,10 @@
 // Plays a 64-channel and a 512-channel WAVE file (16-bit, 48 kHz, 5 seconds
 // unless KVX_BENCH_SECONDS says otherwise, written at start-up) offline through
 // the player in blocks of 512 frames, and reads the same files with a plain
-// libsndfile float loop and with the player's reader alone. Prints frames per
-// second of the three, the player's ratio to libsndfile, and the audio step's
-// CPU time per block beside the block's duration in real time.
+// libsndfile float loop and with the player's reader alone, the best of three
+// runs of each. Prints frames per second of the three, the player's ratio to
+// libsndfile, and the audio step's CPU time per block beside the block's
+// duration in real time.
 #include "audiofiles/AudioFileReader.h"
 #include "common/ConsoleLog.h"
 #include "dsp/AudioFilePlayer.h"
@@ -13,6 +14,7 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +30,7 @@ namespace {
 constexpr unsigned int sampleRate = 48000;
 constexpr unsigned int blockSize = 512;
 constexpr unsigned long ringFrames = 480000;
+constexpr int repetitions = 3;
 
 uint64_t numFrames()
 {
@@ -116,12 +119,11 @@ Figures playThroughThePlayer(std::string const& path, unsigned int channels)
 
 // The player's own reader alone, in the reads the disk step makes, into a
 // buffer the size of the ring: what the player adds to its reader shows.
-double readWithOurReader(std::string const& path, unsigned int channels)
+double readWithOurReader(std::string const& path, kvx::AudioBuffer<float>& ring)
 {
     std::unique_ptr<kvx::AudioFileReader> reader = kvx::AudioFileReader::CreateReaderFor(kvx::File(path.c_str()));
     if (reader == nullptr)
         return 0.0;
-    kvx::AudioBuffer<float> ring(channels, ringFrames);
     uint64_t const length = reader->GetLengthInSamples();
     uint64_t const step = kvx::AudioFilePlayer::maxFramesPerRead;
     double const start = wallSeconds();
@@ -160,10 +162,21 @@ int main()
                 "libsndfile fr/s", "ratio", "audio CPU/block (us)", "silent blocks");
     for (unsigned int channels : {64u, 512u}) {
         std::string const path = writeFile(channels, numFrames());
-        // libsndfile first: both then read the file from the page cache.
-        double const reference = readWithLibsndfile(path, channels);
-        double const ours = readWithOurReader(path, channels);
-        Figures const player = playThroughThePlayer(path, channels);
+        // The best of a few runs taken in turns, libsndfile first: all then
+        // read the file from the page cache, and a burst of load on a shared
+        // machine falls on each of them alike.
+        double reference = 0.0;
+        double ours = 0.0;
+        Figures player;
+        // Made once: zeroing a ring of hundreds of megabytes takes seconds.
+        kvx::AudioBuffer<float> ring(channels, ringFrames);
+        for (int run = 0; run < repetitions; ++run) {
+            reference = std::max(reference, readWithLibsndfile(path, channels));
+            ours = std::max(ours, readWithOurReader(path, ring));
+            Figures const figures = playThroughThePlayer(path, channels);
+            if (figures.framesPerSecond > player.framesPerSecond)
+                player = figures;
+        }
         std::printf("%-9u %15.0f %15.0f %15.0f %8.2fx %21.1f %14llu\n", channels, player.framesPerSecond, ours,
                     reference, reference > 0.0 ? player.framesPerSecond / reference : 0.0, player.cpuPerBlockUs,
                     static_cast<unsigned long long>(player.silentBlocks));
