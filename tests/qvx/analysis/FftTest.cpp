@@ -93,6 +93,22 @@ TEST(FftTest, FftSizeIsRoundedWithOneWarning)
     }
 }
 
+// A real-time slot of the envelope order ("-envf0max @2@") grows the run's
+// real-time values to hold it, so that frames carry it and a setter finds it.
+TEST(FftTest, EnvelopeOrderSlotReachesTheRunsValues)
+{
+    AnalysisRig rig(512);
+    FftChain chain(rig, [](ParametresAnalyseur& p, Globals&) {
+        p.trueEnvOrder = "@2@";
+        p.trueEnvOrderIsMaxF0 = true;
+    });
+    EXPECT_TRUE(chain.fft->mTrueEnvOrderParam.mValid);
+    EXPECT_EQ(chain.fft->mTrueEnvOrderParam.mSlot, 2);
+    ASSERT_EQ(rig.globals.rtParams.size(), 3);
+    rig.globals.rtParams[2] = 500.0;
+    EXPECT_EQ(chain.fft->mTrueEnvOrderParam(0.0, grelm::Container::GrelmVectorDC<double>(3, 500.0)), 500.0f);
+}
+
 TEST(FftTest, StagesOfLaterPartsNameThemselves)
 {
     qvx_test::loadBuiltCatalogue();
