@@ -56,7 +56,8 @@ analyseurf0::analyseurf0(Module_Analyseur* owner, int channel)
     VelmoraF0::F0Config::init_resultats(mTable2);
 }
 
-analyseurf0::~analyseurf0() = default;
+// The analysis frame that the inherited connection made is this method's.
+analyseurf0::~analyseurf0() { delete mAnaFrame; }
 
 Module* new_f0(ParametresAnalyseur* params, Globals* globals, int channel, int track)
 {
@@ -344,9 +345,12 @@ void analyseurf0::writeResults(DataFrame* out, int row) const
             put(mTable[r][0]);
         return;
     }
-    // The rows of highest score, highest first (the earlier of equals first).
+    // The rows of highest score, highest first (the earlier of equals first),
+    // by insertion: a library sort may take a buffer from the heap.
     int order[3] = {0, 1, 2};
-    std::stable_sort(order, order + 3, [&](int a, int b) { return mTable[a][0].score > mTable[b][0].score; });
+    for (int i = 1; i < 3; ++i)
+        for (int j = i; j > 0 && mTable[order[j]][0].score > mTable[order[j - 1]][0].score; --j)
+            std::swap(order[j], order[j - 1]);
     for (int r = 0; r < mCandidates; ++r)
         put(mTable[order[r]][0]);
 }
