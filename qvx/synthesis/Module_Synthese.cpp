@@ -181,6 +181,7 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
 
 void Module_Synthese::reset()
 {
+    mRandomEngine.seed(1);
     while (!mFrameQueue.empty())
         mFrameQueue.pop_front();
     while (!mSegQueue.empty())

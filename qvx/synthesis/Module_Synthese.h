@@ -18,6 +18,8 @@
 #include "grelm/GrelmVectorDC.h"
 #include "grelm/ParameterHandler.h"
 #include "grelm/QVXQueue.h"
+#include "grelm/VectorRange.h"
+#include "grelm/random.h"
 #include "analysis/SegInfo.h"
 #include "synthesis/SynthFrame.h"
 
@@ -46,6 +48,17 @@ public:
     // After a decoding: hands the produced phases to the stored sinusoid
     // spectrum unless shape invariance keeps its own.
     void postProcessVUFShape(double hop);
+    // The frame's sinusoid spectrum moved by the bin offsets and brought to
+    // the synthesis phase reference; the kept result while the frame stays.
+    grelm::Container::GrelmVectorDC<SynthFrame::Cplx> const&
+    mappedSinCplx(grelm::Container::GrelmVectorDC<int> const& offset,
+                  grelm::Container::GrelmVectorDC<SynthFrame::Cplx> const& S, int L, int last, double t, int ref);
+    // Turns each region of X by a random angle scaled by its amount and
+    // applies the compensation gain of that amount (C, rows of mRndStep).
+    void randomize_phase(grelm::Container::VectorRange<SynthFrame::Cplx>& X, FloatVector& P, int lowBin,
+                         float lowAmount, float sinAmount, float belowAmount, int highBin, FloatVector const& Q,
+                         grelm::Container::VectorRange<float>& R, grelm::Container::VectorRange<float> const& F,
+                         FloatVector const& C, grelm::Container::GrelmVector<unsigned char> const& B, float hop);
     // Aligns the low bins of the group's channels and completes each
     // channel's newest frame; run by the last channel once all have inserted.
     void newsyncMCPhaseDecode();
@@ -116,6 +129,16 @@ public:
     float mShapeInterpCorrTh = 0.9f;
     float mShapeAmpSumTh = 0.999f;
     float mRndState = -1.0f;
+    grelm::Container::GrelmVectorDC<SynthFrame::Cplx> mvMappedSinCplx;
+    double mMappedSinTime = 0.0;
+    int mMappedSinRefIdx = 0;
+    SynthFrame::Cplx mMappedSinRefValue{0.f, 0.f};
+    // The module's own random source, as srand48(1) leaves the family's state.
+    grelm::random::rand48 mRandomEngine{1};
+    grelm::random::uniform_01<grelm::random::rand48, float> mRandom{mRandomEngine};
+    float mRndPhaseRange = 3.14159265f;
+    float mRndStep = 0.01f;
+    int mRndTableMaxIndex = 100;
     bool mFlushing = false;
     bool mRamp = false;
     float mRampStep = 0.0f;
