@@ -265,7 +265,9 @@ void PartPatch::wakeNeighbours()
 void run_part_patch_v2(void* part)
 {
     PartPatch* const self = static_cast<PartPatch*>(part);
-    if (!self->started)
-        self->threadId = std::this_thread::get_id();
+    // The starting thread marks the part started once the thread exists;
+    // the part's own thread only records who it is, so nothing here reads
+    // a field that the starter is writing.
+    self->threadId = std::this_thread::get_id();
     self->run(-1);
 }
