@@ -367,7 +367,7 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
         mPeakProc->setSize(n, mSampleRate);
     // 7. The track's peak estimators are built once, by the first channel to connect.
     if (mPeakModelRequest || (mixing && mUseResidual) || mTranspositionMode != 0 || envNeedSinPeakModels(mEnvProc.get()))
-        bindPeakEstimators(g, tr, n, mSlopeCount, mMaxSlope, mSlopeOversampling);
+        bindPeakEstimators(g, tr, n, mSlopeCount, mMaxSlope, mSlopeOversampling, "Fft");
     // Room for a frame's curve points, so that the peak stage allocates nothing.
     mDilateTimes.reserve(64);
     mDilateValues.reserve(64);

@@ -221,18 +221,7 @@ void Module_Synthese::connectPeakStage()
         mPeakProc->setSize(mFFTSize, mSampleRate);
     if (!((mSinMix.mValid && mMixUseResidual) || mTransMode != 0))
         return;
-    // An estimator's table holds N f values, f the oversampling that brings each window to the target.
-    for (int L : g.windowSizes[0]) {
-        long long const f = std::max(1, mPeakSlOversampling / std::max(1, mFFTSize / L));
-        long long const M = mFFTSize * f;
-        if (M > (1LL << 30)) {
-            std::string text;
-            CreateMessageString(text, "peak estimator table of %lld values (FFT size %d, oversampling %lld) exceeds 2^30\n",
-                                M, mFFTSize, f);
-            throw qvx_2_99_94::ParameterError("<<Module_Synthese::connect()>>\n", text, -1);
-        }
-    }
-    bindPeakEstimators(g, 0, mFFTSize, mPeakSlNumSlopes, mPeakSlMaxSlope, mPeakSlOversampling);
+    bindPeakEstimators(g, 0, mFFTSize, mPeakSlNumSlopes, mPeakSlMaxSlope, mPeakSlOversampling, "Module_Synthese");
 }
 
 void Module_Synthese::print()

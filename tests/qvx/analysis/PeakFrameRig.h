@@ -34,7 +34,7 @@ struct PeakFrameRig {
         : rig(windowLength, sampleRate), N(fftSize), frame(fftSize + 2, 0x800, DataFrame::Allocator()),
           proc(&rig.globals, rig.globals.analyseur[0], 0, 0)
     {
-        bindPeakEstimators(rig.globals, 0, N, 200, 5.0, 2);
+        bindPeakEstimators(rig.globals, 0, N, 200, 5.0, 2, "test");
         est = rig.globals.peakInfos[0][0].get();
         proc.setSize(N, sampleRate);
         window = &rig.globals.windows[0][0];
