@@ -39,3 +39,16 @@ private:
     Clock mClock;
     std::map<std::string, double> mNanoseconds;
 };
+
+// The tail of a benchmark program whose reporter ends with a ratio table:
+// runs what the command line selects, then prints the table.
+template <class RatioTableReporter>
+int runWithRatioTable(int& argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioTableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -39,10 +39,10 @@ double F0::getAmpThreshParam() const
     return v >= 1e-20 ? 20.0 * std::log10(v) : 0.0;
 }
 
-void F0::setScoreParams(double spec, double env, double centroid, unsigned long count, double exp)
+void F0::setScoreParams(double spectrum, double env, double centroid, unsigned long count, double exp)
 {
     F0Config& c = *mConfig;
-    c.spec_match_weight = static_cast<float>(spec);
+    c.spec_match_weight = static_cast<float>(spectrum);
     c.env_dif_weight = static_cast<float>(env);
     c.centroid_pos_norm = static_cast<float>(centroid);
     c.pre_process_exp = static_cast<float>(exp);

@@ -40,7 +40,7 @@ public:
     void setDebugFlag(bool on) { mConfig->debug = on; }
     void setVerboseFlag(bool on) { mConfig->verbose = on; }
 
-    void setScoreParams(double spec, double env, double centroid, unsigned long count, double exp);
+    void setScoreParams(double spectrum, double env, double centroid, unsigned long count, double exp);
     void setDIPParams(double iprimes, double diffstat, double exp, double anti, double wexp, double erb,
                       unsigned long count);
     void setViterbiparams(double dfstd, double maxdif, double third, double wexp, unsigned long count);

@@ -57,7 +57,7 @@ RangedField const kRangedFields[] = {
     {"-vu_fac", &ParametresAnalyseur::vuFactor, 0, 40000},
 };
 
-[[noreturn]] void rangeSpecificationError() { throwParameter("-vu_repset::range specification error"); }
+[[noreturn]] void badPartialRange() { throwParameter("-vu_repset::range specification error"); }
 
 int partialNumber(char const* text)
 {
@@ -178,11 +178,11 @@ void vuRepSet(OptionWalk& walk)
         }
         ++p;
         if (!leccmd_text::isDigit(*p))
-            rangeSpecificationError();
+            badPartialRange();
         int const m = partialNumber(p);
         // A reversed or huge range would size the list from a negative or enormous count.
         if (m < n || static_cast<long>(m) - n + 1 > kMaxPartialRange)
-            rangeSpecificationError();
+            badPartialRange();
         for (int k = n; k <= m; ++k)
             t.vuRepSet.push_back(static_cast<float>(k));
         while (leccmd_text::isDigit(*p))

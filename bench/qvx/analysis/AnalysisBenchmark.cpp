@@ -124,10 +124,5 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("analysis-scalar/" + s).c_str(), ours, n, false)->Repetitions(5)->MinTime(0.05);
         benchmark::RegisterBenchmark(("fftw-reference/" + s).c_str(), fftwReference, n)->Repetitions(5)->MinTime(0.05);
     }
-    benchmark::Initialize(&argc, argv);
-    CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return runWithRatioTable<CollectingReporter>(argc, argv);
 }

@@ -135,10 +135,5 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("f0_sur_un_spectre/score", ours, Route::score)->Repetitions(5)->MinTime(0.1);
     benchmark::RegisterBenchmark("f0_sur_un_spectre/dip", ours, Route::dip)->Repetitions(5)->MinTime(0.1);
     benchmark::RegisterBenchmark("aubio-yinfft", aubioYinFft)->Repetitions(5)->MinTime(0.1);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return runWithRatioTable<RatioReporter>(argc, argv);
 }

@@ -96,10 +96,5 @@ int main(int argc, char** argv)
             ->Repetitions(5)
             ->MinTime(0.05);
     }
-    benchmark::Initialize(&argc, argv);
-    CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return runWithRatioTable<CollectingReporter>(argc, argv);
 }

@@ -169,10 +169,5 @@ int main(int argc, char** argv)
 {
     registerAll<float>("float");
     registerAll<double>("double");
-    benchmark::Initialize(&argc, argv);
-    CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return runWithRatioTable<CollectingReporter>(argc, argv);
 }

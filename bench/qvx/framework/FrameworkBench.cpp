@@ -156,10 +156,5 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("junction", junction)->MinTime(0.01)->UseRealTime();
         benchmark::RegisterBenchmark("ping_pong", pingPongPeer)->MinTime(0.01)->UseRealTime();
     }
-    benchmark::Initialize(&argc, argv);
-    CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return runWithRatioTable<CollectingReporter>(argc, argv);
 }

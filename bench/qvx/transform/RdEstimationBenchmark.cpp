@@ -179,10 +179,5 @@ int main(int argc, char** argv)
         ->Repetitions(5)
         ->MinTime(0.1);
     benchmark::RegisterBenchmark("decodeRdSequence/200", decodeSegment)->Repetitions(3)->MinTime(0.1);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return runWithRatioTable<RatioReporter>(argc, argv);
 }
