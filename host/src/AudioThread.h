@@ -23,9 +23,11 @@ public:
     void stop();
 
     // Offline: up to `count` blocks back to back, going on after a block only
-    // while goOn() (asked on this thread) says so; returns how many ran. Each
-    // hand-over between two threads costs microseconds on a virtual machine,
-    // more than a block of a few channels takes.
+    // while goOn() says so; returns how many ran. goOn() is asked on the audio
+    // thread after each block and may take the scheduler's and the main
+    // queue's locks, which only offline rendering allows. Each hand-over
+    // between two threads costs microseconds on a virtual machine, more than
+    // a block of a few channels takes.
     long runMany(long count, const GoOn& goOn);
     // Runs `blocks` blocks, one per period, then goes back to waiting.
     void startRealtime(std::chrono::nanoseconds period, long blocks);

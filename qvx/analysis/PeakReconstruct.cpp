@@ -14,8 +14,6 @@
 
 namespace {
 
-float princarg(float x) { return x - 6.2831855f * std::nearbyint(x * 0.15915494f); }
-
 // Bins first to last - 1 of the frequency correction, one at a time.
 void correctFrequencies(int first, int last, float const* ampPha, float* mem, float* change, float* freq, float c)
 {
@@ -25,7 +23,7 @@ void correctFrequencies(int first, int last, float const* ampPha, float* mem, fl
         float const d2 = d1 - change[k];
         mem[k] = phi;
         change[k] = d1;
-        freq[k] += princarg(d2) * c;
+        freq[k] += qvx_internal::wrapRint(d2) * c;
     }
 }
 
@@ -84,7 +82,7 @@ void PeakProcessor::reconstructAPF(DataFrameAna* frame, Vector<float>& phaseMemo
         mem[0] = ap[1];
         correctFrequencies(first, half, ap, mem, change, freq, c);
         float const d1 = ap[2 * half + 1] - mem[half];
-        if (std::fabs(princarg(d1)) < 0.1f) {
+        if (std::fabs(qvx_internal::wrapRint(d1)) < 0.1f) {
             double const h = 0.5 * mSampleRate;
             freq[half] = static_cast<float>(freq[half] < h ? h : h - 0.1);
         }

@@ -41,7 +41,6 @@ public:
         checkSize("mAmpPha", spectrum.mAmpPha.size(), N + 2);
         checkSize("mFreq", spectrum.mFreq.size(), N / 2 + 1);
         mOutput->assignTo(spectrum);
-        mGlobals->inputFrames[mTrack][mChannel] = nullptr;
         if (mGlobals->fixedHop >= 0)
             mOutput->mHop = mGlobals->fixedHop;
     }

@@ -13,11 +13,11 @@ ModuleID Module_Mixer::mMixerID;
 
 namespace {
 
-constexpr int kCross = 768;
-constexpr int kAdd = 769;
-constexpr int kMul = 770;
-constexpr int kAmpMul = 786;
-constexpr int kPhaseMul = 802;
+constexpr int kCross = Module_Mixer::kCross;
+constexpr int kAdd = Module_Mixer::kAdd;
+constexpr int kMul = Module_Mixer::kMul;
+constexpr int kAmpMul = Module_Mixer::kAmpMul;
+constexpr int kPhaseMul = Module_Mixer::kPhaseMul;
 
 [[noreturn]] void fail(char const* key)
 {

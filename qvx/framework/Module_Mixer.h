@@ -17,6 +17,13 @@ class Module_Mixer : public Module {
 public:
     static ModuleID mMixerID;
 
+    // The mixer kinds, as the graph builder names them.
+    static constexpr int kCross = 768;
+    static constexpr int kAdd = 769;
+    static constexpr int kMul = 770;
+    static constexpr int kAmpMul = 786;
+    static constexpr int kPhaseMul = 802;
+
     Module_Mixer(Globals* globals, int type, int channel);
     ~Module_Mixer() override;
 

@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr int kAmpMul = 786;
-constexpr int kPhaseMul = 802;
+constexpr int kAmpMul = Module_Mixer::kAmpMul;
+constexpr int kPhaseMul = Module_Mixer::kPhaseMul;
 
 // Analyses whose phases are those of the spectrum itself: summing two of
 // them would count the frame's own phase advance twice.

@@ -19,6 +19,7 @@
 #include "grelm/error.h"
 #include "program/ExePath.h"
 #include "program/GraphBuilder.h"
+#include "program/LeccmdText.h"
 #include "program/LibraryStartup.h"
 #include "program/QVXFloatingPointMode.h"
 #include "program/checkpar.h"
@@ -51,18 +52,6 @@ void destroyRun(Globals* globals)
 
 namespace {
 
-bool startsWith(char const* text, char const* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
-
-bool allDigits(char const* text)
-{
-    if (!*text)
-        return false;
-    for (; *text; ++text)
-        if (!std::isdigit(static_cast<unsigned char>(*text)))
-            return false;
-    return true;
-}
-
 // The arguments that ask only for help or information (a "-mt" with its
 // count is two); when they are all the arguments, nothing is to be built.
 int informationArguments(int argc, char const* const* argv, bool& help)
@@ -70,15 +59,15 @@ int informationArguments(int argc, char const* const* argv, bool& help)
     int count = 0;
     for (int i = 1; i < argc; ++i) {
         char const* a = argv[i];
-        if (startsWith(a, "-h")) {
+        if (leccmd_text::startsWith(a, "-h")) {
             help = true;
             ++count;
-        } else if (startsWith(a, "-xp_pipe") || std::strcmp(a, "-nmt") == 0 || std::strcmp(a, "-v") == 0 ||
+        } else if (leccmd_text::startsWith(a, "-xp_pipe") || std::strcmp(a, "-nmt") == 0 || std::strcmp(a, "-v") == 0 ||
                    std::strcmp(a, "-vv") == 0) {
             ++count;
         } else if (std::strcmp(a, "-mt") == 0) {
             ++count;
-            if (i + 1 < argc && allDigits(argv[i + 1])) {
+            if (i + 1 < argc && *argv[i + 1] && leccmd_text::onlyOf(argv[i + 1], "0123456789")) {
                 ++count;
                 ++i;
             }

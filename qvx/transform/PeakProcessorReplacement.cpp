@@ -5,14 +5,9 @@
 
 #include <cmath>
 
+#include "analysis/CartoFreq.h"
 #include "analysis/PeakProcessor.h"
 #include "grelm/QVXError.h"
-
-namespace {
-
-float princarg(float x) { return x - 6.2831855f * std::nearbyint(x * 0.15915494f); }
-
-} // namespace
 
 double PeakProcessor::getPulsRefTime(Vector<float> const& phases, Vector<float> const& frequencies,
                                      Vector<float> const& weights, double span, int first)
@@ -39,7 +34,7 @@ double PeakProcessor::getPulsRefTime(Vector<float> const& phases, Vector<float> 
             float const v = std::sqrt(std::min(weights[k], weights[k + 1]));
             float const df = frequencies[k] - frequencies[k + 1];
             // Neighbours at one frequency say nothing about the offset.
-            float const e = df != 0.0f ? std::fabs(princarg(T[k] - T[k + 1]) / (df * omegaF)) : 0.0f;
+            float const e = df != 0.0f ? std::fabs(qvx_internal::wrapRint(T[k] - T[k + 1]) / (df * omegaF)) : 0.0f;
             sum += e * v;
             weightSum += v;
             ++pairs;
