@@ -7,14 +7,24 @@
 
 namespace kvx {
 
+// What a handler answers when its table's walk may have to end early: the
+// row's object may be gone once the handler has run.
+enum class OscRouteResult {
+    declined,
+    handled,
+    // Handled, and no later row of the walk may run on the object.
+    stop,
+};
+
 // One row of an object's message table: the address it answers, with the
 // other names that do the same, the arguments it takes, what it does and how
 // the documentation shows it. Handler and documentation sit side by side, so
 // that neither can drift from the other.
-template <typename Owner>
+// Result is bool (true when handled) or OscRouteResult.
+template <typename Owner, typename Result = bool>
 struct OscRoute {
-    // True when the message was handled; a handler may still decline it.
-    using Handler = bool (*)(Owner& owner, OscMessage const& message, MessageFlag const& flag);
+    // A handler may still decline a message that its row matched.
+    using Handler = Result (*)(Owner& owner, OscMessage const& message, MessageFlag const& flag);
 
     enum class Match {
         // The message's address matches one of the addresses.
@@ -45,6 +55,12 @@ struct OscRoute {
     // message, a value the state hands back): a row without description
     // says so, so that a forgotten description shows.
     char const* hidden = nullptr;
+    // Shown instead of the first address, when the row matches a part of
+    // the address that is not the whole of it.
+    char const* shownAddress = nullptr;
+    // Where a documentation made of several tables lists the row, from 1;
+    // 0 leaves it where its own table has it.
+    unsigned place = 0;
 };
 
 } // namespace kvx

@@ -42,13 +42,12 @@ void OscRouteLevel::documentRow(OscDocumentation& documentation, char const* add
         documentation.Add(OscAddressPattern(address), shown, String(description), String(digest));
 }
 
-void OscRouteLevel::enterAddresses() const
+void OscRouteLevel::enterAddresses(std::array<char const*, 4> const& addresses)
 {
     OscAddressMap& map = OscAddressMap::GetGlobalSymbols();
-    for (unsigned long i = 0; i < GetNumRows(); ++i)
-        for (char const* address : *GetRow(i).addresses)
-            if (address != nullptr)
-                (void)map[address];
+    for (char const* address : addresses)
+        if (address != nullptr)
+            (void)map[address];
 }
 
 } // namespace kvx

@@ -47,9 +47,8 @@ protected:
     static void documentRow(OscDocumentation& documentation, char const* address, char const* types,
                             char const* description, char const* digest, char const* shownTypes,
                             char const* possibleValues);
-    // Parses and keeps every address of the rows, so that no later match
-    // (on the audio thread, say) parses or allocates.
-    void enterAddresses() const;
+    // Enters the addresses in the global address map.
+    static void enterAddresses(std::array<char const*, 4> const& addresses);
 };
 
 } // namespace kvx

@@ -9,52 +9,83 @@ namespace kvx {
 
 // A level of the message ladder made of a table of rows acting on one object.
 // The object keeps it as a member and hands it to its OscInterface, which
-// offers every message to the levels in the order they were added.
-template <typename Owner>
+// offers every message to the levels in the order they were added. Its
+// static members serve a table whose object changes from message to message
+// (each snapshot of the snapshot manager).
+template <typename Owner, typename Result = bool>
 class OscRouteTable final : public OscRouteLevel {
 public:
-    // The rows must outlive the table (a static table does). Enters every
-    // address of the rows in the global address map.
-    OscRouteTable(Owner& owner, std::span<OscRoute<Owner> const> rows) : owner(owner), rows(rows)
-    {
-        enterAddresses();
-    }
+    using RouteRow = OscRoute<Owner, Result>;
+
+    // The rows must outlive the table (a static table does).
+    OscRouteTable(Owner& owner, std::span<RouteRow const> rows) : owner(owner), rows(rows) { EnterAddresses(rows); }
 
     bool Route(OscMessage const& message, MessageFlag const& flag, bool everyMatch) const override
     {
-        bool handled = false;
-        for (OscRoute<Owner> const& row : rows) {
-            if (row.handle == nullptr ||
-                !rowMatches(message, row.addresses, row.types, row.match == OscRoute<Owner>::Match::prefix) ||
-                !row.handle(owner, message, flag))
-                continue;
-            handled = true;
-            if (!everyMatch)
-                break;
-        }
-        return handled;
+        return Walk(rows, owner, message, flag, everyMatch) != OscRouteResult::declined;
     }
 
     void Document(OscDocumentation& documentation) const override
     {
-        for (OscRoute<Owner> const& row : rows)
-            if (row.description != nullptr)
-                documentRow(documentation, row.addresses[0], row.types, row.description, row.digest, row.shownTypes,
-                            row.possibleValues);
+        for (RouteRow const& row : rows)
+            DocumentRow(documentation, row);
     }
 
     unsigned long GetNumRows() const noexcept override { return static_cast<unsigned long>(rows.size()); }
 
     Row GetRow(unsigned long index) const noexcept override
     {
-        OscRoute<Owner> const& row = rows[index];
+        RouteRow const& row = rows[index];
         return Row{&row.addresses, row.types, row.handle != nullptr, row.description != nullptr, row.hidden != nullptr,
-                   row.match == OscRoute<Owner>::Match::prefix};
+                   row.match == RouteRow::Match::prefix};
+    }
+
+    // Offers the message to the rows in order, on the object. Unless
+    // everyMatch, the first row that handles the message is the last one
+    // tested; a row that answers stop is the last one in any case.
+    static OscRouteResult Walk(std::span<RouteRow const> rows, Owner& owner, OscMessage const& message,
+                               MessageFlag const& flag, bool everyMatch)
+    {
+        OscRouteResult outcome = OscRouteResult::declined;
+        for (RouteRow const& row : rows) {
+            if (row.handle == nullptr ||
+                !rowMatches(message, row.addresses, row.types, row.match == RouteRow::Match::prefix))
+                continue;
+            OscRouteResult const result = resultOf(row.handle(owner, message, flag));
+            if (result == OscRouteResult::declined)
+                continue;
+            if (result == OscRouteResult::stop || !everyMatch)
+                return result;
+            outcome = result;
+        }
+        return outcome;
+    }
+
+    // Nothing for a row that is not shown.
+    static void DocumentRow(OscDocumentation& documentation, RouteRow const& row)
+    {
+        if (row.description != nullptr)
+            documentRow(documentation, row.shownAddress != nullptr ? row.shownAddress : row.addresses[0], row.types,
+                        row.description, row.digest, row.shownTypes, row.possibleValues);
+    }
+
+    // Parses and keeps every address of the rows in the global address map,
+    // so that no later match (on the audio thread, say) parses or allocates.
+    static void EnterAddresses(std::span<RouteRow const> rows)
+    {
+        for (RouteRow const& row : rows)
+            enterAddresses(row.addresses);
     }
 
 private:
+    static OscRouteResult resultOf(bool handled) noexcept
+    {
+        return handled ? OscRouteResult::handled : OscRouteResult::declined;
+    }
+    static OscRouteResult resultOf(OscRouteResult result) noexcept { return result; }
+
     Owner& owner;
-    std::span<OscRoute<Owner> const> rows;
+    std::span<RouteRow const> rows;
 };
 
 } // namespace kvx

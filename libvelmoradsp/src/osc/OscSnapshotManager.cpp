@@ -1,7 +1,6 @@
 #include "osc/OscSnapshotManager.h"
 
 #include "common/Exception.h"
-#include "common/Exceptions.h"
 #include "concurrency/ScopedLock.h"
 #include "osc/CommonPatterns.h"
 #include "osc/OscBundleInterpolator.h"
@@ -10,28 +9,13 @@
 #include "osc/OscPresetManager.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kvx {
 
 namespace {
-
-// The value of the one argument of a message that passed the "u" rule of
-// CheckArgumentsFormat: a whole number below 2^64, which a double holds closely
-// enough for the bounds it is checked against.
-uint64_t countOf(OscMessage const& message)
-{
-    return static_cast<uint64_t>(message.GetArgumentsAsFloatArray<double>()[0]);
-}
-
-// The number that closes an interpolation message.
-double factorOf(OscMessage const& message)
-{
-    OscMessage number{OscAddressPattern(String::Slash())};
-    number.Add(message[message.GetNumArguments() - 1]);
-    return number.GetArgumentsAsFloatArray<double>()[0];
-}
 
 bool tokenMatches(OscAddressPattern const& pattern, unsigned long position, String const& text)
 {
@@ -97,101 +81,40 @@ bool OscSnapshotManager::OneSnapshot::exportContentToFile(File const& file) cons
     return manager.saveExport(content, file);
 }
 
-void OscSnapshotManager::OneSnapshot::setNumMessages(unsigned int count)
+void OscSnapshotManager::OneSnapshot::setNumMessages(uint64_t count)
 {
     refuseCountAbove(count, maximumNumMessagesPerSnapshot, "messages for snapshot " + String(index));
     OscMessage const placeholder{OscAddressPattern(String::Slash())};
     content.Clear();
     manager.changed();
-    for (unsigned int i = 0; i < count; ++i)
+    for (uint64_t i = 0; i < count; ++i)
         content.Add(placeholder);
 }
 
-bool OscSnapshotManager::OneSnapshot::ProcessMessage(OscMessage const& message, MessageFlag const&)
+bool OscSnapshotManager::replaceContentMessages(OneSnapshot& snapshot, OscMessage const& rest)
 {
-    if (!beginsWithNumbered(message.GetAddressPattern(), "snapshot", index)
-        || message.GetAddressPattern().GetNumTokens() < 3)
-        return false;
-    OscMessage const rest = message.WithFirstPatternsTrimmed(2);
-    bool const none = rest.GetNumArguments() == 0;
-    bool const oneString = rest.CheckArgumentsFormat("s", true);
-    bool handled = false;
-
-    if (none && (rest.PatternMatches("/store") || rest.PatternMatches("/save"))) {
-        content = manager.interface.GetStateAsOscBundle();
-        manager.changed();
-        manager.notifyListeners();
-        handled = true;
-    }
-    if (none && (rest.PatternMatches("/recall") || rest.PatternMatches("/load"))) {
-        // The recalled messages may delete this very snapshot: keep what is
-        // needed to find out, and touch nothing of it once it is gone.
-        OscSnapshotManager& owner = manager;
-        uint64_t const identity = serial;
-        owner.recallContent(*this);
-        if (owner.findSerial(identity) < 0)
-            return true;
-        handled = true;
-    }
-    if (oneString && rest.PatternMatches("/export")) {
-        File const file = File::CleanPresetFilenameFromMaxMSP(rest[0].GetString());
-        if (!exportToFile(file))
-            throw exceptions::ErrorWritingFile(file, KVX_SOURCE_LOCATION);
-        handled = true;
-    }
-    if (oneString && rest.PatternMatches("/export/content")) {
-        File const file = File::CleanPresetFilenameFromMaxMSP(rest[0].GetString());
-        if (!exportContentToFile(file))
-            throw exceptions::ErrorWritingFile(file, KVX_SOURCE_LOCATION);
-        handled = true;
-    }
-    if (none && rest.PatternMatches("/copytoclipboard")) {
-        content.CopyToClipboard(String::NewLine());
-        handled = true;
-    }
-    if (oneString && rest.PatternMatches("/copytoclipboard")) {
-        content.CopyToClipboard(rest[0].GetString());
-        handled = true;
-    }
-    if (oneString && rest.PatternMatches("/name")) {
-        title = rest[0].GetString();
-        manager.notifyListeners();
-        handled = true;
-    }
-    if (rest.PatternStartsWith("/message"))
-        handled = processContentMessage(rest) || handled;
-    return handled;
-}
-
-bool OscSnapshotManager::OneSnapshot::processContentMessage(OscMessage const& rest)
-{
-    bool handled = false;
-    if (rest.PatternMatches("/message/number") && rest.CheckArgumentsFormat("u", true)) {
-        uint64_t const count = countOf(rest);
-        refuseCountAbove(count, maximumNumMessagesPerSnapshot, "messages for snapshot " + String(index));
-        setNumMessages(static_cast<unsigned int>(count));
-        handled = true;
-    }
     OscAddressPattern const& pattern = rest.GetAddressPattern();
     if (pattern.GetNumTokens() < 3)
-        return handled;
+        return false;
+    OscBundle& content = snapshot.content;
     unsigned long const count = content.GetNumElements();
     if (!pattern.HasWildcards()) {
         // One place at most: the number as written, in its plain decimal form.
         String const& place = pattern.GetTokens()[1].GetText();
         if (!place.IsDigit() || place.Length() > 10)
-            return handled;
+            return false;
         unsigned long const i = std::stoul(place.ToStdString());
         if (i < 1 || i > count || String(i) != place || !beginsWithNumbered(pattern, "message", i))
-            return handled;
+            return false;
         content.Replace(i - 1, rest.WithFirstPatternsTrimmed(2));
-        manager.changed();
+        snapshot.manager.changed();
         return true;
     }
+    bool handled = false;
     for (unsigned long i = 1; i <= count; ++i) {
         if (beginsWithNumbered(pattern, "message", i)) {
             content.Replace(i - 1, rest.WithFirstPatternsTrimmed(2));
-            manager.changed();
+            snapshot.manager.changed();
             handled = true;
         }
     }
@@ -201,6 +124,8 @@ bool OscSnapshotManager::OneSnapshot::processContentMessage(OscMessage const& re
 OscSnapshotManager::OscSnapshotManager(OscInterface& owner)
     : interface(owner)
 {
+    ManagerTable::EnterAddresses(routes().manager);
+    SnapshotTable::EnterAddresses(routes().snapshot);
 }
 
 void OscSnapshotManager::AddListener(Listener* listener)
@@ -433,10 +358,23 @@ bool OscSnapshotManager::offerToEverySnapshot(OscMessage const& message, Message
 bool OscSnapshotManager::offerToSnapshots(Vector<uint64_t> const& serials, OscMessage const& message,
                                           MessageFlag const& flag)
 {
+    OscAddressPattern const& pattern = message.GetAddressPattern();
+    if (pattern.GetNumTokens() < 3)
+        return false;
+    bool const everyMatch = pattern.HasWildcards();
+    // Made for the first snapshot the address names, then shared.
+    std::optional<OscMessage> rest;
     bool handled = false;
     for (uint64_t const serial : serials) {
         int64_t const position = findSerial(serial);
-        if (position >= 0 && snapshots[static_cast<unsigned long>(position)]->ProcessMessage(message, flag))
+        if (position < 0)
+            continue;
+        OneSnapshot& snapshot = *snapshots[static_cast<unsigned long>(position)];
+        if (!beginsWithNumbered(pattern, "snapshot", snapshot.index))
+            continue;
+        if (!rest)
+            rest.emplace(message.WithFirstPatternsTrimmed(2));
+        if (SnapshotTable::Walk(routes().snapshot, snapshot, *rest, flag, everyMatch) != OscRouteResult::declined)
             handled = true;
     }
     return handled;
@@ -526,102 +464,11 @@ bool OscSnapshotManager::ProcessMessage(OscMessage const& message, MessageFlag c
     ScopedLock const hold(lock);
     if (!message.GetAddressPattern().StartsWith(CommonPatterns::snapshot()))
         return false;
-    bool const none = message.GetNumArguments() == 0;
-    bool const oneString = message.CheckArgumentsFormat("s", true);
-    bool handled = false;
-
-    if (none && message.PatternMatches("/snapshot/clear")) {
-        snapshots.Clear();
-        rebuildIndices();
-        notifyListeners();
-        handled = true;
-    }
-    if (none && message.PatternMatches("/snapshot/add")) {
-        AddNewSnapshot(true);
-        handled = true;
-    }
-    if (oneString && message.PatternMatches("/snapshot/add")) {
-        AddNewSnapshot(true);
-        snapshots.GetLast()->title = message[0].GetString();
-        notifyListeners();
-        handled = true;
-    }
-    if (message.CheckArgumentsFormat("u", true) && message.PatternMatches("/snapshot/number")) {
-        setNumSnapshots(countOf(message));
-        handled = true;
-    }
-    if (message.PatternMatches("/snapshot/indices")) {
-        // Snapshots beyond the values given keep their index.
-        Vector<int> const values = message.GetArgumentsAsIntArray();
-        for (unsigned long p = 0; p < snapshots.Size() && p < values.Size(); ++p)
-            snapshots[p]->index = static_cast<unsigned int>(values[p]);
-        rebuildIndices();
-        handled = true;
-    }
-    if (oneString && message.PatternMatches("/snapshot/export")) {
-        File const file = File::CleanPresetFilenameFromMaxMSP(message[0].GetString());
-        if (!exportAllToFile(file))
-            throw exceptions::ErrorWritingFile(file, KVX_SOURCE_LOCATION);
-        handled = true;
-    }
-    if (oneString && message.PatternMatches("/snapshot/import")) {
-        handled = Import(PrepareImport(message[0].GetString()));
-    }
-    if (message.CheckArgumentsFormat("uun", true) && message.PatternMatches("/snapshot/interpolate")) {
-        Vector<double> const values = message.GetArgumentsAsFloatArray<double>();
-        Interpolate(static_cast<unsigned long>(values[0]), static_cast<unsigned long>(values[1]), values[2]);
-        handled = true;
-    }
-    if (message.CheckArgumentsFormat("ssn", true) && message.PatternMatches("/snapshot/interpolate")) {
-        Interpolate(message[0].GetString(), message[1].GetString(), factorOf(message));
-        handled = true;
-    }
-    if (offerToEverySnapshot(message, flag))
-        handled = true;
-    if (message.PatternEndsWith(CommonPatterns::Delete()) && deleteAddressedSnapshots(message))
-        handled = true;
-
-    if (handled)
+    if (ManagerTable::Walk(routes().manager, *this, message, flag, message.GetAddressPattern().HasWildcards())
+        != OscRouteResult::declined)
         return true;
     OscInterface::DetectIndexErrorNonContiguous(message, CommonPatterns::snapshot(), indices);
     return false;
-}
-
-OscDocumentation OscSnapshotManager::GetOscDocumentation() const
-{
-    struct Row {
-        char const* pattern;
-        char const* types;
-        char const* description;
-        char const* digest;
-    };
-    static constexpr Row rows[] = {
-        {"/snapshot/clear", "", "delete all the snapshots currently in memory", "clear snapshots"},
-        {"/snapshot/add", "", "create a new snapshot with the current state", "add a new snapshot"},
-        {"/snapshot/add", "s", "create a new snapshot with the current state, and set its name", "add a new snapshot"},
-        {"/snapshot/[index]/store", "", "store the current state in the i-th snapshot (in memory)", "store snapshot"},
-        {"/snapshot/[index]/recall", "", "recall the current state from the i-th snapshot", "recall snapshot"},
-        {"/snapshot/[index]/name", "s", "set the name of the i-th snapshot", "set snapshot name"},
-        {"/snapshot/interpolate", "iin", "interpolate between the i-th and j-th snapshots",
-         "interpolate between two snapshots"},
-        {"/snapshot/interpolate", "ssn", "interpolate between two snapshots, given their names",
-         "interpolate between two snapshots"},
-        {"/snapshot/[index]/delete", "", "delete the i-th snapshot", "delete snapshot"},
-        {"/snapshot/[index]/copytoclipboard", "", "copy the i-th snapshot to (the OS) clipboard",
-         "copy snapshot to clipboard"},
-        {"/snapshot/[index]/copytoclipboard", "s",
-         "copy the i-th snapshot to (the OS) clipboard, and specify the end-of-line character (e.g. ',')",
-         "copy snapshot to clipboard"},
-        {"/snapshot/[index]/export", "s", "export the i-th snapshot to file", "export snapshot"},
-        {"/snapshot/[index]/export/content", "s", "export the content of the i-th snapshot to file",
-         "export snapshot content"},
-        {"/snapshot/export", "s", "export all snapshots to file", "export snapshots"},
-        {"/snapshot/import", "s", "import all snapshots from file", "export snapshots"},
-    };
-    OscDocumentation documentation;
-    for (Row const& row : rows)
-        documentation.Add(row.pattern, row.types, row.description, row.digest);
-    return documentation;
 }
 
 } // namespace kvx

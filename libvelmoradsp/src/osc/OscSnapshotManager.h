@@ -10,11 +10,13 @@
 #include "osc/OscAddress.h"
 #include "osc/OscBundle.h"
 #include "osc/OscDocumentation.h"
+#include "osc/OscRouteTable.h"
 #include "osc/PreparedFileLoad.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace kvx {
@@ -77,14 +79,8 @@ public:
         bool exportToFile(File const& file) const;
         bool exportContentToFile(File const& file) const;
         // The content becomes that many messages "/" without arguments.
-        void setNumMessages(unsigned int count);
-        bool ProcessMessage(OscMessage const& message, MessageFlag const& flag);
+        void setNumMessages(uint64_t count);
 
-    private:
-        // "/message/number" and "/message/<i>/...": rebuilding the content from a file.
-        bool processContentMessage(OscMessage const& rest);
-
-    public:
         OscSnapshotManager& manager;
         String title;
         OscBundle content;
@@ -158,10 +154,25 @@ private:
     // The position of the snapshot with that serial, or -1 when it is gone.
     int64_t findSerial(uint64_t serial) const noexcept;
     bool saveExport(OscBundle const& bundle, File const& file) const;
+    // The messages' two tables, each in the order a message is offered to
+    // its rows: the manager's, whose rows include the walk over the
+    // snapshots and then the delete (which runs once, after all of them),
+    // and each snapshot's, offered the address without "/snapshot/<index>".
+    // The documentation lists the rows of both by their places.
+    using ManagerTable = OscRouteTable<OscSnapshotManager, OscRouteResult>;
+    using SnapshotTable = OscRouteTable<OneSnapshot, OscRouteResult>;
+    struct Routes {
+        std::span<ManagerTable::RouteRow const> manager;
+        std::span<SnapshotTable::RouteRow const> snapshot;
+    };
+    static Routes const& routes();
+    // "/snapshot/<index>/message/<i>/...": rebuilding the content from a file.
+    static bool replaceContentMessages(OneSnapshot& snapshot, OscMessage const& rest);
     // The whole "/snapshot/<index>/delete" walk of one message.
     bool deleteAddressedSnapshots(OscMessage const& message);
     bool offerToEverySnapshot(OscMessage const& message, MessageFlag const& flag);
-    // Those of the serials still there, looked up one after the other.
+    // Those of the serials still there, looked up one after the other; each
+    // one the address names is offered to the snapshot's table.
     bool offerToSnapshots(Vector<uint64_t> const& serials, OscMessage const& message, MessageFlag const& flag);
     // Every change of the list, of an index or of a content counts, so that a
     // prepared recall knows whether it still holds.

@@ -1,0 +1,295 @@
+#include "osc/OscSnapshotManager.h"
+
+#include "common/Exception.h"
+#include "common/Exceptions.h"
+#include "osc/CommonPatterns.h"
+#include "osc/OscInterface.h"
+
+#include <cstddef>
+
+namespace kvx {
+
+namespace {
+
+// The value of the one argument of a message that passed the "u" rule of
+// CheckArgumentsFormat: a whole number below 2^64, which a double holds closely
+// enough for the bounds it is checked against.
+uint64_t countOf(OscMessage const& message)
+{
+    return static_cast<uint64_t>(message.GetArgumentsAsFloatArray<double>()[0]);
+}
+
+// The number that closes an interpolation message.
+double factorOf(OscMessage const& message)
+{
+    OscMessage number{OscAddressPattern(String::Slash())};
+    number.Add(message[message.GetNumArguments() - 1]);
+    return number.GetArgumentsAsFloatArray<double>()[0];
+}
+
+// Saves to the file the message names; a file that could not be written raises.
+template <typename Save>
+OscRouteResult exportToNamedFile(OscMessage const& message, Save const& save)
+{
+    File const file = File::CleanPresetFilenameFromMaxMSP(message[0].GetString());
+    if (!save(file))
+        throw exceptions::ErrorWritingFile(file, KVX_SOURCE_LOCATION);
+    return OscRouteResult::handled;
+}
+
+// Every row of the two tables is documented or says why not, and the
+// documented rows take the places from 1 up, each one once.
+template <typename Manager, std::size_t numManager, typename Snapshot, std::size_t numSnapshot>
+consteval bool placedOnce(Manager const (&manager)[numManager], Snapshot const (&snapshot)[numSnapshot])
+{
+    unsigned rowsAt[numManager + numSnapshot + 1] = {};
+    unsigned documented = 0;
+    auto count = [&](auto const& row) {
+        bool const shown = row.description != nullptr;
+        if (shown == (row.hidden != nullptr) || shown == (row.place == 0) || row.place > numManager + numSnapshot)
+            return false;
+        ++rowsAt[row.place];
+        documented += shown ? 1 : 0;
+        return true;
+    };
+    for (Manager const& row : manager)
+        if (!count(row))
+            return false;
+    for (Snapshot const& row : snapshot)
+        if (!count(row))
+            return false;
+    for (unsigned place = 1; place <= documented; ++place)
+        if (rowsAt[place] != 1)
+            return false;
+    return true;
+}
+
+// Documents the row of that place, if the table has it.
+template <typename Owner>
+bool documentPlace(OscDocumentation& documentation, std::span<OscRoute<Owner, OscRouteResult> const> rows,
+                   unsigned place)
+{
+    for (OscRoute<Owner, OscRouteResult> const& row : rows) {
+        if (row.place == place) {
+            OscRouteTable<Owner, OscRouteResult>::DocumentRow(documentation, row);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+OscSnapshotManager::Routes const& OscSnapshotManager::routes()
+{
+    using Manager = OscSnapshotManager;
+    using Snapshot = OneSnapshot;
+    using Message = OscMessage const&;
+    using Flag = MessageFlag const&;
+    using enum OscRouteResult;
+    auto constexpr prefix = ManagerTable::RouteRow::Match::prefix;
+    static constexpr ManagerTable::RouteRow manager[] = {
+        {.addresses = {"/snapshot/clear"},
+         .types = "",
+         .handle = [](Manager& o, Message, Flag) {
+             o.snapshots.Clear();
+             o.rebuildIndices();
+             o.notifyListeners();
+             return handled;
+         },
+         .description = "delete all the snapshots currently in memory",
+         .digest = "clear snapshots",
+         .place = 1},
+        {.addresses = {"/snapshot/add"},
+         .types = "",
+         .handle = [](Manager& o, Message, Flag) {
+             o.AddNewSnapshot(true);
+             return handled;
+         },
+         .description = "create a new snapshot with the current state",
+         .digest = "add a new snapshot",
+         .place = 2},
+        {.addresses = {"/snapshot/add"},
+         .types = "s",
+         .handle = [](Manager& o, Message m, Flag) {
+             o.AddNewSnapshot(true);
+             o.snapshots.GetLast()->title = m[0].GetString();
+             o.notifyListeners();
+             return handled;
+         },
+         .description = "create a new snapshot with the current state, and set its name",
+         .digest = "add a new snapshot",
+         .place = 3},
+        {.addresses = {"/snapshot/number"},
+         .types = "u",
+         .handle = [](Manager& o, Message m, Flag) {
+             o.setNumSnapshots(countOf(m));
+             return handled;
+         },
+         .hidden = "what the state hands back"},
+        {.addresses = {"/snapshot/indices"},
+         .types = nullptr,
+         .handle = [](Manager& o, Message m, Flag) {
+             // Snapshots beyond the values given keep their index.
+             Vector<int> const values = m.GetArgumentsAsIntArray();
+             for (unsigned long p = 0; p < o.snapshots.Size() && p < values.Size(); ++p)
+                 o.snapshots[p]->index = static_cast<unsigned int>(values[p]);
+             o.rebuildIndices();
+             return handled;
+         },
+         .hidden = "what the state hands back"},
+        {.addresses = {"/snapshot/export"},
+         .types = "s",
+         .handle = [](Manager& o, Message m, Flag) {
+             return exportToNamedFile(m, [&o](File const& file) { return o.exportAllToFile(file); });
+         },
+         .description = "export all snapshots to file",
+         .digest = "export snapshots",
+         .place = 14},
+        {.addresses = {"/snapshot/import"},
+         .types = "s",
+         .handle = [](Manager& o, Message m, Flag) { return o.Import(PrepareImport(m[0].GetString())) ? handled : declined; },
+         .description = "import all snapshots from file",
+         .digest = "export snapshots",
+         .place = 15},
+        {.addresses = {"/snapshot/interpolate"},
+         .types = "uun",
+         .handle = [](Manager& o, Message m, Flag) {
+             Vector<double> const values = m.GetArgumentsAsFloatArray<double>();
+             o.Interpolate(static_cast<unsigned long>(values[0]), static_cast<unsigned long>(values[1]), values[2]);
+             return handled;
+         },
+         .description = "interpolate between the i-th and j-th snapshots",
+         .digest = "interpolate between two snapshots",
+         .shownTypes = "iin",
+         .place = 7},
+        {.addresses = {"/snapshot/interpolate"},
+         .types = "ssn",
+         .handle = [](Manager& o, Message m, Flag) {
+             o.Interpolate(m[0].GetString(), m[1].GetString(), factorOf(m));
+             return handled;
+         },
+         .description = "interpolate between two snapshots, given their names",
+         .digest = "interpolate between two snapshots",
+         .place = 8},
+        {.addresses = {"/snapshot"},
+         .types = nullptr,
+         .handle = [](Manager& o, Message m, Flag f) { return o.offerToEverySnapshot(m, f) ? handled : declined; },
+         .match = prefix,
+         .hidden = "each snapshot's rows document themselves"},
+        {.addresses = {"/snapshot"},
+         .types = "",
+         .handle = [](Manager& o, Message m, Flag) {
+             return m.PatternEndsWith(CommonPatterns::Delete()) && o.deleteAddressedSnapshots(m) ? handled : declined;
+         },
+         .description = "delete the i-th snapshot",
+         .digest = "delete snapshot",
+         .match = prefix,
+         .shownAddress = "/snapshot/[index]/delete",
+         .place = 9},
+    };
+    static constexpr SnapshotTable::RouteRow snapshot[] = {
+        {.addresses = {"/store", "/save"},
+         .types = "",
+         .handle = [](Snapshot& s, Message, Flag) {
+             s.content = s.manager.interface.GetStateAsOscBundle();
+             s.manager.changed();
+             s.manager.notifyListeners();
+             return handled;
+         },
+         .description = "store the current state in the i-th snapshot (in memory)",
+         .digest = "store snapshot",
+         .shownAddress = "/snapshot/[index]/store",
+         .place = 4},
+        {.addresses = {"/recall", "/load"},
+         .types = "",
+         .handle = [](Snapshot& s, Message, Flag) {
+             // The recalled messages may delete this very snapshot: keep
+             // what is needed to find out, and touch nothing of it once it is gone.
+             Manager& owner = s.manager;
+             uint64_t const identity = s.serial;
+             owner.recallContent(s);
+             return owner.findSerial(identity) < 0 ? stop : handled;
+         },
+         .description = "recall the current state from the i-th snapshot",
+         .digest = "recall snapshot",
+         .shownAddress = "/snapshot/[index]/recall",
+         .place = 5},
+        {.addresses = {"/export"},
+         .types = "s",
+         .handle = [](Snapshot& s, Message m, Flag) {
+             return exportToNamedFile(m, [&s](File const& file) { return s.exportToFile(file); });
+         },
+         .description = "export the i-th snapshot to file",
+         .digest = "export snapshot",
+         .shownAddress = "/snapshot/[index]/export",
+         .place = 12},
+        {.addresses = {"/export/content"},
+         .types = "s",
+         .handle = [](Snapshot& s, Message m, Flag) {
+             return exportToNamedFile(m, [&s](File const& file) { return s.exportContentToFile(file); });
+         },
+         .description = "export the content of the i-th snapshot to file",
+         .digest = "export snapshot content",
+         .shownAddress = "/snapshot/[index]/export/content",
+         .place = 13},
+        {.addresses = {"/copytoclipboard"},
+         .types = "",
+         .handle = [](Snapshot& s, Message, Flag) {
+             s.content.CopyToClipboard(String::NewLine());
+             return handled;
+         },
+         .description = "copy the i-th snapshot to (the OS) clipboard",
+         .digest = "copy snapshot to clipboard",
+         .shownAddress = "/snapshot/[index]/copytoclipboard",
+         .place = 10},
+        {.addresses = {"/copytoclipboard"},
+         .types = "s",
+         .handle = [](Snapshot& s, Message m, Flag) {
+             s.content.CopyToClipboard(m[0].GetString());
+             return handled;
+         },
+         .description = "copy the i-th snapshot to (the OS) clipboard, and specify the end-of-line character (e.g. ',')",
+         .digest = "copy snapshot to clipboard",
+         .shownAddress = "/snapshot/[index]/copytoclipboard",
+         .place = 11},
+        {.addresses = {"/name"},
+         .types = "s",
+         .handle = [](Snapshot& s, Message m, Flag) {
+             s.title = m[0].GetString();
+             s.manager.notifyListeners();
+             return handled;
+         },
+         .description = "set the name of the i-th snapshot",
+         .digest = "set snapshot name",
+         .shownAddress = "/snapshot/[index]/name",
+         .place = 6},
+        {.addresses = {"/message/number"},
+         .types = "u",
+         .handle = [](Snapshot& s, Message m, Flag) {
+             s.setNumMessages(countOf(m));
+             return handled;
+         },
+         .hidden = "what the state hands back"},
+        {.addresses = {"/message"},
+         .types = nullptr,
+         .handle = [](Snapshot& s, Message m, Flag) { return replaceContentMessages(s, m) ? handled : declined; },
+         .match = SnapshotTable::RouteRow::Match::prefix,
+         .hidden = "what the state hands back"},
+    };
+    static_assert(placedOnce(manager, snapshot));
+    static Routes const both{manager, snapshot};
+    return both;
+}
+
+OscDocumentation OscSnapshotManager::GetOscDocumentation() const
+{
+    Routes const& both = routes();
+    OscDocumentation documentation;
+    unsigned place = 1;
+    while (documentPlace(documentation, both.manager, place) || documentPlace(documentation, both.snapshot, place))
+        ++place;
+    return documentation;
+}
+
+} // namespace kvx
