@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <exception>
-#include <initializer_list>
 
 namespace kvx {
 
@@ -57,14 +56,6 @@ OscMessage withoutSetPrefixes(OscMessage const& message)
     return resent;
 }
 
-bool matchesAny(OscMessage const& message, std::initializer_list<char const*> addresses)
-{
-    for (char const* address : addresses)
-        if (message.PatternMatches(address))
-            return true;
-    return false;
-}
-
 // The file a preset load names: a name without extension is a text preset.
 File presetFileNamed(String const& name)
 {
@@ -74,8 +65,10 @@ File presetFileNamed(String const& name)
     return file;
 }
 
+} // namespace
+
 // A name that finds no file fails where the load runs, as a load read then would.
-PreparedFileLoad preparePresetLoad(String const& name)
+PreparedFileLoad OscInterface::preparePresetLoad(String const& name)
 {
     try {
         return OscPresetManager::PrepareLoad(presetFileNamed(name));
@@ -85,8 +78,6 @@ PreparedFileLoad preparePresetLoad(String const& name)
         return prepared;
     }
 }
-
-} // namespace
 
 OscInterface::OscInterface()
     : presetManager(*this)
@@ -244,7 +235,6 @@ void OscInterface::addToQueue(OscBundle::Element&& element)
         queuedPreparations.push_back(std::move(preparation));
 }
 
-// Only plain addresses: a wildcard could also match a message that is no load.
 void OscInterface::prepare(OscBundle::Element const& element, QueuedPreparations& preparations) const
 {
     if (OscBundle const* bundle = element.GetBundle()) {
@@ -255,17 +245,14 @@ void OscInterface::prepare(OscBundle::Element const& element, QueuedPreparations
     OscMessage const* message = element.GetMessage();
     if (message == nullptr)
         return;
-    OscAddressPattern const& pattern = message->GetAddressPattern();
     QueuedPreparation preparation{message, nullptr, nullptr};
-    bool const namesFile = !pattern.HasWildcards() && message->CheckArgumentsFormat("s", true);
-    if (pattern.StartsWith(CommonPatterns::snapshot())) {
+    if (message->GetAddressPattern().StartsWith(CommonPatterns::snapshot())) {
         preparation.recall = snapshotManager.PrepareRecall(*message);
-        if (namesFile && message->PatternMatches("/snapshot/import"))
-            preparation.fileLoad =
-                std::make_unique<PreparedFileLoad>(OscSnapshotManager::PrepareImport((*message)[0].GetString()));
-    } else if (namesFile && matchesAny(*message, {"/preset/load", "/preset/import", "/preset/recall"})) {
-        preparation.fileLoad = std::make_unique<PreparedFileLoad>(preparePresetLoad((*message)[0].GetString()));
+        preparation.fileLoad = snapshotManager.ReadAhead(*message);
     }
+    for (OscRouteLevel const* level : routeLevels)
+        if (preparation.fileLoad == nullptr)
+            preparation.fileLoad = level->ReadAhead(*message);
     if (preparation.recall != nullptr || preparation.fileLoad != nullptr)
         preparations.push_back(std::move(preparation));
 }

@@ -163,6 +163,7 @@ private:
     void countRefusal();
 
     static std::span<OscRoute<OscInterface> const> commonRoutes();
+    static PreparedFileLoad preparePresetLoad(String const& name);
     bool loadPresetFromMessage(OscMessage const& message, MessageFlag const& flag);
     // Posts "file loaded: " for a load that began at start.
     bool reportPresetLoaded(bool loaded, File const& file, std::chrono::steady_clock::time_point start);

@@ -59,11 +59,14 @@ std::span<OscRoute<OscInterface> const> OscInterface::commonRoutes()
              return true;
          },
          "print the OSC status in the Max Console", "post current state"},
-        {{"/preset/load", "/preset/import", "/preset/recall"}, "s",
-         [](Owner& o, Message m, Flag f) { return o.loadPresetFromMessage(m, f); },
-         "load a preset from file. " KVX_FILE_FORMAT_NOTE
-         " You can specify the fullpath of the file, or only its filename if the file is inside Max search path.",
-         "load preset"},
+        {.addresses = {"/preset/load", "/preset/import", "/preset/recall"},
+         .types = "s",
+         .handle = [](Owner& o, Message m, Flag f) { return o.loadPresetFromMessage(m, f); },
+         .description = "load a preset from file. " KVX_FILE_FORMAT_NOTE
+                        " You can specify the fullpath of the file, or only its filename if the file is inside Max "
+                        "search path.",
+         .digest = "load preset",
+         .readAhead = &OscInterface::preparePresetLoad},
         {{"/preset/load"}, "", nullptr, "open a user dialog to load a preset file. " KVX_FILE_FORMAT_NOTE,
          "load preset"},
         {{"/preset/export", "/preset/save", "/preset/store"}, "s",

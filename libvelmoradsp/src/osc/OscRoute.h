@@ -2,6 +2,7 @@
 
 #include "osc/MessageFlag.h"
 #include "osc/OscMessage.h"
+#include "osc/PreparedFileLoad.h"
 
 #include <array>
 
@@ -61,6 +62,10 @@ struct OscRoute {
     // Where a documentation made of several tables lists the row, from 1;
     // 0 leaves it where its own table has it.
     unsigned place = 0;
+    // Reads the file that the message's first argument (a string: the
+    // types say so) names on the thread that queues the message, so that
+    // the handler runs what was read there instead of opening the file.
+    PreparedFileLoad (*readAhead)(String const& name) = nullptr;
 };
 
 } // namespace kvx

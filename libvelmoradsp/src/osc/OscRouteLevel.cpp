@@ -19,6 +19,12 @@ bool OscRouteLevel::rowMatches(OscMessage const& message, std::array<char const*
                                char const* types, bool prefix) noexcept
 {
     ++rowsTested;
+    return addressMatches(message, addresses, types, prefix);
+}
+
+bool OscRouteLevel::addressMatches(OscMessage const& message, std::array<char const*, 4> const& addresses,
+                                   char const* types, bool prefix) noexcept
+{
     if (types != nullptr && !message.CheckArgumentsFormat(types, true))
         return false;
     for (char const* address : addresses) {

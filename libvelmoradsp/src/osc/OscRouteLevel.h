@@ -3,8 +3,10 @@
 #include "osc/MessageFlag.h"
 #include "osc/OscDocumentation.h"
 #include "osc/OscMessage.h"
+#include "osc/PreparedFileLoad.h"
 
 #include <array>
+#include <memory>
 
 namespace kvx {
 
@@ -31,6 +33,10 @@ public:
     // with wildcards, which OSC runs at every address it matches), the first
     // row that handles the message is the last one tested. True when one did.
     virtual bool Route(OscMessage const& message, MessageFlag const& flag, bool everyMatch) const = 0;
+    // What the first row that reads ahead for the message reads, read now;
+    // null when none does. Only for a plain address: one with wildcards
+    // could also match a message that loads nothing.
+    virtual std::unique_ptr<PreparedFileLoad> ReadAhead(OscMessage const& message) const = 0;
     // Adds the documented rows, in order.
     virtual void Document(OscDocumentation& documentation) const = 0;
     virtual unsigned long GetNumRows() const noexcept = 0;
@@ -44,6 +50,9 @@ protected:
     // Counts the test, then compares the message with the row.
     static bool rowMatches(OscMessage const& message, std::array<char const*, 4> const& addresses, char const* types,
                            bool prefix) noexcept;
+    // Compares without counting.
+    static bool addressMatches(OscMessage const& message, std::array<char const*, 4> const& addresses,
+                               char const* types, bool prefix) noexcept;
     static void documentRow(OscDocumentation& documentation, char const* address, char const* types,
                             char const* description, char const* digest, char const* shownTypes,
                             char const* possibleValues);

@@ -3,6 +3,7 @@
 #include "osc/OscRoute.h"
 #include "osc/OscRouteLevel.h"
 
+#include <memory>
 #include <span>
 
 namespace kvx {
@@ -23,6 +24,11 @@ public:
     bool Route(OscMessage const& message, MessageFlag const& flag, bool everyMatch) const override
     {
         return Walk(rows, owner, message, flag, everyMatch) != OscRouteResult::declined;
+    }
+
+    std::unique_ptr<PreparedFileLoad> ReadAhead(OscMessage const& message) const override
+    {
+        return ReadAhead(rows, message);
     }
 
     void Document(OscDocumentation& documentation) const override
@@ -67,6 +73,18 @@ public:
         if (row.description != nullptr)
             documentRow(documentation, row.shownAddress != nullptr ? row.shownAddress : row.addresses[0], row.types,
                         row.description, row.digest, row.shownTypes, row.possibleValues);
+    }
+
+    // The same over any rows.
+    static std::unique_ptr<PreparedFileLoad> ReadAhead(std::span<RouteRow const> rows, OscMessage const& message)
+    {
+        if (message.GetAddressPattern().HasWildcards())
+            return nullptr;
+        for (RouteRow const& row : rows)
+            if (row.readAhead != nullptr &&
+                addressMatches(message, row.addresses, row.types, row.match == RouteRow::Match::prefix))
+                return std::make_unique<PreparedFileLoad>(row.readAhead(message[0].GetString()));
+        return nullptr;
     }
 
     // Parses and keeps every address of the rows in the global address map,

@@ -140,6 +140,9 @@ public:
     // The file a "/snapshot/import" message names, found and read now, for
     // an import that runs later; what the import would raise is kept in it.
     static PreparedFileLoad PrepareImport(String const& name);
+    // What a message ("/snapshot/import") reads ahead, read now; null for
+    // any other message.
+    std::unique_ptr<PreparedFileLoad> ReadAhead(OscMessage const& message) const;
     // Runs what PrepareImport read, as "/snapshot/import" does, without opening the file.
     bool Import(PreparedFileLoad const& prepared);
     OscDocumentation GetOscDocumentation() const;

@@ -151,7 +151,8 @@ OscSnapshotManager::Routes const& OscSnapshotManager::routes()
          .handle = [](Manager& o, Message m, Flag) { return o.Import(PrepareImport(m[0].GetString())) ? handled : declined; },
          .description = "import all snapshots from file",
          .digest = "export snapshots",
-         .place = 15},
+         .place = 15,
+         .readAhead = &PrepareImport},
         {.addresses = {"/snapshot/interpolate"},
          .types = "uun",
          .handle = [](Manager& o, Message m, Flag) {
@@ -280,6 +281,11 @@ OscSnapshotManager::Routes const& OscSnapshotManager::routes()
     static_assert(placedOnce(manager, snapshot));
     static Routes const both{manager, snapshot};
     return both;
+}
+
+std::unique_ptr<PreparedFileLoad> OscSnapshotManager::ReadAhead(OscMessage const& message) const
+{
+    return ManagerTable::ReadAhead(routes().manager, message);
 }
 
 OscDocumentation OscSnapshotManager::GetOscDocumentation() const
