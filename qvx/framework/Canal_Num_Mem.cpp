@@ -63,7 +63,7 @@ Canal_Num_Mem::Canal_Num_Mem(Globals* g, ParametresCanal* p, int channel, int tr
     mFirstStep = true;
     mAtBreakPoint = false;
     mStartCentred = p->uFlag;
-    mSampleRate = p->sampleRate;
+    mSampleRate = p->rParam;
     mTotalLength = kUndetermined;
     double const sr = mSampleRate;
 

@@ -12,7 +12,7 @@ ICanalSpecData::ICanalSpecData(Globals* g, int channel, int track, ParametresCan
     : Module_Canal_Base(g, type, code, channel, track)
 {
     mKind = MODULE_MALE;
-    mSampleRate = pc->sampleRate;
+    mSampleRate = pc->rParam;
     if (channel == 0) {
         g->inputStartTime = mRangeStart;
         g->inputEndTime = mRangeEnd;

@@ -14,7 +14,7 @@ Module_Canal_Data_Mem::Module_Canal_Data_Mem(Globals* g, ParametresCanal* pc, Pa
 {
     mName = "module canal data";
     mDataName = "-";
-    mSampleRate = pc->sampleRate;
+    mSampleRate = pc->rParam;
     mWindow = pc->windowSamples;
     mFftSize = pa->fftSize;
     if (channel == 0) {

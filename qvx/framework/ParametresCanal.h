@@ -30,6 +30,7 @@ struct ParametresCanal {
     int maxWindowSamples = 0;
     double windowSec = 0.0;
     double maxWindowSec = 0.0;
+    // Sample rate of the input in Hz ("-R"/"-r"); negative until given.
     double rParam = -1.0;
     std::string autoWindowParam;
     bool autoWindow = false;
@@ -54,6 +55,4 @@ struct ParametresCanal {
     std::string vufText;
     std::string filePattern;
     std::vector<std::string> filePatternValues;
-    // Sample rate of the input in Hz; negative until the interface gives it.
-    double sampleRate = -1.0;
 };

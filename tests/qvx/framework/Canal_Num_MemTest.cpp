@@ -257,7 +257,7 @@ TEST_F(Canal_Num_MemTest, RefusedSettings)
         {"wrong type, second input",
          [](MemoryInputRun& r) {
              r.g.canal[1].channelType = "num-num";
-             r.g.canal[1].sampleRate = 1000;
+             r.g.canal[1].rParam = 1000;
          },
          1, LookupMessage("qvx:badchantype2")},
         {"fixed step with locking",

@@ -27,7 +27,7 @@ protected:
     ICanalSpecDataTest() : globals(0, nullptr)
     {
         globals.channels = 1;
-        globals.canal[0].sampleRate = kRate;
+        globals.canal[0].rParam = kRate;
         globals.canal[0].windowSamples = kN;
         globals.analyseur[0].fftSize = kN;
     }

@@ -23,7 +23,7 @@ struct MemoryInputRun {
         g.channels = channels;
         ParametresCanal& p = g.canal[0];
         p.channelType = "num-mem";
-        p.sampleRate = sampleRate;
+        p.rParam = sampleRate;
         p.windowSamples = window;
         g.osControl.synOversampling = 7;
     }

@@ -186,7 +186,7 @@ TEST_F(Module_CanalTest, TheSecondTrackFollowsTheFirst)
         run.g.breakPointDesc.initBP(BP_DILATION, 2.0);
         ParametresCanal& second = run.g.canal[1];
         second.channelType = "num-mem";
-        second.sampleRate = 1000.0;
+        second.rParam = 1000.0;
         second.windowSamples = 512;
         run.build(0);
         Canal_Num_Mem* slave = new_canal_num_mem(&run.g, &second, 0, 1);

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "QvxTestSupport.h"
+#include "api/PlainEntries.h"
+
+// Whole transformation runs through the plain entries, as the player object
+// drives them: a sine in blocks, the output taken after each block, the rest
+// drained with qvx_finish.
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr double kPi = 3.141592653589793;
+constexpr int kBlock = 64;
+
+std::vector<float> sine(double frequency, double seconds, float amplitude = 0.5f)
+{
+    std::vector<float> x(static_cast<std::size_t>(seconds * kRate));
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = amplitude * static_cast<float>(std::sin(2 * kPi * frequency * static_cast<double>(i) / kRate));
+    return x;
+}
+
+std::string storedText()
+{
+    char text[4096] = {};
+    qvx_getErrorMessage(text, sizeof text);
+    return text;
+}
+
+struct Handle {
+    QVX_handleS* h;
+    explicit Handle(int flags = 0x2, int mode = 0)
+    {
+        static bool const once = (qvx_test::loadBuiltCatalogue(), qvx_setquiet(1), true);
+        (void)once;
+        h = qvx_init_cf_transform(1, 1024, 0, 44100, 44100, kBlock, 1200, 4, flags, mode);
+    }
+    ~Handle() { qvx_deinit(h); }
+};
+
+// Feeds the input block by block, taking what each block gives, then drains the run.
+std::vector<float> runThrough(QVX_handleS* h, std::vector<float> const& in)
+{
+    std::vector<float> out;
+    std::vector<float> block(4096);
+    auto take = [&](int level) {
+        while (level > 0) {
+            int const got = qvx_getOutput_f(h, block.data(), std::min<int>(level, static_cast<int>(block.size())));
+            if (got <= 0)
+                break;
+            out.insert(out.end(), block.begin(), block.begin() + got);
+            level -= got;
+        }
+    };
+    for (std::size_t i = 0; i + kBlock <= in.size(); i += kBlock) {
+        int const level = qvx_process_f(h, in.data() + i, kBlock);
+        EXPECT_GE(level, 0) << storedText();
+        if (level < 0)
+            return out;
+        take(level);
+    }
+    for (int level = qvx_finish(h, 4096); level > 0; level = qvx_finish(h, 4096))
+        take(level);
+    return out;
+}
+
+// The frequency of the rising zero crossings in [from, to), crossings placed by linear interpolation.
+double zeroCrossingFrequency(std::vector<float> const& y, std::size_t from, std::size_t to)
+{
+    double first = -1, last = -1;
+    int count = 0;
+    for (std::size_t i = from + 1; i < to; ++i) {
+        if (y[i - 1] < 0 && y[i] >= 0) {
+            double const t = static_cast<double>(i - 1) + y[i - 1] / (y[i - 1] - y[i]);
+            if (first < 0)
+                first = t;
+            last = t;
+            ++count;
+        }
+    }
+    return count > 1 ? (count - 1) * kRate / (last - first) : 0.0;
+}
+
+double cents(double frequency, double reference) { return 1200 * std::log2(frequency / reference); }
+
+double rms(std::vector<float> const& y, std::size_t from, std::size_t to)
+{
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i)
+        sum += static_cast<double>(y[i]) * y[i];
+    return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+// Pitch by zero crossings over the middle second, length after draining, level.
+TEST(TransformRunTest, TranspositionAndStretch)
+{
+    struct Case {
+        double cents;
+        double stretch;
+        int mode;
+        double expected;
+        double toleranceCents;
+    };
+    double const minorThird = 440 * std::exp2(3.0 / 12);
+    for (Case const& c : {Case{0, 1, 0, 440, 1}, Case{300, 1, 0, minorThird, 1}, Case{300, 1, 2, minorThird, 2},
+                          Case{0, 2, 0, 440, 1}, Case{0, 1.5, 0, 440, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.cents << " cents, stretch " << c.stretch << ", mode " << c.mode);
+        Handle run(0x2, c.mode);
+        ASSERT_NE(run.h, nullptr) << storedText();
+        qvx_set_transpose(run.h, c.cents);
+        qvx_set_stretch(run.h, c.stretch);
+        std::vector<float> const in = sine(440, 3);
+        std::vector<float> const out = runThrough(run.h, in);
+        double const expectedLength = static_cast<double>(in.size()) * c.stretch;
+        EXPECT_NEAR(static_cast<double>(out.size()), expectedLength, 2 * 1024 + qvx_getMaxDelay(run.h, 1200));
+        std::size_t const mid = out.size() / 2;
+        ASSERT_GT(out.size(), 2 * 44100u);
+        double const f = zeroCrossingFrequency(out, mid - 22050, mid + 22050);
+        EXPECT_NEAR(cents(f, c.expected), 0.0, c.toleranceCents) << f << " Hz";
+        EXPECT_NEAR(20 * std::log10(rms(out, mid - 22050, mid + 22050) / rms(in, 44100, 88200)), 0.0, 1.0);
+    }
+}
+
+// After the first second the steady state of a run allocates nothing: not
+// the processing, not the output, not the setters of the real-time slots.
+TEST(TransformRunTest, NoAllocationInTheSteadyState)
+{
+    for (int flags : {0x2, 0x86}) {
+        SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << flags);
+        Handle run(flags);
+        ASSERT_NE(run.h, nullptr) << storedText();
+        std::vector<float> const in = sine(440, 2);
+        std::vector<float> out(4096);
+        std::size_t const second = in.size() / 2;
+        for (std::size_t i = 0; i + kBlock <= second; i += kBlock) {
+            qvx_process_f(run.h, in.data() + i, kBlock);
+            qvx_getOutput_f(run.h, out.data(), static_cast<int>(out.size()));
+        }
+        testing_support::AllocationCounter counter;
+        for (std::size_t i = second; i + kBlock <= in.size(); i += kBlock) {
+            qvx_set_transpose(run.h, 100.0 * static_cast<double>(i % 3));
+            qvx_set_stretch(run.h, 1.0);
+            qvx_set_env_rescale(run.h, 1.0, 1.0);
+            qvx_set_f0max(run.h, 800.0);
+            qvx_set_lpcorder(run.h, 40);
+            qvx_setSNReMixVal(run.h, 1.0, 1.0, 0.5);
+            qvx_setTrReMixVal(run.h, 1.0, 1.0, 1.0);
+            EXPECT_GE(qvx_process_f(run.h, in.data() + i, kBlock), 0) << storedText();
+            qvx_getOutput_f(run.h, out.data(), static_cast<int>(out.size()));
+        }
+        EXPECT_EQ(counter.count(), 0);
+    }
+}
+
+} // namespace
