@@ -71,6 +71,13 @@ bool AudioFileReader::ReadSamples(AudioBufferBase<float>& buffer, size_t destSta
     return readSamples(channelPointers.Data(), numSamples, fileStartSample);
 }
 
+bool AudioFileReader::ReadSamples(float* const* channels, uint64_t numSamples, uint64_t fileStartSample)
+{
+    if (numSamples == 0)
+        return true;
+    return readSamples(reinterpret_cast<int* const*>(channels), numSamples, fileStartSample);
+}
+
 String AudioFileReader::GetFileName() const
 {
     return input != nullptr ? input->GetFileName().GetFullPathName() : String();

@@ -39,6 +39,9 @@ public:
     // channels than the file; frames past the end of the file come out as zeros.
     bool ReadSamples(AudioBufferBase<float>& buffer, size_t destStartSample, uint64_t numSamples,
                      uint64_t fileStartSample);
+    // The same into one array per file channel (none null), each of at least
+    // numSamples floats; allocates nothing.
+    bool ReadSamples(float* const* channels, uint64_t numSamples, uint64_t fileStartSample);
 
     String GetFileName() const;
 

@@ -32,7 +32,8 @@ void PlayerDiskStream::BufferingThread::Run()
         // Offline, the audio step reads what each block needs itself
         // (waitForDisk); reading ahead would only spread the file over the
         // whole ring, and writing fresh memory is what such a run pays most for.
-        if (stream.owner.ReadsAhead() && stream.ring.GetFillLevel() < fillLevelToRead) {
+        bool const wanted = stream.ring.GetFillLevel() < fillLevelToRead || stream.heldInFile.load();
+        if (stream.owner.ReadsAhead() && wanted) {
             stream.ReadFromDisk();
             if (ThreadShouldExit())
                 break;
@@ -110,6 +111,9 @@ void PlayerDiskStream::ReadFromDisk()
         return;
 
     bool const looping = owner.LoopsSegment();
+    bool const leaveInFile = !owner.ReadsAhead() && !looping;
+    if (!leaveInFile && heldInFile.load())
+        bringHeldFramesIntoRing();
     uint64_t const remaining = getRemainingSamplesInAudioFile();
     // The segment is in the ring up to its last frame: the audio side stops
     // there by the count, so nothing is left to do and nothing to report.
@@ -117,6 +121,13 @@ void PlayerDiskStream::ReadFromDisk()
         return;
 
     uint64_t budget = getNumSamplesToReadFromDisk(remaining, looping);
+    // Frames join the ones left in the file, never frames in the ring's memory.
+    bool const inFile = leaveInFile && (heldInFile.load() || ring.GetNumHeldFrames() == 0);
+    if (inFile && budget > 0) {
+        // Flagged before the frames are counted, for the audio side that counts first.
+        heldInFile.store(true);
+        leftInFileSinceReset = true;
+    }
     bool ok = true;
     try {
         while (budget > 0) {
@@ -132,8 +143,8 @@ void PlayerDiskStream::ReadFromDisk()
             uint64_t fileFrame = diskPosition.load();
             uint64_t const written = ring.Write(
                 std::min(budget, available),
-                [this, &fileFrame](AudioBufferBase<float>& samples, uint64_t ringFrame, uint64_t count) {
-                    bool const read = reader->ReadSamples(samples, ringFrame, count, fileFrame);
+                [this, &fileFrame, inFile](AudioBufferBase<float>& samples, uint64_t ringFrame, uint64_t count) {
+                    bool const read = inFile || reader->ReadSamples(samples, ringFrame, count, fileFrame);
                     fileFrame += count;
                     return read;
                 },
@@ -151,6 +162,66 @@ void PlayerDiskStream::ReadFromDisk()
         FlagDiagnostic(readError);
 
     owner.FillLevelRead(ring.GetFillLevel());
+}
+
+void PlayerDiskStream::bringHeldFramesIntoRing() noexcept
+{
+    uint64_t fileFrame = diskPosition.load() - ring.GetNumHeldFrames();
+    bool ok = true;
+    try {
+        ring.Rewrite(
+            [this, &fileFrame](AudioBufferBase<float>& samples, uint64_t ringFrame, uint64_t count) {
+                for (unsigned int c = 0; c < fileNumChannels; ++c)
+                    fileReadTargets[c] = samples.GetWritePointer(c) + ringFrame;
+                bool const read = reader != nullptr && reader->ReadSamples(fileReadTargets.Data(), count, fileFrame);
+                fileFrame += count;
+                return read;
+            },
+            ok);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok)
+        FlagDiagnostic(readError);
+    // The audio side reads the frames from the ring only once they are there.
+    heldInFile.store(false);
+}
+
+uint64_t PlayerDiskStream::Read(float* const* destinations, unsigned int numDestinations, uint64_t numFrames) noexcept
+{
+    // The count before the flag: frames left in the file are flagged before they are counted.
+    uint64_t const count = std::min(numFrames, ring.GetNumHeldFrames());
+    if (!heldInFile.load())
+        return ring.Read(destinations, numDestinations, count);
+    if (owner.ReadsAhead()) {
+        NotifyWithoutWaiting();
+        return 0;
+    }
+    return readFromFile(destinations, numDestinations, count);
+}
+
+// Offline, on the audio side: the held frames are the file's frames just
+// before the disk position.
+uint64_t PlayerDiskStream::readFromFile(float* const* destinations, unsigned int numDestinations,
+                                        uint64_t numFrames) noexcept
+{
+    ScopedLock const guard(readerLock);
+    if (!heldInFile.load())
+        return ring.Read(destinations, numDestinations, numFrames);
+    // A channel that no output plays goes to the ring's memory, which holds
+    // nothing to keep while the frames are left in the file.
+    for (unsigned int c = 0; c < fileNumChannels; ++c)
+        fileReadTargets[c] = c < numDestinations && destinations[c] != nullptr ? destinations[c] : ring.GetChannel(c);
+    bool const ok = reader != nullptr && reader->ReadSamples(fileReadTargets.Data(), numFrames,
+                                                             diskPosition.load() - ring.GetNumHeldFrames());
+    if (!ok) {
+        // As a failed read into the ring: silence, never stale samples.
+        for (unsigned int c = 0; c < std::min(numDestinations, fileNumChannels); ++c)
+            if (destinations[c] != nullptr)
+                std::fill_n(destinations[c], numFrames, 0.0f);
+        FlagDiagnostic(readError);
+    }
+    return ring.Release(numFrames);
 }
 
 uint64_t PlayerDiskStream::getRemainingSamplesInAudioFile()
@@ -197,9 +268,15 @@ void PlayerDiskStream::SetSegment(uint64_t first, uint64_t end, bool wholeFile) 
     bool const keepPrefetched =
         wholeFile && !ring.HasWrapped() && segmentStart == 0 && diskPosition.load() == ring.GetWriteIndex();
     if (keepPrefetched) {
+        // Frames that were left in the file are not in the ring's memory:
+        // all of them are read from the file again.
+        if (leftInFileSinceReset)
+            heldInFile.store(true);
         ring.RewindToStart();
     } else {
         ring.Reset();
+        heldInFile.store(false);
+        leftInFileSinceReset = false;
         diskPosition.store(first);
     }
     segmentStart = first;
@@ -208,9 +285,14 @@ void PlayerDiskStream::SetSegment(uint64_t first, uint64_t end, bool wholeFile) 
 
 void PlayerDiskStream::SwapReader(std::unique_ptr<AudioFileReader>& other, String name)
 {
-    if (other != nullptr)
+    if (other != nullptr) {
+        // Only grows, so that a refusal of the ring leaves the targets fit for the current file.
+        fileReadTargets.Resize(std::max<size_t>(fileReadTargets.Size(), other->GetNumChannels()));
         ring.GrowToChannels(other->GetNumChannels());
+    }
     ring.Reset();
+    heldInFile.store(false);
+    leftInFileSinceReset = false;
     diskPosition.store(0);
     reader.swap(other);
     fileName = std::move(name);

@@ -24,6 +24,15 @@ class AudioFileReader;
 //
 // The ring's read side belongs to the transport: the audio step copies
 // frames out of it under the transport lock only.
+//
+// Offline, frames of a segment played without loop are counted into the ring
+// but left in the file: the audio step reads them from the file straight
+// into its outputs when it plays them. The counts, the fill level and the
+// reports are those of frames read into the ring, and the file's bytes pass
+// through the cache once, where the ring's memory (megabytes at hundreds of
+// channels) would be written and read again for every block. Such frames,
+// "left in the file", are always the file's frames just before the disk
+// position; any other read first brings them into the ring's memory.
 class PlayerDiskStream {
 public:
     // What the disk side asks of the transport that owns it.
@@ -31,7 +40,7 @@ public:
     public:
         virtual ~Owner() = default;
         // False while the host renders offline: the audio step then reads
-        // what each block needs itself.
+        // what each block needs itself, straight from the file (see Read).
         virtual bool ReadsAhead() const noexcept = 0;
         virtual bool LoopsSegment() const noexcept = 0;
         // Frames played of the current pass over the segment.
@@ -86,15 +95,16 @@ public:
     uint64_t GetCapacity() const noexcept { return ring.GetCapacity(); }
     uint64_t GetNumHeldFrames() const noexcept { return ring.GetNumHeldFrames(); }
     double GetFillLevel() const noexcept { return ring.GetFillLevel(); }
-    uint64_t Read(float* const* destinations, unsigned int numDestinations, uint64_t numFrames) noexcept
-    {
-        return ring.Read(destinations, numDestinations, numFrames);
-    }
+    // Frames left in the file are read from it here, with the lock, while
+    // the host renders offline; in real time they are not played until the
+    // buffering thread has brought them into the ring (0 frames meanwhile).
+    uint64_t Read(float* const* destinations, unsigned int numDestinations, uint64_t numFrames) noexcept;
 
     // With the lock held.
     void RestartIfEmpty() noexcept { ring.RestartIfEmpty(); }
     // Plays first to end next; a whole file keeps the frames already read
-    // from its start when the ring still holds them.
+    // from its start when the ring still holds them (read again from the
+    // file when some were left in it).
     void SetSegment(uint64_t first, uint64_t end, bool wholeFile) noexcept;
     // Makes the reader (null for none) the current one, at its start, and
     // hands the previous one back in its place. Throws the buffer's
@@ -126,6 +136,9 @@ private:
     };
 
     void openRequestedFiles();
+    // With the lock held: the frames left in the file, into the ring's memory.
+    void bringHeldFramesIntoRing() noexcept;
+    uint64_t readFromFile(float* const* destinations, unsigned int numDestinations, uint64_t numFrames) noexcept;
     uint64_t getRemainingSamplesInAudioFile();
     uint64_t getNumSamplesToReadFromDisk(uint64_t remaining, bool looping);
     bool isReadingTooFast(bool looping) const noexcept;
@@ -134,6 +147,15 @@ private:
 
     Owner& owner;
     PlayerRingBuffer ring;
+
+    // Whether the frames held are left in the file; set before such frames
+    // are counted into the ring and cleared once they are in its memory.
+    std::atomic<bool> heldInFile{false};
+    // Whether any frame was left in the file since the ring last started
+    // empty: its memory then has no frames to play again from index 0.
+    bool leftInFileSinceReset = false;
+    // One pointer per file channel for a read straight from the file.
+    Vector<float*> fileReadTargets;
 
     std::unique_ptr<AudioFileReader> reader;
     String fileName;

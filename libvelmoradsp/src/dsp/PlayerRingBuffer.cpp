@@ -84,6 +84,14 @@ uint64_t PlayerRingBuffer::Read(float* const* destinations, unsigned int numDest
     return count;
 }
 
+uint64_t PlayerRingBuffer::Release(uint64_t numFrames) noexcept
+{
+    uint64_t const count = std::min(numFrames, GetNumHeldFrames());
+    readIndex = (readIndex + count) % capacity;
+    held.fetch_sub(count, std::memory_order_acq_rel);
+    return count;
+}
+
 void PlayerRingBuffer::zero(uint64_t firstFrame, uint64_t numFrames) noexcept
 {
     for (unsigned int c = 0; c < samples.GetNumChannels(); ++c)

@@ -62,13 +62,27 @@ public:
     template <typename FillPiece>
     uint64_t Write(uint64_t numFrames, FillPiece&& fill, bool& ok);
 
+    // Disk side, while the audio side leaves the held frames alone: writes
+    // them again in place, in one piece or two, as Write writes new ones.
+    template <typename FillPiece>
+    void Rewrite(FillPiece&& fill, bool& ok);
+
     // Audio side: copies up to numFrames held frames from the read index into
     // the destinations, one per ring channel from channel 0 (null ones are
     // skipped), and releases them. Returns the number of frames copied.
     uint64_t Read(float* const* destinations, unsigned int numDestinations, uint64_t numFrames) noexcept;
+    // Audio side: releases up to numFrames held frames without copying them.
+    // Returns the number of frames released.
+    uint64_t Release(uint64_t numFrames) noexcept;
+
+    // A channel's memory, for whoever owns the frames in question.
+    float* GetChannel(unsigned int channel) noexcept { return samples.GetWritePointer(channel); }
 
 private:
     void zero(uint64_t firstFrame, uint64_t numFrames) noexcept;
+    // Writes count frames from ring index first on through fill, zeroing a failed piece.
+    template <typename FillPiece>
+    void fillPieces(uint64_t first, uint64_t count, FillPiece& fill, bool& ok);
     // Points channels first up to numChannels into one new block of their own.
     void addChannels(unsigned int first, unsigned int numChannels);
 
@@ -87,24 +101,36 @@ private:
 };
 
 template <typename FillPiece>
+void PlayerRingBuffer::fillPieces(uint64_t first, uint64_t count, FillPiece& fill, bool& ok)
+{
+    for (uint64_t done = 0; done < count;) {
+        uint64_t const at = (first + done) % capacity;
+        uint64_t const piece = std::min(count - done, capacity - at);
+        if (!fill(static_cast<AudioBufferBase<float>&>(samples), at, piece)) {
+            ok = false;
+            zero(at, piece);
+        }
+        done += piece;
+    }
+}
+
+template <typename FillPiece>
 uint64_t PlayerRingBuffer::Write(uint64_t numFrames, FillPiece&& fill, bool& ok)
 {
     uint64_t const count = std::min(numFrames, GetNumFreeFrames());
-    for (uint64_t done = 0; done < count;) {
-        uint64_t const piece = std::min(count - done, capacity - writeIndex);
-        if (!fill(static_cast<AudioBufferBase<float>&>(samples), writeIndex, piece)) {
-            ok = false;
-            zero(writeIndex, piece);
-        }
-        done += piece;
-        writeIndex += piece;
-        if (writeIndex == capacity) {
-            writeIndex = 0;
-            wrapped = true;
-        }
-    }
+    fillPieces(writeIndex, count, fill, ok);
+    if (count > 0 && writeIndex + count >= capacity)
+        wrapped = true;
+    writeIndex = (writeIndex + count) % capacity;
     held.fetch_add(count, std::memory_order_acq_rel);
     return count;
+}
+
+template <typename FillPiece>
+void PlayerRingBuffer::Rewrite(FillPiece&& fill, bool& ok)
+{
+    uint64_t const count = GetNumHeldFrames();
+    fillPieces(writeIndex + capacity - count, count, fill, ok);
 }
 
 } // namespace kvx

@@ -426,6 +426,88 @@ TEST_F(AudioFilePlayerTest, AnOfflineRenderHoldsEveryFrameOfASlowDisk)
     }
 }
 
+// Offline, the frames go from the file straight into the outputs: a file
+// wider than the player, outputs nobody listens to and a narrower file.
+TEST_F(AudioFilePlayerTest, AnOfflineRenderPlaysTheFileWhicheverOutputsAreConnected)
+{
+    struct Case {
+        unsigned int playerChannels;
+        unsigned int fileChannels;
+        std::vector<short> outletCounts;
+    };
+    for (Case const& c : {Case{2, 4, {1, 1, 1}}, Case{3, 2, {0, 1, 1, 1}}, Case{2, 2, {1, 0, 0}}}) {
+        SCOPED_TRACE(std::to_string(c.playerChannels) + " outputs, " + std::to_string(c.fileChannels) + " in the file");
+        uint64_t const frames = 10000;
+        auto player = makePlayer(c.playerChannels);
+        player->SetInletsAndOutletsStatus(c.outletCounts.data(), false);
+        player->SetRenderingOffline(true);
+        player->OpenAudioFile(kvx::File(wave("f" + std::to_string(c.fileChannels) + ".wav", c.fileChannels, frames)));
+        player->PlayWhole();
+        Output const output = runBlocks(*player, frames / blockSize + 2, blockSize);
+        for (unsigned int channel = 0; channel < c.playerChannels; ++channel) {
+            SCOPED_TRACE(channel);
+            if (channel < c.fileChannels && c.outletCounts[channel] > 0) {
+                for (uint64_t i = 0; i < frames; ++i)
+                    ASSERT_EQ(output.channels[channel][i], expectedSample(i, channel)) << i;
+                expectSilenceFrom(output, frames, channel + 1);
+            } else {
+                EXPECT_TRUE(output.nonSilent(channel).empty());
+            }
+        }
+    }
+}
+
+// Offline frames not played yet stay where the next block finds them, when
+// the loop is switched on, the host goes back to real time, the file starts
+// over or the disk fails.
+TEST_F(AudioFilePlayerTest, OfflineFramesNotPlayedYetSurviveWhatComesNext)
+{
+    enum class Next { loop, realTime, startOver, failingDisk };
+    for (Next const next : {Next::loop, Next::realTime, Next::startOver, Next::failingDisk}) {
+        SCOPED_TRACE(static_cast<int>(next));
+        uint64_t const frames = 6000;
+        unsigned int const firstBlocks = 10;
+        uint64_t const played = firstBlocks * blockSize;
+        control->setFailing(false);
+        auto player = makePlayer(2);
+        player->SetRenderingOffline(true);
+        player->OpenAudioFile(kvx::File(wave("next.wav", 2, frames)));
+        player->PlayWhole();
+        Output output = runBlocks(*player, firstBlocks, blockSize);
+        expectFramesFrom(output, 0, 0, played, 2);
+
+        unsigned int const moreBlocks = 150;
+        switch (next) {
+        case Next::loop:
+            EXPECT_TRUE(send(*player, message("/loop", 1)));
+            appendBlocks(output, *player, moreBlocks, blockSize);
+            for (uint64_t i = played; i < output.channels[1].size(); ++i)
+                ASSERT_EQ(output.channels[1][i], expectedSample(i % frames, 1)) << i;
+            break;
+        case Next::realTime:
+            player->SetRenderingOffline(false);
+            player->fillRing(frames);
+            appendBlocks(output, *player, moreBlocks, blockSize);
+            expectFramesFrom(output, played, played, frames - played, 2);
+            expectSilenceFrom(output, frames, 2);
+            break;
+        case Next::startOver:
+            player->PlayWhole();
+            output = runBlocks(*player, moreBlocks, blockSize);
+            expectFramesFrom(output, 0, 0, frames, 2);
+            expectSilenceFrom(output, frames, 2);
+            break;
+        case Next::failingDisk:
+            control->setFailing(true);
+            appendBlocks(output, *player, moreBlocks, blockSize);
+            expectSilenceFrom(output, played, 2);
+            break;
+        }
+        listener.clear();
+    }
+    control->setFailing(false);
+}
+
 TEST_F(AudioFilePlayerTest, EachMarkerIsReportedOnceWhenItsFrameIsPlayed)
 {
     uint64_t const frames = 20000;
