@@ -1,0 +1,43 @@
+// Registration of a wrapper type's attributes and messages, and the banner
+// posted the first time any type is registered in the process.
+
+#include "MaxQvx.h"
+
+#include <atomic>
+
+using namespace maxqvx;
+
+namespace {
+
+void postBanner(long type)
+{
+    static std::atomic<bool> posted {false};
+    if (posted.exchange(true))
+        return;
+    object_post(nullptr, "%s, Quavix for Max/MSP, version %d.%d.%d %s (%s)", typeName(type), 2, 17, 5, "", "11/2015");
+    object_post(nullptr, "phase-vocoder library version %s", "2.99.94");
+}
+
+void internSymbols()
+{
+    for (const char* s : {"time", "auto", "freq", "trueenv", "lpc", "vocoder", "additive", "no", "off", "false",
+                          "disable", "yes", "on", "true", "enable", "latency", "reinitialized"})
+        gensym(s);
+}
+
+} // namespace
+
+long maxqvx_class_init(t_class* c, long type)
+{
+    postBanner(type);
+    internSymbols();
+    class_initVelmoraMax(c);
+    registerSizeAttributes(c);
+    if (type <= kTrans)
+        registerPlayAttributes(c, type);
+    else if (type == kCross)
+        registerCrossAttributes(c);
+    else
+        registerSourceFilterAttributes(c);
+    return 1;
+}

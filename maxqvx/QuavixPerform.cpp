@@ -1,0 +1,232 @@
+// quavix.play~ on the audio thread: the perform routine and the end of a
+// segment. Nothing here allocates, blocks or posts, except the scheduling
+// of a marker and the hand-over of a failure to the main thread.
+
+#include "QuavixPlay.h"
+
+#include "RunCalls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace maxqvx;
+
+namespace {
+
+void clearOutlets(double** outs, long numouts, long n)
+{
+    for (long c = 0; c < numouts; ++c)
+        std::fill(outs[c], outs[c] + n, 0.0);
+}
+
+void scheduleMarker(t_quavix_play* x, double delayMs)
+{
+    schedule_delay(x, reinterpret_cast<method>(output_marker), delayMs, nullptr, 0, nullptr);
+}
+
+// The frames between a sample entering the run and leaving the outlets.
+double latencyFrames(t_quavix_play* x, QVX_handleS* h)
+{
+    double const w = runCalls.getWindowSize(h, 0);
+    double const d = runCalls.getDelay(h);
+    double const s = x->wrapper.rt->stretch.load(std::memory_order_relaxed);
+    return (d + w * 0.5) * s + w * 0.5;
+}
+
+int32_t frameCount(t_atom_long frames)
+{
+    return static_cast<int32_t>(std::clamp<t_atom_long>(frames, 0, std::numeric_limits<int32_t>::max()));
+}
+
+// Interleaves k frames of the buffer's B channels into C channels: the
+// buffer's channels beyond C are not played, missing ones are silent.
+void rearrange(const float* samples, long B, int32_t position, float* out, long C, int32_t k)
+{
+    long const shared = std::min(B, C);
+    for (int32_t i = 0; i < k; ++i) {
+        const float* frame = samples + (static_cast<size_t>(position) + static_cast<size_t>(i)) * static_cast<size_t>(B);
+        float* o = out + static_cast<size_t>(i) * static_cast<size_t>(C);
+        for (long c = 0; c < shared; ++c)
+            o[c] = frame[c];
+        for (long c = shared; c < C; ++c)
+            o[c] = 0.0f;
+    }
+}
+
+// The frames the run asks for next; 0 (or a value it should never give)
+// leaves the step size to the caller.
+int required(QVX_handleS* h)
+{
+    return std::max(0, runCalls.getRequiredSampleFrames(h, 0));
+}
+
+// More input than this in one block means the run has stopped giving
+// output: failing the block is better than never returning to the host.
+long feedLimit(QVX_handleS* h, long n)
+{
+    return 128 * n + 16 * (static_cast<long>(runCalls.getWindowSize(h, 0)) + runCalls.getDelay(h));
+}
+
+} // namespace
+
+namespace maxqvx {
+
+void startSegment(t_quavix_play* x, const PlaySegment& s)
+{
+    x->begin.store(s.begin);
+    x->end.store(s.end);
+    x->loop.store(s.loop);
+    x->position.store(msToFrames(s.begin, x->samples_per_ms.load(std::memory_order_relaxed)));
+    if (s.stretch > 0)
+        maxqvx_set_stretch(&x->wrapper, s.stretch);
+}
+
+int32_t endPlaying(t_quavix_play* x, QVX_handleS* h, int32_t frames, int32_t& b, int32_t& e)
+{
+    double const latency = latencyFrames(x, h);
+    double const spm = x->samples_per_ms.load(std::memory_order_relaxed);
+    double const delayMs = std::trunc(latency / spm);
+    if (x->loop.load()) {
+        x->position.store(b);
+        x->marker_kind.store(kLoopMarker);
+        scheduleMarker(x, delayMs);
+        return e - b;
+    }
+    if (PlaySegment* s = x->queue->takeOldest()) {
+        x->begin.store(s->begin);
+        x->end.store(s->end);
+        x->loop.store(s->loop);
+        b = msToFrames(s->begin, spm);
+        e = std::min(msToFrames(s->end, spm), frames);
+        x->position.store(b);
+        if (s->stretch > 0)
+            maxqvx_set_stretch(&x->wrapper, s->stretch);
+        x->marker_kind.store(kNextMarker);
+        scheduleMarker(x, delayMs);
+        x->queue->release(s);
+        return e - b;
+    }
+    x->halted.store(1);
+    x->rewind.store(1);
+    x->position.store(e);
+    x->marker_kind.store(kEndMarker);
+    x->countdown.store(-std::max<int32_t>(1, static_cast<int32_t>(std::trunc(latency))));
+    return 0;
+}
+
+} // namespace maxqvx
+
+void play_dsp_perform(t_quavix_play* x, t_object*, double**, long, double** outs, long numouts, long n, long, void*)
+{
+    t_maxqvx* w = &x->wrapper;
+    x->queue->applyCommands([x](const PlaySegment& s) { startSegment(x, s); });
+
+    t_buffer_obj* buffer = w->buffer_ref != nullptr ? buffer_ref_getobject(w->buffer_ref) : nullptr;
+    if (buffer == nullptr || w->header.z_disabled) {
+        clearOutlets(outs, numouts, n);
+        return;
+    }
+    float* samples = buffer_locksamples(buffer);
+    if (samples == nullptr) {
+        clearOutlets(outs, numouts, n);
+        return;
+    }
+    long const B = static_cast<long>(buffer_getchannelcount(buffer));
+    int32_t const F = frameCount(buffer_getframecount(buffer));
+    QVX_handleS* h = maxqvx_dsp_get_handle(w);
+    auto finish = [&](bool silent) {
+        if (h != nullptr)
+            maxqvx_dsp_release_handle(w);
+        buffer_unlocksamples(buffer);
+        if (silent)
+            clearOutlets(outs, numouts, n);
+    };
+    if (h == nullptr || x->countdown.load() == 0) {
+        finish(true);
+        return;
+    }
+    auto fail = [&] {
+        maxqvx_error(w, "perform: ");
+        finish(true);
+    };
+
+    long const C = w->run_channels;
+    int const block = static_cast<int>(n);
+    maxqvx_dsp_update(w);
+    int L = runCalls.getOBufSize(h);
+    long fed = 0;
+    long const limit = feedLimit(h, n);
+    if (x->halted.load()) {
+        int32_t expected = 1;
+        double const s = w->rt->stretch.load(std::memory_order_relaxed);
+        double const tail = (runCalls.getDelay(h) + runCalls.getWindowSize(h, 0) * 0.5) * s;
+        int32_t const frames = std::max<int32_t>(1, static_cast<int32_t>(std::trunc(tail)));
+        if (x->countdown.compare_exchange_strong(expected, -frames))
+            x->marker_kind.store(kHaltedMarker);
+    } else {
+        double const spm = x->samples_per_ms.load(std::memory_order_relaxed);
+        int32_t b = msToFrames(x->begin.load(), spm);
+        int32_t e = msToFrames(x->end.load(), spm);
+        if (x->position.load() > e && x->loop.load())
+            x->position.store(b);
+        e = std::min(e, F);
+        int32_t r = e - x->position.load();
+        if (L < 0)
+            return fail();
+        while (r > 0 && L < block) {
+            if (fed > limit)
+                return fail();
+            int const q = required(h);
+            int32_t const position = x->position.load();
+            int32_t k;
+            if (B == C) {
+                k = std::min<int32_t>(q == 0 ? block : q, r);
+                L = runCalls.process(h, samples + static_cast<size_t>(position) * static_cast<size_t>(C), k);
+            } else {
+                int32_t const most = q == 0 ? static_cast<int32_t>(x->buffer_frames)
+                                            : std::min<int32_t>(q, static_cast<int32_t>(x->buffer_frames));
+                k = std::min(most, r);
+                rearrange(samples, B, position, x->interleaved, C, k);
+                L = runCalls.process(h, x->interleaved, k);
+            }
+            fed += k;
+            r -= k;
+            if (r <= 0)
+                r = endPlaying(x, h, F, b, e);
+            else
+                x->position.store(position + k);
+            if (L < 0)
+                return fail();
+        }
+    }
+    if (L < 0)
+        return fail();
+    while (L < block) {
+        if (fed > limit)
+            return fail();
+        int const q = required(h);
+        int const k = q == 0 ? block : std::min(q, static_cast<int>(x->buffer_frames));
+        fed += k;
+        L = runCalls.process(h, x->silence, k);
+        if (L < 0)
+            return fail();
+    }
+
+    runCalls.getOutput(h, x->interleaved, block);
+    long const outlets = std::min(numouts, C);
+    for (long c = 0; c < outlets; ++c)
+        for (long i = 0; i < n; ++i)
+            outs[c][i] = x->interleaved[static_cast<size_t>(i) * static_cast<size_t>(C) + static_cast<size_t>(c)];
+    for (long c = outlets; c < numouts; ++c)
+        std::fill(outs[c], outs[c] + n, 0.0);
+
+    int32_t countdown = x->countdown.load();
+    if (countdown < -block) {
+        x->countdown.compare_exchange_strong(countdown, countdown + block);
+    } else if (countdown < 0 && x->countdown.compare_exchange_strong(countdown, 0)) {
+        if (x->marker_kind.load() >= kHaltedMarker)
+            scheduleMarker(x, 0);
+    }
+    finish(false);
+}

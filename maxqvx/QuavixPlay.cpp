@@ -1,0 +1,298 @@
+// quavix.play~: registration, creation, the transport messages and DSP set-up.
+
+#include "QuavixPlay.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <new>
+
+using namespace maxqvx;
+
+namespace {
+
+t_class* play_class = nullptr;
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+bool isNumber(const t_atom* a)
+{
+    return atom_gettype(a) == A_LONG || atom_gettype(a) == A_FLOAT;
+}
+
+double samplesPerMs(t_quavix_play* x)
+{
+    return x->samples_per_ms.load(kRelaxed);
+}
+
+void setTransport(t_quavix_play* x, int32_t rewind, int32_t halted, int32_t countdown)
+{
+    x->rewind.store(rewind);
+    x->halted.store(halted);
+    x->marker_kind.store(kNoMarker);
+    x->countdown.store(countdown);
+}
+
+void play_start(t_quavix_play* x)
+{
+    if (x->rewind.load())
+        x->position.store(msToFrames(x->begin.load(), samplesPerMs(x)));
+    setTransport(x, 0, 0, 1);
+}
+
+void play_stop(t_quavix_play* x)
+{
+    setTransport(x, 1, 1, 1);
+    x->queue->clear();
+}
+
+void play_pause(t_quavix_play* x)
+{
+    if (x->halted.load())
+        return;
+    setTransport(x, 0, 1, 1);
+}
+
+// The numbers of "play" and "append": begin, end, speed, loop; null where
+// absent or not a number.
+struct SegmentArgs {
+    const t_atom* at[4] = {};
+    explicit SegmentArgs(long argc, t_atom* argv)
+    {
+        for (long i = 0; i < std::min(argc, 4L); ++i)
+            if (isNumber(argv + i))
+                at[i] = argv + i;
+    }
+    static bool loopOf(const t_atom* a) { return std::trunc(atom_getfloat(a)) != 0; }
+};
+
+void play_play(t_quavix_play* x, t_symbol*, long argc, t_atom* argv)
+{
+    x->queue->clear();
+    x->begin.store(0);
+    x->end.store(kDefaultEnd);
+    x->loop.store(0);
+    maxqvx_set_stretch(&x->wrapper, 1);
+    SegmentArgs args(argc, argv);
+    if (args.at[3] != nullptr)
+        x->loop.store(SegmentArgs::loopOf(args.at[3]) ? 1 : 0);
+    if (args.at[2] != nullptr)
+        maxqvx_set_stretch(&x->wrapper, 1.0 / atom_getfloat(args.at[2]));
+    if (args.at[1] != nullptr)
+        x->end.store(std::max(0.0, atom_getfloat(args.at[1])));
+    if (args.at[0] != nullptr)
+        x->begin.store(std::max(0.0, atom_getfloat(args.at[0])));
+    x->position.store(msToFrames(x->begin.load(), samplesPerMs(x)));
+    setTransport(x, 0, 0, 1);
+}
+
+void play_append(t_quavix_play* x, t_symbol*, long argc, t_atom* argv)
+{
+    SegmentArgs args(argc, argv);
+    double begin = args.at[0] ? std::max(0.0, atom_getfloat(args.at[0])) : 0.0;
+    double end = args.at[1] ? std::max(0.0, atom_getfloat(args.at[1])) : kDefaultEnd;
+    double stretch = -1;
+    if (args.at[2] != nullptr) {
+        double speed = atom_getfloat(args.at[2]);
+        stretch = speed <= 0 ? 99999.0 : std::clamp(1.0 / speed, 0.01, 100.0);
+    }
+    bool loop = args.at[3] != nullptr && SegmentArgs::loopOf(args.at[3]);
+    x->queue->append(begin, end, stretch, loop);
+}
+
+void play_next(t_quavix_play* x)
+{
+    if (!x->halted.load())
+        x->queue->next();
+}
+
+void play_forget(t_quavix_play* x)
+{
+    x->queue->clear();
+}
+
+void play_loop(t_quavix_play* x, t_symbol*, long argc, t_atom* argv)
+{
+    long on = argc > 0 ? maxqvx_get_boolean(argv) : -1;
+    if (on < 0)
+        object_error(&x->wrapper.header.z_ob, "missing or invalid argument for loop");
+    else
+        x->loop.store(on ? 1 : 0);
+}
+
+void sendPosition(t_quavix_play* x)
+{
+    t_atom a;
+    double spm = samplesPerMs(x);
+    atom_setfloat(&a, spm > 0 ? x->position.load() / spm : 0.0);
+    outlet_anything(x->wrapper.info_outlet, gensym("position"), 1, &a);
+}
+
+void play_position(t_quavix_play* x, t_symbol*, long argc, t_atom* argv)
+{
+    if (argc == 0) {
+        static std::atomic<bool> warned {false};
+        if (!warned.exchange(true))
+            object_warn(&x->wrapper.header.z_ob,
+                        "warning: the message 'position' without arguments is deprecated - please use 'getposition' "
+                        "instead");
+        sendPosition(x);
+        return;
+    }
+    if (!isNumber(argv))
+        return;
+    x->position.store(msToFrames(std::max(0.0, atom_getfloat(argv)), samplesPerMs(x)));
+    x->rewind.store(0);
+}
+
+void play_getposition(t_quavix_play* x)
+{
+    sendPosition(x);
+}
+
+template <std::atomic<double> t_quavix_play::*Field>
+t_max_err setTime(t_quavix_play* x, void*, long argc, t_atom* argv, const char* name)
+{
+    if (argc < 1 || !isNumber(argv)) {
+        object_error(&x->wrapper.header.z_ob, "missing or invalid argument for %s", name);
+        return MAX_ERR_NONE;
+    }
+    (x->*Field).store(std::max(0.0, atom_getfloat(argv)));
+    return MAX_ERR_NONE;
+}
+
+t_max_err setBegin(t_quavix_play* x, void* attr, long argc, t_atom* argv)
+{
+    return setTime<&t_quavix_play::begin>(x, attr, argc, argv, "begin");
+}
+
+t_max_err setEnd(t_quavix_play* x, void* attr, long argc, t_atom* argv)
+{
+    return setTime<&t_quavix_play::end>(x, attr, argc, argv, "end");
+}
+
+template <std::atomic<double> t_quavix_play::*Field>
+t_max_err getTime(t_quavix_play* x, void*, long* argc, t_atom** argv)
+{
+    char alloc = 0;
+    if (atom_alloc(argc, argv, &alloc) != MAX_ERR_NONE)
+        return MAX_ERR_OUT_OF_MEM;
+    atom_setfloat(*argv, (x->*Field).load());
+    *argc = 1;
+    return MAX_ERR_NONE;
+}
+
+// Sizes the work buffers for a new run; the audio thread holds no run now.
+void runCreated(t_object* self, long vectorSize, long, double samplerate)
+{
+    auto* x = reinterpret_cast<t_quavix_play*>(self);
+    long const frames = 4 * vectorSize;
+    size_t const count = static_cast<size_t>(frames * x->wrapper.run_channels);
+    if (frames != x->buffer_frames) {
+        delete[] x->silence;
+        delete[] x->interleaved;
+        x->silence = new float[count]();
+        x->interleaved = new float[count]();
+        x->buffer_frames = frames;
+    }
+    std::fill(x->silence, x->silence + count, 0.0f);
+    std::fill(x->interleaved, x->interleaved + count, 0.0f);
+    x->samples_per_ms.store(samplerate * 0.001);
+}
+
+#define M(fn) reinterpret_cast<method>(fn)
+
+} // namespace
+
+namespace maxqvx {
+
+int32_t msToFrames(double ms, double samplesPerMs)
+{
+    double const frames = std::trunc(ms * samplesPerMs);
+    if (!(frames > 0))
+        return 0;
+    if (frames >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(frames);
+}
+
+} // namespace maxqvx
+
+void* play_init(t_symbol*, long argc, t_atom* argv)
+{
+    auto* x = static_cast<t_quavix_play*>(object_alloc(play_class));
+    if (x == nullptr)
+        return nullptr;
+    long plain = attr_args_offset(static_cast<short>(argc), argv);
+    maxqvx_init(&x->wrapper, kPlay, runCreated, plain, argv);
+    x->countdown.store(0);
+    x->rewind.store(0);
+    x->position.store(0);
+    x->queue = new SegmentQueue;
+    x->samples_per_ms.store(sys_getsr() * 0.001);
+    x->begin.store(0);
+    x->end.store(kDefaultEnd);
+    x->loop.store(0);
+    x->buffer_frames = 0;
+    x->halted.store(1);
+    x->marker_kind.store(kNoMarker);
+    maxqvx_init_attributes(&x->wrapper, argc, argv);
+    z_dsp_setup(&x->wrapper.header, 0);
+    for (long c = 0; c < x->wrapper.run_channels; ++c)
+        outlet_new(x, "signal");
+    return x;
+}
+
+void play_delete(t_quavix_play* x)
+{
+    z_dsp_free(&x->wrapper.header);
+    maxqvx_delete(&x->wrapper);
+    delete[] x->silence;
+    delete[] x->interleaved;
+    delete x->queue;
+}
+
+void play_dsp_init(t_quavix_play* x, t_object* dsp64, short*, double samplerate, long maxvectorsize, long)
+{
+    maxqvx_dsp_init(&x->wrapper, samplerate, maxvectorsize);
+    dsp_add64(dsp64, &x->wrapper.header.z_ob, reinterpret_cast<t_perfroutine64>(play_dsp_perform), 0, nullptr);
+}
+
+void output_marker(t_quavix_play* x)
+{
+    static const char* const names[] = {nullptr, "loop", "next", "halted", "end"};
+    int32_t kind = x->marker_kind.load();
+    if (kind > kNoMarker && kind <= kEndMarker)
+        outlet_anything(x->wrapper.info_outlet, gensym(names[kind]), 0, nullptr);
+}
+
+void quavix_play_register()
+{
+    t_class* c = class_new("quavix.play~", M(play_init), M(play_delete), sizeof(t_quavix_play), nullptr, A_GIMME, 0);
+    maxqvx_class_init(c, kPlay);
+    class_dspinit(c);
+    class_addmethod(c, M(play_dsp_init), "dsp64", A_CANT, 0);
+    class_addattr(c, attr_offset_new("begin", gensym("float64"), 0, M(getTime<&t_quavix_play::begin>), M(setBegin),
+                                     calcoffset(t_quavix_play, begin)));
+    CLASS_ATTR_LABEL(c, "begin", 0, "Play/Loop Start Point");
+    CLASS_ATTR_INVISIBLE(c, "begin", 0);
+    class_addattr(c, attr_offset_new("end", gensym("float64"), 0, M(getTime<&t_quavix_play::end>), M(setEnd),
+                                     calcoffset(t_quavix_play, end)));
+    CLASS_ATTR_LABEL(c, "end", 0, "Play/Loop End Point");
+    CLASS_ATTR_INVISIBLE(c, "end", 0);
+    class_addmethod(c, M(play_position), "position", A_GIMME, 0);
+    class_addmethod(c, M(play_getposition), "getposition", 0);
+    class_addmethod(c, M(play_start), "start", 0);
+    class_addmethod(c, M(play_stop), "stop", 0);
+    class_addmethod(c, M(play_loop), "loop", A_GIMME, 0);
+    class_addmethod(c, M(play_pause), "pause", 0);
+    class_addmethod(c, M(play_play), "play", A_GIMME, 0);
+    class_addmethod(c, M(play_append), "append", A_GIMME, 0);
+    class_addmethod(c, M(play_next), "next", 0);
+    class_addmethod(c, M(play_forget), "forget", 0);
+    for (const char* s : {"position", "loop", "next", "halted", "end"})
+        gensym(s);
+    class_register(CLASS_BOX, c);
+    play_class = c;
+}

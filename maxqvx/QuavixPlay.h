@@ -1,0 +1,52 @@
+#pragma once
+
+// quavix.play~: plays segments of a buffer~ through the wrapper's run. The
+// transport words are shared with the audio thread as atomics; the segment
+// queue belongs to the audio thread and is changed through commands.
+
+#include "MaxQvx.h"
+#include "SegmentQueue.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace maxqvx {
+enum MarkerKind : int32_t { kNoMarker = 0, kLoopMarker, kNextMarker, kHaltedMarker, kEndMarker };
+}
+
+typedef struct _quavix_play {
+    t_maxqvx wrapper;
+    std::atomic<int32_t> halted;
+    std::atomic<int32_t> marker_kind;
+    std::atomic<int32_t> countdown;
+    std::atomic<int32_t> rewind;
+    std::atomic<int32_t> position;
+    std::atomic<double> begin;
+    std::atomic<double> end;
+    std::atomic<int32_t> loop;
+    maxqvx::SegmentQueue* queue; // owned
+    std::atomic<double> samples_per_ms;
+    float* silence;     // buffer_frames x channels zeros
+    float* interleaved; // buffer_frames x channels work samples
+    long buffer_frames;
+} t_quavix_play;
+
+// Registers the class; called once by the module's entry point.
+void quavix_play_register();
+
+void* play_init(t_symbol* s, long argc, t_atom* argv);
+void play_delete(t_quavix_play* x);
+void play_dsp_init(t_quavix_play* x, t_object* dsp64, short* count, double samplerate, long maxvectorsize, long flags);
+void play_dsp_perform(t_quavix_play* x, t_object* dsp64, double** ins, long numins, double** outs, long numouts,
+                      long sampleframes, long flags, void* userparam);
+void output_marker(t_quavix_play* x);
+
+namespace maxqvx {
+// Milliseconds to sample frames, truncated and kept inside the 32-bit range.
+int32_t msToFrames(double ms, double samplesPerMs);
+// Ends the current segment on the audio thread: loops, starts the next
+// queued one or ends; returns the frames left in the new segment.
+int32_t endPlaying(t_quavix_play* x, QVX_handleS* h, int32_t frames, int32_t& b, int32_t& e);
+// Starts a queued segment as the current one (audio thread).
+void startSegment(t_quavix_play* x, const PlaySegment& s);
+} // namespace maxqvx

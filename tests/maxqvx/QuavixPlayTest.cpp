@@ -1,0 +1,290 @@
+// The transport of quavix.play~ through a run that returns its input after
+// 1024 frames: what is played, where, and when each marker arrives.
+
+#include "PlayFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace maxqvxtest {
+
+namespace {
+
+using maxhost::Box;
+using testing::ElementsAre;
+
+constexpr int kLatency = 1024; // frames, as the latency formula gives for window 1024, delay 0, stretch 1
+constexpr double kSpm = 44.1;
+
+class QuavixPlayTest : public PlayFixture {
+protected:
+    Box& player(const char* boxText = "quavix.play~ snd", long bufferChannels = 1, long frames = 44100)
+    {
+        rampBuffer(bufferChannels, frames);
+        Box& box = create(boxText);
+        run.install();
+        session->dspOn();
+        return box;
+    }
+    // The frame of the buffer that the outlet's sample at t came from, or -1 for silence.
+    static long source(const Box& box, size_t t, int outlet = 0)
+    {
+        double v = box.signal(outlet)[t];
+        if (v == 0)
+            return -1;
+        return std::lround((v - outlet) / 1e-5) - 1;
+    }
+    double ms(long frames) const { return frames / kSpm; }
+    // Markers are timed from the block that fed the wrap, which runs up to
+    // a block ahead of the output, and the delay is truncated to whole ms.
+    double tolerance() const { return 2 * msPerBlock(); }
+};
+
+TEST_F(QuavixPlayTest, SilentUntilStartedThenPlaysFromTheFirstFrame)
+{
+    Box& box = player();
+    session->runBlocks(4);
+    for (double v : box.signal(0))
+        EXPECT_EQ(v, 0.0);
+    box.send("start");
+    session->runBlocks(40);
+    size_t const started = 4 * 64;
+    EXPECT_EQ(source(box, started + kLatency - 1), -1);
+    for (size_t i = 0; i < 1000; ++i)
+        ASSERT_EQ(source(box, started + kLatency + i), static_cast<long>(i)) << i;
+}
+
+TEST_F(QuavixPlayTest, TheLastSegmentEndsAtTheBufferAndEndArrivesAfterTheTail)
+{
+    Box& box = player("quavix.play~ snd", 1, 4410);
+    box.send("start");
+    session->runFor(300);
+    auto markers = timedInfo(box);
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0].second, "end");
+    EXPECT_NEAR(markers[0].first, ms(4410 + kLatency), tolerance());
+    // The tail counts from the block that fed the last frame.
+    EXPECT_EQ(source(box, 4409 - 64 + kLatency), 4409 - 64);
+    EXPECT_EQ(source(box, 4410 + kLatency + 64), -1);
+    // Played again from its begin.
+    box.send("start");
+    size_t const again = box.signal(0).size();
+    session->runFor(200);
+    size_t first = again;
+    while (first < box.signal(0).size() && source(box, first) != 0)
+        ++first;
+    ASSERT_LT(first, box.signal(0).size());
+    EXPECT_EQ(source(box, first + 100), 100);
+    EXPECT_THAT(info(box), ElementsAre("end"));
+}
+
+TEST_F(QuavixPlayTest, ASegmentThatBeginsAfterItsEndPlaysNothing)
+{
+    Box& box = player();
+    box.send("play 1000 500");
+    session->runFor(500);
+    EXPECT_TRUE(info(box).empty());
+    for (double v : box.signal(0))
+        EXPECT_EQ(v, 0.0);
+}
+
+TEST_F(QuavixPlayTest, ALoopSendsLoopAfterTheLatencyAtEachWrap)
+{
+    Box& box = player();
+    box.send("play 0 100 1 1");
+    session->runFor(350);
+    auto markers = timedInfo(box);
+    ASSERT_GE(markers.size(), 3u);
+    long const wrap = static_cast<long>(100 * kSpm);
+    double const delay = std::trunc(kLatency / kSpm);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(markers[i].second, "loop");
+        EXPECT_NEAR(markers[i].first, ms(wrap * static_cast<long>(i + 1)) + delay, tolerance()) << i;
+    }
+    EXPECT_EQ(source(box, static_cast<size_t>(wrap + kLatency)), 0);
+    EXPECT_EQ(source(box, static_cast<size_t>(wrap + kLatency - 1)), wrap - 1);
+}
+
+TEST_F(QuavixPlayTest, PauseResumesWhereItWasAndStopRestartsAtTheBegin)
+{
+    Box& box = player();
+    box.send("play 100");
+    session->runBlocks(20);
+    box.send("pause");
+    session->runFor(100);
+    EXPECT_THAT(info(box), ElementsAre("halted"));
+    box.send("getposition");
+    std::vector<std::string> position = info(box);
+    box.send("start");
+    session->runBlocks(1);
+    box.send("getposition");
+    EXPECT_THAT(info(box), ElementsAre(testing::StartsWith("position ")));
+    long const paused = std::lround(std::stod(position[0].substr(9)) * kSpm);
+    EXPECT_EQ(paused, static_cast<long>(100 * kSpm) + 20 * 64);
+
+    box.send("append 0 50");
+    box.send("stop");
+    session->runFor(100);
+    EXPECT_THAT(info(box), ElementsAre("halted"));
+    size_t const from = box.signal(0).size();
+    box.send("start");
+    session->runFor(100);
+    EXPECT_EQ(source(box, from + kLatency), static_cast<long>(100 * kSpm));
+    EXPECT_TRUE(info(box).empty()); // the queue went with "stop"
+}
+
+TEST_F(QuavixPlayTest, QueuedSegmentsFollowInOrderWithNext)
+{
+    Box& box = player();
+    box.send("play 0 50");
+    box.send("append 200 250");
+    box.send("append 400 450 0.5 0");
+    session->runFor(400);
+    auto markers = timedInfo(box);
+    ASSERT_EQ(markers.size(), 3u);
+    EXPECT_EQ(markers[0].second, "next");
+    EXPECT_EQ(markers[1].second, "next");
+    EXPECT_EQ(markers[2].second, "end");
+    double const delay = std::trunc(kLatency / kSpm);
+    EXPECT_NEAR(markers[0].first, ms(static_cast<long>(50 * kSpm)) + delay, tolerance());
+    long const first = static_cast<long>(50 * kSpm);
+    EXPECT_EQ(source(box, static_cast<size_t>(first + kLatency)), static_cast<long>(200 * kSpm));
+    box.send("getstretch");
+    EXPECT_THAT(info(box), ElementsAre("stretch 2.0"));
+}
+
+TEST_F(QuavixPlayTest, NextSwitchesWhilePlayingAndIsIgnoredWhileHalted)
+{
+    Box& box = player();
+    box.send("append 500 600");
+    box.send("next");
+    session->runBlocks(2);
+    EXPECT_EQ(record(box)->position.load(), 0);
+    box.send("play 0 1000");
+    box.send("append 500 600");
+    session->runBlocks(2);
+    box.send("next");
+    session->runBlocks(1);
+    EXPECT_EQ(record(box)->position.load(), static_cast<int32_t>(500 * kSpm) + 64);
+    session->runFor(50);
+    EXPECT_TRUE(info(box).empty());
+}
+
+TEST_F(QuavixPlayTest, SpeedsOfPlayAndAppendBecomeStretchFactors)
+{
+    Box& box = player();
+    struct Case {
+        const char* message;
+        const char* stretch;
+    };
+    const Case cases[] = {
+        {"play 0 10 0", "stretch 100.0"},
+        {"play 0 10 -2", "stretch 0.01"},
+        {"play 0 10 4", "stretch 0.25"},
+        {"play 0 10", "stretch 1.0"},
+    };
+    for (const Case& c : cases) {
+        box.send(c.message);
+        box.send("getstretch");
+        EXPECT_THAT(info(box), ElementsAre(c.stretch)) << c.message;
+    }
+    for (const char* speed : {"0", "-3"}) {
+        box.send("play 0 1");
+        box.send(std::string("append 0 1000 ") + speed);
+        session->runFor(10);
+        box.send("getstretch");
+        EXPECT_THAT(info(box), ElementsAre("stretch 100.0")) << speed;
+    }
+}
+
+TEST_F(QuavixPlayTest, BufferChannelsBeyondTheObjectsAreNotPlayedAndMissingOnesAreSilent)
+{
+    Box& box = player("quavix.play~ snd 2", 4);
+    run.channels = 2;
+    run.install();
+    box.send("start");
+    session->runBlocks(30);
+    EXPECT_EQ(box.signal(0)[kLatency + 7], value(7, 0));
+    EXPECT_EQ(box.signal(1)[kLatency + 7], value(7, 1));
+    session->free(box);
+
+    Box& mono = player("quavix.play~ snd 2", 1);
+    run.channels = 2;
+    run.install();
+    mono.send("start");
+    session->runBlocks(30);
+    EXPECT_EQ(mono.signal(0)[kLatency + 7], value(7, 0));
+    for (double v : mono.signal(1))
+        EXPECT_EQ(v, 0.0);
+}
+
+TEST_F(QuavixPlayTest, PositionWithoutArgumentsWarnsOnce)
+{
+    Box& box = player();
+    box.send("position 1000");
+    box.send("position");
+    box.send("position");
+    box.send("getposition");
+    EXPECT_THAT(info(box), ElementsAre("position 1000.0", "position 1000.0", "position 1000.0"));
+    std::vector<std::string> warnings = console(maxhost::ConsoleLine::Kind::Warning);
+    EXPECT_THAT(warnings, ElementsAre("warning: the message 'position' without arguments is deprecated - please use "
+                                      "'getposition' instead"));
+    box.send("position x");
+    box.send("position -5");
+    box.send("getposition");
+    EXPECT_THAT(info(box), ElementsAre("position 0.0"));
+}
+
+TEST_F(QuavixPlayTest, TimesBeyondThe32BitFrameRangeAreClamped)
+{
+    Box& box = player();
+    box.send("position 1e300");
+    EXPECT_EQ(record(box)->position.load(), std::numeric_limits<int32_t>::max());
+    box.send("play 0 1e15");
+    session->runBlocks(2);
+    EXPECT_EQ(record(box)->position.load(), 128);
+    EXPECT_EQ(maxqvx::msToFrames(-1, kSpm), 0);
+    EXPECT_EQ(maxqvx::msToFrames(std::nan(""), kSpm), 0);
+}
+
+TEST_F(QuavixPlayTest, HaltingTakesAtLeastOneFrameSoHaltedIsAlwaysSent)
+{
+    run.window = 64;
+    run.latency = 64;
+    Box& box = player("quavix.play~ snd 1 64");
+    box.send("play 0 1000 100"); // stretch 0.01: (0 + 32) x 0.01 frames of tail
+    session->runBlocks(3);
+    box.send("pause");
+    session->runBlocks(3);
+    EXPECT_THAT(info(box), ElementsAre("halted"));
+}
+
+TEST_F(QuavixPlayTest, TwoMarkersCloseTogetherBothReportTheKindStoredLast)
+{
+    Box& box = player();
+    box.send("play 0 10");
+    box.send("append 20 30");
+    session->runFor(200);
+    EXPECT_THAT(info(box), ElementsAre("end", "end"));
+}
+
+TEST_F(QuavixPlayTest, BeginEndAndLoopRefuseWhatIsNotANumberOrSwitch)
+{
+    Box& box = player();
+    box.send("begin x");
+    box.send("end");
+    box.send("loop maybe");
+    box.send("begin -20");
+    EXPECT_THAT(errors(), ElementsAre("missing or invalid argument for begin", "missing or invalid argument for end",
+                                      "missing or invalid argument for loop"));
+    EXPECT_EQ(record(box)->begin.load(), 0);
+    box.send("loop on");
+    EXPECT_EQ(record(box)->loop.load(), 1);
+}
+
+} // namespace
+
+} // namespace maxqvxtest

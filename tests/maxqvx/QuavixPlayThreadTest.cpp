@@ -1,0 +1,74 @@
+// quavix.play~ with DSP running in real time while the main and scheduler
+// threads send it messages: run under ThreadSanitizer and AddressSanitizer,
+// these show that the transport, the segment queue, the warp points and the
+// run's re-creation are shared safely.
+
+#include "PlayFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace maxqvxtest {
+
+namespace {
+
+using maxhost::Box;
+
+class QuavixPlayThreadTest : public PlayFixture {
+protected:
+    Box& realtimePlayer(const char* boxText)
+    {
+        maxhost::Settings s = session->settings();
+        s.realtime = true;
+        session->configure(s);
+        rampBuffer(1, 44100);
+        Box& box = create(boxText);
+        run.install();
+        session->dspOn();
+        return box;
+    }
+};
+
+TEST_F(QuavixPlayThreadTest, MessagesFromTwoThreadsWhileDspRuns)
+{
+    Box& box = realtimePlayer("quavix.play~ snd 1 512 @enable-envscale 1");
+    box.send("play 0 200 1 1");
+    for (int round = 0; round < 12; ++round) {
+        std::string const r = std::to_string(round);
+        box.send("transpose " + std::to_string(round * 100 - 600));
+        box.send("stretch " + std::to_string(0.5 + round * 0.1));
+        session->sendFromScheduler(box, "append " + r + "0 " + r + "40 2");
+        session->sendFromScheduler(box, "next");
+        box.send("append 5 25");
+        box.send(round % 3 == 0 ? "stop" : "start");
+        session->sendFromScheduler(box, "forget");
+        box.send("envwarp 0 0 " + std::to_string(500 + round * 100) + " 800");
+        session->sendFromScheduler(box, "getposition");
+        if (round % 4 == 1)
+            box.send(round % 8 == 1 ? "windowsize 1024" : "windowsize 512");
+        box.send("play 0 30 1 1");
+        session->runFor(15);
+    }
+    session->runFor(30);
+    EXPECT_TRUE(errors().empty());
+    EXPECT_FALSE(info(box).empty());
+}
+
+TEST_F(QuavixPlayThreadTest, FreeingTheObjectWithMarkersPending)
+{
+    for (int i = 0; i < 5; ++i) {
+        Box& box = realtimePlayer("quavix.play~ snd");
+        box.send("play 0 5 1 1");
+        box.send("append 0 5");
+        session->runFor(10 + i * 3);
+        session->free(box);
+        session->runFor(30);
+    }
+    EXPECT_TRUE(errors().empty());
+}
+
+} // namespace
+
+} // namespace maxqvxtest
