@@ -33,6 +33,27 @@ public:
     // The same check over every peak region.
     void checkTransEncoding(char const* name) const;
 
+    // The transient state: mTransState[kAttack..kAfterSilence]; start, end
+    // and onset times mTransTime, mTransMin, mTransMax; strength mTransLevelA
+    // and peak level mTransLevelB; candidate bins mTransBinsC, active bins
+    // mTransBinsB, transient bins mTransBins.
+    enum TransFlag : int { kAttack = 1, kComplete, kRelease, kSynchronised, kAfterSilence };
+    bool trans(TransFlag f) const { return mTransState[f]; }
+    void setTrans(TransFlag f, bool on) { mTransState[f] = on; }
+    void resetState();
+    // Hands from's transient state on to this frame and widens the
+    // transient bins to whole peak regions; returns the new peak level,
+    // measured over band.
+    float extendState(AnaFrame* from, grelm::grelm_indices::Range<int>& band, bool join, bool flag);
+    void extendTransient(Vector<BoolEl> const& from, bool join, bool flag);
+    // Whether the flagged bins hold more than share of the frame's energy.
+    bool isStrongAttack(Vector<BoolEl> const& bins, float share) const;
+    // The region bounds the stages use: the adjusted minima when there are any.
+    grelm::Container::GrelmVectorDC<int> const& regionBounds() const
+    {
+        return mPeakBoundsAlt.empty() ? mPeakBounds : mPeakBoundsAlt;
+    }
+
     double mTransTime = 0.0;
     double mTransMin = 4611686018427387904.0;
     double mTransMax = -4611686018427387904.0;

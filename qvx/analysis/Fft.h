@@ -142,6 +142,18 @@ public:
     void getTDBands();
     void getTDHarmBands();
 
+    // --- transients
+    // The spread getTransStartEndPosition reports for an envelope without energy.
+    static constexpr double kNoSpread = -1.0;
+    // The time of the envelope peak of the transient's bins; start, end and
+    // spread are computed when passed non-negative.
+    double getTransStartEndPosition(double t, Vector<BoolEl> const& bins,
+                                    grelm::Container::VectorSlice<float> const& amp,
+                                    grelm::Container::VectorSlice<float> const& phase,
+                                    VectorDC<DataFrame::Cplx> const& spectrum, VectorDC<int> const& minima,
+                                    VectorDC<int> const& peaks, int step, int W, double& start, double& end,
+                                    double& spread);
+
     // Phase locking of one frame.
     void phase_sync_no_transients(AnaFrame* frame, float, Vector<float> const& dev);
     void phase_sync_with_transients(AnaFrame* frame, bool keepTransientRegions, float p1, float p2, float p3, float,
@@ -330,6 +342,8 @@ public:
     Vector<DataFrame::Cplx> mWinSpectrum;
     Vector<float> mWinMagnitude;
     Vector<BoolEl> mHalfFlags;
+    Vector<DataFrame::Cplx> mTransSpectrum;
+    Vector<float> mTransEnvelope;
 
 private:
     ParametresAnalyseur* mParams = nullptr;

@@ -36,6 +36,7 @@ MessageKeyArguments const kMessageKeys[] = {
     {"ocanal-mem:unsupportedpacktype", ""},
     {"ocanal-son:srate", "f"},
     {"ocanal-data:srate", "f"},
+    {"ocanal-data:iffterror", ""},
     {"patch:mix_patch_empty", ""},
     {"patch:nomixer", ""},
     {"mixer:ampconst1", "f"},
