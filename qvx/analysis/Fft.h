@@ -11,6 +11,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analysis/AnaFrame.h"
 #include "analysis/AnalysisMethod.h"
@@ -64,6 +65,9 @@ public:
         kModify,
         kPeaks,
         kOutput,
+        // Transient detection's own position and the next frame of its movement stage.
+        kDetect,
+        kMoveNext,
         kEnd,
         kCursorCount
     };
@@ -153,6 +157,16 @@ public:
                                     VectorDC<DataFrame::Cplx> const& spectrum, VectorDC<int> const& minima,
                                     VectorDC<int> const& peaks, int step, int W, double& start, double& end,
                                     double& spread);
+    // The band history of transient peak classification.
+    void updateActAndPast(AnaFrame* frame);
+    void updateHistCol(AnaFrame* frame, grelm::Container::GrelmMatrix<float>& matrix, int column, double time,
+                       bool initialise);
+    void evaluateTDBands(AnaFrame* frame, grelm::Container::GrelmMatrix<float>& matrix, int column,
+                         bool initialise);
+    // Look-ahead, hold-off and history length (seconds) for windows of L samples.
+    double transLookAhead(int L) const { return mActTime * L; }
+    double transHoldOff(int L) const { return mActThreshold * mAvTransTime * L; }
+    double transHistory(int L) const { return mHistTime * L; }
 
     // Phase locking of one frame.
     void phase_sync_no_transients(AnaFrame* frame, float, Vector<float> const& dev);
@@ -263,7 +277,48 @@ public:
     grelm::Container::GrelmMatrix<float> HistTrMaxN;
     Vector<double> mHistTimes;
     Vector<float> mBandVectors[6];
-    Vector<int> mdHistOrderedColIndices;
+    // History entries oldest first: column c, or -1 - c for a column of a
+    // frame without a full window.
+    qvx_2_99_94::QVXQueue<int> mdHistOrderedColIndices;
+    static constexpr int kBandGroups = 8;
+    int mGroupSize = 1;
+    Vector<grelm::grelm_indices::Range<int>> mTDBands;
+    Vector<grelm::grelm_indices::Range<int>> mStrengthBands;
+    std::vector<std::vector<grelm::grelm_indices::Range<int>>> mHarmBands;
+    Vector<int> mGroupCounts;
+    Vector<int> mLevelCounts;
+    Vector<float> mTransPower;
+    double mDetectTime = -4611686018427387904.0;
+    bool mHistSpacing = false;
+    bool mKsc = false;
+    float mDurFactor = 1.0f;
+    // Detection's band sums and bounds, and the detected bands.
+    Vector<float> mPresentSucc, mPresentTrials, mPastSucc, mPastTrials, mPastUpper, mPresentLower;
+    Vector<int> mDetectedBands;
+    // Beat times of "-td_beatpos", ascending, and the cursor into them.
+    Vector<double> mBeats;
+    int mBeatCursor = 0;
+    // The confidence z squared at time T, lowered near a beat.
+    double beatModulatedConfidence(double T);
+    // The band statistics of detection for frame F; false when the present
+    // window holds a frame without a full window.
+    bool detectBands(AnaFrame* F, AnaFrame* P, AnaFrame* Nx, double span, double& onset);
+    void transientBackground(AnaFrame* F, AnaFrame* P);
+    float transientStrength(AnaFrame* F, AnaFrame* P);
+    void readBeatPositions(std::string const& file);
+    // Marker thinning: whether X's marker beats Y's; whether a frame's marker
+    // is strong enough; clearing a dropped marker with its transient's frames
+    // back to the output position.
+    bool markerBeats(AnaFrame const* X, AnaFrame const* Y) const;
+    bool markerQualifies(AnaFrame const* F, float minStrength, float minLevel) const;
+    void dropMarker(Position at);
+    // Frames of the list within minimum distance m0 of virtual time V,
+    // from the output position up to the detection position.
+    template <class Visit>
+    void visitNeighbours(double V, double m0, Visit visit);
+    void releaseMoved(double lastTime, bool endSeen);
+    // The end of the data has passed the movement stage: no keep time any more.
+    bool mMoveEndSeen = false;
 
     // --- envelope settings
     int mEnvMethod = 260;
@@ -355,6 +410,9 @@ private:
     AnaFrame* takeFrame();
     int outputStatus(Position m, Position t, Position p, Position v, Position e, Position k, DataFrame* out);
 };
+
+// Marker thinning of several synchronised channels in step; channel 0 leads.
+void moveSyncFrameTransDet(std::vector<Fft*>& channels);
 
 // The analysis module with its Fft method for one channel and track.
 Module_Analyseur* new_fft(ParametresAnalyseur* params, Globals* globals, int channel, int track);

@@ -182,7 +182,7 @@ void Fft::init(ParametresAnalyseur* p)
         mTransFileValues[0] = p->beatPosN;
         mTransFileValues[1] = p->beatPosA;
         mTransFileValues[2] = p->beatPosB;
-        missingStage("afpTransdetect");
+        readBeatPositions(mTransParamFile);
     }
     // 9.
     mChannelSync = p->tdNoSync;
@@ -225,6 +225,9 @@ void Fft::init(ParametresAnalyseur* p)
     mBandLow = p->tdBandLow;
     mBandHigh = p->tdBandHigh;
     mClickLength = p->tdClickLength;
+    mKsc = p->tdKsc;
+    mDurFactor = p->tdDurationFactor;
+    mHistSpacing = mPreserveTransients && g.canal[track()].uFlag;
     // 15. What the stages need decides the representation.
     bool const mixing = mSinMix.mValid;
     bool const further = mFurtherVuf[0] || mFurtherVuf[1];
@@ -516,6 +519,11 @@ void Fft::reset()
         pushSentinel();
     mHalfFlags.clear();
     mTransPeakFlag = false;
+    mDetectTime = -kNoTime;
+    mBeatCursor = 0;
+    mMoveEndSeen = false;
+    while (!mdHistOrderedColIndices.empty())
+        mdHistOrderedColIndices.pop_front();
     mLastFrameTime = -kNoTime;
     mEnded = false;
     initWindowDependencies();

@@ -18,30 +18,6 @@ namespace {
 
 } // namespace
 
-void Fft::afpClassifyTransPeaks()
-{
-    if (mDetectTransients)
-        missingStage("afpClassifyTransPeaks");
-    mPos[kTransPeaks] = mFrames.end();
-}
-
-Fft::Position Fft::afpTransdetect(bool)
-{
-    if (mDetectTransients)
-        missingStage("afpTransdetect");
-    mPos[kTransient] = mPos[kTransPeaks];
-    return mPos[kTransient];
-}
-
-// Without detection the movement cursor jumps to the detection position.
-Fft::Position Fft::afpMoveCurrFrameTransDet()
-{
-    if (mDetectTransients)
-        missingStage("afpMoveCurrFrameTransDet");
-    mPos[kMove] = mPos[kTransientCopy];
-    return mPos[kMove];
-}
-
 // Without detection and without inter-channel bins each channel locks
 // alone, after its transient cursors have jumped.
 Fft::Position Fft::afpSyncAllChannels(Position& movePosition)
@@ -65,6 +41,3 @@ Fft::Position Fft::afpFinalizeVUF()
 }
 
 float Fft::getVufFromSinuoids2(AnaFrame*, int, double&) { missingStage("getVufFromSinuoids2"); }
-
-void Fft::getTDBands() { missingStage("getTDBands"); }
-void Fft::getTDHarmBands() { missingStage("getTDHarmBands"); }

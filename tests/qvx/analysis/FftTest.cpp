@@ -117,7 +117,6 @@ TEST(FftTest, StagesOfLaterPartsNameThemselves)
         FftChain::Configure configure;
         char const* stage;
     } const cases[] = {
-        {[](ParametresAnalyseur& p, Globals&) { p.transientDetect = true; }, "getTDBands"},
         {[](ParametresAnalyseur& p, Globals&) { p.vuDemod = 1; }, "Module_Resampler"},
         {[](ParametresAnalyseur& p, Globals&) { p.envWarp = "1"; }, "EnvelopeProcessor"},
         {[](ParametresAnalyseur&, Globals& g) { g.parametres.transpositionGiven = true; }, "EnvelopeProcessor"},

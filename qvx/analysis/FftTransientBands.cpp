@@ -1,0 +1,317 @@
+// The raw material of transient detection: each frame's peaks whose energy
+// lies late in the window are marked as candidates, later still as active,
+// and the active bins are counted per band into a history with one column
+// per frame. The bands are a pyramid of overlapping ranges of growing width
+// over the transient-detection band.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "analysis/Fft.h"
+#include "analysis/Module_Analyseur.h"
+#include "framework/Globals.h"
+#include "grelm/LangMessages.h"
+#include "grelm/QVXError.h"
+
+namespace {
+
+constexpr float kFloatEps = 1.1920929e-7f;
+
+template <class V>
+void setAll(V& v, int n, bool value)
+{
+    v.resize(n);
+    for (int i = 0; i < n; ++i)
+        v[i] = value;
+}
+
+template <class V>
+void mark(V& v, int first, int last)
+{
+    last = std::min(last, v.size() - 1);
+    for (int i = std::max(first, 0); i <= last; ++i)
+        v[i] = true;
+}
+
+void pushRange(grelm::Container::GrelmVector<grelm::grelm_indices::Range<int>>& list,
+               grelm::grelm_indices::Range<int> r)
+{
+    list.resize(list.size() + 1);
+    list[list.size() - 1] = r;
+}
+
+int roundUpTo4(int n) { return (n + 3) / 4 * 4; }
+
+} // namespace
+
+void Fft::getTDBands()
+{
+    int const lo = transDetBand.start, hi = transDetBand.end;
+    if (hi < lo)
+        throw qvx_2_99_94::InternalError("getTDBands", "mTransDetBand not allowed to be empty\n", -1);
+    int const n = hi - lo + 1, d = kBandGroups;
+    int const g = std::max(1, static_cast<int>(std::nearbyint(std::min<float>(n, mBandEntropyFactor * mMainLobeWidth) / d)));
+    mGroupSize = g;
+    mTDBands.clear();
+    mStrengthBands.clear();
+    int const base = std::max(n / g - d + 1, 0);
+    for (int i = 0; i < base; ++i) {
+        grelm::grelm_indices::Range<int> const r(lo + i * g, lo + g * (d + i) - 1);
+        if (r.end > hi)
+            throw qvx_2_99_94::InternalError("getTDBands::", "mTransDetBand overrun\n", -1);
+        pushRange(mTDBands, r);
+    }
+    switch (mEvalStrength & 3) {
+    case 0: mStrengthBands = mTDBands; break;
+    case 1: pushRange(mStrengthBands, transDetBand); break;
+    case 2: pushRange(mStrengthBands, {0, mFftSize / 2}); break;
+    default:
+        pushRange(mStrengthBands, transDetBand);
+        pushRange(mStrengthBands, {0, mFftSize / 2});
+        break;
+    }
+    if (base > 0) {
+        for (int G = 2 * g;; G += g) {
+            int const t = n / G - d + 1;
+            if (t <= 0)
+                break;
+            for (int j = 0; j < t; ++j)
+                pushRange(mTDBands, {lo + j * G, lo + G * (d + j) - 1});
+        }
+    }
+    mHistBandCount = roundUpTo4(mTDBands.size());
+    while (mTDBands.size() < mHistBandCount)
+        pushRange(mTDBands, {0, -1});
+    // The history starts again with the new bands.
+    HistTrN.resize(0, 0, 0.0f);
+    HistTrMaxN.resize(0, 0, 0.0f);
+    mHistTimes.clear();
+    while (!mdHistOrderedColIndices.empty())
+        mdHistOrderedColIndices.pop_front();
+    mGroupCounts.reserve(n + 1);
+    mLevelCounts.reserve(n + 1);
+    mHistTimes.reserve(256);
+}
+
+void Fft::getTDHarmBands()
+{
+    Globals const& g = *globals();
+    int const lmax = g.maxWindowSize[track()] > 0 ? g.maxWindowSize[track()] : mFftSize;
+    int const u = std::max(1, mFftSize / lmax);
+    int const w = static_cast<int>(std::nearbyint(std::max(mHarmFurther, 0.9f) * mMainLobeWidth * 0.5f));
+    int const lo = transDetBand.start, hi = transDetBand.end, nh = mHarmPartials;
+    mHarmBands.clear();
+    int const first = u + 2 * w + 1 - ((u + 2 * w + 1) % u);
+    std::vector<int> accepted;
+    for (int s = first; w + s * nh <= hi; s += u) {
+        if (s - w < lo || std::any_of(accepted.begin(), accepted.end(), [s](int a) { return s % a == 0; }))
+            continue;
+        accepted.push_back(s);
+        std::vector<grelm::grelm_indices::Range<int>> comb;
+        for (int k = 1; k <= (hi - w) / s; ++k)
+            comb.emplace_back(k * s - w, k * s + w);
+        mHarmBands.push_back(std::move(comb));
+    }
+    mHarmBandCount = roundUpTo4(static_cast<int>(mHarmBands.size()));
+    mHarmBands.resize(mHarmBandCount);
+}
+
+void Fft::afpClassifyTransPeaks()
+{
+    if (!mDetectTransients) {
+        mPos[kTransPeaks] = mFrames.end();
+        return;
+    }
+    int const bins = mFftSize / 2 + 1;
+    if (mOwner->mFirstRun && !mFrames.empty()) {
+        AnaFrame* newest = mFrames.back();
+        newest->mTransBinsC.resize(bins, false);
+        newest->resetState();
+    }
+    while (mPos[kTransPeaks] != mFrames.end()) {
+        AnaFrame* f = *mPos[kTransPeaks];
+        ++mPos[kTransPeaks];
+        if (f->mEndOfData) {
+            mTransPeakFlag = true;
+            setAll(f->mTransBinsB, bins, false);
+            setAll(f->mTransBins, bins, false);
+            continue;
+        }
+        auto const& A = f->mAmp;
+        int const count = A.size();
+        f->mSavedAmp.resize(count);
+        f->mSavedAmp.setColumn(A.isColumn());
+        mTransPower.resize(count);
+        for (int i = 0; i < count; ++i) {
+            f->mSavedAmp[i] = A[i];
+            mTransPower[i] = A[i] * A[i];
+        }
+        float const c = f->mSmallBackStep ? -1.0f : 1.0f;
+        float const L = static_cast<float>(f->mWindowLen);
+        float const candidate = mWinCentre * L, active = mThreshScaled * L;
+        double const spreadLimit = double(L) * mWinDuration * mDurFactor;
+        setAll(f->mTransBinsC, bins, false);
+        setAll(f->mTransBinsB, bins, false);
+        if (!f->mSilent) {
+            auto const& bounds = f->regionBounds();
+            auto const& maxima = f->mPeakPos;
+            auto const& TR = f->mReassTime;
+            auto const& DD = f->mReassTimeD;
+            for (int k = 0; k < maxima.size() && k + 1 < bounds.size(); ++k) {
+                int const s = bounds[k], e = std::max(maxima[k], bounds[k + 1] - 1);
+                double m = 0.0;
+                bool spreadOk = true;
+                if (mDetectAlgorithm == 0) {
+                    double st = 0, sp = 0;
+                    for (int i = s; i < e; ++i) {
+                        st += TR[i];
+                        sp += mTransPower[i];
+                    }
+                    m = (s == e || sp == 0.0) ? 0.0 : st / sp;
+                } else if (mDetectAlgorithm == 5) {
+                    double sp = 0, st = 0, sd = 0;
+                    for (int i = s; i < e; ++i) {
+                        float const p = mTransPower[i];
+                        if (p > kFloatEps) {
+                            sp += p;
+                            st += TR[i];
+                            sd += DD[i] / p;
+                        }
+                    }
+                    double v = 0.0;
+                    if (s != e && sp > 0.0) {
+                        m = st / sp;
+                        v = sd / sp - m * m;
+                    }
+                    spreadOk = v < spreadLimit * spreadLimit;
+                } else {
+                    MessageDie("Unsupported transient detection mode selected %d \n", mDetectAlgorithm);
+                }
+                double const late = c * m;
+                if (late > candidate && spreadOk) {
+                    mark(f->mTransBinsC, s, e);
+                    if (late > active)
+                        mark(f->mTransBinsB, s, e);
+                }
+            }
+        }
+        updateActAndPast(f);
+    }
+}
+
+void Fft::evaluateTDBands(AnaFrame* frame, grelm::Container::GrelmMatrix<float>& matrix, int column, bool initialise)
+{
+    int const lo = transDetBand.start, n = transDetBand.end - transDetBand.start + 1, d = kBandGroups;
+    int const g = mGroupSize;
+    float const W = mMainLobeWidth;
+    int const groups = n / g;
+    mGroupCounts.resize(groups);
+    for (int i = 0; i < groups; ++i) {
+        int count = 0;
+        if (initialise) {
+            count = g;
+        } else if (frame) {
+            auto const& active = frame->mTransBinsB;
+            int const last = std::min(lo + (i + 1) * g, active.size());
+            for (int k = lo + i * g; k < last; ++k)
+                count += active[k] ? 1 : 0;
+        }
+        mGroupCounts[i] = count;
+    }
+    int row = 0;
+    for (int level = 1;; ++level) {
+        int const levelGroups = n / (level * g);
+        int const t = levelGroups - d + 1;
+        if (t <= 0)
+            break;
+        mLevelCounts.resize(levelGroups);
+        if (mLevelCounts.size() < d)
+            throw qvx_2_99_94::InternalError("evaluateTDBands", "tmpind2 overflow", -1);
+        for (int j = 0; j < levelGroups; ++j) {
+            int sum = 0;
+            for (int b = j * level; b < (j + 1) * level; ++b)
+                sum += mGroupCounts[b];
+            mLevelCounts[j] = sum;
+        }
+        if (row + t > matrix.rows()) {
+            std::string text;
+            CreateMessageString(text, "offset knumbands %d off %d tot %d\n", mHistBandCount, row, row + t);
+            throw qvx_2_99_94::InternalError("Fft::evaluateTDBands::HistTrMaxN/HistTrN array size too small", text, -1);
+        }
+        for (int j = 0; j < t; ++j) {
+            int sum = 0;
+            for (int b = j; b < j + d; ++b)
+                sum += mLevelCounts[b];
+            matrix(row++, column) = static_cast<float>(sum) / W;
+        }
+    }
+    if (initialise) {
+        for (int b = 0; b < mTDBands.size() && b < matrix.rows(); ++b) {
+            auto const& r = mTDBands[b];
+            if (r.end >= r.start && std::nearbyint(matrix(b, column) * W) != r.end - r.start + 1)
+                throw qvx_2_99_94::InternalError("evaluateTDBands", "band count mistmatch", -1);
+        }
+    }
+}
+
+void Fft::updateHistCol(AnaFrame* frame, grelm::Container::GrelmMatrix<float>& matrix, int column, double time,
+                        bool initialise)
+{
+    float const fill = initialise ? 1.0f : 0.0f;
+    if (column < mHistTimes.size()) {
+        mHistTimes[column] = time;
+        for (int r = 0; r < matrix.rows(); ++r)
+            matrix(r, column) = fill;
+    } else {
+        mHistTimes.resize(mHistTimes.size() + 1);
+        mHistTimes[mHistTimes.size() - 1] = time;
+        matrix.resize(mHistBandCount, initialise ? 1 : mHistTimes.size(), fill);
+    }
+    if (mHistBandCount > 0)
+        evaluateTDBands(frame, matrix, column, initialise);
+}
+
+void Fft::updateActAndPast(AnaFrame* frame)
+{
+    if (mHistBandCount == 0)
+        return;
+    Globals const& g = *globals();
+    int const lmax = g.maxWindowSize[track()] > 0 ? g.maxWindowSize[track()] : mFftSize;
+    double const t = frame->mRunningTime;
+    int const L = frame->mWindowLen;
+    double const A = transLookAhead(lmax), H = transHoldOff(lmax), R = transHistory(lmax);
+    double const stale = mDetectTime - (H + A + R);
+    double const spacing = mHistSpacing ? (L * mSamplePeriod * 0.5) / g.osControl.anaOversampling : 0.0;
+    auto& queue = mdHistOrderedColIndices;
+    if (HistTrMaxN.cols() == 0) {
+        updateHistCol(nullptr, HistTrMaxN, 0, 0.0, true);
+        mHistTimes.clear();
+        // Zero columns a quarter window apart reach back H + R; the first is
+        // written whatever H + R is, so that the history is never empty.
+        double const step = L * mSamplePeriod * 0.25;
+        for (int k = 1; k == 1 || t - k * step > t - (H + R); ++k)
+            updateHistCol(nullptr, HistTrN, mHistTimes.size(), t - k * step, false);
+        for (int c = mHistTimes.size() - 1; c >= 0; --c)
+            queue.push_back(c);
+    } else {
+        if (queue.empty())
+            throw qvx_2_99_94::InternalError("Fft::updateActAndPast::", "mdHistOrderedColIndices empty - this should never happen", -1);
+        int const newest = queue.back();
+        if (newest < 0)
+            return;
+        if (mHistSpacing && !(t > mHistTimes[newest] + spacing))
+            return;
+    }
+    int const oldest = queue.front();
+    int const oldestColumn = oldest >= 0 ? oldest : -1 - oldest;
+    int column = mHistTimes.size();
+    if (mHistTimes[oldestColumn] < stale) {
+        column = oldestColumn;
+        queue.pop_front();
+    }
+    // Frames are delivered with their whole window; a shorter fill would
+    // enter as a placeholder -1 - column with a zero column.
+    updateHistCol(frame, HistTrN, column, t, false);
+    queue.push_back(column);
+}

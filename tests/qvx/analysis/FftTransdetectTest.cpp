@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <vector>
+
+#include "FftChain.h"
+#include "TransientSignal.h"
+#include "analysis/TransientStatistics.h"
+
+namespace {
+
+using qvx_test::AnalysisRig;
+using qvx_test::FftChain;
+using qvx_test::TransientSignal;
+
+constexpr double kSr = 44100.0;
+constexpr int kWindow = 2048, kHop = 256;
+
+FftChain::Configure detection(std::function<void(ParametresAnalyseur&)> more = {})
+{
+    return [more](ParametresAnalyseur& p, Globals&) {
+        p.transientDetect = true;
+        if (more)
+            more(p);
+    };
+}
+
+TEST(FftTransdetectTest, WilsonBoundsAreTheScoreInterval)
+{
+    struct Case {
+        double s, n, z;
+    };
+    for (Case const& c : {Case{0, 10, 2.5}, Case{5, 10, 1.96}, Case{10, 10, 2.5}, Case{3.5, 7.25, 1.0},
+                          Case{2, 4, 0.0}, Case{0.3, 40, 3.0}}) {
+        double const p = c.s / c.n, z2 = c.z * c.z;
+        double const centre = (p + z2 / (2 * c.n)) / (1 + z2 / c.n);
+        double const half = c.z / (1 + z2 / c.n) * std::sqrt(p * (1 - p) / c.n + z2 / (4 * c.n * c.n));
+        EXPECT_NEAR(qvx_internal::wilsonUpper(c.s, c.n, z2), centre + half, 1e-12) << c.s << "/" << c.n;
+        EXPECT_NEAR(qvx_internal::wilsonLower(c.s, c.n, z2), centre - half, 1e-12) << c.s << "/" << c.n;
+    }
+}
+
+TEST(FftTransdetectTest, BeatsLowerTheConfidence)
+{
+    AnalysisRig rig(256, kSr);
+    FftChain chain(rig, detection());
+    Fft& f = *chain.fft;
+    std::string const file = testing::TempDir() + "beats.txt";
+    std::ofstream(file) << "# beats\n1.0\n2.0\n\n3.0\n";
+    f.readBeatPositions(file);
+    ASSERT_EQ(f.mBeats.size(), 3);
+    struct Case {
+        double T, subdivision, g;
+    };
+    double const near = std::pow(2.5 - 0.1 * std::exp(-0.5 * std::pow(0.001 / 0.015, 2)), 2);
+    for (Case const& c : {Case{1.001, 1, near}, Case{1.999, 1, near}, Case{2.0, 1, 6.25}, Case{3.0, 1, 6.25},
+                          Case{3.5, 1, 6.25}, Case{0.5, 1, 6.25}, Case{1.501, 2, near}, Case{1.2, 2, 6.25}}) {
+        f.mTransFileValues[0] = static_cast<float>(c.subdivision);
+        EXPECT_NEAR(f.beatModulatedConfidence(c.T), c.g, 1e-6) << c.T;
+    }
+    EXPECT_NEAR(near, 5.7610, 1e-4);
+    // A lowering larger than z leaves z at 0 rather than raising it again.
+    EXPECT_EQ(qvx_internal::beatConfidence(6.25, 0.0, 3.0, 0.015), 0.0);
+}
+
+// The exponent 2 takes the square-root form however it is written; 3 takes
+// cubes and a cube root.
+TEST(FftTransdetectTest, StrengthNorms)
+{
+    for (float e : {2.0f, 2.0000001f, 3.0f}) {
+        AnalysisRig rig(256, kSr);
+        FftChain chain(rig, detection([&](ParametresAnalyseur& p) { p.tdEvalExponent = e; }));
+        Fft& f = *chain.fft;
+        AnaFrame F(258, 0x800, false, DataFrame::Allocator());
+        F.setTrans(AnaFrame::kComplete, true);
+        F.mTransBins.resize(129, false);
+        F.mSavedAmp.resize(129, 0.0f);
+        for (int k = 0; k < 129; ++k)
+            F.mAmp[k] = 1.0f;
+        F.mAmp[10] = 3.0f;
+        F.mTransBins[10] = true;
+        F.mSavedAmp[10] = 1.0f;
+        float const p = e == 3.0f ? 3.0f : 2.0f;
+        int const lo = f.transDetBand.start, hi = f.transDetBand.end;
+        float const expected = std::pow(std::pow(2.0f, p) / (hi - lo + std::pow(3.0f, p)), 1.0f / p);
+        EXPECT_NEAR(f.transientStrength(&F, nullptr), expected, 1e-6) << e;
+    }
+}
+
+// A steady tone gives no marker.
+TEST(FftTransdetectTest, SteadySineGivesNoMarker)
+{
+    AnalysisRig rig(kWindow, kSr);
+    FftChain chain(rig, detection());
+    auto const out = TransientSignal::silence(2.0, kSr).sine(0.5, 440.0, kSr).run(chain, kHop);
+    ASSERT_GT(out.size(), 300u);
+    for (auto const& o : out)
+        EXPECT_FALSE(o.marked) << o.time;
+}
+
+// A noise burst after silence: one marker, right after silence, near the burst.
+TEST(FftTransdetectTest, BurstAfterSilenceGivesOneMarker)
+{
+    AnalysisRig rig(kWindow, kSr);
+    FftChain chain(rig, detection());
+    auto const out = TransientSignal::silence(1.0, kSr).burst(0.5, 0.005, 0.5, kSr).run(chain, kHop);
+    int markers = 0;
+    for (auto const& o : out) {
+        if (!o.marked)
+            continue;
+        ++markers;
+        EXPECT_TRUE(o.afterSilence);
+        EXPECT_NEAR(o.time + o.start, 0.5, kWindow / kSr);
+        EXPECT_GT(o.strength, 0.0f);
+    }
+    EXPECT_EQ(markers, 1);
+}
+
+// Two clicks far enough apart give two markers; a minimum distance above
+// theirs keeps one.
+TEST(FftTransdetectTest, MinimumDistanceThinsMarkers)
+{
+    auto const signal = TransientSignal::silence(1.5, kSr).sine(0.01, 300.0, kSr).click(0.4, 1.0, kSr).click(0.9, 0.5, kSr);
+    auto count = [&](float minOffset) {
+        AnalysisRig rig(kWindow, kSr);
+        FftChain chain(rig, detection([&](ParametresAnalyseur& p) { p.tdMinOffset = minOffset; }));
+        int markers = 0;
+        auto const out = signal.run(chain, kHop);
+        EXPECT_GT(out.size(), 200u) << "every frame is given out";
+        for (auto const& o : out)
+            markers += o.marked ? 1 : 0;
+        return markers;
+    };
+    EXPECT_EQ(count(0.0f), 2);
+    EXPECT_EQ(count(0.8f), 1);
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "FftChain.h"
+#include "TransientSignal.h"
+#include "grelm/QVXError.h"
+
+namespace {
+
+using qvx_test::AnalysisRig;
+using qvx_test::FftChain;
+using qvx_test::TransientSignal;
+
+constexpr double kSr = 44100.0;
+constexpr int kWindow = 2048, kHop = 256;
+
+FftChain::Configure transients(std::function<void(ParametresAnalyseur&)> more = {})
+{
+    return [more](ParametresAnalyseur& p, Globals&) {
+        p.transientPreserve = 1;
+        if (more)
+            more(p);
+    };
+}
+
+TEST(FftTransientBandsTest, BandPyramidTilesTheDetectionBand)
+{
+    AnalysisRig rig(kWindow, kSr);
+    FftChain chain(rig, transients());
+    Fft& f = *chain.fft;
+    ASSERT_GT(f.mHistBandCount, 0);
+    EXPECT_EQ(f.mHistBandCount % 4, 0);
+    EXPECT_EQ(f.mTDBands.size(), f.mHistBandCount);
+    int const g = f.mGroupSize;
+    EXPECT_EQ(f.mTDBands[0].start, f.transDetBand.start);
+    EXPECT_EQ(f.mTDBands[0].end - f.mTDBands[0].start + 1, 8 * g);
+    EXPECT_EQ(f.mTDBands[1].start - f.mTDBands[0].start, g);
+    for (int b = 0; b < f.mTDBands.size(); ++b) {
+        auto const& r = f.mTDBands[b];
+        if (r.end < r.start)
+            continue;
+        EXPECT_GE(r.start, f.transDetBand.start);
+        EXPECT_LE(r.end, f.transDetBand.end);
+    }
+    // The one strength band of "-td_evstre" 1 is the detection band.
+    ASSERT_EQ(f.mStrengthBands.size(), 1);
+    EXPECT_EQ(f.mStrengthBands[0].start, f.transDetBand.start);
+}
+
+// A band range narrower than eight groups has no band and keeps no history.
+TEST(FftTransientBandsTest, NarrowBandGivesNoBands)
+{
+    AnalysisRig rig(kWindow, kSr);
+    FftChain chain(rig, transients([](ParametresAnalyseur& p) {
+                       p.tdBandLow = 1000.0f;
+                       p.tdBandHigh = 1100.0f;
+                   }));
+    EXPECT_EQ(chain.fft->mHistBandCount, 0);
+    TransientSignal s = TransientSignal::silence(0.2, kSr).sine(0.5, 1050.0, kSr);
+    for (int i = 0; i < 4; ++i)
+        s.step(chain, i, kHop);
+    EXPECT_TRUE(chain.fft->mHistTimes.empty());
+}
+
+// The first frame's history reaches back H + R in zero columns a quarter
+// window apart; settings whose H + R is at most a quarter window still get
+// one, or every run would end with an empty history.
+TEST(FftTransientBandsTest, FirstFrameHistory)
+{
+    struct Case {
+        char const* name;
+        float his, act, hoff;
+        int zeroColumns;
+    };
+    for (Case const& c : {Case{"defaults", -1.0f, 2.0f, 0.5f, 3}, Case{"-td_his 1", 1.0f, 2.0f, 0.5f, 1},
+                          Case{"-td_hoff -6 -td_act 6", -1.0f, 6.0f, -6.0f, 1}}) {
+        SCOPED_TRACE(c.name);
+        AnalysisRig rig(kWindow, kSr);
+        FftChain chain(rig, transients([&](ParametresAnalyseur& p) {
+                           p.tdHistTime = c.his;
+                           p.tdActTime = c.act;
+                           p.tdHoff = c.hoff;
+                       }));
+        TransientSignal s = TransientSignal::silence(0.1, kSr).sine(0.5, 440.0, kSr);
+        s.step(chain, 0, kHop);
+        Fft& f = *chain.fft;
+        ASSERT_EQ(f.mHistTimes.size(), c.zeroColumns + 1);
+        std::vector<int> order(f.mdHistOrderedColIndices.begin(), f.mdHistOrderedColIndices.end());
+        ASSERT_EQ(order.size(), c.zeroColumns + 1u);
+        double const t = rig.source.mRunningTime, step = 0.25 * kWindow / kSr;
+        for (int k = 0; k <= c.zeroColumns; ++k)
+            EXPECT_NEAR(f.mHistTimes[order[k]], t - (c.zeroColumns - k) * step, 1e-12);
+        EXPECT_EQ(f.HistTrN.rows(), f.mHistBandCount);
+        for (int r = 0; r < f.HistTrMaxN.rows(); ++r)
+            EXPECT_GT(f.HistTrMaxN(r, 0), 0.0f);
+    }
+}
+
+TEST(FftTransientBandsTest, UnsupportedModeIsFatal)
+{
+    AnalysisRig rig(kWindow, kSr);
+    FftChain chain(rig, transients([](ParametresAnalyseur& p) { p.tdAlgorithm = 3; }));
+    TransientSignal s = TransientSignal::silence(0.1, kSr).sine(0.5, 440.0, kSr);
+    try {
+        s.step(chain, 0, kHop);
+        FAIL() << "no error";
+    } catch (qvx_2_99_94::KernelExit const& e) {
+        EXPECT_NE(std::string(e.what()).find("Unsupported transient detection mode selected 3"), std::string::npos);
+    }
+}
+
+// A click late in the window marks its bins; a steady sine marks none; with
+// transients off nothing is marked and no history kept.
+TEST(FftTransientBandsTest, LateEnergyMarksPeaks)
+{
+    auto activeCount = [](AnaFrame const& f) {
+        int n = 0;
+        for (int k = 0; k < f.mTransBinsB.size(); ++k)
+            n += f.mTransBinsB[k] ? 1 : 0;
+        return n;
+    };
+    {
+        AnalysisRig rig(kWindow, kSr);
+        FftChain chain(rig, transients());
+        TransientSignal s = TransientSignal::silence(0.2, kSr).click(0.85 * kWindow / kSr, 1.0, kSr);
+        s.step(chain, 0, kHop);
+        AnaFrame const* frame = chain.fft->mFrames.back();
+        EXPECT_GT(activeCount(*frame), 100);
+    }
+    {
+        AnalysisRig rig(kWindow, kSr);
+        FftChain chain(rig, transients());
+        TransientSignal s = TransientSignal::silence(0.2, kSr).sine(0.5, 440.0, kSr);
+        s.step(chain, 0, kHop);
+        EXPECT_EQ(activeCount(*chain.fft->mFrames.back()), 0);
+    }
+    {
+        AnalysisRig rig(kWindow, kSr);
+        FftChain chain(rig, {});
+        TransientSignal s = TransientSignal::silence(0.2, kSr).click(0.85 * kWindow / kSr, 1.0, kSr);
+        s.step(chain, 0, kHop);
+        EXPECT_TRUE(chain.fft->mHistTimes.empty());
+    }
+}
+
+} // namespace
