@@ -68,6 +68,8 @@ public:
         // Transient detection's own position and the next frame of its movement stage.
         kDetect,
         kMoveNext,
+        // The next frame position the channels agree on a transient state.
+        kSync,
         kEnd,
         kCursorCount
     };
@@ -194,6 +196,13 @@ public:
     int mIcpsBins = 0;
     VectorDC<int> mIcpsChannels;
     std::vector<AnaFrame*> mChannelFrames;
+    std::vector<Fft*> mSyncChannels;
+    VectorDC<AnaFrame*> mStereoFrames;
+    void syncTransientFrames(std::vector<Fft*>& channels);
+    void pairStereoPeaks(std::vector<Fft*>& channels);
+    void pairChannels(int a, int b, int limit);
+    void syncPhaseStereoPeaks(grelm::grelm_indices::Range<int> const& bins, PeakId const& master, PeakId const& slave,
+                              VectorDC<AnaFrame*> const& frames);
 
     // --- voiced/unvoiced demodulation (the resampler comes with its issue)
     Module* mResampler = nullptr;

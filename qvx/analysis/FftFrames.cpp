@@ -279,9 +279,10 @@ int Fft::run_analysis(DataFrame* in, DataFrame* outFrame)
         p = afpPhaseSync();
         mPos[kPhaseCopy] = mPos[kPhase];
     } else {
-        t = mFrames.end();
         m = mFrames.end();
         p = afpSyncAllChannels(m);
+        // Detection in step keeps the frame before its own position.
+        t = mDetectTransients ? mPos[kTransient] : mFrames.end();
         if (input)
             return ISSYNC;
     }

@@ -266,6 +266,8 @@ void Fft::init(ParametresAnalyseur* p)
     }
     // 17.
     mChannelFrames.reserve(std::max(g.channels, 1));
+    mSyncChannels.reserve(std::max(g.channels, 1));
+    mStereoFrames.reserve(std::max(g.channels, 1));
 }
 
 DelaySource::AnalysisDelay Fft::delayInfo() const
@@ -389,6 +391,12 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
     if (mDetectTransients || mPreserveTransients) {
         if (mBandVectorRequest > 0.0f)
             mTmpFloat.reserve(half + 1);
+        // Transient-aware locking rebuilds a frame's extrema in these.
+        mWorkMax.reserve(half + 2);
+        mWorkMin.reserve(half + 2);
+        mWorkBounds.reserve(half + 2);
+        mTransSpectrum.reserve(half + 1);
+        mTransEnvelope.reserve(n);
         auto slots = runSlots(g);
         if (mMinOffset > 0.0f || active(mMinAmpLevel, slots) || active(mMinRelLevel, slots)) {
             std::lock_guard<std::mutex> const lock(g.windowMutex[tr]);

@@ -18,20 +18,6 @@ namespace {
 
 } // namespace
 
-// Without detection and without inter-channel bins each channel locks
-// alone, after its transient cursors have jumped.
-Fft::Position Fft::afpSyncAllChannels(Position& movePosition)
-{
-    if (mDetectTransients || mIcpsBins > 0)
-        missingStage("afpSyncAllChannels");
-    afpTransdetect(false);
-    mPos[kTransientCopy] = mPos[kTransient];
-    movePosition = afpMoveCurrFrameTransDet();
-    Position const p = afpPhaseSync();
-    mPos[kPhaseCopy] = mPos[kPhase];
-    return p;
-}
-
 Fft::Position Fft::afpFinalizeVUF()
 {
     if (mVufOn || vufNeeded() || envDoClassSinusoids(mEnvProc.get()))

@@ -89,6 +89,7 @@ void Fft::getTDBands()
     mHistTimes.clear();
     while (!mdHistOrderedColIndices.empty())
         mdHistOrderedColIndices.pop_front();
+    mDetectedBands.reserve(mHistBandCount);
     mGroupCounts.reserve(n + 1);
     mLevelCounts.reserve(n + 1);
     mHistTimes.reserve(256);

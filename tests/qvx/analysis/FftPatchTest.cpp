@@ -42,7 +42,9 @@ std::vector<Snapshot> analyse(bool queue, int frames, long* allocationsAfterWarm
             chains.back()->module->reset();
         }
     }
-    std::vector<Snapshot> out;
+    // Per channel: in queue mode the last channel locks the phases of both,
+    // so channel 0's frames come out one call later than in direct mode.
+    std::vector<Snapshot> out[2];
     std::unique_ptr<testing_support::AllocationCounter> counter;
     for (int f = 0; f <= frames; ++f) {
         if (f == warmUp && allocationsAfterWarmUp)
@@ -69,7 +71,7 @@ std::vector<Snapshot> analyse(bool queue, int frames, long* allocationsAfterWarm
                         snap.freq.push_back(o.mFreq[k]);
                     for (int k = 0; k < o.mSyncOffset.size(); ++k)
                         snap.offsets.push_back(o.mSyncOffset[k]);
-                    out.push_back(std::move(snap));
+                    out[c].push_back(std::move(snap));
                 }
                 if (status != 2 && status != 4)
                     break;
@@ -81,7 +83,8 @@ std::vector<Snapshot> analyse(bool queue, int frames, long* allocationsAfterWarm
     }
     if (allocationsAfterWarmUp)
         *allocationsAfterWarmUp = counter->count();
-    return out;
+    out[0].insert(out[0].end(), out[1].begin(), out[1].end());
+    return out[0];
 }
 
 TEST(FftPatchTest, DirectAndQueueModeGiveEqualFrames)

@@ -1,0 +1,355 @@
+// Several channels analysed together: transient detection runs in every
+// channel in step and the channels agree on one transient state per frame
+// position; phase locking runs in every channel; and in a stereo run the
+// weaker channel's bins around a peak shared by both channels follow the
+// stronger channel's phase, the louder channel of each frame position being
+// the shape master of the synthesis.
+
+#include <algorithm>
+#include <iterator>
+
+#include "analysis/Fft.h"
+#include "analysis/Module_Analyseur.h"
+#include "framework/Globals.h"
+#include "grelm/LangMessages.h"
+#include "grelm/QVXError.h"
+
+namespace {
+
+constexpr double kNoTime = 4611686018427387904.0;
+
+using Position = Fft::Position;
+
+bool has(AnaFrame const* f, AnaFrame::TransFlag flag) { return f->trans(flag); }
+
+// Reset into a fading transient whose times are not known.
+void resetReleasing(AnaFrame* f)
+{
+    f->resetState();
+    f->mTransTime = -kNoTime;
+    f->mTransMax = -kNoTime;
+    f->mTransMin = kNoTime;
+    f->setTrans(AnaFrame::kRelease, true);
+}
+
+// Reset into a new transient starting at the frame, its onset kept.
+void resetAttacking(AnaFrame* f)
+{
+    double const onset = f->mTransMax;
+    f->resetState();
+    f->mTransTime = f->mRunningTime;
+    f->mTransMax = onset;
+    f->mTransMin = kNoTime;
+    f->mTransBins = f->mTransBinsC;
+    f->setTrans(AnaFrame::kAttack, true);
+}
+
+// The frame after position p in its channel, if any.
+AnaFrame* successor(Fft* c, Position p)
+{
+    Position const n = std::next(p);
+    return n == c->mFrames.end() ? nullptr : *n;
+}
+
+} // namespace
+
+// Makes the frames at every channel's synchronisation position agree on one
+// transient state, adjusting their successors to match.
+void Fft::syncTransientFrames(std::vector<Fft*>& channels)
+{
+    int completes = 0, restarts = 0, attacks = 0;
+    bool allEnding = true;
+    double start = kNoTime, end = -kNoTime;
+    for (Fft* c : channels) {
+        AnaFrame const* f = *c->mPos[kSync];
+        bool const complete = has(f, AnaFrame::kComplete), release = has(f, AnaFrame::kRelease);
+        completes += complete;
+        restarts += complete && has(f, AnaFrame::kAttack);
+        attacks += has(f, AnaFrame::kAttack);
+        allEnding = allEnding && (complete || release);
+        if (complete || release) {
+            if (f->mTransTime > -kNoTime)
+                start = std::min(start, f->mTransTime);
+            if (f->mTransMin < kNoTime)
+                end = std::max(end, f->mTransMin);
+        }
+    }
+    if (allEnding && completes > 0) {
+        for (Fft* c : channels) {
+            AnaFrame* f = *c->mPos[kSync];
+            AnaFrame* next = successor(c, c->mPos[kSync]);
+            f->mTransTime = start;
+            f->mTransMin = end;
+            if (!has(f, AnaFrame::kComplete) && restarts == 0)
+                f->setTrans(AnaFrame::kAttack, false);
+            if (next) {
+                if (restarts == 0)
+                    next->resetState();
+                else if (!has(next, AnaFrame::kAttack))
+                    resetReleasing(next);
+                else
+                    resetAttacking(next);
+            }
+            f->setTrans(AnaFrame::kRelease, false);
+            f->setTrans(AnaFrame::kComplete, true);
+        }
+    } else if (restarts == 0 && attacks > 0) {
+        for (Fft* c : channels) {
+            AnaFrame* f = *c->mPos[kSync];
+            AnaFrame* next = successor(c, c->mPos[kSync]);
+            if (!has(f, AnaFrame::kAttack) && !has(f, AnaFrame::kRelease) && !has(f, AnaFrame::kComplete)) {
+                resetReleasing(f);
+                f->mTransBins.resize(f->mTransBinsC.size(), false);
+                if (next) {
+                    for (AnaFrame::TransFlag flag :
+                         {AnaFrame::kComplete, AnaFrame::kRelease, AnaFrame::kSynchronised, AnaFrame::kAfterSilence})
+                        next->setTrans(flag, f->trans(flag));
+                    next->setTrans(AnaFrame::kAttack, false);
+                    next->mTransTime = f->mTransTime;
+                    next->mTransMin = f->mTransMin;
+                    next->mTransMax = f->mTransMax;
+                    next->mTransLevelA = f->mTransLevelA;
+                    next->mTransLevelB = f->mTransLevelB;
+                    for (int k = 0; k < next->mTransBins.size(); ++k)
+                        next->mTransBins[k] = false;
+                }
+            } else if (has(f, AnaFrame::kComplete)) {
+                if (has(f, AnaFrame::kAttack))
+                    throw qvx_2_99_94::InternalError(
+                        "Fft::afpSyncAllChannels",
+                        "the impossible happened currFrame is attack/restart frame and numAttackAndRestart is == 0?",
+                        -1);
+                f->setTrans(AnaFrame::kRelease, true);
+                f->setTrans(AnaFrame::kComplete, false);
+                f->setTrans(AnaFrame::kSynchronised, false);
+                if (next)
+                    next->extendState(f, c->transDetBand, false, !c->mTransientAwareLocking);
+            }
+        }
+    } else if (restarts > 0) {
+        for (Fft* c : channels) {
+            AnaFrame* f = *c->mPos[kSync];
+            AnaFrame* next = successor(c, c->mPos[kSync]);
+            bool const attack = has(f, AnaFrame::kAttack), release = has(f, AnaFrame::kRelease);
+            if (!attack && !release && !has(f, AnaFrame::kComplete))
+                throw qvx_2_99_94::InternalError(
+                    "Fft::afpSyncAllChannels::The impossible happended -- detected AttackAndRestartwith out a valid restart",
+                    -1);
+            if (!has(f, AnaFrame::kComplete)) {
+                if (release) {
+                    f->setTrans(AnaFrame::kRelease, false);
+                    f->setTrans(AnaFrame::kComplete, true);
+                    if (next)
+                        resetReleasing(next);
+                } else {
+                    f->setTrans(AnaFrame::kSynchronised, true);
+                }
+            } else if (next) {
+                if (!attack)
+                    resetReleasing(next);
+                next->setTrans(AnaFrame::kRelease, false);
+            }
+        }
+    }
+}
+
+void Fft::pairStereoPeaks(std::vector<Fft*>& channels)
+{
+    int const limit = mIcpsBins;
+    auto frameOf = [&](int channel) { return mStereoFrames[channel]; };
+    for (;;) {
+        for (Fft* c : channels)
+            if (c->mPos[kStereo] == c->mPos[kPhase] || c->mPos[kStereo] == c->mFrames.end())
+                return;
+        for (int c = 0; c < static_cast<int>(channels.size()); ++c) {
+            AnaFrame* f = *channels[c]->mPos[kStereo];
+            mStereoFrames[c] = f;
+            f->mChanSync.clear();
+        }
+        AnaFrame* loudest = nullptr;
+        double largest = 0.0;
+        bool const anyEnd = std::any_of(mStereoFrames.begin(), mStereoFrames.end(),
+                                        [](AnaFrame* f) { return f->mEndOfData; });
+        for (int i = 0; i < mIcpsChannels.size() && !anyEnd; ++i) {
+            int const a = mIcpsChannels[i];
+            AnaFrame* fa = frameOf(a);
+            if (!fa->mHasExt)
+                fa->throwError("reset shape master", "cannot retrieve extended header info\n");
+            fa->mExtFlag = false;
+            double sum = 0.0;
+            for (int k = 0; k < fa->mAmp.size(); ++k)
+                sum += fa->mAmp[k];
+            if (sum > largest) {
+                largest = sum;
+                loudest = fa;
+            }
+            for (int j = i + 1; j < mIcpsChannels.size(); ++j)
+                pairChannels(a, mIcpsChannels[j], limit);
+        }
+        if (loudest) {
+            if (!loudest->mHasExt)
+                loudest->throwError("set shape master", "cannot retrieve extended header info\n");
+            loudest->mExtFlag = true;
+        }
+        for (Fft* c : channels)
+            ++c->mPos[kStereo];
+    }
+}
+
+void Fft::pairChannels(int a, int b, int limit)
+{
+    AnaFrame* fa = mStereoFrames[a];
+    AnaFrame* fb = mStereoFrames[b];
+    auto const& pa = fa->mPeakPos;
+    auto const& pb = fb->mPeakPos;
+    auto const& ra = fa->regionBounds();
+    auto const& rb = fb->regionBounds();
+    auto lowSum = [limit](AnaFrame const* f) {
+        double s = 0.0;
+        for (int k = 1; k <= limit && k < f->mAmp.size(); ++k)
+            s += f->mAmp[k];
+        return s;
+    };
+    bool const transient = has(fa, AnaFrame::kAttack) || has(fa, AnaFrame::kRelease) || has(fb, AnaFrame::kAttack) ||
+                           has(fb, AnaFrame::kRelease);
+    auto transientBin = [](AnaFrame const* f, int k) { return k < f->mTransBins.size() && f->mTransBins[k]; };
+    int j = 0;
+    for (int i = 0; i < pa.size() && i + 1 < ra.size(); ++i) {
+        int const p = pa[i];
+        if (p >= limit)
+            break;
+        while (j < pb.size() && j + 1 < rb.size() && rb[j + 1] <= p)
+            ++j;
+        if (j >= pb.size() || j + 1 >= rb.size())
+            break;
+        int const q = pb[j];
+        int const sa = ra[i], ea = ra[i + 1], sb = rb[j], eb = rb[j + 1];
+        if (q >= limit || !(sb < p && p < eb) || !(sa < q && q < ea))
+            continue;
+        int U = std::max(sa, sb), O = std::min(ea, eb) - 1;
+        if (U > O)
+            continue;
+        if (transient) {
+            bool blocked = false;
+            for (int k = U; k <= O && !blocked; ++k)
+                blocked = transientBin(fa, k) || transientBin(fb, k);
+            if (blocked)
+                continue;
+        }
+        bool const aMaster = fa->mAmp[p] > fb->mAmp[q] || (mShapeInvariance && lowSum(fb) < lowSum(fa));
+        AnaFrame* master = aMaster ? fa : fb;
+        AnaFrame* slave = aMaster ? fb : fa;
+        if (master->mAmp[U] <= slave->mAmp[U] || (U == sb && j > 0 && fb->mAmp[pb[j - 1]] >= fb->mAmp[q]) ||
+            (U == sa && i > 0 && fa->mAmp[pa[i - 1]] >= fa->mAmp[p]))
+            ++U;
+        if (master->mAmp[O] <= slave->mAmp[O])
+            --O;
+        if (U > O)
+            continue;
+        PeakId const m{aMaster ? a : b, aMaster ? p : q};
+        PeakId const s{aMaster ? b : a, aMaster ? q : p};
+        syncPhaseStereoPeaks(grelm::grelm_indices::Range<int>(U, O), m, s, mStereoFrames);
+    }
+}
+
+void Fft::syncPhaseStereoPeaks(grelm::grelm_indices::Range<int> const& bins, PeakId const& master,
+                               PeakId const& slave, VectorDC<AnaFrame*> const& frames)
+{
+    AnaFrame* fm = frames[master.channel];
+    AnaFrame* fs = frames[slave.channel];
+    if (fm->mSyncOffset.empty() || fs->mSyncOffset.empty())
+        throw qvx_2_99_94::InternalError("syncPhaseStereoPeaks::error intra channel phase synchronization is required "
+                                         "for inter channel phase syncronization.",
+                                         "please report the command line that produced this error\n", -1);
+    for (AnaFrame* f : {fm, fs})
+        if (f->mChanSync.size() < bins.end + 1)
+            f->mChanSync.resize(bins.end + 1, 0);
+    if (!fm->mWriter || !fs->mWriter)
+        throw qvx_2_99_94::InternalError("Fft::syncPhaseStereoPeaks::error Writer pointer is undefined\n", -1);
+    for (int k = bins.start; k <= bins.end; ++k) {
+        if (fs->mChanSync[k] == 0)
+            continue;
+        if (mIcpsChannels.size() == 2)
+            throw qvx_2_99_94::InternalError("Error while encoding interchannel phase differences,  slave already encoded\n",
+                                             -1);
+        // A channel named twice: the range keeps the locks it has.
+        return;
+    }
+    for (int k = bins.start; k <= bins.end; ++k) {
+        if (fs->mSyncOffset[k] != 0)
+            continue;
+        int const to = fm->mSyncOffset[k];
+        if (to == 0 || (k + to >= bins.start && k + to <= bins.end))
+            fs->mChanSync[k] = static_cast<signed char>(master.channel - slave.channel);
+    }
+}
+
+Fft::Position Fft::afpSyncAllChannels(Position& movePosition)
+{
+    Globals& g = *globals();
+    auto& table = g.channelAnalyses[track()];
+    auto defaultResult = [this]() {
+        Position p = mPos[kPhase];
+        if (p == mFrames.begin() || p == mFrames.end() || (*p)->mEndOfData)
+            return p;
+        return std::prev(p);
+    };
+    if (mChannel != g.channels - 1) {
+        movePosition = mPos[kMove];
+        return defaultResult();
+    }
+    mSyncChannels.clear();
+    for (int c = 0; c < g.channels; ++c)
+        mSyncChannels.push_back(table[c]);
+    auto& channels = mSyncChannels;
+    // 1. Detection in step, one frame per channel and pass, while a pass
+    // moves some channel: a channel waiting for look-ahead does not move.
+    for (;;) {
+        bool moved = false;
+        for (Fft* c : channels) {
+            Position const before = c->mPos[kDetect];
+            c->afpTransdetect(true);
+            moved = moved || c->mPos[kDetect] != before;
+        }
+        if (!mDetectTransients) {
+            for (Fft* c : channels)
+                c->mPos[kDetect] = c->mPos[kSync] = c->mPos[kTransientCopy] = c->mPos[kTransPeaks];
+            break;
+        }
+        auto ready = [](Fft* c) {
+            return c->mPos[kSync] != c->mPos[kDetect] && c->mPos[kSync] != c->mFrames.end();
+        };
+        while (std::all_of(channels.begin(), channels.end(), ready)) {
+            if (!(*channels[0]->mPos[kSync])->mEndOfData)
+                syncTransientFrames(channels);
+            for (Fft* c : channels) {
+                ++c->mPos[kSync];
+                c->mPos[kTransientCopy] = c->mPos[kSync];
+            }
+            moveSyncFrameTransDet(channels);
+        }
+        if (!moved)
+            break;
+    }
+    if (!mDetectTransients)
+        for (Fft* c : channels)
+            c->afpMoveCurrFrameTransDet();
+    // 2.
+    Position result = defaultResult();
+    for (Fft* c : channels) {
+        Position const p = c->afpPhaseSync();
+        c->mPos[kPhaseCopy] = c->mPos[kPhase];
+        if (c == this)
+            result = p;
+    }
+    // 3.
+    if (mIcpsBins < 1) {
+        for (Fft* c : channels)
+            c->mPos[kStereo] = c->mPos[kPhase];
+    } else {
+        mStereoFrames.resize(static_cast<int>(channels.size()));
+        pairStereoPeaks(channels);
+    }
+    movePosition = mPos[kMove];
+    return result;
+}
