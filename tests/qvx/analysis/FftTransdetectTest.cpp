@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "FftChain.h"
 #include "TransientSignal.h"
 #include "analysis/TransientStatistics.h"
@@ -134,6 +135,48 @@ TEST(FftTransdetectTest, MinimumDistanceThinsMarkers)
     };
     EXPECT_EQ(count(0.0f), 2);
     EXPECT_EQ(count(0.8f), 1);
+}
+
+// With preservation, a sine with a click: one marker, and the peaks of the
+// marked frame's transient keep their own phase.
+TEST(FftTransdetectTest, PreservedTransientBinsStayUnlocked)
+{
+    AnalysisRig rig(kWindow, kSr);
+    FftChain chain(rig, [](ParametresAnalyseur& p, Globals&) { p.transientPreserve = 1; });
+    auto const out = TransientSignal::silence(1.0, kSr).sine(0.2, 440.0, kSr).click(0.5, 1.0, kSr).run(chain, kHop);
+    int markers = 0;
+    for (auto const& o : out) {
+        if (!o.marked)
+            continue;
+        ++markers;
+        int transient = 0;
+        for (int p : o.peaks)
+            if (p < static_cast<int>(o.transientBins.size()) && o.transientBins[p]) {
+                ++transient;
+                ASSERT_LT(p, static_cast<int>(o.lockOffsets.size()));
+                EXPECT_EQ(o.lockOffsets[p], 0) << p;
+            }
+        EXPECT_GT(transient, 0);
+    }
+    EXPECT_EQ(markers, 1);
+}
+
+// Once the history has its length a frame costs no allocation, transients included.
+TEST(FftTransdetectTest, NoAllocationPerFrame)
+{
+    AnalysisRig rig(kWindow, kSr);
+    FftChain chain(rig, [](ParametresAnalyseur& p, Globals&) { p.transientPreserve = 1; });
+    auto const s = TransientSignal::silence(1.0, kSr).sine(0.05, 330.0, kSr).click(0.3, 1.0, kSr).click(0.7, 1.0, kSr);
+    int const n = s.frames(kWindow, kHop);
+    long allocations = 0;
+    for (int i = 0; i < n; ++i) {
+        testing_support::AllocationCounter counter;
+        for (int status = s.step(chain, i, kHop); status == 2;)
+            status = chain.module->run(false);
+        if (i > n / 2)
+            allocations += counter.count();
+    }
+    EXPECT_EQ(allocations, 0);
 }
 
 } // namespace

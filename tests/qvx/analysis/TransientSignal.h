@@ -71,6 +71,7 @@ struct TransientSignal {
         bool afterSilence = false;
         std::vector<signed char> lockOffsets;
         std::vector<bool> transientBins;
+        std::vector<int> peaks;
     };
 
     // The whole signal through the chain, then the end of the data; every
@@ -94,6 +95,7 @@ struct TransientSignal {
                 o.lockOffsets.assign(f.mSyncOffset.begin(), f.mSyncOffset.end());
                 for (int k = 0; k < f.mTransBins.size(); ++k)
                     o.transientBins.push_back(f.mTransBins[k]);
+                o.peaks.assign(f.mPeakPos.begin(), f.mPeakPos.end());
                 out.push_back(std::move(o));
                 if (status == 0)
                     break;
