@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "LeccmdRun.h"
 #include "grelm/CodeNames.h"
 
@@ -55,6 +57,8 @@ TEST(OptionsAnalysis, KindsAndOrders)
              EXPECT_EQ(g.outputPeakCount, 20);
          }},
         {{"-Apic", "w3"}, [](Globals& g) { EXPECT_EQ(g.analyseur[0].picWidth, 3); }},
+        {{"-Apic", "12"},
+         [](Globals& g) { EXPECT_NEAR(g.analyseur[0].peakThreshold, std::pow(10.0, -12.0 / 20.0), 1e-6); }},
         {{"-Aformant_ced", "n4", "20"},
          [](Globals& g) {
              EXPECT_EQ(g.analyseur[0].formantCount, 4.0f);
