@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,58 @@ TEST(TransformBuilderTest, VectorsPassTheParserAndTheCheck)
             ADD_FAILURE() << std::hex << flags << ": " << e.what();
         }
     }
+}
+
+// The fields that the transient group and the shape-preserving group give once parsed.
+TEST(TransformBuilderTest, TransientAndShapeGroupsGiveTheirSettings)
+{
+    static bool const once = (qvx_test::loadBuiltCatalogue(), set_quiet(), true);
+    (void)once;
+    auto parsed = [](int flags) {
+        Settings s;
+        s.flags = flags;
+        TransformArgs const t = argsOf(s);
+        auto g = std::make_unique<Globals>(0, nullptr);
+        EXPECT_FALSE(leccmd(t.argv->argc(), t.argv->argv(), g.get(), false)) << std::hex << flags;
+        checkpar(g.get());
+        return g;
+    };
+
+    auto const transients = parsed(0x4);
+    ParametresAnalyseur const& a = transients->analyseur[0];
+    EXPECT_TRUE(a.keepPhase);
+    EXPECT_TRUE(a.tdNoSync);
+    EXPECT_FLOAT_EQ(a.tdHoff, 0.4f);
+    EXPECT_FLOAT_EQ(a.tdThreshFactor, 1.4f);
+    EXPECT_FLOAT_EQ(a.tdGaussThreshold, 2.5f);
+    EXPECT_EQ(a.tdMinRelLevel, "0.000000");
+    EXPECT_EQ(a.tdMinAmpLevel, "0.000000");
+    EXPECT_EQ(a.tdBandLow, 0.0f);
+    EXPECT_EQ(a.tdBandHigh, -1.0f);
+    EXPECT_EQ(a.tdBandEntries, 10.0f);
+    EXPECT_EQ(a.tdAlgorithm, 5);
+    EXPECT_EQ(a.tdEvalStrength, 1);
+    EXPECT_EQ(a.tdHistTime, -1.0f);
+    EXPECT_EQ(a.tdEvalExponent, 2.0f);
+    EXPECT_EQ(a.tdDurationFactor, 1.0f);
+    EXPECT_EQ(a.harmPartials, 0);
+    EXPECT_FLOAT_EQ(a.harmBandwidthFactor, 1.5f);
+    EXPECT_EQ(a.harmThreshFactor, -1.0f);
+    EXPECT_EQ(a.harmCoverCriterion, 1);
+    EXPECT_FLOAT_EQ(a.harmCoverLimit, 0.9f);
+    EXPECT_EQ(a.harmIntegration, 0.0f);
+
+    auto const shape = parsed(0x42);
+    ParametresAnalyseur const& b = shape->analyseur[0];
+    EXPECT_EQ(b.transpositionFilter, 50.0f);
+    EXPECT_EQ(shape->parametres.shapeInvariance, 1);
+    EXPECT_EQ(shape->parametres.shapeOverlapMode, 1);
+    EXPECT_EQ(shape->canal[0].vufText, "-4.000000");
+    EXPECT_EQ(b.vuBandCount, 6.0f);
+    EXPECT_FLOAT_EQ(b.vuRatioThreshold, 0.3f);
+    EXPECT_EQ(b.vuRthFreqLow, 4000.0f);
+    EXPECT_EQ(b.vuRthFreqHigh, 12000.0f);
+    EXPECT_EQ(b.vuFactor, 1.0f);
 }
 
 TEST(TransformBuilderTest, CrossSynthesisAndResamplingVectors)
