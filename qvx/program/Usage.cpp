@@ -18,9 +18,9 @@ using namespace qvx_internal;
 char const kVersion[] = "2.99.94";
 char const kAllPage[] = "qvxhelpAll.html";
 
-// More than any entry passes: a catalogue text consumes exactly its key's
-// arguments, and the ones it does not consume are ignored.
-constexpr std::size_t kMaxArgs = 24;
+// Every call passes kUsageMaxArgs texts: a catalogue text consumes exactly
+// its key's arguments, and printf ignores the ones it does not consume.
+constexpr std::size_t kMaxArgs = kUsageMaxArgs;
 
 struct HelpPage {
     std::string program;

@@ -61,6 +61,9 @@ struct UsageEntry {
     std::vector<UsageArg> args;
 };
 
+// The most arguments an entry may pass; the printer hands over this many.
+constexpr std::size_t kUsageMaxArgs = 24;
+
 extern UsageSection const kUsageSections[];
 extern std::size_t const kUsageSectionCount;
 

@@ -240,6 +240,7 @@ TEST(Usage, EntriesFitTheirTextsAndLinksReachAnAnchor)
         char const* const letters = messageKeyArguments(e.key);
         ASSERT_NE(letters, nullptr) << "unregistered";
         EXPECT_EQ(letters, std::string(e.args.size(), 's'));
+        EXPECT_LE(e.args.size(), kUsageMaxArgs);
         for (UsageArg const& arg : e.args) {
             if (arg.kind == UsageArgKind::Anchor) {
                 EXPECT_NE(e.anchor, nullptr);
