@@ -145,6 +145,9 @@ public:
     // The frame's mean dilation of its transposition curve.
     double meanDilation(AnaFrame const* frame);
     float getVufFromSinuoids2(AnaFrame* frame, int firstBin, double& state);
+    // The sinusoid energy centre below the frame's final cut-off, and its
+    // sinusoid spectrum trimmed to the cut-off.
+    void finishVufFrame(AnaFrame* frame, double vuf);
     void getTDBands();
     void getTDHarmBands();
 
@@ -240,6 +243,9 @@ public:
     Handler mLowSinParLimit;
     Handler mSinPartForce;
     bool mVufEstimating = false;
+    // Work vectors of the cut-off: sinusoid amplitudes and the values of one median.
+    Vector<float> mVufSinAmp;
+    Vector<float> mVufList;
 
     // --- transient settings
     bool mPreserveTransients = false;

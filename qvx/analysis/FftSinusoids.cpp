@@ -338,11 +338,11 @@ void Fft::afpClassifySinusoids()
         } else if (frame->mVuf >= 0.0 && !mVufEstimating) {
             frame->mVufValue = static_cast<float>(frame->mVuf);
             frame->mVuf = 0.0;
+            frame->mExtD6 = 0.0;
         } else {
             if (frame->mVuf < 0.0)
                 mVufEstimating = true;
-            double state = 0.0;
-            frame->mVufValue = getVufFromSinuoids2(frame, firstBin, state);
+            frame->mVufValue = getVufFromSinuoids2(frame, firstBin, frame->mExtD6);
         }
         if (!frame->mCplx.empty()) {
             auto& sin = frame->mInfoCplx;

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "FftChain.h"
+#include "MessageCapture.h"
+#include "QvxTestSupport.h"
+
+namespace {
+
+using qvx_test::AnalysisRig;
+using qvx_test::FftChain;
+
+constexpr int kN = 1024;
+constexpr double kSr = 48000.0;
+constexpr double kBw = kSr / kN;
+
+// An analysis method that needs the cut-off ("-output_vuf"), with a noise
+// threshold of 0 so that a band's ratio is its sinusoid share.
+struct VufRig {
+    explicit VufRig(FftChain::Configure const& more = {})
+        : rig(kN, kSr), chain(rig, [&](ParametresAnalyseur& p, Globals& g) {
+              p.outputVuf = true;
+              if (more)
+                  more(p, g);
+          })
+    {
+        rig.globals.sinThresholds[1] = 0.0f;
+    }
+    Fft& fft() { return *chain.fft; }
+    qvx_test::MessageCapture quiet;
+    AnalysisRig rig;
+    FftChain chain;
+};
+
+// A frame of peaks two bins apart: maxima on even bins, minima on odd ones;
+// even bins are sinusoids of amplitude s, odd bins noise of amplitude 1 - s,
+// so that every band's sinusoid share is about s.
+AnaFrame* combFrame(float s)
+{
+    auto* f = new AnaFrame(kN + 2, 0x800, false, DataFrame::Allocator());
+    int const bins = kN / 2 + 1;
+    f->mBinClass.resize(bins);
+    for (int k = 0; k < bins; ++k) {
+        bool const even = k % 2 == 0;
+        f->mAmp[k] = even ? s : 1.0f - s;
+        f->mBinClass[k] = even ? 63 : 0;
+    }
+    for (int k = 1; k < bins; k += 2)
+        f->mPeakBounds.push_back(k);
+    for (int k = 2; k < bins - 1; k += 2)
+        f->mPeakPos.push_back(k);
+    f->mPeakBoundsAlt = f->mPeakBounds;
+    f->mWindowLen = kN;
+    f->mSilent = false;
+    return f;
+}
+
+TEST(FftVoicedUnvoicedTest, CutOffFollowsTheRisingRatioThreshold)
+{
+    qvx_test::loadBuiltCatalogue();
+    VufRig r;
+    float const lobe = r.fft().mMainLobeWidth;
+    double const band = (6 * lobe + 2 * lobe + 4) * kBw;
+    // Share s passes every band centred where the threshold 0.3 → 1 (4 to
+    // 12 kHz) is at most s; the cut-off lies up to a band above that centre.
+    struct Case {
+        float share;
+        double lowest, highest;
+    } const cases[] = {
+        {0.28f, 0.0, 0.0},
+        {0.32f, 4000.0, 4000.0 + 0.02 / 0.7 * 8000 + band},
+        {0.66f, 8000.0, 8000.0 + 0.01 / 0.7 * 8000 + band},
+        {1.0f, 12000.0 - band, 12000.0 + band},
+    };
+    for (Case const& c : cases) {
+        std::unique_ptr<AnaFrame> f(combFrame(c.share));
+        double state = -1;
+        float const vuf = r.fft().getVufFromSinuoids2(f.get(), 2, state);
+        EXPECT_GE(vuf, c.lowest) << c.share;
+        EXPECT_LE(vuf, c.highest) << c.share;
+    }
+}
+
+TEST(FftVoicedUnvoicedTest, FramesWithoutPeaksOrSinusoidsOrFundamentalGiveZero)
+{
+    qvx_test::loadBuiltCatalogue();
+    VufRig r([](ParametresAnalyseur& p, Globals&) { p.vuSinPartForce = "4"; });
+    std::unique_ptr<AnaFrame> f(combFrame(1.0f));
+    double state = 7;
+    f->mF0 = 200;
+    EXPECT_EQ(r.fft().getVufFromSinuoids2(f.get(), -1, state), 0.0f) << "no sinusoid bin";
+    EXPECT_EQ(state, 7) << "untouched";
+    f->mF0 = 0;
+    EXPECT_EQ(r.fft().getVufFromSinuoids2(f.get(), 2, state), 0.0f) << "F0 of 0";
+    EXPECT_EQ(state, 0);
+    f->mPeakPos.clear();
+    state = 7;
+    f->mF0 = 200;
+    EXPECT_EQ(r.fft().getVufFromSinuoids2(f.get(), 2, state), 0.0f) << "no maxima";
+    EXPECT_EQ(state, 7);
+}
+
+TEST(FftVoicedUnvoicedTest, HarmonicsSetTheCutOffAndStopAtTheLastBin)
+{
+    qvx_test::loadBuiltCatalogue();
+    VufRig r([](ParametresAnalyseur& p, Globals&) { p.vuSinPartForce = "40"; });
+    std::unique_ptr<AnaFrame> f(combFrame(0.1f));
+    // Harmonics of 5 kHz: bins 107, 213, 320 and 427 lie inside, only 320 on
+    // a sinusoid (even) bin, whose region ends at bound 321; the fifth (533)
+    // is past the last bin. The bands themselves are too noisy to count.
+    f->mF0 = 5000;
+    double state = 0;
+    float const vuf = r.fft().getVufFromSinuoids2(f.get(), 2, state);
+    EXPECT_FLOAT_EQ(vuf, static_cast<float>(321 * kBw));
+    float const lobe = r.fft().mMainLobeWidth;
+    EXPECT_NEAR(state, lobe * kBw + 5000, 1e-3) << "main-lobe width in Hz plus F0";
+}
+
+// A queue of frames one hop apart, as the classification leaves them.
+struct Queue {
+    // Without the sentinel frame that the connection queues.
+    explicit Queue(Fft& fft) : fft(fft)
+    {
+        while (!fft.mFrames.empty())
+            fft.mFrames.pop_front();
+    }
+    AnaFrame* add(float estimate, double requested, double time)
+    {
+        AnaFrame* f = combFrame(1.0f);
+        f->mVufValue = estimate;
+        f->mVuf = requested;
+        f->mTime = time;
+        f->mMapTimes.push_back(time);
+        fft.mFrames.push_back(f);
+        if (fft.mFrames.items.size() == 1)
+            fft.mPos[Fft::kVuf] = fft.mFrames.begin();
+        fft.mPos[Fft::kPhaseCopy] = fft.mFrames.end();
+        return f;
+    }
+    void end()
+    {
+        auto* f = new AnaFrame(kN + 2, 0x800, false, DataFrame::Allocator());
+        f->mEndOfData = true;
+        f->mTime = 1e9;
+        fft.mFrames.push_back(f);
+        fft.mPos[Fft::kPhaseCopy] = fft.mFrames.end();
+    }
+    Fft& fft;
+};
+
+// Half a window (512 samples) lies between two and three hops.
+double const kHop = 220 / kSr;
+
+TEST(FftVoicedUnvoicedTest, RequestedCutOffIsScaledWithoutSmoothing)
+{
+    qvx_test::loadBuiltCatalogue();
+    VufRig r([](ParametresAnalyseur& p, Globals&) { p.vuFactor = 1.5f; });
+    Queue q(r.fft());
+    std::vector<AnaFrame*> frames;
+    for (int i = 0; i < 4; ++i)
+        frames.push_back(q.add(1000.0f * (i + 1), 0.0, i * kHop));
+    r.fft().afpFinalizeVUF();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(frames[i]->mVuf, 1500.0 * (i + 1)) << i;
+}
+
+TEST(FftVoicedUnvoicedTest, MedianCoversHalfAWindowEachSideAndWaitsForIt)
+{
+    qvx_test::loadBuiltCatalogue();
+    VufRig r;
+    Queue q(r.fft());
+    float const estimates[] = {100, 5000, 200, 300, 9000, 400, 500};
+    std::vector<AnaFrame*> frames;
+    for (int i = 0; i < 4; ++i)
+        frames.push_back(q.add(estimates[i], -4.0, i * kHop));
+    r.fft().afpFinalizeVUF();
+    EXPECT_DOUBLE_EQ(frames[0]->mVuf, 200.0) << "frames 0-2";
+    EXPECT_EQ(frames[1]->mVuf, -4.0) << "waits for a frame half a window ahead";
+    for (int i = 4; i < 7; ++i)
+        frames.push_back(q.add(estimates[i], -4.0, i * kHop));
+    r.fft().afpFinalizeVUF();
+    EXPECT_DOUBLE_EQ(frames[1]->mVuf, 250.0) << "frames 0-3";
+    EXPECT_DOUBLE_EQ(frames[2]->mVuf, 300.0) << "frames 0-4";
+    EXPECT_DOUBLE_EQ(frames[3]->mVuf, 400.0) << "frames 1-5";
+    EXPECT_EQ(frames[4]->mVuf, -4.0);
+    q.end();
+    r.fft().afpFinalizeVUF();
+    EXPECT_DOUBLE_EQ(frames[4]->mVuf, 400.0) << "frames 2-6";
+    EXPECT_DOUBLE_EQ(frames[5]->mVuf, 450.0) << "frames 3-6 at the end";
+    EXPECT_DOUBLE_EQ(frames[6]->mVuf, 500.0) << "frames 4-6";
+}
+
+TEST(FftVoicedUnvoicedTest, CompletedTransientDropsEarlierEstimatesAndNothingLeftIsNone)
+{
+    qvx_test::loadBuiltCatalogue();
+    VufRig r;
+    r.fft().mVufEstimating = true;
+    Queue q(r.fft());
+    std::vector<AnaFrame*> frames;
+    for (int i = 0; i < 4; ++i)
+        frames.push_back(q.add(i < 2 ? 8000.0f : 1000.0f * i, -4.0, i * kHop));
+    frames[2]->mTransState[2] = true;
+    frames[3]->mSilent = true;
+    frames.push_back(q.add(-1.0f, -4.0, 4 * kHop));
+    q.end();
+    r.fft().afpFinalizeVUF();
+    EXPECT_DOUBLE_EQ(frames[1]->mVuf, 8000.0);
+    EXPECT_EQ(frames[0]->mVufValue, -1.0f);
+    EXPECT_EQ(frames[1]->mVufValue, -1.0f);
+    EXPECT_DOUBLE_EQ(frames[2]->mVuf, 2000.0) << "the silent frame and the dropped ones stay out";
+    EXPECT_DOUBLE_EQ(frames[4]->mVuf, 2000.0);
+}
+
+TEST(FftVoicedUnvoicedTest, FrameWithNothingToCollectHasNoCutOff)
+{
+    qvx_test::loadBuiltCatalogue();
+    VufRig r;
+    Queue q(r.fft());
+    AnaFrame* f = q.add(-1.0f, -4.0, 0.0);
+    q.end();
+    r.fft().afpFinalizeVUF();
+    EXPECT_EQ(f->mVuf, -1.0);
+    EXPECT_FALSE(std::isnan(f->mExtD6));
+}
+
+TEST(FftVoicedUnvoicedTest, SinusoidSpectrumIsTrimmedAtTheCutOff)
+{
+    qvx_test::loadBuiltCatalogue();
+    for (bool shape : {false, true}) {
+        VufRig r([&](ParametresAnalyseur&, Globals& g) { g.parametres.shapeInvariance = shape ? 1 : 0; });
+        Queue q(r.fft());
+        AnaFrame* f = q.add(2000.0f, 0.0, 0.0);
+        int const bins = kN / 2 + 1;
+        f->mCplx.resize(bins);
+        f->mInfoCplx.resize(bins);
+        for (int k = 0; k < bins; ++k)
+            f->mCplx[k] = f->mInfoCplx[k] = DataFrame::Cplx(1.0f, 0.0f);
+        f->mExtI = bins - 1;
+        q.end();
+        r.fft().afpFinalizeVUF();
+        // Without shape invariance from the first peak's bound (bin 1), with
+        // it from the bound of the first peak at or above 2 kHz.
+        int const from = shape ? static_cast<int>(std::ceil(2000 / kBw)) / 2 * 2 + 1 : 1;
+        for (int k = 0; k < bins; ++k)
+            ASSERT_EQ(f->mInfoCplx[k].real(), k < from ? 1.0f : 0.0f) << shape << " bin " << k;
+        EXPECT_EQ(f->mExtI, from - 1);
+        EXPECT_GT(f->mExtD6, 0.0) << "energy centre of the sinusoids below the cut-off";
+        EXPECT_LE(f->mExtD6, 2000.0);
+    }
+}
+
+} // namespace
