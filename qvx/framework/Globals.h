@@ -23,6 +23,7 @@
 #include "framework/ParametresFiltre.h"
 #include "framework/ParametresOcanalSon.h"
 #include "grelm/BreakPointDesc.h"
+#include "grelm/GrelmMatrix.h"
 #include "grelm/GrelmVector.h"
 #include "grelm/MBPF.h"
 #include "grelm/MultiArray.h"
@@ -216,6 +217,13 @@ struct Globals : P_handle {
     double stretchValue[2] = {1.0, 1.0};
     int thresholdChannel = 0;
     std::atomic<float> sinThresholds[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    // The level compensation of randomised phases, built by the synthesis of
+    // channel 0 at its first frame: gains by amount (rows) and overlap
+    // factor (columns 2 to 32), the overlap factors up to the FFT size and
+    // the gain at full randomisation of each.
+    grelm::Container::GrelmMatrix<float> mVUFCompTable;
+    grelm::Container::GrelmVector<float> mvVUFCompOverlaps;
+    grelm::Container::GrelmVector<float> mvVUFCompFullGains;
     // Per input: the transient compensation by overlap, filled once under the mutex.
     std::mutex transientMutex[2];
     std::vector<float> transientWeights[2][2];

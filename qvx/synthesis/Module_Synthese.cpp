@@ -110,8 +110,6 @@ Module_Synthese::Module_Synthese(Globals* globals, int channel) : Module(globals
         missingStage("shape invariance (-shape)");
     if (mSynTransform)
         missingStage("the envelope and peak transformation at synthesis (-syntr)");
-    if (mRndForce)
-        missingStage("phase randomisation (-rnd_force)");
     // Registered last: a module whose construction failed must not stay listed.
     g.synthesisModules.push_back(this);
 }

@@ -14,6 +14,7 @@
 #include "framework/Globals.h"
 #include "framework/MeanPC.h"
 #include "framework/Module.h"
+#include "grelm/GrelmMatrix.h"
 #include "grelm/GrelmVector.h"
 #include "grelm/GrelmVectorDC.h"
 #include "grelm/ParameterHandler.h"
@@ -59,6 +60,17 @@ public:
                          float lowAmount, float sinAmount, float belowAmount, int highBin, FloatVector const& Q,
                          grelm::Container::VectorRange<float>& R, grelm::Container::VectorRange<float> const& F,
                          FloatVector const& C, grelm::Container::GrelmVector<unsigned char> const& B, float hop);
+    // Tabulates the level compensation of randomised phases into the run's
+    // tables, for every overlap factor up to maxOverlap (the FFT size); the
+    // window name does not change them.
+    void initVUFCompensation(char const* windowName, int maxOverlap);
+    void initVUFCompensationFromPoly(int column, grelm::Container::GrelmMatrix<double> const& coefs,
+                                     grelm::Container::GrelmVector<double> const& mu);
+    // The last bin that the frame's sinusoid spectrum covers, from its cut-off.
+    int getLastSinBin(DataFrame const& in) const;
+    // Moves phase track a towards track b by the weight w.
+    void interpolPhaseVectors(grelm::Container::VectorRange<float>& a, grelm::Container::VectorRange<float> const& b,
+                              double w);
     // Aligns the low bins of the group's channels and completes each
     // channel's newest frame; run by the last channel once all have inserted.
     void newsyncMCPhaseDecode();
@@ -129,6 +141,17 @@ public:
     float mShapeInterpCorrTh = 0.9f;
     float mShapeAmpSumTh = 0.999f;
     float mRndState = -1.0f;
+    // Randomisation of unvoiced regions: the previous frame's phases, the
+    // predicted phases, the noise-like bins and the selected gains.
+    FloatVector mvUnmappedWork2;
+    FloatVector mvUnmappedWork3;
+    grelm::Container::GrelmVector<unsigned char> mvUnmappedFlags;
+    // The compensation fits and the work window that gives the full-randomisation gains.
+    SWindow mVUFWindow{grelm::allocator::aligned_allocator<float>()};
+    grelm::Container::GrelmMatrix<double> mVUFPolyCoefs;
+    grelm::Container::GrelmVector<double> mvVUFPolyMu;
+    grelm::Container::GrelmMatrix<double> mVUFPolyCoefsRef;
+    grelm::Container::GrelmVector<double> mvVUFPolyMuRef;
     grelm::Container::GrelmVectorDC<SynthFrame::Cplx> mvMappedSinCplx;
     double mMappedSinTime = 0.0;
     int mMappedSinRefIdx = 0;
@@ -152,6 +175,9 @@ private:
     // The transient table and the peak estimators that the synthesis-side peak stage reads.
     void connectPeakStage();
     int firstIntake(bool newInput);
+    // The first frame's sinusoid spectrum as the synthesis places it, kept
+    // up to the last sinusoid bin for the frames after it.
+    void keepLastSinSpectrum(DataFrame const& in, int L);
     void placeByTimeMap(DataFrame const& in, int L);
     int steadyState(bool newInput);
     // Emission limit: the last output sample that no frame still to come can reach.

@@ -208,15 +208,6 @@ void SynthFrame::decodeFreq(DataFrame const& in, grelm::Container::GrelmVectorDC
     phase[M - 1] = std::fabs(wrapPhase(x)) > kHalfPiF ? static_cast<float>(3.141592653589793) : 0.f;
 }
 
-SynthFrame::FloatVector const& SynthFrame::post_process_unmapped_phases(DataFrame const&, FloatVector& phase,
-                                                                        FloatVector&, FloatVector&)
-{
-    if (mSynth && (mSynth->mRndForce || mSynth->mRndSin > 0.f || mSynth->mRndVoi > 0.f))
-        throw qvx_2_99_94::InternalError(
-            "SynthFrame::post_process_unmapped_phases: randomisation of unvoiced phases is not available\n", -1);
-    return phase;
-}
-
 void SynthFrame::mapAndPolToCarPac(DataFrame const& in, FloatVector& phase, FloatVector& tmpPhase)
 {
     int const bins = in.mAmp.size();

@@ -48,9 +48,23 @@ public:
     static float wrap(float x);
 
     // The phases to convert after the treatment of unmapped phases; without
-    // randomisation they are the running phases as they are.
+    // randomisation they are the running phases as they are. Randomisation
+    // turns the regions of noise-like bins by random angles, more above the
+    // cut-off, and scales their amplitudes (this frame's) to keep the level.
     FloatVector const& post_process_unmapped_phases(DataFrame const& in, FloatVector& phase, FloatVector& tmpPhase,
                                                     FloatVector& outPhase);
+    // Whether the frame's phases are randomised at all.
+    bool needPhaseRandomization(double timeRatio, DataFrame const& in) const;
+    // Region-wise randomisation: regions from a rise to the end of their
+    // descent, flagged (noise) when more than half their amplitude lies on
+    // flagged bins; the amount ramps from cVal at bin lo to 1 at bin hi.
+    void randomize_phase_in_amppha_frame(FloatVector& phase, FloatVector& tmp,
+                                         grelm::Container::VectorSlice<float>& amp, FloatVector& out,
+                                         FloatVector& pred, int lo, float cVal, float sinAlpha, float belowAlpha,
+                                         int hi, FloatVector const& prev,
+                                         grelm::Container::GrelmVectorDC<float> const& freq, FloatVector const& gains,
+                                         grelm::Container::GrelmVector<unsigned char> const& flags, float gap,
+                                         bool withPred);
 
     Module_Synthese* mSynth = nullptr;
     int mWinSize = 0;
@@ -65,6 +79,8 @@ public:
     grelm::Container::GrelmVectorDC<float> mvICPSDiff;
 
 private:
+    // The compensation gains of an overlap factor from the run's tables.
+    void selectGains(float overlap);
     void polarToPacked(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase, int winSize);
     void deriveWindowIndex();
 };

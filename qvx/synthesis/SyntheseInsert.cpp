@@ -226,10 +226,3 @@ void Module_Synthese::print_queue() const
         std::fprintf(stderr, "queu %d code %x use %d insegtime %f startpos %lld endpos %lld winsize %d\n", i++,
                      f->mCode, f->mUse ? 1 : 0, f->mTime, f->mStartPos, f->mStartPos + f->mWinSize, f->mWinSize);
 }
-
-void Module_Synthese::updateLastSinPhase()
-{
-    if (mShapeInv == 0 || mvLastSinCplx.empty())
-        return;
-    missingStage("sinusoid phase continuation (-shape)");
-}

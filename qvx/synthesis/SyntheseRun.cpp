@@ -123,12 +123,11 @@ int Module_Synthese::firstIntake(bool newInput)
 
     SynthFrame* newest = mFrameQueue.back();
     if (newest->mVuf >= 0 && mChannel == 0)
-        missingStage("the voiced/unvoiced compensation tables");
-    (void)winIndex;
+        initVUFCompensation(mGlobals->windows[0][winIndex].name(), mFFTSize);
     if (mRndForce && newest->mVuf < 0)
         throw qvx_2_99_94::InternalError("synthese::connect", "cannot force randomization without vuf\n", -1);
     if (mShapeInv != 0 || mRndForce)
-        missingStage("the sinusoid spectrum of shape invariance");
+        keepLastSinSpectrum(*in, L);
     if (mICPSBins > 0 && mChannel == mGlobals->channels - 1)
         newsyncMCPhaseDecode();
 

@@ -4,11 +4,13 @@
 // grows with the amount, and its gain keeps the level that the randomised
 // overlap would otherwise lose.
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 
 #include "fft/libfft.h"
+#include "grelm/Phase.h"
 #include "grelm/QVXError.h"
 #include "synthesis/Module_Synthese.h"
 
@@ -139,4 +141,74 @@ void Module_Synthese::randomize_phase(grelm::Container::VectorRange<Cplx>& X, Fl
         }
         s = end;
     }
+}
+
+int Module_Synthese::getLastSinBin(DataFrame const& in) const
+{
+    if (!in.mHasExt)
+        in.throwError("Module_Synthese::getLastSinBin", "cannot retrieve extended header info\n");
+    int const cap = in.mInfoCplx.size() - 1;
+    int b = std::min(static_cast<int>(std::nearbyint(in.mVuf / mBinWidth + 0.5)), cap);
+    if (mShapeInv != 0 && mTransMode != 0 && b > 0)
+        b = std::max(b, std::min(in.mExtI, cap));
+    return b;
+}
+
+void Module_Synthese::keepLastSinSpectrum(DataFrame const& in, int L)
+{
+    int const b = getLastSinBin(in);
+    mLastSinBin = b;
+    if (b <= 0) {
+        mvLastSinCplx.clear();
+        return;
+    }
+    if (mShapeInv != 0 && (mShapeOverlapMethod == 1 || (mShapeOverlapMethod == 2 && mTransMode != 0)))
+        missingStage("the sinusoid magnitudes of shape invariance (-shape)");
+    auto const& map = in.mInfoInts;
+    auto const& S = mappedSinCplx(map, in.mInfoCplx, L, b, in.mRunningTime, in.mInfoCount);
+    int const shift = map.empty() || b >= map.size() ? 0 : map[b];
+    int const c = std::min(shift + b < 0 ? 0 : shift + b + 1, S.size());
+    mvLastSinCplx.resize(c);
+    for (int i = 0; i < c; ++i)
+        mvLastSinCplx[i] = S[i];
+    if (c > 0)
+        mvLastSinCplx[0] = Cplx(0.f, 0.f);
+}
+
+void Module_Synthese::updateLastSinPhase()
+{
+    if (mShapeInv == 0 || mvLastSinCplx.empty())
+        return;
+    int const n = mvLastSinCplx.size();
+    FloatVector const& phi = mvPhaseWork.empty() ? mvLastSinPhase : mvPhaseWork;
+    if (!mCurrentInput->mHasExt)
+        mCurrentInput->throwError("Module_Synthese::updateLastSinPhase", "cannot retrieve extended header info\n");
+    auto const& map = mCurrentInput->mInfoInts;
+    for (int j = 1; j < n && j < phi.size(); ++j) {
+        int const target = map.empty() ? j : (j < map.size() ? j + map[j] : -1);
+        if (target < 0 || target >= n)
+            continue;
+        Cplx& v = mvLastSinCplx[target];
+        if (isZero(v))
+            continue;
+        // The magnitude without overflow of the squares.
+        float const a = std::fabs(v.real()), b = std::fabs(v.imag());
+        float const big = std::max(a, b), small = std::min(a, b);
+        float const r = big > 0.f ? small / big : 0.f;
+        float const magnitude = big * std::sqrt(1.f + r * r);
+        v = Cplx(magnitude * std::cos(phi[j]), magnitude * std::sin(phi[j]));
+    }
+    mvLastSinCplx[0] = Cplx(0.f, 0.f);
+}
+
+void Module_Synthese::interpolPhaseVectors(grelm::Container::VectorRange<float>& a,
+                                           grelm::Container::VectorRange<float> const& b, double w)
+{
+    int const n = std::min(a.size(), b.size());
+    mvSiWorkD.resize(n);
+    for (int i = 0; i < n; ++i)
+        mvSiWorkD[i] = b[i] - a[i];
+    grelm::sig_proc::wrapPhase(mvSiWorkD);
+    for (int i = 0; i < n; ++i)
+        a[i] = grelm::sig_proc::detail::wrapOne(static_cast<float>(a[i] + w * mvSiWorkD[i]));
 }
