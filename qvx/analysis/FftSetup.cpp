@@ -382,8 +382,10 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
                     : 0;
     // 10.
     bool const withFreq = (mCode & eMULTI_REP) == eLINAMPFREQ || (mCode & eMULTI_REP) == eLINAMPFREQPS;
+    // Forced randomisation needs every frame's final cut-off, which only the
+    // queue's finalisation stage gives.
     mQueueMode = mDetectTransients || mixing || mVufOn || mShapeInvariance || further || envListRequest() ||
-                 ((mEnvPhase || mIcpsBins != 0) && withFreq);
+                 ((mEnvPhase || mIcpsBins != 0) && withFreq) || g.parametres.rndForce;
     mFrames.ownsItems = mQueueMode;
     if (mQueueMode)
         pushSentinel();

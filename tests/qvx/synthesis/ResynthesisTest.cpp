@@ -22,10 +22,15 @@ namespace {
 constexpr double kSr = 44100.0;
 
 struct Road {
-    Road(int L, int N, int hop, int code) : globals(0, nullptr), source(L, 0x1000, true, DataFrame::Allocator()), L(L), hop(hop)
+    using Configure = void (*)(Globals&);
+
+    Road(int L, int N, int hop, int code, Configure configure = nullptr)
+        : globals(0, nullptr), source(L, 0x1000, true, DataFrame::Allocator()), L(L), hop(hop)
     {
         qvx_test::loadBuiltCatalogue();
         set_quiet();
+        if (configure)
+            configure(globals);
         globals.channels = 1;
         globals.osControl.synSkip = 10.0;
         globals.osControl.anaOversampling = double(L) / hop;
@@ -69,6 +74,20 @@ struct Road {
         }
     }
 
+    // One input frame into the analysis; every frame it gives out (status 0,
+    // or 2 while it has more) is synthesised.
+    int analyse()
+    {
+        int r = analysis->run(true);
+        while (r == 0 || r == 2 || r == -1) {
+            synthesise(true);
+            if (r != 2)
+                break;
+            r = analysis->run(false);
+        }
+        return r;
+    }
+
     std::vector<float> run(std::vector<double> const& x)
     {
         int const frames = static_cast<int>(x.size() - L) / hop;
@@ -76,19 +95,17 @@ struct Road {
             source.mMapTimes[0] = (j - 1) * hop / kSr;
             source.mMapTimes[1] = source.mTime = source.mRunningTime = j * hop / kSr;
             source.mHop = source.mHop2 = hop;
+            source.mStretch[0] = stretch;
+            source.mVuf = requestedVuf;
             for (int i = 0; i < L; ++i)
                 source.mBD[i] = static_cast<float>(x[static_cast<std::size_t>(j) * hop + i]);
             raw->run(true);
-            if (analysis->run(true) == 0)
-                synthesise(true);
+            analyse();
         }
         source.mEndOfData = true;
         for (int guard = 0; guard < 50; ++guard) {
             raw->run(true);
-            int const r = analysis->run(true);
-            if (r == 0 || r == -1)
-                synthesise(true);
-            if (r == -1)
+            if (analyse() == -1)
                 break;
         }
         for (int guard = 0; guard < 50 && !synth->mOutput->mEndOfData; ++guard)
@@ -99,6 +116,8 @@ struct Road {
     Globals globals;
     DataFrame source;
     int L, hop;
+    double stretch = 1.0;
+    double requestedVuf = -4.0;
     std::unique_ptr<Module> raw;
     std::unique_ptr<Module_Analyseur> analysis;
     std::unique_ptr<Module_Synthese> synth;
@@ -128,6 +147,8 @@ TEST(ResynthesisTest, StretchOneGivesTheInputBack)
         double snrDb;
     } const cases[] = {
         {0x100, 1024, 256, 100}, {0x100, 2048, 128, 100}, {0x200, 1024, 256, 80}, {0x200, 2048, 128, 80},
+        // Locked phases rebuild the analysis phases.
+        {0x800, 1024, 256, 60}, {0x800, 2048, 128, 60},
     };
     for (Case const& c : cases) {
         int const L = 1024;
@@ -143,5 +164,55 @@ TEST(ResynthesisTest, StretchOneGivesTheInputBack)
         }
         EXPECT_GT(10 * std::log10(s / e), c.snrDb) << std::hex << c.code << std::dec << " N " << c.N << " hop " << c.hop;
         EXPECT_GT(y.size(), x.size() - 2 * L);
+    }
+}
+
+double rms(std::vector<double> const& x, std::size_t from, std::size_t to)
+{
+    double s = 0;
+    for (std::size_t i = from; i < to; ++i)
+        s += x[i] * x[i];
+    return std::sqrt(s / double(to - from));
+}
+
+// Pink noise: white noise through Kellet's economical three-pole filter.
+std::vector<double> pinkNoise(int n)
+{
+    std::vector<double> x = whiteNoise(n);
+    double b0 = 0, b1 = 0, b2 = 0;
+    for (double& v : x) {
+        b0 = 0.99765 * b0 + v * 0.0990460;
+        b1 = 0.96300 * b1 + v * 0.2965164;
+        b2 = 0.57000 * b2 + v * 1.0526913;
+        v = b0 + b1 + b2 + v * 0.1848;
+    }
+    return x;
+}
+
+// Noise keeps its level when stretched with its phases randomised above an
+// estimated cut-off: the compensation gains make up for the overlap of
+// decorrelated frames.
+TEST(ResynthesisTest, StretchedNoiseKeepsItsLevelWithRandomisedPhases)
+{
+    struct Case {
+        char const* name;
+        std::vector<double> (*make)(int);
+        double stretch;
+    } const cases[] = {
+        {"white x2", whiteNoise, 2}, {"white x4", whiteNoise, 4}, {"pink x2", pinkNoise, 2}, {"pink x4", pinkNoise, 4},
+    };
+    for (Case const& c : cases) {
+        int const L = 2048;
+        // The output step stays an eighth of the window.
+        int const hop = static_cast<int>(256 / c.stretch);
+        Road road(L, L, hop, 0x800, [](Globals& g) { g.parametres.rndForce = true; });
+        road.stretch = c.stretch;
+        std::vector<double> const x = c.make(32768 + L);
+        std::vector<float> const y = road.run(x);
+        std::vector<double> const out(y.begin(), y.end());
+        ASSERT_GT(out.size(), 4u * L) << c.name;
+        double const in = rms(x, L, x.size() - L);
+        double const level = rms(out, 2 * L, out.size() - 2 * L);
+        EXPECT_NEAR(20 * std::log10(level / in), 0.0, 1.5) << c.name;
     }
 }
