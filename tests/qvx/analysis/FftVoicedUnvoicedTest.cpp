@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -252,3 +253,94 @@ TEST(FftVoicedUnvoicedTest, SinusoidSpectrumIsTrimmedAtTheCutOff)
 }
 
 } // namespace
+
+namespace {
+
+// A 200 Hz tone with equal partials up to a last one, over white noise 40 dB
+// below the tone's level, high-passed just above the last partial by a
+// windowed-sinc filter.
+std::vector<double> toneOverNoise(int n, double sr, int partials)
+{
+    double const f0 = 200;
+    std::vector<double> x(n, 0.0);
+    for (int h = 1; h <= partials; ++h)
+        for (int i = 0; i < n; ++i)
+            x[i] += 0.1 * std::cos(2 * M_PI * h * f0 * i / sr + h);
+    double tone = 0;
+    for (double v : x)
+        tone += v * v;
+    std::vector<double> white(n);
+    unsigned state = 4321;
+    for (double& v : white) {
+        state = state * 1664525u + 1013904223u;
+        v = (state >> 8) / double(1 << 24) - 0.5;
+    }
+    int const taps = 511, half = taps / 2;
+    double const cut = (partials + 0.5) * f0 / sr;
+    std::vector<double> h(taps);
+    for (int k = 0; k < taps; ++k) {
+        int const m = k - half;
+        double const lowPass = m == 0 ? 2 * cut : std::sin(2 * M_PI * cut * m) / (M_PI * m);
+        double const w = 0.42 - 0.5 * std::cos(2 * M_PI * k / (taps - 1)) + 0.08 * std::cos(4 * M_PI * k / (taps - 1));
+        h[k] = ((m == 0 ? 1.0 : 0.0) - lowPass) * w;
+    }
+    std::vector<double> noise(n, 0.0);
+    double power = 0;
+    for (int i = taps; i < n; ++i) {
+        for (int k = 0; k < taps; ++k)
+            noise[i] += h[k] * white[i - k];
+        power += noise[i] * noise[i];
+    }
+    double const g = std::sqrt(tone / power) * 0.01;
+    for (int i = 0; i < n; ++i)
+        x[i] += g * noise[i];
+    return x;
+}
+
+} // namespace
+
+// The final cut-off of the steady part lies within two partial spacings
+// above the last partial.
+TEST(FftVoicedUnvoicedTest, CutOffOfAToneOverNoiseFollowsItsLastPartial)
+{
+    qvx_test::loadBuiltCatalogue();
+    for (int partials : {20, 10}) {
+        qvx_test::MessageCapture quiet;
+        double const sr = 44100;
+        int const L = 2048, hop = 512;
+        AnalysisRig rig(L, sr);
+        FftChain chain(rig, [](ParametresAnalyseur& p, Globals&) { p.outputVuf = true; });
+        std::vector<double> const x = toneOverNoise(60 * hop + L, sr, partials);
+        std::vector<double> cutoffs;
+        auto take = [&](int r) {
+            while (r == 0 || r == 2) {
+                cutoffs.push_back(chain.output().mVuf);
+                if (r != 2)
+                    break;
+                r = chain.module->run(false);
+            }
+        };
+        for (int j = 0; (j + 1) * hop + L < static_cast<int>(x.size()); ++j) {
+            DataFrame& s = rig.source;
+            for (int i = 0; i < L; ++i)
+                s.mBD[i] = static_cast<float>(x[static_cast<std::size_t>(j) * hop + i]);
+            s.mTime = s.mRunningTime = j * hop / sr;
+            s.mMapTimes.resize(1);
+            s.mMapTimes[0] = s.mTime;
+            s.mHop = hop;
+            s.mVuf = -4;
+            take(chain.step(hop));
+        }
+        ASSERT_GT(cutoffs.size(), 40u) << partials;
+        // Every steady frame reaches the last partial; a noise peak taken for
+        // a sinusoid may carry a single frame further, not the steady part.
+        double const last = partials * 200.0;
+        std::vector<double> steady(cutoffs.begin() + 10, cutoffs.end() - 10);
+        for (double v : steady)
+            EXPECT_GE(v, last) << partials;
+        std::nth_element(steady.begin(), steady.begin() + steady.size() / 2, steady.end());
+        double const median = steady[steady.size() / 2];
+        EXPECT_GE(median, last) << partials;
+        EXPECT_LE(median, last + 400) << partials;
+    }
+}

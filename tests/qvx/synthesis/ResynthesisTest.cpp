@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QvxTestSupport.h"
+#include "ToneFit.h"
 #include "analysis/Fft.h"
 #include "analysis/Fft_Module.h"
 #include "analysis/Module_Analyseur.h"
@@ -214,5 +215,51 @@ TEST(ResynthesisTest, StretchedNoiseKeepsItsLevelWithRandomisedPhases)
         double const in = rms(x, L, x.size() - L);
         double const level = rms(out, 2 * L, out.size() - 2 * L);
         EXPECT_NEAR(20 * std::log10(level / in), 0.0, 1.5) << c.name;
+    }
+}
+
+std::vector<double> partials(int n, double f0, std::vector<double> const& amps)
+{
+    std::vector<double> x(n, 0.0);
+    for (std::size_t h = 0; h < amps.size(); ++h)
+        for (int i = 0; i < n; ++i)
+            x[i] += amps[h] * std::cos(2 * M_PI * f0 * double(h + 1) * i / kSr + double(h));
+    return x;
+}
+
+// Stretched by 2 with locked phases, a sinusoid stays one: fitted per 100 ms
+// block it leaves little else, and the partials of a tone keep their
+// frequencies and levels.
+TEST(ResynthesisTest, StretchedTonesKeepTheirPartials)
+{
+    int const L = 2048;
+    {
+        Road road(L, L, 128, 0x800);
+        road.stretch = 2;
+        std::vector<double> const x = partials(44100 + L, 440, {0.5});
+        std::vector<float> const y = road.run(x);
+        int const block = 4410;
+        ASSERT_GT(static_cast<int>(y.size()), 6 * block);
+        for (int from = 2 * L; from + block < static_cast<int>(y.size()) - 2 * L; from += block)
+            EXPECT_LE(qvx_test::fitTone(y, from, from + block, 440, kSr).restDb, -40) << "block at " << from;
+    }
+    std::vector<double> const amps{0.3, 0.2, 0.15, 0.1, 0.05};
+    Road road(L, L, 128, 0x800);
+    road.stretch = 2;
+    std::vector<float> const y = road.run(partials(44100 + L, 220, amps));
+    int const from = 2 * L, to = static_cast<int>(y.size()) - 2 * L;
+    ASSERT_GT(to - from, 44100);
+    for (std::size_t h = 0; h < amps.size(); ++h) {
+        double const f = 220.0 * double(h + 1);
+        double bestCents = 0, best = 0;
+        for (double cents = -3; cents <= 3; cents += 0.25) {
+            double const a = qvx_test::fitTone(y, from, to, f * std::pow(2.0, cents / 1200), kSr).amplitude;
+            if (a > best) {
+                best = a;
+                bestCents = cents;
+            }
+        }
+        EXPECT_LE(std::fabs(bestCents), 1.0) << "partial " << h + 1;
+        EXPECT_NEAR(20 * std::log10(best / amps[h]), 0.0, 0.5) << "partial " << h + 1;
     }
 }

@@ -131,3 +131,44 @@ TEST(SyntheseSinPhaseTest, AmountBeyondTheTableWarnsOnceAndUsesTheLastRow)
     m.randomize_phase(X, P, 0, 0.f, 1.0051f, 0.f, 10, Q, R, F, C, B, 4.f);
     EXPECT_NEAR(std::hypot(x[1].real(), x[1].imag()), 6.f, 1e-5);
 }
+
+TEST(SyntheseSinPhaseTest, StoredSinusoidsTakeTheProducedPhasesAndKeepTheirMagnitudes)
+{
+    SinRig rig;
+    Module_Synthese& m = *rig.module;
+    std::unique_ptr<DataFrame> input(new DataFrame(18, 0x800, true, DataFrame::Allocator()));
+    input->mHasExt = true;
+    m.mCurrentInput = input.get();
+    m.mShapeInv = 1;
+    m.mvLastSinCplx = spectrum({5.f, 3.f, 0.f, -4.f});
+    m.mvLastSinCplx[3] = Cplx(-4.f, 3.f);
+    m.mvLastSinPhase = SynthFrame::FloatVector(4, 0.f);
+    for (int k = 0; k < 4; ++k)
+        m.mvLastSinPhase[k] = 0.5f * k;
+    m.updateLastSinPhase();
+    EXPECT_EQ(m.mvLastSinCplx[0], Cplx(0.f, 0.f)) << "bin 0 always cleared";
+    EXPECT_NEAR(m.mvLastSinCplx[1].real(), 3 * std::cos(0.5), 1e-5);
+    EXPECT_NEAR(m.mvLastSinCplx[1].imag(), 3 * std::sin(0.5), 1e-5);
+    EXPECT_EQ(m.mvLastSinCplx[2], Cplx(0.f, 0.f)) << "a zero bin stays zero";
+    EXPECT_NEAR(m.mvLastSinCplx[3].real(), 5 * std::cos(1.5), 1e-5);
+    EXPECT_NEAR(m.mvLastSinCplx[3].imag(), 5 * std::sin(1.5), 1e-5);
+
+    // Off: nothing changes.
+    m.mShapeInv = 0;
+    m.mvLastSinCplx[1] = Cplx(1.f, 1.f);
+    m.updateLastSinPhase();
+    EXPECT_EQ(m.mvLastSinCplx[1], Cplx(1.f, 1.f));
+}
+
+TEST(SyntheseSinPhaseTest, PhaseTracksBlendTheShortWayRound)
+{
+    SinRig rig;
+    std::vector<float> a{0.f, 3.f, -3.f, 1.f}, b{1.f, -3.f, 3.f, 1.f};
+    grelm::Container::VectorRange<float> A(a.data(), 4);
+    grelm::Container::VectorRange<float> const B(b.data(), 4);
+    rig.module->interpolPhaseVectors(A, B, 0.25);
+    double const twoPi = 6.283185307179586;
+    double const expected[] = {0.25, 3 + (twoPi - 6) / 4, -3 - (twoPi - 6) / 4, 1.0};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(a[k], expected[k], 1e-5) << k;
+}
