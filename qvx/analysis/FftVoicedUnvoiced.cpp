@@ -164,7 +164,7 @@ Fft::Position Fft::afpFinalizeVUF()
             return pos;
 
         // A finished transient ends the validity of the estimates before it.
-        if (mVufEstimating && frame->mTransState[2])
+        if (mVufEstimating && frame->trans(AnaFrame::kComplete))
             for (Position p = mFrames.begin(); p != pos; ++p)
                 (*p)->mVufValue = -1.0f;
 

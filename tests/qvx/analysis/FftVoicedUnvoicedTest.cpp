@@ -202,7 +202,7 @@ TEST(FftVoicedUnvoicedTest, CompletedTransientDropsEarlierEstimatesAndNothingLef
     std::vector<AnaFrame*> frames;
     for (int i = 0; i < 4; ++i)
         frames.push_back(q.add(i < 2 ? 8000.0f : 1000.0f * i, -4.0, i * kHop));
-    frames[2]->mTransState[2] = true;
+    frames[2]->setTrans(AnaFrame::kComplete, true);
     frames[3]->mSilent = true;
     frames.push_back(q.add(-1.0f, -4.0, 4 * kHop));
     q.end();
