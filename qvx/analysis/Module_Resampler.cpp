@@ -412,6 +412,7 @@ int Module_Resampler::run(bool)
     }
 
     out.resize(0, false);
+    out.mWindowLen = 0;
     out.mMapTimes.clear();
     out.mTranspMap.clear();
     out.mStretch.clear();
@@ -491,6 +492,9 @@ int Module_Resampler::run(bool)
         if (emitted > out.mConnLimit)
             bufferFull();
         out.resize(emitted, false);
+        // The header copied from the input carries the input's count: a block
+        // one sample longer than its input would lose that sample downstream.
+        out.mWindowLen = emitted;
         std::copy(mvOutBuffer.begin(), mvOutBuffer.begin() + emitted, out.mBD.begin());
         std::copy(mvOutBuffer.begin() + emitted, mvOutBuffer.begin() + mPendingOut, mvOutBuffer.begin());
         mOutPos += emitted;

@@ -128,6 +128,26 @@ TEST(TransformRunTest, TranspositionAndStretch)
     }
 }
 
+// Without transposition or stretch the output, from its first sample on,
+// is the input: no sample is lost or repeated where the resampling blocks
+// meet, and the level is kept.
+TEST(TransformRunTest, APlainRunGivesTheInputBack)
+{
+    Handle run;
+    ASSERT_NE(run.h, nullptr) << storedText();
+    std::vector<float> const in = sine(440, 3);
+    std::vector<float> const out = runThrough(run.h, in);
+    ASSERT_GE(out.size(), in.size() - 1024);
+    std::size_t const from = 1024, to = in.size() - 2048;
+    double signal = 0, noise = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        signal += static_cast<double>(in[i]) * in[i];
+        noise += (static_cast<double>(out[i]) - in[i]) * (static_cast<double>(out[i]) - in[i]);
+    }
+    EXPECT_GE(10 * std::log10(signal / noise), 40.0);
+    EXPECT_EQ(qvx_getDelay(run.h), 0);
+}
+
 // After the first second the steady state of a run allocates nothing: not
 // the processing, not the output, not the setters of the real-time slots.
 TEST(TransformRunTest, NoAllocationInTheSteadyState)
