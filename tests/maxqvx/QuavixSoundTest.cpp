@@ -1,0 +1,153 @@
+// quavix.play~ end to end: maxrun plays a sox-made buffer~ through the
+// library's run and writes the outlets to a file, which is measured here.
+
+#include "TestEnvironment.h"
+#include "maxhost/SoundFiles.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 44100;
+
+struct Played {
+    int status = -1;
+    std::string out;
+    std::string err;
+    maxhost::SoundData sound;
+
+    std::vector<float> channel(int c) const
+    {
+        std::vector<float> v(static_cast<size_t>(sound.frames));
+        for (long i = 0; i < sound.frames; ++i)
+            v[static_cast<size_t>(i)] = sound.samples[static_cast<size_t>(i * sound.channels + c)];
+        return v;
+    }
+};
+
+class QuavixSound : public testing::Test {
+protected:
+    void sox(const std::string& name, const std::string& synth, int channels = 1)
+    {
+        std::string command = "sox -n -r 44100 -c " + std::to_string(channels) + " -e float -b 32 '" +
+                              (dir / name).string() + "' synth " + synth;
+        ASSERT_EQ(testing_support::runCommand(command), 0) << command;
+    }
+    Played play(const std::string& file, const std::string& messages, double ms, const std::string& box)
+    {
+        Played p;
+        std::string command = "cd '" + dir.path().string() + "' && '" + MAXRUN_PATH + "' -M '" + QUAVIX_MODULE_DIR +
+                              "' -b snd=" + file + " " + messages + " -d " + std::to_string(ms) +
+                              " -o out.wav '" + box + "' 2>stderr";
+        p.out = testing_support::commandOutput(command, &p.status);
+        p.err = testing_support::readFile(dir / "stderr");
+        if (p.status == 0)
+            p.sound = maxhost::readSoundFile(dir / "out.wav");
+        return p;
+    }
+    testing_support::TempDir dir;
+};
+
+// The frequency over [from, to) seconds from the interpolated rising zero crossings.
+double frequency(const std::vector<float>& x, double from, double to)
+{
+    size_t const a = static_cast<size_t>(from * kRate), b = std::min(x.size(), static_cast<size_t>(to * kRate));
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t i = a + 1; i < b; ++i)
+        if (x[i - 1] < 0 && x[i] >= 0) {
+            double const t = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+            if (first < 0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    return crossings > 1 ? (crossings - 1) * kRate / (last - first) : 0;
+}
+
+double cents(double f, double reference)
+{
+    return 1200 * std::log2(f / reference);
+}
+
+// The second after which nothing louder than -60 dB of the peak is left.
+double soundEnd(const std::vector<float>& x)
+{
+    float peak = 0;
+    for (float v : x)
+        peak = std::max(peak, std::fabs(v));
+    size_t end = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::fabs(x[i]) > peak * 1e-3f)
+            end = i + 1;
+    return end / kRate;
+}
+
+TEST_F(QuavixSound, TransposesBy300CentsWithAndWithoutEnvelopePreservation)
+{
+    sox("s.wav", "3 sine 440 vol 0.5");
+    for (const char* extra : {"", " @envpres 1"}) {
+        Played p = play("s.wav", "-m '0 play'", 4000, std::string("quavix.play~ snd 1 @transpose 300") + extra);
+        ASSERT_EQ(p.status, 0) << p.err;
+        EXPECT_NEAR(cents(frequency(p.channel(0), 1.0, 2.0), 523.2511), 0, 1) << extra;
+        EXPECT_THAT(p.out, testing::HasSubstr("1 end\n")) << extra;
+    }
+}
+
+TEST_F(QuavixSound, HalfSpeedLastsTwiceAsLongAtThePitchOfTheBuffer)
+{
+    sox("s.wav", "3 sine 440 vol 0.5");
+    Played p = play("s.wav", "-m '0 play 0 3000 0.5' -m '0 getlatency'", 7500, "quavix.play~ snd 1");
+    ASSERT_EQ(p.status, 0) << p.err;
+    std::vector<float> x = p.channel(0);
+    EXPECT_NEAR(cents(frequency(x, 2.0, 4.0), 440), 0, 1);
+    size_t at = p.out.find("1 latency ");
+    ASSERT_NE(at, std::string::npos) << p.out;
+    double const latency = std::stod(p.out.substr(at + 10)) / kRate;
+    EXPECT_NEAR(soundEnd(x), 6.0 + latency, 2 * 1024 / kRate + latency);
+}
+
+TEST_F(QuavixSound, BlockEdgesCarryNoClicks)
+{
+    sox("s.wav", "3 sine 440 vol 0.5");
+    Played p = play("s.wav", "-m '0 play'", 3500, "quavix.play~ snd 1 @transpose 300");
+    ASSERT_EQ(p.status, 0) << p.err;
+    std::vector<float> x = p.channel(0);
+    double edges = 0, elsewhere = 0;
+    for (size_t n = static_cast<size_t>(0.5 * kRate); n < static_cast<size_t>(2.5 * kRate); ++n) {
+        double const d = std::fabs(x[n + 1] - 2.0 * x[n] + x[n - 1]);
+        (n % 64 == 0 ? edges : elsewhere) = std::max(n % 64 == 0 ? edges : elsewhere, d);
+    }
+    EXPECT_GT(elsewhere, 0);
+    EXPECT_LE(edges, 1.5 * elsewhere);
+}
+
+TEST_F(QuavixSound, ChannelsOfTheBufferReachTheOutletsTheyBelongTo)
+{
+    sox("two.wav", "3 sine 440 vol 0.5", 2);
+    for (const char* extra : {"", " @stereopres 1"}) {
+        Played p = play("two.wav", "-m '0 play'", 3000, std::string("quavix.play~ snd 2") + extra);
+        ASSERT_EQ(p.status, 0) << p.err;
+        EXPECT_EQ(p.channel(0), p.channel(1)) << extra;
+    }
+    sox("mono.wav", "3 sine 440 vol 0.5");
+    Played mono = play("mono.wav", "-m '0 play'", 3000, "quavix.play~ snd 2");
+    ASSERT_EQ(mono.status, 0) << mono.err;
+    std::vector<float> second = mono.channel(1);
+    EXPECT_TRUE(std::all_of(second.begin(), second.end(), [](float v) { return v == 0; }));
+    EXPECT_NEAR(cents(frequency(mono.channel(0), 1.0, 2.0), 440), 0, 1);
+
+    sox("four.wav", "3 sine 440 sine 660 sine 880 sine 990 vol 0.5", 4);
+    Played four = play("four.wav", "-m '0 play'", 3000, "quavix.play~ snd 2");
+    ASSERT_EQ(four.status, 0) << four.err;
+    EXPECT_NEAR(cents(frequency(four.channel(0), 1.0, 2.0), 440), 0, 1);
+    EXPECT_NEAR(cents(frequency(four.channel(1), 1.0, 2.0), 660), 0, 1);
+}
+
+} // namespace
