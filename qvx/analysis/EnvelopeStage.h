@@ -43,6 +43,12 @@ public:
     virtual Fft::Position modifyEnvelopes(Fft& fft, Fft::Position limit) = 0;
     // Adds the frame's envelope correction to its spectrum.
     virtual void applyEnv(DataFrameAna* frame, DataFrameAna const* reference) = 0;
+
+    // The voiced rescale factor and its threshold, which the analysis report
+    // shows with voiced/unvoiced estimation; no option sets them, so they
+    // keep these neutral values.
+    float mVoicedRescaleFactor = 1.0f;
+    float mVoicedRescaleThreshold = 0.0f;
 };
 
 using EnvelopeStageFactory = std::unique_ptr<EnvelopeStage> (*)(Globals* globals, ParametresAnalyseur const& params,

@@ -1,19 +1,142 @@
 // The analysis method's settings report, one catalogue line per setting.
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "analysis/EnvelopeStage.h"
 #include "analysis/Fft.h"
 #include "analysis/Module_Analyseur.h"
+#include "analysis/RunSlots.h"
 #include "analysis/VoicedRemix.h"
 #include "framework/Globals.h"
+#include "grelm/BreakPointDesc.h"
+#include "grelm/ErrorFunctions.h"
 #include "grelm/LangMessages.h"
 #include "grelm/QVXError.h"
 
+namespace {
+
+// A handler that is not set prints under offKey with "off".
+void printHandlerOrOff(char const* key, char const* key2, char const* offKey, ParameterHandler<false> const& h)
+{
+    if (h.mValid)
+        printParameterHandler(key, key2, h);
+    else
+        ComplexParamMess(LookupMessage(offKey), onOffText(false));
+}
+
+// A minimum level that is not set reads 0.
+void printMinimumLevel(char const* key, char const* key2, ParameterHandler<false> const& h)
+{
+    if (h.mValid)
+        printParameterHandler(key, key2, h);
+    else
+        ComplexParamMess(LookupMessage(key), 0.0);
+}
+
+void printTransientSettings(Fft const& fft, Globals const& g, int track)
+{
+    double const bin = fft.mBinWidth;
+    double const windowLength = g.maxWindowSize[track];
+    ComplexParamMess(LookupMessage("analyse-fft:trpars"));
+    ComplexParamMess(LookupMessage("analyse-fft:trbandent"), static_cast<double>(fft.mBandEntropyFactor),
+                     fft.mBandEntropyFactor * fft.mMainLobeWidth * bin);
+    ComplexParamMess(LookupMessage("analyse-fft:bandwsing"), static_cast<double>(fft.mMainLobeWidth));
+    ComplexParamMess(LookupMessage("analyse-fft:histnumbands"), fft.mHistBandCount);
+    float const sigmas = std::sqrt(fft.mConfidence);
+    ComplexParamMess(LookupMessage("analyse-fft:trconfidence"), 1.0 - f_erf(sigmas * 0.70710677f),
+                     static_cast<double>(sigmas));
+    ComplexParamMess(LookupMessage("analyse-fft:trthreshfac"), static_cast<double>(fft.mThreshFactor));
+    ComplexParamMess(LookupMessage("analyse-fft:trevalstrength"), fft.mEvalStrength);
+    ComplexParamMess(LookupMessage("analyse-fft:tdbandlimits"), fft.mBandLow * bin,
+                     fft.mBandLow < fft.mBandHigh ? fft.mBandHigh * bin : fft.mSampleRate / 2);
+    ComplexParamMess(LookupMessage("analyse-fft:minmaxfactor"), static_cast<double>(fft.mMinMaxFactor));
+    printMinimumLevel("analyse-fft:tdminamplevel", "analyse-fft:tdminamplevel2", fft.mMinAmpLevel);
+    printMinimumLevel("analyse-fft:tdminrellev", "analyse-fft:tdminrellev2", fft.mMinRelLevel);
+    ComplexParamMess(LookupMessage("analyse-fft:tdminoffset"), static_cast<double>(fft.mMinOffset));
+    auto const slots = runSlots(g);
+    if (fft.mMaxKeepTime >= 0.0 &&
+        (fft.mMinOffset > 0.0f || startsActive(fft.mMinAmpLevel, slots) || startsActive(fft.mMinRelLevel, slots)))
+        ComplexParamMess(LookupMessage("analyse-fft:tdmaxkeeptime"), fft.mMaxKeepTime);
+    ComplexParamMess(LookupMessage("analyse-fft:tdevalexp"), static_cast<double>(fft.mEvalExponent));
+    ComplexParamMess(LookupMessage("analyse-fft:avtranstime"), fft.mAvTransTime * windowLength);
+    ComplexParamMess(LookupMessage("analyse-fft:acttime"), fft.mActTime * windowLength);
+    ComplexParamMess(LookupMessage("analyse-fft:histtime"), fft.mHistTime * windowLength);
+    ComplexParamMess(LookupMessage("analyse-fft:harmtrbands"), onOffText(fft.mHarmBandCount != 0));
+    if (fft.mHarmPartials != 0) {
+        ComplexParamMess(LookupMessage("analyse-fft:harmcovercrit"),
+                         fft.mHarmCoverCriterion != 0 ? "energy coverage" : "bin coverage");
+        ComplexParamMess(LookupMessage("analyse-fft:harmtrbands_numparts"), fft.mHarmPartials);
+        ComplexParamMess(LookupMessage("analyse-fft:harmtrbands_bw"), static_cast<double>(fft.mHarmFurther));
+        ComplexParamMess(LookupMessage("analyse-fft:harmtrthreshfac"), static_cast<double>(fft.mHarmThreshFactor));
+        ComplexParamMess(LookupMessage("analyse-fft:harmtrcoverlimit"), static_cast<double>(fft.mHarmCoverLimit));
+    }
+    if (fft.mPreserveTransients) {
+        PeakProcessor const& peaks = *fft.mPeakProc;
+        printParameterHandler("analyse-fft:trampfac", "analyse-fft:trampfac2", peaks.mAmpFactorParam);
+        if (peaks.mRelaxParam.mValid)
+            printParameterHandler("analyse-fft:trrelax", "analyse-fft:trrelax2", peaks.mRelaxParam);
+        if (peaks.mRelaxToParam.mValid)
+            printParameterHandler("analyse-fft:trrelaxto", "analyse-fft:trrelaxto2", peaks.mRelaxToParam);
+        if (fft.mClickLength > 0.0f)
+            ComplexParamMess(LookupMessage("analyse-fft:trclicklen"), static_cast<double>(fft.mClickLength));
+    }
+    ComplexParamMess("detection algorithm : %d \n", fft.mDetectAlgorithm);
+}
+
+// The smoothing of the voiced/unvoiced limit: -4 (estimate and smooth) when
+// no limit was given, the given value when it asks for estimation, off when
+// it fixes the limit.
+void printVufSmoothing(Globals const& g, int track, int channel)
+{
+    MBPF const& curves = g.vufCurves[track];
+    if (g.canal[track].vufText.empty()) {
+        ComplexParamMess(LookupMessage("analyse-fft:vu_smoothf"), -4.0);
+        return;
+    }
+    int const slot = channel < curves.mChannelMap.size() ? curves.mChannelMap[channel] : 0;
+    // The input reads its curve when it is built; before that nothing is known.
+    if (slot >= curves.mTimes.size() || curves.mTimes[slot].empty())
+        return;
+    double const value = curves.getVal(slot, 0.0);
+    if (value >= 0.0)
+        ComplexParamMess(LookupMessage("analyse-fft:vu_smooth"), onOffText(false));
+    else
+        ComplexParamMess(LookupMessage("analyse-fft:vu_smoothf"), value);
+}
+
+void printVoicedUnvoicedSettings(Fft const& fft, Globals const& g, int track)
+{
+    printParameterHandler("analyse-fft:vu_noiserrlev", "analyse-fft:vu_noiserrlev2", fft.mNoiseErrLevel);
+    if (fft.mHasErrFade)
+        printParameterHandler("analyse-fft:vu_noiserrlev_fade", "analyse-fft:vu_noiserrlev_fade2", fft.mNoiseErrFade);
+    printHandlerOrOff("analyse-fft:vu_lowsinparlim", "analyse-fft:vu_lowsinparlim2", "analyse-fft:vu_lowsinparlim_str",
+                      fft.mLowSinParLimit);
+    printHandlerOrOff("analyse-fft:vu_sinpartforce", "analyse-fft:vu_sinpartforce2", "analyse-fft:vu_sinpartforce_str",
+                      fft.mSinPartForce);
+    ComplexParamMess(LookupMessage("analyse-fft:vu_nband"), static_cast<double>(fft.mVufBands));
+    printVufSmoothing(g, track, fft.mChannel);
+    ComplexParamMess(LookupMessage("analyse-fft:vu_rth"), static_cast<double>(fft.mVufRatioThreshold));
+    ComplexParamMess(LookupMessage("analyse-fft:vu_rthpars"), static_cast<double>(fft.mVufRatioParams[0]),
+                     static_cast<double>(fft.mVufRatioParams[1]));
+    static char const* const demod[] = {"general:off", "analyse-fft:freq_demod", "analyse-fft:amp_demod",
+                                        "analyse-fft:all_demod"};
+    if (fft.mDemodMode >= 0 && fft.mDemodMode <= 3)
+        ComplexParamMess(LookupMessage("analyse-fft:vu_demod"), LookupMessage(demod[fft.mDemodMode]));
+    if (fft.mVufOn && fft.mEnvProc) {
+        ComplexParamMess(LookupMessage("analyse-fft:voi_rescalefac"),
+                         static_cast<double>(fft.mEnvProc->mVoicedRescaleFactor));
+        ComplexParamMess(LookupMessage("analyse-fft:voi_rescalefacthresh"),
+                         static_cast<double>(fft.mEnvProc->mVoicedRescaleThreshold));
+    }
+}
+
+} // namespace
+
 void Fft::fct_print(Module_Analyseur*)
 {
-    Globals const& g = *globals();
+    Globals& g = *globals();
     int const tr = track();
     ComplexMessage("\n%s\n", LookupMessage(mTEnvReport ? "analyse-fft:moduletype_tenv" : "analyse-fft:moduletype"));
     char const* windowName =
@@ -24,6 +147,7 @@ void Fft::fct_print(Module_Analyseur*)
     ComplexParamMess(LookupMessage("analyse-fft:specdef"), static_cast<double>(mBinWidth));
     ComplexParamMess(LookupMessage("analyse-fft:specres"), static_cast<double>(mMainLobeWidth * mBinWidth));
     if (g.parametres.transpositionGiven && mTranspositionMode != 0) {
+        Print_Transposition_Params(static_cast<TranspositionModeE>(mTranspositionMode), &g.breakPointDesc);
         ComplexParamMess(LookupMessage("analyse-fft:vu_peaksl_num_slopes"), mSlopeCount);
         ComplexParamMess(LookupMessage("analyse-fft:vu_peaksl_max_slope"), mMaxSlope);
     }
@@ -32,7 +156,7 @@ void Fft::fct_print(Module_Analyseur*)
                                    : mDetectTransients ? "analyse-fft:detecttrans"
                                                        : "general:off"));
     if (mDetectTransients)
-        ComplexParamMess("detection algorithm : %d \n", mDetectAlgorithm);
+        printTransientSettings(*this, g, tr);
     if (g.channels > 1) {
         ComplexParamMess(LookupMessage("analyse-fft:icps_state"), onOffText(mIcpsFreq > 0.0));
         if (mIcpsFreq > 0.0) {
@@ -44,20 +168,10 @@ void Fft::fct_print(Module_Analyseur*)
     if (mixing)
         printVoicedRemix(mSinMix, mNoiseMix, mMixBelowVuf, mMixBelowHarmonic, mUseResidual, mSlopeCount, mMaxSlope);
     ComplexParamMess(LookupMessage("analyse-fft:vufon_off"), onOffText(mVufOn));
-    if (mVufOn || mixing || mShapeInvariance || mFurtherVuf[0] || mFurtherVuf[1]) {
-        printParameterHandler("analyse-fft:vu_noiserrlev", "analyse-fft:vu_noiserrlev2", mNoiseErrLevel);
-        if (mHasErrFade)
-            printParameterHandler("analyse-fft:vu_noiserrlev_fade", "analyse-fft:vu_noiserrlev_fade2", mNoiseErrFade);
-        ComplexParamMess(LookupMessage("analyse-fft:vu_nband"), static_cast<double>(mVufBands));
-        ComplexParamMess(LookupMessage("analyse-fft:vu_rth"), static_cast<double>(mVufRatioThreshold));
-        ComplexParamMess(LookupMessage("analyse-fft:vu_rthpars"), static_cast<double>(mVufRatioParams[0]),
-                         static_cast<double>(mVufRatioParams[1]));
-        static char const* const demod[] = {"general:off", "analyse-fft:freq_demod", "analyse-fft:amp_demod",
-                                            "analyse-fft:all_demod"};
-        if (mDemodMode >= 0 && mDemodMode <= 3)
-            ComplexParamMess(LookupMessage("analyse-fft:vu_demod"), LookupMessage(demod[mDemodMode]));
-    }
-    if (mEnvRequest || mEnvProc != nullptr) {
+    if (mVufOn || mixing || mShapeInvariance || mFurtherVuf[0] || mFurtherVuf[1])
+        printVoicedUnvoicedSettings(*this, g, tr);
+    ComplexParamMess(LookupMessage("analyse-fft:keepenv"), onOffText(g.envTranspositionGiven));
+    if (g.envTranspositionGiven || mEnvRequest || mEnvProc != nullptr) {
         if (mEnvProc && mEnvProc->replacesPeaks())
             ComplexParamMess(LookupMessage("analyse-fft:peakreplacelim"), static_cast<double>(mPeakProc->mReplaceLevel));
         if (mEnvProc && mEnvProc->trueEnvelope()) {

@@ -34,12 +34,6 @@ void initHandler(ParameterHandler<false>& h, std::string const& text, grelm::Con
         h.init_nosc_from_local(slots, channel, fallback);
 }
 
-// A handler counts as active when it varies or starts above 0.
-bool active(ParameterHandler<false> const& h, grelm::Container::GrelmVectorDC<double> const& slots)
-{
-    return h.mValid && (h.mSlot >= 0 || h.mTimes.size() > 1 || h.operator()(0.0, slots) > 0.0f);
-}
-
 [[noreturn]] void missingStage(char const* stage)
 {
     throw qvx_2_99_94::InternalError(std::string("Fft: stage not built yet: ") + stage, -1);
@@ -400,7 +394,7 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
         mTransSpectrum.reserve(half + 1);
         mTransEnvelope.reserve(n);
         auto slots = runSlots(g);
-        if (mMinOffset > 0.0f || active(mMinAmpLevel, slots) || active(mMinRelLevel, slots)) {
+        if (mMinOffset > 0.0f || startsActive(mMinAmpLevel, slots) || startsActive(mMinRelLevel, slots)) {
             std::lock_guard<std::mutex> const lock(g.windowMutex[tr]);
             g.maxLookahead = std::max(g.maxLookahead, mMinOffset + g.maxWindowSize[tr] * mSamplePeriod);
             if (mMaxKeepTime >= 0.0)

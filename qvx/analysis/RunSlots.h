@@ -2,6 +2,7 @@
 
 #include "framework/Globals.h"
 #include "grelm/GrelmVectorDC.h"
+#include "grelm/ParameterHandler.h"
 
 // The run's real-time values in the form the parameter handlers read them.
 inline grelm::Container::GrelmVectorDC<double> runSlots(Globals const& g)
@@ -11,4 +12,10 @@ inline grelm::Container::GrelmVectorDC<double> runSlots(Globals const& g)
     for (int i = 0; i < slots.size(); ++i)
         slots[i] = g.rtParams[i];
     return slots;
+}
+
+// A handler counts as active when it varies or starts above 0.
+inline bool startsActive(ParameterHandler<false> const& h, grelm::Container::GrelmVectorDC<double> const& slots)
+{
+    return h.mValid && (h.mSlot >= 0 || h.mTimes.size() > 1 || h(0.0, slots) > 0.0f);
 }

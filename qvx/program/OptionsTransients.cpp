@@ -8,9 +8,9 @@
 #include <string>
 
 #include "framework/Globals.h"
+#include "grelm/ErrorFunctions.h"
 #include "grelm/LangMessages.h"
 #include "program/DecimalText.h"
-#include "program/ErrorFunctions.h"
 #include "program/LeccmdErrors.h"
 #include "program/OptionHandlers.h"
 #include "program/OptionWalk.h"

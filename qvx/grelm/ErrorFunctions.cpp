@@ -1,4 +1,4 @@
-#include "program/ErrorFunctions.h"
+#include "grelm/ErrorFunctions.h"
 
 #include <cfloat>
 #include <cmath>
