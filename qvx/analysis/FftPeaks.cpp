@@ -24,16 +24,7 @@ PeakProcessor::Flags flagsOf(AnaFrame const* frame)
 
 } // namespace
 
-void Fft::centreSpectrum(AnaFrame* frame)
-{
-    if (frame->mOriCplxRefPos == 1)
-        return;
-    if (frame->mOriCplxRefPos == 0)
-        throw qvx_2_99_94::InternalError("afpProcessPeaks:: uninitialized ana->mOriCplxRefPos\n", -1);
-    auto* data = reinterpret_cast<float*>(frame->mCplx.data());
-    libfft::phdetrendc(data, data + 2 * frame->mCplx.size(), data, frame->mWindowLen, mFftSize, 1);
-    frame->mOriCplxRefPos = 1;
-}
+void Fft::centreSpectrum(AnaFrame* frame) { PeakProcessor::centreSpectrum(frame, mFftSize, "afpProcessPeaks"); }
 
 PeakSLInfo2<float> const* Fft::peakEstimator(AnaFrame const* frame)
 {
@@ -64,14 +55,7 @@ Fft::Position Fft::afpProcessPeaks()
         AnaFrame* frame = *p;
         if (frame->mEndOfData)
             continue;
-        if (!frame->mHasExt)
-            frame->throwError("Fft::afpProcessPeaks", "cannot retrieve extended header info\n");
-        frame->mInfoInts.clear();
-        frame->mInfoInts.setText(false);
-        if (mPhaseMem.empty()) {
-            mPhaseMem.resize(frame->mPha.size(), 0.0f);
-            mPhaseChangeMem.resize(frame->mPha.size(), 0.0f);
-        }
+        PeakProcessor::openFrame(frame, "Fft::afpProcessPeaks", mPhaseMem, mPhaseChangeMem);
         if (mSynTransposition) {
             extractPeaks(frame);
             continue;
@@ -93,25 +77,9 @@ Fft::Position Fft::afpProcessPeaks()
 
 void Fft::processPeaksTimeDomain(AnaFrame* frame)
 {
-    bool const silent = frame->mSilent;
-    if (mSinMix.mValid && mUseResidual && !silent && !frame->mBinClass.empty())
-        centreSpectrum(frame);
-    mPeakProc->prepareTransientRemix(frame);
-    if (!silent) {
-        double cutoff = mSampleRate;
-        if (mMixBelowVuf)
-            cutoff = std::max(0.0, frame->mVuf);
-        else if (mMixBelowHarmonic != 0.0f)
-            cutoff = std::max(0.0, mMixBelowHarmonic * frame->mF0);
-        bool const set = mSinMix.mValid;
-        float const gs = set ? mSinMix(frame->mTime, frame->mRtParams) : 1.0f;
-        float const gn = mNoiseMix.mValid ? mNoiseMix(frame->mTime, frame->mRtParams) : 1.0f;
-        mPeakProc->scalePeaks(frame, track(), set, gs, gn, mUseResidual, cutoff, mPhaseMem,
-                              mTranspositionMode == 1 ? &mPhaseChangeMem : nullptr);
-    } else if (mTranspositionMode == 1) {
-        std::fill(mPhaseMem.begin(), mPhaseMem.end(), 0.0f);
-        std::fill(mPhaseChangeMem.begin(), mPhaseChangeMem.end(), 0.0f);
-    }
+    PeakProcessor::Remix const remix{mSinMix, mNoiseMix, mMixBelowVuf, mMixBelowHarmonic, mUseResidual};
+    mPeakProc->remixFrame(frame, track(), mFftSize, mSampleRate, remix, mPhaseMem,
+                          mTranspositionMode == 1 ? &mPhaseChangeMem : nullptr, "afpProcessPeaks");
     if (mEnvProc != nullptr)
         mEnvProc->applyEnv(frame, nullptr);
     // A frame without a transposition curve (one made by hand) keeps the factor.
@@ -122,46 +90,11 @@ void Fft::processPeaksTimeDomain(AnaFrame* frame)
 
 void Fft::processPeaksFrequencyDomain(AnaFrame* frame)
 {
-    PeakProcessor& proc = *mPeakProc;
-    double const D = meanDilation(frame);
-    bool const silent = frame->mSilent;
-    if (!silent)
-        centreSpectrum(frame);
-    float const f = 1.0f / static_cast<float>(D);
-    int const n = mFftSize;
-    if (proc.mShiftedSpectrum.empty()) {
-        proc.mPrevTransFactor = f;
-        proc.mShiftedSpectrum.resize(n / 2 + 1);
-        proc.mApfSpectrum.resize(frame->mInfoCplx.size());
-    } else {
-        std::fill(proc.mShiftedSpectrum.begin(), proc.mShiftedSpectrum.end(), PeakProcessor::Cplx());
-        // A frame whose sinusoid spectrum differs in size from the first one's
-        // would be written past the output's end: the output follows it
-        // (within the capacity that the processor's sizing reserved).
-        proc.mApfSpectrum.resize(frame->mInfoCplx.size());
-        std::fill(proc.mApfSpectrum.begin(), proc.mApfSpectrum.end(), PeakProcessor::Cplx());
-    }
-    PeakSLInfo2<float> const* est = peakEstimator(frame);
-    float const gn = mNoiseMix.mValid ? mNoiseMix(frame->mTime, frame->mRtParams) : 1.0f;
-    float const gs = mSinMix.mValid ? mSinMix(frame->mTime, frame->mRtParams) : 1.0f;
-    if (!silent) {
-        proc.prepareTransientRemix(frame);
-        if (proc.mFirstFrame)
-            proc.mPrevTransFactor = f;
-        proc.mShiftedSpectrum[0] = PeakProcessor::Cplx(frame->mCplx[0].re * gn, 0.0f);
-        proc.shiftPeaksAS(frame, est, f, static_cast<float>(proc.mPrevTransFactor), gn, gs, mUseResidual,
-                          flagsOf(frame));
-        int const half = n / 2;
-        for (int i = 0; i < half; ++i)
-            frame->mCplx[i] = proc.mShiftedSpectrum[i];
-        frame->mCplx.setColumn(proc.mShiftedSpectrum.isColumn());
-        proc.reconstructAPF(frame, mPhaseMem, mPhaseChangeMem, true, globals()->vectorPaths[0]);
-        proc.mFirstFrame = false;
-    } else {
-        mPhaseMem = frame->mPha;
-        std::fill(mPhaseChangeMem.begin(), mPhaseChangeMem.end(), 0.0f);
-    }
-    proc.mPrevTransFactor = f;
+    float const f = 1.0f / static_cast<float>(meanDilation(frame));
+    PeakProcessor::Remix const remix{mSinMix, mNoiseMix, mMixBelowVuf, mMixBelowHarmonic, mUseResidual};
+    mPeakProc->shiftFrame(frame, peakEstimator(frame), mFftSize, f, remix, mPhaseMem,
+                          mPhaseChangeMem, globals()->vectorPaths[0], "afpProcessPeaks");
+    mPeakProc->mPrevTransFactor = f;
     if (mEnvProc != nullptr)
         mEnvProc->applyEnv(frame, nullptr);
 }

@@ -34,6 +34,17 @@ public:
     using Cplx = grelm::grelm_cplx_class::cplx<float>;
     using Flags = grelm::Container::VectorRange<grelm::grelm_indices::BoolEl const>;
 
+    // What the remix of a frame's peaks reads: the sinusoid and noise gains,
+    // where the remix stops (the voiced/unvoiced limit, a multiple of F0 or
+    // nowhere) and whether it uses the residual.
+    struct Remix {
+        ParameterHandler<false> const& sinMix;
+        ParameterHandler<false> const& noiseMix;
+        bool belowVuf;
+        float belowHarmonic;
+        bool useResidual;
+    };
+
     PeakProcessor(Globals* globals, ParametresAnalyseur const& params, int channel, int analysisIndex);
     PeakProcessor(PeakProcessor const&) = delete;
     PeakProcessor& operator=(PeakProcessor const&) = delete;
@@ -58,6 +69,25 @@ public:
     // in the frame's bin map.
     void shiftPeaksAS(DataFrameAna* frame, PeakSLInfo2<float> const* est, float f, float fp, float gn, float gs,
                       bool resolved, Flags const& excluded);
+    // Opens a frame for a peak stage: one without an extended header is
+    // refused in the name of place, its bins are unmapped until a shift maps
+    // them, and the first frame sizes the two phase memories.
+    static void openFrame(DataFrameAna* frame, char const* place, Vector<float>& phaseMemory,
+                          Vector<float>& phaseChangeMemory);
+    // Refers the frame's analysed spectrum to the window centre, once; a
+    // frame whose reference was never set is refused in the name of stage.
+    static void centreSpectrum(DataFrameAna* frame, int fftSize, char const* stage);
+    // Time-domain transposition leaves the pitch to the resampler: the
+    // frame's peaks are remixed in place below the limit (at sampleRate when
+    // none is set). A silent frame clears both phase memories when the
+    // change memory is kept, and is left alone otherwise.
+    void remixFrame(DataFrameAna* frame, int windowSet, int fftSize, double sampleRate, Remix const& remix,
+                    Vector<float>& phaseMemory, Vector<float>* phaseChangeMemory, char const* stage);
+    // Frequency-domain transposition by f: the frame's peaks are shifted and
+    // its polar form rebuilt; a silent frame keeps its phases in phaseMemory.
+    void shiftFrame(DataFrameAna* frame, PeakSLInfo2<float> const* est, int fftSize, float f, Remix const& remix,
+                    Vector<float>& phaseMemory, Vector<float>& phaseChangeMemory, bool vectorPaths,
+                    char const* stage);
     // The frame's polar form and frequencies from its new complex spectrum.
     void reconstructAPF(DataFrameAna* frame, Vector<float>& phaseMemory, Vector<float>& phaseChangeMemory,
                         bool trackPhase, bool vectorCode);

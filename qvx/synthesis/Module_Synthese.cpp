@@ -14,6 +14,7 @@
 #include "framework/Module_Canal.h"
 #include "grelm/LangMessages.h"
 #include "grelm/QVXError.h"
+#include "transform/EnvelopeProcessor.h"
 
 namespace {
 
@@ -108,8 +109,6 @@ Module_Synthese::Module_Synthese(Globals* globals, int channel) : Module(globals
 
     if (mShapeInv != 0)
         missingStage("shape invariance (-shape)");
-    if (mSynTransform)
-        missingStage("the envelope and peak transformation at synthesis (-syntr)");
     // Registered last: a module whose construction failed must not stay listed.
     g.synthesisModules.push_back(this);
 }
@@ -196,12 +195,16 @@ void Module_Synthese::reset()
     mvLastSinCplx.clear();
     mvPhaseWork.clear();
     mvBinWork.clear();
+    mvPeakScale.clear();
+    mvPeakScale2.clear();
 }
 
 void Module_Synthese::createProcessors()
 {
-    // The envelope processor joins once its configuration from the analysis parameters exists.
-    mPeakProc = std::make_unique<PeakProcessor>(mGlobals, mGlobals->analyseur[0], mChannel, 0);
+    Globals& g = *mGlobals;
+    mEnvProc = std::make_unique<qvx_internal::EnvelopeProcessor>(mGlobals, g.analyseur[0],
+                                                                 g.parametres.shapeInvariance != 0, mChannel, 0);
+    mPeakProc = std::make_unique<PeakProcessor>(mGlobals, g.analyseur[0], mChannel, 0);
 }
 
 void Module_Synthese::readRemix(std::string const& text)
@@ -215,6 +218,8 @@ void Module_Synthese::connectPeakStage()
     Globals& g = *mGlobals;
     if (mPeakProc && mPeakProc->mTransientProcessing)
         buildTransientCompensation(g, 0);
+    if (mEnvProc)
+        mEnvProc->setSize(mFFTSize, mSampleRate);
     if (mPeakProc)
         mPeakProc->setSize(mFFTSize, mSampleRate);
     if (!((mSinMix.mValid && mMixUseResidual) || mTransMode != 0))

@@ -24,6 +24,11 @@
 #include "analysis/SegInfo.h"
 #include "synthesis/SynthFrame.h"
 
+class DataFrameAna;
+namespace qvx_internal {
+class EnvelopeProcessor;
+}
+
 class Module_Synthese : public Module {
 public:
     using FloatVector = grelm::Container::GrelmVector<float>;
@@ -44,6 +49,9 @@ public:
     // waits for a second pass, else 0.
     int insert(bool inputEmpty, bool process);
     void print_queue() const;
+    // With "-syntr": the envelope and peak transformation of an analysis
+    // frame, in place, right before it is decoded.
+    void sfpProcessPeaks(DataFrameAna* ana);
     // Gives the stored sinusoid spectrum the phases that the synthesis produced.
     void updateLastSinPhase();
     // After a decoding: hands the produced phases to the stored sinusoid
@@ -98,6 +106,10 @@ public:
     qvx_2_99_94::QVXQueue<SegInfo*> mSegQueue;
     int mTransMode = 0;
     std::unique_ptr<PeakProcessor> mPeakProc;
+    std::unique_ptr<qvx_internal::EnvelopeProcessor> mEnvProc;
+    // The peak stage's phase memories, sized by the first frame.
+    FloatVector mvPeakScale;
+    FloatVector mvPeakScale2;
     ParameterHandler<false> mSinMix;
     ParameterHandler<false> mNoiseMix;
     bool mMixBelowVUF = false;
@@ -193,6 +205,9 @@ private:
     SegInfo* takeSegment(FrameHeaderBase const& header);
     void addSegments(DataFrame const& in, bool freqDomain, double dil, double pc, double dT, double X);
     double meanDilate(DataFrame const& in, double sampleRate);
+    // The frame is transposed in the spectrum (its peaks are shifted), not
+    // afterwards by the resampler.
+    bool frequencyDomain(DataFrame const& in);
 
     int mMaxWinLen = 0;
     // Source times in samples and dilations for the mean dilation, kept to avoid allocating per frame.

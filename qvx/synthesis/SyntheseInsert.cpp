@@ -7,14 +7,13 @@
 #include <cstdio>
 #include <string>
 
+#include "framework/DataFrameAna.h"
 #include "framework/Globals.h"
 #include "grelm/LangMessages.h"
 #include "grelm/QVXError.h"
 #include "synthesis/Module_Synthese.h"
 
 namespace {
-
-constexpr float kFloatEps = 1.1920929e-07f;
 
 double half(int L) { return ((L + 1) % 2) / 2.0; }
 
@@ -41,14 +40,13 @@ int Module_Synthese::insert(bool, bool process)
                                 in->mFrameKind);
             throw qvx_2_99_94::InternalError(mMessage, text, in->mFrameKind);
         }
-        missingStage("the envelope and peak transformation at synthesis (-syntr)");
+        sfpProcessPeaks(static_cast<DataFrameAna*>(in));
     }
     double const pc = getMeanPC(in->mMapTimes, in->mStretch);
     if (!in->mHasExt)
         in->throwError("Module_Synthese::insert", "cannot retrieve extended header info\n");
     int const win = in->mWindowSize;
-    bool const freqDomain =
-        mTransMode == 2 || (mTransMode == 1 && static_cast<float>(meanDilate(*in, in->mSampleRate)) < 1 + kFloatEps);
+    bool const freqDomain = frequencyDomain(*in);
     double const dil = freqDomain ? 0.0 : meanDilate(*in, mSampleRate);
     double const meanRatio = freqDomain ? pc : dil * pc;
     double const dT = in->mRunningTime - mLastInTime;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "framework/DataFrameAna.h"
 #include "framework/Globals.h"
 #include "framework/Module_Canal.h"
 #include "grelm/LangMessages.h"
@@ -61,6 +62,13 @@ double Module_Synthese::meanDilate(DataFrame const& in, double sampleRate)
     return Module_Canal::getMeanDilate(mvTimeWork, mvDilWork);
 }
 
+bool Module_Synthese::frequencyDomain(DataFrame const& in)
+{
+    constexpr float kFloatEps = 1.1920929e-07f;
+    return mTransMode == 2 ||
+           (mTransMode == 1 && static_cast<float>(meanDilate(in, in.mSampleRate)) < 1 + kFloatEps);
+}
+
 int Module_Synthese::run(bool newInput)
 {
     mCurrentInput = mInput;
@@ -95,7 +103,7 @@ int Module_Synthese::firstIntake(bool newInput)
                                 in->mFrameKind);
             throw qvx_2_99_94::InternalError(mMessage.c_str(), text.c_str(), in->mFrameKind);
         }
-        missingStage("the envelope and peak transformation at synthesis (-syntr)");
+        sfpProcessPeaks(static_cast<DataFrameAna*>(in));
     }
     mOutPos = mStartOffset;
     int const code = in->mCode & 0x1f00;

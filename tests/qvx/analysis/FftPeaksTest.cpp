@@ -5,65 +5,20 @@
 #include <memory>
 
 #include "AllocationCounter.h"
-#include "FftChain.h"
 #include "MessageCapture.h"
 #include "QvxTestSupport.h"
+#include "TransposingChain.h"
 
 namespace {
 
-using qvx_test::AnalysisRig;
-using qvx_test::FftChain;
-
-// The catalogue loaded and its messages kept quiet, before a chain is built.
-struct QuietCatalogue {
-    QuietCatalogue() { qvx_test::loadBuiltCatalogue(); }
-    qvx_test::MessageCapture quiet;
-};
-
-// A chain in a transposition mode whose source carries a constant factor.
-struct TransposingChain : QuietCatalogue {
-    TransposingChain(int mode, double factor)
-        : rig(512, 44100.0),
-          chain(rig, [mode](ParametresAnalyseur& p, Globals&) {
-              p.transpositionMode = mode;
-              p.frameCode = 0x800;
-          })
-    {
-        rig.source.mMapTimes.resize(2);
-        rig.source.mTranspMap.resize(2);
-        rig.source.mStretch.resize(1, 1.0);
-        rig.source.mTranspMap[0] = rig.source.mTranspMap[1] = factor;
-    }
-
-    // Frame j of a two-tone signal; the analysis module's status.
-    int frame(int j)
-    {
-        rig.source.mMapTimes[0] = (j - 1) * 128 / 44100.0;
-        rig.source.mMapTimes[1] = j * 128 / 44100.0;
-        rig.source.mTime = j * 128 / 44100.0;
-        for (int i = 0; i < 512; ++i) {
-            double const t = (j * 128 + i) / 44100.0;
-            rig.source.mBD[i] = static_cast<float>(0.5 * std::sin(2 * M_PI * 440 * t) + 0.2 * std::sin(2 * M_PI * 1250 * t));
-        }
-        return chain.step(128);
-    }
-
-    AnalysisRig rig;
-    FftChain chain;
-};
+using qvx_test::TransposingChain;
 
 // The stage takes the shifting branch (a bin map is written) in mode 2, in
 // mode 1 while the mean dilation stays below 1 + 2^-23 in single precision,
 // and never in mode 0.
 TEST(FftPeaksTest, TranspositionModeChoosesTheBranch)
 {
-    struct Case {
-        int mode;
-        double factor;
-        bool shifted;
-    } const cases[] = {{2, 0.7, true}, {2, 1.0, true},          {1, 1.0, true},   {1, 1.0 / 1.0000002, false},
-                       {1, 1.5, true}, {1, 2.0 / 3.0, false},   {0, 2.0, false}};
-    for (Case const& c : cases) {
+    for (qvx_test::BranchCase const& c : qvx_test::kBranchCases) {
         TransposingChain t(c.mode, c.factor);
         for (int j = 0; j < 4; ++j)
             t.frame(j);

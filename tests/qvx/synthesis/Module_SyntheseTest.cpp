@@ -99,7 +99,6 @@ TEST(Module_SyntheseTest, SettingsOfLaterStagesFailAtConstruction)
     } const cases[] = {
         {[](Globals& g) { g.parametres.shapeInvariance = -1; }, "-shape -1"},
         {[](Globals& g) { g.parametres.shapeInvariance = 2; }, "shape invariance"},
-        {[](Globals& g) { g.analyseur[0].synTransposition = true; }, "-syntr"},
     };
     for (Case const& c : cases) {
         SynthRig rig({1024}, 2);

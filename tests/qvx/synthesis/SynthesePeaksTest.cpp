@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "AllocationCounter.h"
+#include "QvxTestSupport.h"
+#include "TransposingChain.h"
+#include "grelm/QVXError.h"
+#include "synthesis/Module_Synthese.h"
+
+namespace {
+
+using qvx_test::TransposingChain;
+
+// An analysis that leaves the peaks to the synthesis, and a synthesis module
+// transforming them ("-syntr") in the analysis' transposition mode.
+struct SynthesisSidePeaks : TransposingChain {
+    SynthesisSidePeaks(int mode, double factor) : TransposingChain(mode, factor)
+    {
+        chain.fft->mSynTransposition = true;
+        rig.globals.analyseur[0].synTransposition = true;
+        synthesis = std::make_unique<Module_Synthese>(&rig.globals, 0);
+        synthesis->connect(chain.module->mOutput);
+    }
+
+    // Frame j through the analysis; the analysis frame.
+    AnaFrame& analyse(int j)
+    {
+        TransposingChain::frame(j);
+        return chain.output();
+    }
+    // ... and through the synthesis-side peak stage.
+    AnaFrame& frame(int j)
+    {
+        AnaFrame& f = analyse(j);
+        synthesis->sfpProcessPeaks(&f);
+        return f;
+    }
+
+    std::unique_ptr<Module_Synthese> synthesis;
+};
+
+// The shifting branch writes a bin map over the whole spectrum; remixing in
+// place leaves the map empty.
+TEST(SynthesePeaksTest, TranspositionModeChoosesTheBranch)
+{
+    for (qvx_test::BranchCase const& c : qvx_test::kBranchCases) {
+        SynthesisSidePeaks s(c.mode, c.factor);
+        for (int j = 0; j < 4; ++j)
+            s.frame(j);
+        AnaFrame& out = s.chain.output();
+        EXPECT_EQ(out.mInfoInts.size() == out.mAmp.size(), c.shifted) << c.mode << " " << c.factor;
+        // The factor of the frame just done stays for the next one.
+        EXPECT_NEAR(s.synthesis->mPeakProc->mPrevTransFactor, c.factor, 1e-6)
+            << c.mode << " " << c.factor;
+        EXPECT_FALSE(s.synthesis->mPeakProc->mFirstFrame);
+    }
+}
+
+// Switched off, or at the end of the stream, the frame is left as it is:
+// not even its envelope weights are prepared.
+TEST(SynthesePeaksTest, OffOrAtTheEndTheFrameStaysAsItIs)
+{
+    for (bool end : {false, true}) {
+        SynthesisSidePeaks s(2, 1.5);
+        AnaFrame& f = s.analyse(0);
+        s.synthesis->mSynTransform = end;
+        f.mEndOfData = end;
+        f.mInfoInts.resize(3);
+        float const weight = f.mEnvWeights[0];
+        s.synthesis->sfpProcessPeaks(&f);
+        EXPECT_EQ(f.mInfoInts.size(), 3) << end;
+        EXPECT_EQ(f.mEnvWeights[0], weight) << end;
+        EXPECT_TRUE(s.synthesis->mvPeakScale.empty()) << end;
+    }
+}
+
+// A spectrum whose phase reference was never set is refused where it must
+// be moved: shifting a frame that is not silent.
+TEST(SynthesePeaksTest, UnsetPhaseReferenceIsRefusedWhereItMustMove)
+{
+    struct Case {
+        int mode;
+        bool silent;
+        bool refused;
+    } const cases[] = {{2, false, true}, {2, true, false}, {0, false, false}};
+    for (Case const& c : cases) {
+        SynthesisSidePeaks s(c.mode, 1.5);
+        AnaFrame& f = s.analyse(0);
+        f.mOriCplxRefPos = 0;
+        f.mSilent = c.silent;
+        std::string const text =
+            qvx_test::thrownText<qvx_2_99_94::InternalError>([&] { s.synthesis->sfpProcessPeaks(&f); });
+        EXPECT_EQ(text.find("sfpProcessPeaks:: uninitialized ana->mOriCplxRefPos") != std::string::npos, c.refused)
+            << c.mode << " " << c.silent << ": " << text;
+    }
+}
+
+// Silent frames: the shifting branch keeps their phases, remixing in mode 1
+// clears the memories, mode 0 leaves them alone.
+TEST(SynthesePeaksTest, SilentFramesAndThePhaseMemories)
+{
+    for (int mode : {2, 1, 0}) {
+        SynthesisSidePeaks s(mode, mode == 2 ? 1.5 : 2.0);
+        for (int j = 0; j < 3; ++j)
+            s.frame(j);
+        Module_Synthese& m = *s.synthesis;
+        ASSERT_EQ(m.mvPeakScale.size(), s.chain.output().mPha.size());
+        m.mvPeakScale[4] = 7.0f;
+        m.mvPeakScale2[4] = 7.0f;
+        s.rig.source.mSilent = true;
+        AnaFrame& f = s.frame(3);
+        ASSERT_TRUE(f.mSilent);
+        if (mode == 2) {
+            for (int k = 0; k < f.mPha.size(); ++k)
+                ASSERT_EQ(m.mvPeakScale[k], f.mPha[k]) << k;
+            EXPECT_EQ(m.mvPeakScale2[4], 0.0f);
+        } else {
+            float const kept = mode == 0 ? 7.0f : 0.0f;
+            EXPECT_EQ(m.mvPeakScale[4], kept) << mode;
+            EXPECT_EQ(m.mvPeakScale2[4], kept) << mode;
+        }
+    }
+}
+
+// A frame that reaches the remix without a dilation curve keeps the
+// previous factor instead of reading past an empty curve.
+TEST(SynthesePeaksTest, RemixWithoutADilationCurveKeepsTheFactor)
+{
+    SynthesisSidePeaks s(0, 2.0);
+    s.frame(0);
+    EXPECT_EQ(s.synthesis->mPeakProc->mPrevTransFactor, 2.0);
+    AnaFrame& f = s.analyse(1);
+    f.mTranspMap.clear();
+    s.synthesis->sfpProcessPeaks(&f);
+    EXPECT_EQ(s.synthesis->mPeakProc->mPrevTransFactor, 2.0);
+}
+
+TEST(SynthesePeaksTest, FrameWithoutExtendedHeaderIsRefused)
+{
+    SynthesisSidePeaks s(2, 1.5);
+    AnaFrame& f = s.analyse(0);
+    f.mHasExt = false;
+    std::string const text = qvx_test::thrownText<qvx_2_99_94::QVXError>([&] { s.synthesis->sfpProcessPeaks(&f); });
+    EXPECT_NE(text.find("cannot retrieve extended header info"), std::string::npos) << text;
+}
+
+TEST(SynthesePeaksTest, SteadyFramesAllocateNothing)
+{
+    for (int mode : {2, 0}) {
+        SynthesisSidePeaks s(mode, 1.3);
+        for (int j = 0; j < 20; ++j)
+            s.frame(j);
+        testing_support::AllocationCounter counter;
+        for (int j = 20; j < 80; ++j)
+            s.frame(j);
+        EXPECT_EQ(counter.count(), 0) << mode;
+    }
+}
+
+} // namespace
