@@ -6,8 +6,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "../analysis/FftChain.h"
 #include "AllocationCounter.h"
+#include "FftChain.h"
 #include "TrueEnvTestSpectra.h"
 #include "framework/ParametresAnalyseur.h"
 #include "grelm/QVXError.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../analysis/AnalysisRig.h"
+#include "AnalysisRig.h"
 #include "MessageCapture.h"
 #include "QvxTestSupport.h"
 #include "analysis/Fft_Module.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../analysis/AnalysisRig.h"
 #include "AllocationCounter.h"
+#include "AnalysisRig.h"
 #include "MessageCapture.h"
 #include "QvxTestSupport.h"
 #include "TestEnvironment.h"
