@@ -25,7 +25,7 @@ public:
 
     bool ProcessMessage(kvx::OscMessage const& message, kvx::MessageFlag const& flag) override
     {
-        if (ProcessCommonMessage(message, flag))
+        if (kvx::OscInterface::ProcessMessage(message, flag))
             return true;
         if (message.PatternMatches("/gain") && message.CheckArgumentsFormat("n", true)) {
             gain = message.GetArgumentsAsFloatArray<double>()[0];

@@ -46,7 +46,7 @@ public:
 
     bool ProcessMessage(kvx::OscMessage const& message, kvx::MessageFlag const& flag) override
     {
-        if (ProcessCommonMessage(message, flag))
+        if (kvx::OscInterface::ProcessMessage(message, flag))
             return true;
         handled.push_back(message.ToString().ToStdString());
         flags.push_back(flag);

@@ -2,9 +2,12 @@
 
 #include "LogCapture.h"
 #include "common/Exception.h"
+#include "osc/MessageFlag.h"
 #include "osc/OscBundle.h"
+#include "osc/OscInterface.h"
 #include "osc/OscMessage.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,14 @@ inline std::vector<std::string> linesOf(kvx::OscBundle const& bundle)
     for (kvx::String const& line : bundle.ToStringArray())
         lines.push_back(line.ToStdString());
     return lines;
+}
+
+// The message offered to one level of the object's ladder alone (0: the
+// interface's common messages, 1: a processor's own), as the ladder offers it.
+inline bool routedByLevel(kvx::OscInterface const& object, std::size_t level, kvx::OscMessage const& message)
+{
+    return object.GetRouteLevels()[level]->Route(message, kvx::MessageFlag::normal,
+                                                 message.GetAddressPattern().HasWildcards());
 }
 
 } // namespace osc_test

@@ -85,11 +85,6 @@ bool AudioProcessorWithOscInAudioInterrupt::processBundle(OscBundle const& bundl
     return OscInterface::processBundle(bundle, flag);
 }
 
-bool AudioProcessorWithOscInAudioInterrupt::ProcessDspMessage(OscMessage const& message, MessageFlag const& flag)
-{
-    return dspLevel.Route(message, flag, message.GetAddressPattern().HasWildcards());
-}
-
 std::span<OscRoute<AudioProcessorWithOscInAudioInterrupt> const> AudioProcessorWithOscInAudioInterrupt::dspRoutes()
 {
     using Owner = AudioProcessorWithOscInAudioInterrupt;

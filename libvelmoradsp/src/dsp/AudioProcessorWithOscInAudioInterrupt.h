@@ -36,8 +36,6 @@ public:
     bool ProcessOsc(OscMessage const& message, MessageFlag const& flag, bool deferToAudio);
     bool ProcessOsc(OscBundle const& bundle, MessageFlag const& flag, bool deferToAudio);
 
-    // The messages every processor shares alone; true when one of its rows applied.
-    bool ProcessDspMessage(OscMessage const& message, MessageFlag const& flag);
     OscBundle GetDspStateAsOscBundle() const;
 
 protected:

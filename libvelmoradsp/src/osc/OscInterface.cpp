@@ -319,11 +319,6 @@ String OscInterface::SearchInPath(String const& name) const
     return File::CleanMaxMspFilename(name).GetFullPathName();
 }
 
-bool OscInterface::ProcessCommonMessage(OscMessage const& message, MessageFlag const& flag)
-{
-    return commonLevel.Route(message, flag, message.GetAddressPattern().HasWildcards());
-}
-
 bool OscInterface::processSnapshotMessage(OscMessage const& message, MessageFlag const& flag)
 {
     if (QueuedPreparation const* prepared = preparationOf(message)) {

@@ -79,9 +79,6 @@ public:
     // The searcher's answer, or the host-style name cleaned into a path.
     String SearchInPath(String const& name) const;
 
-    // Presets, snapshots, "/post..." and the "/set" prefix; false when the
-    // message is none of them.
-    bool ProcessCommonMessage(OscMessage const& message, MessageFlag const& flag);
     // Posts "file saved: " on success.
     bool SavePreset(File const& file, String const& endOfLine, bool withSnapshots) const;
     // Posts "file loaded: " when every message of the preset was handled.

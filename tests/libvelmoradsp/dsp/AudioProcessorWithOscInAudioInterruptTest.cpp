@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "OscTestProcessor.h"
+#include "OscTestSupport.h"
 #include "ThrownMessage.h"
 #include "LogCapture.h"
 
@@ -147,29 +148,29 @@ TEST(AudioProcessorWithOscInAudioInterrupt, MuteBypassAndVerbosityTakeTruthValue
     Processor p(0, 3);
     CountingListener listener;
     p.AddLatencyListener(&listener);
-    EXPECT_TRUE(p.ProcessDspMessage(message("/dsp/mute", 1), MessageFlag::normal));
+    EXPECT_TRUE(osc_test::routedByLevel(p, 1, message("/dsp/mute", 1)));
     EXPECT_TRUE(p.IsMuted());
-    EXPECT_TRUE(p.ProcessDspMessage(message("/dsp/mute", 0.5f), MessageFlag::normal));
+    EXPECT_TRUE(osc_test::routedByLevel(p, 1, message("/dsp/mute", 0.5f)));
     EXPECT_FALSE(p.IsMuted());
-    EXPECT_TRUE(p.ProcessDspMessage(message("/dsp/bypass", true), MessageFlag::normal));
+    EXPECT_TRUE(osc_test::routedByLevel(p, 1, message("/dsp/bypass", true)));
     EXPECT_TRUE(p.IsBypassed());
     EXPECT_EQ(listener.calls, 3);
-    EXPECT_FALSE(p.ProcessDspMessage(message("/dsp/mute", "yes"), MessageFlag::normal));
-    EXPECT_FALSE(p.ProcessDspMessage(message("/dsp/mute", 1, 1), MessageFlag::normal));
+    EXPECT_FALSE(osc_test::routedByLevel(p, 1, message("/dsp/mute", "yes")));
+    EXPECT_FALSE(osc_test::routedByLevel(p, 1, message("/dsp/mute", 1, 1)));
     EXPECT_FALSE(p.IsMuted());
 
     // Each rule is tried on its own, so a pattern reaching both switches sets both.
-    EXPECT_TRUE(p.ProcessDspMessage(message("/dsp/{mute,bypass}", 0), MessageFlag::normal));
+    EXPECT_TRUE(osc_test::routedByLevel(p, 1, message("/dsp/{mute,bypass}", 0)));
     EXPECT_FALSE(p.IsBypassed());
 
-    EXPECT_TRUE(p.ProcessDspMessage(message("/verbose", "detailed"), MessageFlag::normal));
+    EXPECT_TRUE(osc_test::routedByLevel(p, 1, message("/verbose", "detailed")));
     EXPECT_EQ(p.GetVerbosity(), kvx::Verbosity::detailed);
-    EXPECT_TRUE(p.ProcessDspMessage(message("/verbose", 1), MessageFlag::normal));
+    EXPECT_TRUE(osc_test::routedByLevel(p, 1, message("/verbose", 1)));
     EXPECT_EQ(p.GetVerbosity(), kvx::Verbosity::normal);
-    EXPECT_TRUE(p.ProcessDspMessage(message("/verbose", 0), MessageFlag::normal));
+    EXPECT_TRUE(osc_test::routedByLevel(p, 1, message("/verbose", 0)));
     EXPECT_EQ(p.GetVerbosity(), kvx::Verbosity::silent);
     LogCapture log;
-    EXPECT_EQ(testing_support::thrownMessage([&] { p.ProcessDspMessage(message("/verbose", "loud"), MessageFlag::normal); }),
+    EXPECT_EQ(testing_support::thrownMessage([&] { osc_test::routedByLevel(p, 1, message("/verbose", "loud")); }),
               "invalid verbosity type : \"loud\"");
     EXPECT_EQ(p.GetVerbosity(), kvx::Verbosity::silent);
 }
@@ -200,24 +201,24 @@ TEST(AudioProcessorWithOscInAudioInterrupt, BlockSizeAndSampleRateMessages)
     };
     for (auto const& c : cases) {
         Processor p(0, 3);
-        EXPECT_EQ(p.ProcessDspMessage(c.sent, MessageFlag::normal), c.handled) << c.sent.ToString();
+        EXPECT_EQ(osc_test::routedByLevel(p, 1, c.sent), c.handled) << c.sent.ToString();
         EXPECT_EQ(p.GetSamplerate(), c.rate) << c.sent.ToString();
         EXPECT_EQ(p.GetMaxBlockSize(), c.blockSize) << c.sent.ToString();
     }
     Processor p(0, 3);
-    EXPECT_TRUE(p.ProcessDspMessage(message("/dsp/clear"), MessageFlag::normal));
+    EXPECT_TRUE(osc_test::routedByLevel(p, 1, message("/dsp/clear")));
     EXPECT_EQ(p.hooks, (std::vector<std::string>{"clearState"}));
 }
 
 TEST(AudioProcessorWithOscInAudioInterrupt, AutoMuteMessages)
 {
     Processor p(1, 1);
-    EXPECT_TRUE(p.ProcessDspMessage(message("/dsp/automute/attack", 5), MessageFlag::normal));
+    EXPECT_TRUE(osc_test::routedByLevel(p, 1, message("/dsp/automute/attack", 5)));
     EXPECT_TRUE(p.IsAutoMuteEnabled());
     EXPECT_EQ(p.GetAutoMuteThreshold().count(), 5.0);
-    EXPECT_TRUE(p.ProcessDspMessage(message("/dsp/automute/attack", 0), MessageFlag::normal));
+    EXPECT_TRUE(osc_test::routedByLevel(p, 1, message("/dsp/automute/attack", 0)));
     EXPECT_FALSE(p.IsAutoMuteEnabled());
-    EXPECT_TRUE(p.ProcessDspMessage(message("/dsp/automute/active", 1), MessageFlag::normal));
+    EXPECT_TRUE(osc_test::routedByLevel(p, 1, message("/dsp/automute/active", 1)));
     EXPECT_TRUE(p.IsAutoMuteEnabled());
     EXPECT_EQ(p.GetAutoMuteThreshold().count(), 5.0);
     // Sent one by one, the attack switches auto-mute on by its sign.
@@ -230,14 +231,14 @@ TEST(AudioProcessorWithOscInAudioInterrupt, PostPrintsTheStatus)
 {
     Processor p(0, 3);
     Console console(p);
-    EXPECT_TRUE(p.ProcessDspMessage(message("/dsp/post"), MessageFlag::normal));
+    EXPECT_TRUE(osc_test::routedByLevel(p, 1, message("/dsp/post")));
     EXPECT_EQ(console.texts(), (Lines{"samplerate : 44.1 kHz", "buffersize : 512", "number of inlets : 0",
                                       "number of outlets : 3", "number of connected inlets : 0",
                                       "number of connected outlets : 3", "number of active inlets : 0",
                                       "latency : 0"}));
     p.latency = 512;
     EXPECT_EQ(p.getDspStatus()[7], kvx::String("latency : 11 ms = 512 samples"));
-    p.ProcessDspMessage(message("/dsp/bypass", 1), MessageFlag::normal);
+    osc_test::routedByLevel(p, 1, message("/dsp/bypass", 1));
     EXPECT_EQ(p.getDspStatus()[7], kvx::String("latency : 0"));
 }
 
@@ -256,8 +257,8 @@ TEST(AudioProcessorWithOscInAudioInterrupt, OnlyARestoredStateKeepsTheHostSettin
 {
     Processor saved(0, 3);
     saved.Configure(96000, 1024, true);
-    saved.ProcessDspMessage(message("/dsp/bypass", 1), MessageFlag::normal);
-    saved.ProcessDspMessage(message("/verbose", "minimal"), MessageFlag::normal);
+    osc_test::routedByLevel(saved, 1, message("/dsp/bypass", 1));
+    osc_test::routedByLevel(saved, 1, message("/verbose", "minimal"));
     OscBundle const state = saved.GetDspStateAsOscBundle();
 
     // Every road by which the same bundle arrives: only a preset load and a
@@ -303,7 +304,7 @@ TEST(AudioProcessorWithOscInAudioInterrupt, OnlyARestoredStateKeepsTheHostSettin
         EXPECT_EQ(p.GetVerbosity(), kvx::Verbosity::minimal);
     }
 
-    saved.ProcessDspMessage(message("/dsp/automute/attack", 7), MessageFlag::normal);
+    osc_test::routedByLevel(saved, 1, message("/dsp/automute/attack", 7));
     Processor p(0, 3);
     p.LoadPresetFrom(saved.GetDspStateAsOscBundle(), MessageFlag::normal);
     EXPECT_TRUE(p.IsAutoMuteEnabled());

@@ -213,9 +213,9 @@ TEST(OscInterface, SetPrefixIsRemovedAndTheMessageDeliveredAgain)
     EXPECT_EQ(processor.handled, (std::vector<std::string>{"/gain 0.5", "/label \"x\""}));
     EXPECT_EQ(processor.flags, (std::vector<MessageFlag>{MessageFlag::setPrefixRemoved, MessageFlag::setPrefixRemoved}));
 
-    EXPECT_FALSE(processor.ProcessCommonMessage(message("/set"), MessageFlag::normal));
-    EXPECT_FALSE(processor.ProcessCommonMessage(message("/set/set"), MessageFlag::normal));
-    EXPECT_FALSE(processor.ProcessCommonMessage(message("/gain 1"), MessageFlag::normal));
+    EXPECT_FALSE(osc_test::routedByLevel(processor, 0, message("/set")));
+    EXPECT_FALSE(osc_test::routedByLevel(processor, 0, message("/set/set")));
+    EXPECT_FALSE(osc_test::routedByLevel(processor, 0, message("/gain 1")));
 }
 
 TEST(OscInterface, ManySetPrefixesDoNotRecurseOncePerToken)
@@ -248,8 +248,8 @@ TEST(OscInterface, PostMessagesPrintTheStateAndTheDocumentation)
     processor.listener.posts.clear();
     EXPECT_TRUE(processor.ProcessMessage(message("/post/version"), MessageFlag::normal));
     EXPECT_TRUE(processor.listener.posts.empty());
-    EXPECT_FALSE(processor.ProcessCommonMessage(message("/post/state 1"), MessageFlag::normal));
-    EXPECT_FALSE(processor.ProcessCommonMessage(message("/post/other"), MessageFlag::normal));
+    EXPECT_FALSE(osc_test::routedByLevel(processor, 0, message("/post/state 1")));
+    EXPECT_FALSE(osc_test::routedByLevel(processor, 0, message("/post/other")));
 
     EXPECT_TRUE(processor.ProcessMessage(message("/post/doc"), MessageFlag::normal));
     EXPECT_EQ(processor.listener.texts(), linesOf(processor.GetOscDocumentation(true).ToStringArray(false)));

@@ -126,9 +126,9 @@ TEST(OscPresetManager, PresetMessagesNeedTheirArguments)
     TemporaryHome home;
     TestProcessor processor;
     for (char const* text : {"/preset/save", "/preset/save 1", "/preset/save a b c", "/preset/load", "/preset/other x"})
-        EXPECT_FALSE(processor.ProcessCommonMessage(message(text), MessageFlag::normal)) << text;
+        EXPECT_FALSE(osc_test::routedByLevel(processor, 0, message(text))) << text;
     for (char const* text : {"/preset/loaded x", "/preset/saved", "/preset/loading y"})
-        EXPECT_TRUE(processor.ProcessCommonMessage(message(text), MessageFlag::normal)) << text;
+        EXPECT_TRUE(osc_test::routedByLevel(processor, 0, message(text))) << text;
     EXPECT_TRUE(processor.listener.posts.empty());
     EXPECT_TRUE(processor.ProcessMessage(message("/set/preset/save z"), MessageFlag::normal));
     EXPECT_TRUE(std::filesystem::exists(home.presets() / "z.txt"));
