@@ -68,10 +68,15 @@ long AudioThread::runMany(long count, const GoOn& goOn)
         done.store(false);
     }
     control.changed.notify_all();
-    if (!spinUntil([&] { return done.load(std::memory_order_acquire); })) {
+    // A batch that ran longer than the spin last time most likely does so
+    // again (a long stretch with no message due): spinning through it would
+    // only take a processor from the audio thread, so go straight to sleep.
+    auto const asked = std::chrono::steady_clock::now();
+    if (!(lastBatchShort && spinUntil([&] { return done.load(std::memory_order_acquire); }))) {
         std::unique_lock guard(control.lock);
         control.changed.wait(guard, [&] { return done.load(); });
     }
+    lastBatchShort = std::chrono::steady_clock::now() - asked < spinLimit;
     // Written before `done`, which was read with acquire.
     return batchRan;
 }

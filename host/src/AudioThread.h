@@ -50,6 +50,8 @@ private:
     long batchSize = 1;
     const GoOn* batchGoOn = nullptr;
     long batchRan = 0;
+    // Asking thread only: whether the last offline batch ended within the spin.
+    bool lastBatchShort = true;
     std::chrono::nanoseconds period {0};
 };
 
