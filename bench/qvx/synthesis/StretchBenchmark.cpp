@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FastestOf.h"
+#include "HarmonicToneWithNoise.h"
 #include "analysis/Fft.h"
 #include "analysis/Fft_Module.h"
 #include "analysis/Module_Analyseur.h"
@@ -30,20 +31,7 @@ constexpr int kWindow = 2048;
 constexpr double kStretch = 2.0;
 constexpr int kHop = 256;
 
-std::vector<float> toneWithNoise()
-{
-    int const n = static_cast<int>(kSeconds * kSr);
-    std::vector<float> x(n);
-    unsigned state = 2024;
-    for (int i = 0; i < n; ++i) {
-        double s = 0;
-        for (int k = 1; k <= 20; ++k)
-            s += std::sin(2 * M_PI * k * 220.0 * i / kSr) / k;
-        state = state * 1664525u + 1013904223u;
-        x[i] = static_cast<float>(0.2 * s + 0.05 * ((state >> 8) / double(1 << 24) - 0.5));
-    }
-    return x;
-}
+std::vector<float> toneWithNoise() { return harmonicToneWithNoise(kSr, kSeconds, 2024, 0.05); }
 
 // Frames of the input at the analysis step, each stretched by kStretch, through
 // the raw FFT module, the analysis and the synthesis; the output samples.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FastestOf.h"
+#include "HarmonicToneWithNoise.h"
 #include "analysis/Fft.h"
 #include "analysis/Fft_Module.h"
 #include "analysis/Module_Analyseur.h"
@@ -29,20 +30,7 @@ constexpr double kSeconds = 30.0;
 constexpr int kWindow = 2048;
 constexpr int kHop = 512;
 
-std::vector<float> toneWithNoise()
-{
-    int const n = static_cast<int>(kSeconds * kSr);
-    std::vector<float> x(n);
-    unsigned state = 12345;
-    for (int i = 0; i < n; ++i) {
-        double s = 0;
-        for (int k = 1; k <= 20; ++k)
-            s += std::sin(2 * M_PI * k * 220.0 * i / kSr) / k;
-        state = state * 1664525u + 1013904223u;
-        x[i] = static_cast<float>(0.2 * s + 0.02 * ((state >> 8) / double(1 << 24) - 0.5));
-    }
-    return x;
-}
+std::vector<float> toneWithNoise() { return harmonicToneWithNoise(kSr, kSeconds, 12345, 0.02); }
 
 // Samples cut into frames at stretch 1 with one transposition factor, through
 // the raw FFT module and the analysis in transposition mode 2.
