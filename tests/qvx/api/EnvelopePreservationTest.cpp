@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "QvxTestSupport.h"
+#include "api/PlainEntries.h"
+
+// Envelope preservation end to end: a vowel the test makes goes through a
+// handle built as the player object builds it, transposed with and without
+// preservation, and the output's harmonic levels are compared with the
+// vowel's resonances at their new frequencies.
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr double kPi = 3.141592653589793;
+constexpr int kBlock = 256;
+constexpr int kWindow = 2048;
+
+// Two resonances: 500 Hz, 150 Hz wide, and 2500 Hz, 200 Hz wide.
+double resonance(double f, double centre, double width)
+{
+    double const c2 = centre * centre;
+    return c2 / std::sqrt((c2 - f * f) * (c2 - f * f) + (width * f) * (width * f));
+}
+
+double vowelGain(double f) { return resonance(f, 500.0, 150.0) * resonance(f, 2500.0, 200.0); }
+
+// Harmonics of f0 up to 10 kHz at the vowel's levels, 3 s.
+std::vector<float> vowel(double f0)
+{
+    std::vector<float> x(static_cast<std::size_t>(3 * kRate));
+    for (int h = 1; h * f0 <= 10000.0; ++h) {
+        double const a = 0.05 * vowelGain(h * f0);
+        double const w = 2 * kPi * h * f0 / kRate;
+        double const phase = 0.7 * h * h;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] += static_cast<float>(a * std::sin(w * static_cast<double>(i) + phase));
+    }
+    return x;
+}
+
+std::string storedText()
+{
+    char text[4096] = {};
+    qvx_getErrorMessage(text, sizeof text);
+    return text;
+}
+
+// What the player's attributes ask of a run: "transpose", "envpres",
+// "enable-envtrans" with "envtrans", "enable-envscale" with "envscale" and
+// "envwarp", and the envelope model ("maxfreq" of the true envelope, or
+// "lpcorder").
+struct Setting {
+    int mode;
+    double cents;
+    bool envpres;
+    double envtrans = 0.0;
+    bool envtransOn = false;
+    int lpcOrder = 0;
+    bool envscaleOn = false;
+    double envscale = 1.0;
+    std::vector<double> warpFrom = {};
+    std::vector<double> warpTo = {};
+};
+
+// The whole vowel through a run set up as the player sets its own up.
+std::vector<float> transform(std::vector<float> const& in, Setting const& s)
+{
+    static bool const once = (qvx_test::loadBuiltCatalogue(), qvx_setquiet(1), true);
+    (void)once;
+    bool const envelope = s.envpres || s.envtransOn || s.envscaleOn;
+    int const flags = 0x2 | (s.envpres || s.envtransOn ? 0x80 : 0) | (s.envscaleOn ? 0x600 : 0) |
+                      (s.lpcOrder > 0 ? 0x800 : 0);
+    QVX_handleS* h = qvx_init_cf_transform(1, kWindow, 0, 44100, 44100, kBlock, 1200, 4, flags, s.mode);
+    EXPECT_NE(h, nullptr) << storedText();
+    if (h == nullptr)
+        return {};
+    if (s.envtransOn) {
+        qvx_set_transpose(h, s.envtrans);
+        qvx_set_transpose_keepenv(h, s.cents - s.envtrans);
+    } else if (s.envpres) {
+        qvx_set_transpose(h, 0);
+        qvx_set_transpose_keepenv(h, s.cents);
+    } else {
+        qvx_set_transpose(h, s.cents);
+    }
+    if (envelope) {
+        if (s.lpcOrder > 0)
+            qvx_set_lpcorder(h, s.lpcOrder);
+        else
+            qvx_set_f0max(h, 500.0);
+    }
+    if (s.envscaleOn) {
+        qvx_set_env_rescale(h, s.envscale, s.envscale);
+        if (!s.warpFrom.empty())
+            qvx_set_env_warp_array(h, static_cast<int>(s.warpFrom.size()), s.warpFrom.data(), s.warpTo.data());
+    }
+    std::vector<float> out;
+    std::vector<float> block(4096);
+    auto take = [&](int level) {
+        while (level > 0) {
+            int const got = qvx_getOutput_f(h, block.data(), std::min<int>(level, static_cast<int>(block.size())));
+            if (got <= 0)
+                break;
+            out.insert(out.end(), block.begin(), block.begin() + got);
+            level -= got;
+        }
+    };
+    for (std::size_t i = 0; i + kBlock <= in.size(); i += kBlock) {
+        int const level = qvx_process_f(h, in.data() + i, kBlock);
+        EXPECT_GE(level, 0) << storedText();
+        if (level < 0)
+            break;
+        take(level);
+    }
+    for (int level = qvx_finish(h, 4096); level > 0; level = qvx_finish(h, 4096))
+        take(level);
+    qvx_deinit(h);
+    return out;
+}
+
+// The level in dB of the component of frequency f in the second of x that
+// starts at `from` (Hann window).
+double levelAt(std::vector<float> const& x, std::size_t from, double f)
+{
+    std::size_t const n = static_cast<std::size_t>(kRate);
+    double const w = 2 * kPi * f / kRate;
+    double re = 0, im = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        double const v = (0.5 - 0.5 * std::cos(2 * kPi * static_cast<double>(i) / static_cast<double>(n))) *
+                         x[from + i];
+        re += v * std::cos(w * static_cast<double>(i));
+        im -= v * std::sin(w * static_cast<double>(i));
+    }
+    return 10 * std::log10(re * re + im * im + 1e-30);
+}
+
+// The RMS deviation in dB, after removing their common gain, of the output's
+// harmonics from 150 Hz to 4 kHz over its middle second from target(f), f
+// being each harmonic's new frequency.
+template <class Target>
+double deviation(std::vector<float> const& y, double f0, double factor, Target const& target)
+{
+    std::vector<double> d;
+    std::size_t const from = y.size() / 2 - static_cast<std::size_t>(kRate / 2);
+    for (int h = 1; h * f0 * factor <= 4000.0; ++h) {
+        double const f = h * f0 * factor;
+        if (f >= 150.0)
+            d.push_back(levelAt(y, from, f) - 20 * std::log10(target(f)));
+    }
+    double mean = 0;
+    for (double v : d)
+        mean += v;
+    mean /= static_cast<double>(d.size());
+    double s = 0;
+    for (double v : d)
+        s += (v - mean) * (v - mean);
+    return std::sqrt(s / static_cast<double>(d.size()));
+}
+
+// Each transposition with the true envelope and with linear prediction
+// (order 30), against the same run without preservation. An order-30
+// all-pole fit of this vowel's frame, solved exactly, itself leaves 5.6 to
+// 8.9 dB at the new frequencies: linear prediction is held to three
+// quarters of the unpreserved deviation, the true envelope to 3.5 dB.
+TEST(EnvelopePreservationTest, TransposedVowelsKeepTheirResonances)
+{
+    for (double f0 : {150.0, 220.0}) {
+        std::vector<float> const x = vowel(f0);
+        for (int mode : {0, 2}) {
+            for (double cents : {400.0, -500.0, 700.0, -1200.0}) {
+                SCOPED_TRACE(testing::Message() << "f0 " << f0 << ", mode " << mode << ", " << cents << " cents");
+                double const factor = std::exp2(cents / 1200.0);
+                auto measured = [&](Setting const& s) {
+                    std::vector<float> const y = transform(x, s);
+                    EXPECT_GE(y.size(), 2 * static_cast<std::size_t>(kRate));
+                    return y.size() < 2 * static_cast<std::size_t>(kRate) ? 1e9
+                                                                           : deviation(y, f0, factor, vowelGain);
+                };
+                double const without = measured({mode, cents, false});
+                double const trueEnvelope = measured({mode, cents, true});
+                double const lpc = measured({mode, cents, true, 0.0, false, 30});
+                EXPECT_GE(without, 6.0);
+                EXPECT_LE(trueEnvelope, 3.5);
+                EXPECT_LE(lpc, 0.75 * without);
+            }
+        }
+    }
+}
+
+// "enable-envtrans" moves the envelope up by 300 cents and leaves the pitch.
+TEST(EnvelopePreservationTest, EnvelopeTransposedWithoutThePitch)
+{
+    double const shift = std::exp2(-3.0 / 12.0);
+    for (double f0 : {150.0, 220.0}) {
+        std::vector<float> const x = vowel(f0);
+        SCOPED_TRACE(testing::Message() << "f0 " << f0);
+        std::vector<float> const y = transform(vowel(f0), {0, 0.0, false, 300.0, true});
+        ASSERT_GE(y.size(), 2 * static_cast<std::size_t>(kRate));
+        double const moved = deviation(y, f0, 1.0, [&](double f) { return vowelGain(f * shift); });
+        double const unmoved = deviation(y, f0, 1.0, vowelGain);
+        EXPECT_LE(moved, 3.5);
+        EXPECT_GE(unmoved, moved + 3.0);
+    }
+}
+
+// "envscale" s raises the envelope's contrast to the power s; "envwarp"
+// moves the envelope's 1 kHz to 1.5 kHz and squeezes the band above.
+TEST(EnvelopePreservationTest, EnvelopeScaledAndWarped)
+{
+    auto warped = [](double f) { return f <= 1500.0 ? f / 1.5 : 1000.0 + (f - 1500.0) * 21050.0 / 20550.0; };
+    for (double f0 : {150.0, 220.0}) {
+        std::vector<float> const x = vowel(f0);
+        for (double s : {0.5, 1.5}) {
+            SCOPED_TRACE(testing::Message() << "f0 " << f0 << ", envscale " << s);
+            Setting scaled{0, 0.0, false};
+            scaled.envscaleOn = true;
+            scaled.envscale = s;
+            std::vector<float> const y = transform(x, scaled);
+            ASSERT_GE(y.size(), 2 * static_cast<std::size_t>(kRate));
+            double const kept = deviation(y, f0, 1.0, [&](double f) { return std::pow(vowelGain(f), s); });
+            double const unscaled = deviation(y, f0, 1.0, vowelGain);
+            EXPECT_LE(kept, 3.5);
+            EXPECT_GE(unscaled, kept + 3.0);
+        }
+        SCOPED_TRACE(testing::Message() << "f0 " << f0 << ", warped");
+        Setting warp{0, 0.0, false};
+        warp.envscaleOn = true;
+        warp.warpFrom = {0.0, 1000.0, 22050.0};
+        warp.warpTo = {0.0, 1500.0, 22050.0};
+        std::vector<float> const y = transform(x, warp);
+        ASSERT_GE(y.size(), 2 * static_cast<std::size_t>(kRate));
+        double const moved = deviation(y, f0, 1.0, [&](double f) { return vowelGain(warped(f)); });
+        double const unmoved = deviation(y, f0, 1.0, vowelGain);
+        EXPECT_LE(moved, 3.5);
+        EXPECT_GE(unmoved, moved + 3.0);
+    }
+}
+
+} // namespace
