@@ -289,6 +289,29 @@ t_max_err maxmsp::generic_channels_setter(kelt_dizavu_t* x, void*, long ac, t_at
     return setFixedAttribute(x, x->channels, "channels", ac, av);
 }
 
+std::span<maxmsp::MethodRow const> kelt_dizavu_methods()
+{
+    using maxmsp::AsMethod;
+    using maxmsp::MethodRow;
+    using Arguments = MethodRow::Arguments;
+    static MethodRow const rows[] = {
+        {.name = "multichanneloutputs", .arguments = Arguments::none,
+         .handler = AsMethod(&kelt_dizavu_multichanneloutputs)},
+        // Every name the player opens by: a file is opened on the main
+        // thread, never by the audio thread's queue.
+        {.name = "/open", .arguments = Arguments::gimme, .handler = AsMethod(&kelt_dizavu_open), .documented = true},
+        {.name = "/load", .arguments = Arguments::gimme, .handler = AsMethod(&kelt_dizavu_open), .documented = true},
+        {.name = "/file", .arguments = Arguments::gimme, .handler = AsMethod(&kelt_dizavu_open), .documented = true},
+        {.name = "/filename", .arguments = Arguments::gimme, .handler = AsMethod(&kelt_dizavu_open), .documented = true},
+        {.name = "int", .arguments = Arguments::integer, .handler = AsMethod(&kelt_dizavu_int)},
+        // Replaces the generic one.
+        {.name = "/info", .arguments = Arguments::none, .handler = AsMethod(&kelt_dizavu_info), .documented = true},
+        {.name = "/start", .arguments = Arguments::none, .handler = AsMethod(&kelt_dizavu_start), .documented = true},
+        {.name = "/stop", .arguments = Arguments::none, .handler = AsMethod(&kelt_dizavu_stop), .documented = true},
+    };
+    return rows;
+}
+
 void kelt_dizavu_register()
 {
     using namespace maxmsp;
@@ -298,17 +321,10 @@ void kelt_dizavu_register()
     t_class* c = class_new("kelt5.dizavu~", reinterpret_cast<method>(&kelt_dizavu_new), reinterpret_cast<method>(&kelt_dizavu_free),
                            sizeof(kelt_dizavu_t), nullptr, A_GIMME, 0);
     AddClassFlagNewDictionary(c);
-    AddMethodNoArgument(c, reinterpret_cast<method>(&kelt_dizavu_multichanneloutputs), "multichanneloutputs");
+    std::span<MethodRow const> const own = kelt_dizavu_methods();
+    AddMethods(c, own.first(ownMethodsBeforeTheGenericOnes));
     msp_add_all_generic_methods<kelt_dizavu_t>(c, true, false);
-
-    // Every name the player opens by: a file is opened on the main thread,
-    // never by the audio thread's queue.
-    for (char const* name : {"/open", "/load", "/file", "/filename"})
-        AddMethodGimme(c, reinterpret_cast<method>(&kelt_dizavu_open), name);
-    AddMethodInt(c, reinterpret_cast<method>(&kelt_dizavu_int));
-    AddMethodNoArgument(c, reinterpret_cast<method>(&kelt_dizavu_info), "/info");
-    AddMethodNoArgument(c, reinterpret_cast<method>(&kelt_dizavu_start), "/start");
-    AddMethodNoArgument(c, reinterpret_cast<method>(&kelt_dizavu_stop), "/stop");
+    AddMethods(c, own.subspan(ownMethodsBeforeTheGenericOnes));
 
     addAttribute(c, "channels", static_cast<long>(offsetof(kelt_dizavu_t, channels)), false, false,
                  reinterpret_cast<method>(&maxmsp::generic_channels_setter));

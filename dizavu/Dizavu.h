@@ -2,9 +2,13 @@
 
 // "kelt5.dizavu~": a multichannel sound-file player streamed from disk.
 
+#include "maxmsp/MethodTable.h"
 #include "maxmsp/MspObject.h"
 
 #include "dsp/AudioFilePlayer.h"
+
+#include <cstddef>
+#include <span>
 
 class DizavuListener;
 
@@ -41,6 +45,10 @@ private:
 
 // Registers the class; what the module's entry point does.
 void kelt_dizavu_register();
+// The object's own methods; the first ones are registered before the
+// binding's generic methods, the others after them.
+std::span<maxmsp::MethodRow const> kelt_dizavu_methods();
+inline constexpr std::size_t ownMethodsBeforeTheGenericOnes = 1;
 
 void* kelt_dizavu_new(t_symbol* s, long ac, t_atom* av);
 void kelt_dizavu_free(kelt_dizavu_t* x);

@@ -39,13 +39,6 @@ std::atomic<bool> isRunningInAbletonLive{false};
 constexpr long setterDeferredLow = ATTR_SET_DEFER_LOW;
 constexpr long notSettableByMessage = ATTR_SET_OPAQUE_USER;
 
-void addMethod(t_class* c, method handler, char const* name, short type)
-{
-    t_max_err const error = type == A_NOTHING ? class_addmethod(c, handler, name, 0) : class_addmethod(c, handler, name, type, 0);
-    if (error != MAX_ERR_NONE)
-        object_post(nullptr, "error when adding method %s", name);
-}
-
 void addOffsetAttribute(t_class* c, char const* name, char const* type, long offset, bool userReadOnly)
 {
     long const flags = setterDeferredLow | (userReadOnly ? notSettableByMessage : 0);
@@ -148,51 +141,6 @@ bool IsWindowMessageOffMainThread(t_symbol* selector) noexcept
 void StopMessageManager(int& count)
 {
     --count;
-}
-
-void AddMethodGimme(t_class* c, method handler, char const* name)
-{
-    addMethod(c, handler, name, A_GIMME);
-}
-
-void AddMethodNoArgument(t_class* c, method handler, char const* name)
-{
-    addMethod(c, handler, name, A_NOTHING);
-}
-
-void AddMethodInt(t_class* c, method handler)
-{
-    addMethod(c, handler, "int", A_LONG);
-}
-
-void AddAssistMethod(t_class* c, method handler)
-{
-    addMethod(c, handler, "assist", A_CANT);
-}
-
-void AddMethodFullPacket(t_class* c, method handler)
-{
-    addMethod(c, handler, "FullPacket", A_GIMME);
-}
-
-void AddMethodAnything(t_class* c, method handler)
-{
-    addMethod(c, handler, "anything", A_GIMME);
-}
-
-void AddDspChainMethod(t_class* c, method handler)
-{
-    addMethod(c, handler, "dsp64", A_CANT);
-}
-
-void AddDblClickMethod(t_class* c, method handler)
-{
-    addMethod(c, handler, "dblclick", A_CANT);
-}
-
-void AddMethodCant(t_class* c, method handler, char const* name)
-{
-    class_addmethod(c, handler, name, A_CANT, 0);
 }
 
 void AddClassFlagNewDictionary(t_class* c)

@@ -29,18 +29,6 @@ void InitializeMessageManager(int& count);
 bool IsWindowMessageOffMainThread(t_symbol* selector) noexcept;
 void StopMessageManager(int& count);
 
-// Each posts "error when adding method <name>" when the host refuses.
-void AddMethodGimme(t_class* c, method handler, char const* name);
-void AddMethodNoArgument(t_class* c, method handler, char const* name);
-void AddMethodInt(t_class* c, method handler);
-void AddAssistMethod(t_class* c, method handler);
-void AddMethodFullPacket(t_class* c, method handler);
-void AddMethodAnything(t_class* c, method handler);
-void AddDspChainMethod(t_class* c, method handler);
-void AddDblClickMethod(t_class* c, method handler);
-// Registered without a report of their own.
-void AddMethodCant(t_class* c, method handler, char const* name);
-
 // The constructor receives the box's attributes as a dictionary.
 void AddClassFlagNewDictionary(t_class* c);
 void ClassRegister(t_class* c);

@@ -12,6 +12,7 @@
 #include "maxmsp/MaxWrapperOsc.h"
 #include "maxmsp/MaxWrapperPresets.h"
 #include "maxmsp/MaxWrapperRefPages.h"
+#include "maxmsp/MethodTable.h"
 #include "maxmsp/MspObject.h"
 
 #include "common/StringArray.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <type_traits>
 
 namespace maxmsp {
@@ -281,28 +283,47 @@ t_max_err generic_setvalueof(T* x, long ac, t_atom* av)
     return MAX_ERR_NONE;
 }
 
+// The methods every signal class of the binding answers, in the order they
+// are registered. An object's own table, registered after it, may replace a
+// row by its name ("/info").
+template <typename T>
+std::span<MethodRow const> GenericMethods()
+{
+    using Arguments = MethodRow::Arguments;
+    using Only = MethodRow::Only;
+    static MethodRow const rows[] = {
+        {.name = "assist", .arguments = Arguments::cant, .handler = AsMethod(&msp_assist_handler<T>),
+         .only = Only::withAssist},
+        {.name = "dsp64", .arguments = Arguments::cant, .handler = AsMethod(&msp_dsp_method<T>)},
+        {.name = "multichanneloutputs", .arguments = Arguments::none,
+         .handler = AsMethod(&generic_multichanneloutputs_handler<T>), .only = Only::withMultichannelOutputs},
+        {.name = "FullPacket", .arguments = Arguments::gimme, .handler = AsMethod(&msp_fullpacket_handler<T>)},
+        {.name = "anything", .arguments = Arguments::gimme, .handler = AsMethod(&msp_anything_handler<T>)},
+        {.name = "/info", .arguments = Arguments::none, .handler = AsMethod(&msp_info_handler<T>), .documented = true},
+        {.name = "dblclick", .arguments = Arguments::cant, .handler = AsMethod(&msp_dblclick_handler<T>)},
+        {.name = "/post/version", .arguments = Arguments::gimme, .handler = AsMethod(&generic_version_handler<T>),
+         .documented = true},
+        {.name = "/exportref", .arguments = Arguments::none, .handler = AsMethod(&export_xml_refpages<T>),
+         .hidden = "writes the reference pages that the documentation is made into"},
+        {.name = "/dump", .arguments = Arguments::gimme, .handler = AsMethod(&generic_dump_method<T>), .documented = true},
+        {.name = "/dump/dsp/latency", .arguments = Arguments::none, .handler = AsMethod(&generic_dump_latency_method<T>),
+         .documented = true},
+        {.name = "/preset/export", .arguments = Arguments::gimme, .handler = AsMethod(&generic_presetexport_handler<T>),
+         .documented = true},
+        {.name = "/preset/load", .arguments = Arguments::gimme, .handler = AsMethod(&generic_presetload_handler<T>),
+         .documented = true},
+        {.name = "notify", .arguments = Arguments::cant, .handler = AsMethod(&generic_notify<T>), .quiet = true},
+        {.name = "getvalueof", .arguments = Arguments::cant, .handler = AsMethod(&generic_getvalueof<T>), .quiet = true},
+        {.name = "setvalueof", .arguments = Arguments::cant, .handler = AsMethod(&generic_setvalueof<T>), .quiet = true},
+    };
+    return rows;
+}
+
 // Registers every generic method on the class, then makes it a signal class.
 template <typename T>
 void msp_add_all_generic_methods(t_class* c, bool withAssist, bool withMultichannelOutputs)
 {
-    if (withAssist)
-        AddAssistMethod(c, reinterpret_cast<method>(&msp_assist_handler<T>));
-    AddDspChainMethod(c, reinterpret_cast<method>(&msp_dsp_method<T>));
-    if (withMultichannelOutputs)
-        AddMethodNoArgument(c, reinterpret_cast<method>(&generic_multichanneloutputs_handler<T>), "multichanneloutputs");
-    AddMethodFullPacket(c, reinterpret_cast<method>(&msp_fullpacket_handler<T>));
-    AddMethodAnything(c, reinterpret_cast<method>(&msp_anything_handler<T>));
-    AddMethodNoArgument(c, reinterpret_cast<method>(&msp_info_handler<T>), "/info");
-    AddDblClickMethod(c, reinterpret_cast<method>(&msp_dblclick_handler<T>));
-    AddMethodGimme(c, reinterpret_cast<method>(&generic_version_handler<T>), "/post/version");
-    AddMethodNoArgument(c, reinterpret_cast<method>(&export_xml_refpages<T>), "/exportref");
-    AddMethodGimme(c, reinterpret_cast<method>(&generic_dump_method<T>), "/dump");
-    AddMethodNoArgument(c, reinterpret_cast<method>(&generic_dump_latency_method<T>), "/dump/dsp/latency");
-    AddMethodGimme(c, reinterpret_cast<method>(&generic_presetexport_handler<T>), "/preset/export");
-    AddMethodGimme(c, reinterpret_cast<method>(&generic_presetload_handler<T>), "/preset/load");
-    AddMethodCant(c, reinterpret_cast<method>(&generic_notify<T>), "notify");
-    AddMethodCant(c, reinterpret_cast<method>(&generic_getvalueof<T>), "getvalueof");
-    AddMethodCant(c, reinterpret_cast<method>(&generic_setvalueof<T>), "setvalueof");
+    AddMethods(c, GenericMethods<T>(), {.withAssist = withAssist, .withMultichannelOutputs = withMultichannelOutputs});
     class_dspinit(c);
 }
 

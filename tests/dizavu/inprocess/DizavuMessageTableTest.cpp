@@ -1,5 +1,5 @@
 // The player's documentation against everything that handles its messages:
-// the ladder's route tables, the host binding's own methods and the windows.
+// the ladder's route tables, the host binding's method tables and the windows.
 // The object is registered in this process, so that its processor can be read.
 
 #include "Dizavu.h"
@@ -7,11 +7,15 @@
 #include "TestEnvironment.h"
 #include "ext_obex.h"
 #include "gui/MaxMspOscHelpAndStatus.h"
+#include "maxmsp/MaxWrapperHandlers.h"
+#include "maxmsp/MethodTable.h"
 #include "maxhost/Session.h"
 #include "osc/OscArgument.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 
 namespace {
@@ -52,17 +56,63 @@ bool documentedBySnapshots(kvx::AudioFilePlayer const& player, kvx::String const
     return false;
 }
 
+// Under its own name, or as another name of a documented row of the ladder.
+bool listed(kvx::AudioFilePlayer const& player, kvx::OscDocumentation const& documentation, char const* name)
+{
+    kvx::String const address(name);
+    for (unsigned long i = 0; i < documentation.GetNumEntries(); ++i)
+        if (documentation.GetEntry(i).GetPattenAsString() == address)
+            return true;
+    for (kvx::OscRouteLevel const* level : player.GetRouteLevels())
+        for (unsigned long i = 0; i < level->GetNumRows(); ++i) {
+            kvx::OscRouteLevel::Row const row = level->GetRow(i);
+            if (row.documented && std::find_if(row.addresses->begin(), row.addresses->end(), [&](char const* other) {
+                                      return other != nullptr && address == other;
+                                  }) != row.addresses->end())
+                return true;
+        }
+    return false;
+}
+
+class DizavuMessageTable : public testing::Test {
+protected:
+    static maxhost::Settings settingsIn(testing_support::TempDir const& dir)
+    {
+        maxhost::Settings settings;
+        settings.searchPath = {dir.path()};
+        return settings;
+    }
+
+    testing_support::TempDir dir;
+    maxhost::Session session{settingsIn(dir)};
+    maxhost::Box& box = (kelt_dizavu_register(), session.create("kelt5.dizavu~ @channels 2"));
+    kvx::AudioFilePlayer const& player = *reinterpret_cast<kelt_dizavu_t*>(box.object())->base.processor;
+};
+
 } // namespace
 
-TEST(DizavuMessageTable, EveryDocumentedMessageHasAHandler)
+TEST_F(DizavuMessageTable, EveryOscAddressedMethodIsDocumentedOrSaysWhyNot)
 {
-    testing_support::TempDir dir;
-    maxhost::Settings settings;
-    settings.searchPath = {dir.path()};
-    maxhost::Session session(settings);
-    kelt_dizavu_register();
-    maxhost::Box& box = session.create("kelt5.dizavu~ @channels 2");
-    kvx::AudioFilePlayer const& player = *reinterpret_cast<kelt_dizavu_t*>(box.object())->base.processor;
+    kvx::OscDocumentation const documentation = player.GetOscDocumentation(true);
+
+    int addressed = 0;
+    for (std::span<maxmsp::MethodRow const> const rows :
+         {maxmsp::GenericMethods<kelt_dizavu_t>(), kelt_dizavu_methods()})
+        for (maxmsp::MethodRow const& row : rows) {
+            if (!row.IsOscAddressed()) {
+                EXPECT_FALSE(row.documented || row.hidden != nullptr) << row.name;
+                continue;
+            }
+            ++addressed;
+            EXPECT_NE(object_getmethod(box.object(), gensym(row.name)), nullptr) << row.name;
+            EXPECT_NE(row.documented, row.hidden != nullptr) << row.name;
+            EXPECT_EQ(listed(player, documentation, row.name), row.documented) << row.name;
+        }
+    EXPECT_GT(addressed, 0);
+}
+
+TEST_F(DizavuMessageTable, EveryDocumentedMessageHasAHandler)
+{
 
     // Rows the ladder leaves to the binding are the binding's methods.
     int leftToTheBinding = 0;
