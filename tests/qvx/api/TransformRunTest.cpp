@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "QvxTestSupport.h"
-#include "api/PlainEntries.h"
+#include "QvxRunDriver.h"
 
 // Whole transformation runs through the plain entries, as the player object
 // drives them: a sine in blocks, the output taken after each block, the rest
@@ -27,49 +26,10 @@ std::vector<float> sine(double frequency, double seconds, float amplitude = 0.5f
     return x;
 }
 
-std::string storedText()
-{
-    char text[4096] = {};
-    qvx_getErrorMessage(text, sizeof text);
-    return text;
-}
+using qvx_test::runThrough;
+using Handle = qvx_test::TransformHandle;
 
-struct Handle {
-    QVX_handleS* h;
-    explicit Handle(int flags = 0x2, int mode = 0)
-    {
-        static bool const once = (qvx_test::loadBuiltCatalogue(), qvx_setquiet(1), true);
-        (void)once;
-        h = qvx_init_cf_transform(1, 1024, 0, 44100, 44100, kBlock, 1200, 4, flags, mode);
-    }
-    ~Handle() { qvx_deinit(h); }
-};
-
-// Feeds the input block by block, taking what each block gives, then drains the run.
-std::vector<float> runThrough(QVX_handleS* h, std::vector<float> const& in)
-{
-    std::vector<float> out;
-    std::vector<float> block(4096);
-    auto take = [&](int level) {
-        while (level > 0) {
-            int const got = qvx_getOutput_f(h, block.data(), std::min<int>(level, static_cast<int>(block.size())));
-            if (got <= 0)
-                break;
-            out.insert(out.end(), block.begin(), block.begin() + got);
-            level -= got;
-        }
-    };
-    for (std::size_t i = 0; i + kBlock <= in.size(); i += kBlock) {
-        int const level = qvx_process_f(h, in.data() + i, kBlock);
-        EXPECT_GE(level, 0) << storedText();
-        if (level < 0)
-            return out;
-        take(level);
-    }
-    for (int level = qvx_finish(h, 4096); level > 0; level = qvx_finish(h, 4096))
-        take(level);
-    return out;
-}
+std::string storedText() { return qvx_test::storedErrorText(); }
 
 // The frequency of the rising zero crossings in [from, to), crossings placed by linear interpolation.
 double zeroCrossingFrequency(std::vector<float> const& y, std::size_t from, std::size_t to)
@@ -133,7 +93,7 @@ TEST(TransformRunTest, TranspositionAndStretch)
 // meet, and the level is kept.
 TEST(TransformRunTest, APlainRunGivesTheInputBack)
 {
-    Handle run;
+    Handle run(0x2, 0);
     ASSERT_NE(run.h, nullptr) << storedText();
     std::vector<float> const in = sine(440, 3);
     std::vector<float> const out = runThrough(run.h, in);
@@ -154,7 +114,7 @@ TEST(TransformRunTest, NoAllocationInTheSteadyState)
 {
     for (int flags : {0x2, 0x86}) {
         SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << flags);
-        Handle run(flags);
+        Handle run(flags, 0);
         ASSERT_NE(run.h, nullptr) << storedText();
         std::vector<float> const in = sine(440, 2);
         std::vector<float> out(4096);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "PartialSpectrum.h"
 #include "QvxTestSupport.h"
 #include "ToneFit.h"
 #include "analysis/Fft.h"
@@ -261,5 +262,36 @@ TEST(ResynthesisTest, StretchedTonesKeepTheirPartials)
         }
         EXPECT_LE(std::fabs(bestCents), 1.0) << "partial " << h + 1;
         EXPECT_NEAR(20 * std::log10(best / amps[h]), 0.0, 0.5) << "partial " << h + 1;
+    }
+}
+
+// Stretched by 2, frames coded by frequency (0x400) or with locked phases
+// (0x800) give twice the span their centres cover (the input less a window,
+// as the patch starts at the first frame's centre), and each partial of a 220 Hz tone of 12
+// partials a/k keeps its frequency within 1 cent and its level within 0.5 dB.
+TEST(ResynthesisTest, StretchedByTwoATwelvePartialToneKeepsItsPartials)
+{
+    struct Case {
+        int code, N;
+    } const cases[] = {{0x400, 1024}, {0x400, 2048}, {0x800, 1024}, {0x800, 2048}};
+    int const L = 1024;
+    std::vector<double> amps;
+    for (int k = 1; k <= 12; ++k)
+        amps.push_back(0.1 / k);
+    std::vector<double> const x = partials(44100 + L, 220, amps);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code 0x" << std::hex << c.code << std::dec << ", N " << c.N);
+        Road road(L, c.N, L / 8, c.code);
+        road.stretch = 2;
+        std::vector<float> const y = road.run(x);
+        EXPECT_NEAR(static_cast<double>(y.size()), 2.0 * static_cast<double>(x.size() - L), L);
+        ASSERT_GT(y.size(), 2u * L + 65536u);
+        qvx_test::PartialSpectrum const spectrum(y, 2 * L, 65536, kSr);
+        for (std::size_t h = 0; h < amps.size(); ++h) {
+            double const f = 220.0 * double(h + 1);
+            qvx_test::Partial const p = spectrum.peakNear(f, 5);
+            EXPECT_NEAR(1200 * std::log2(p.frequency / f), 0.0, 1.0) << "partial " << h + 1;
+            EXPECT_NEAR(20 * std::log10(p.amplitude / amps[h]), 0.0, 0.5) << "partial " << h + 1;
+        }
     }
 }
