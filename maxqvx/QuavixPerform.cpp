@@ -1,6 +1,8 @@
 // quavix.play~ on the audio thread: the perform routine and the end of a
-// segment. Nothing here allocates, blocks or posts, except the scheduling
-// of a marker and the hand-over of a failure to the main thread.
+// segment. Nothing here allocates, blocks or posts while the run works:
+// markers go out through the host's scheduler, which takes them without a
+// lock or an allocation; a failure goes to the main thread through a queue
+// element.
 
 #include "QuavixPlay.h"
 

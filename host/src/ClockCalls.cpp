@@ -109,12 +109,7 @@ void schedule_delay(void* obj, method fn, double delay, t_symbol* s, short argc,
 {
     if (fn == nullptr)
         return;
-    std::vector<t_atom> atoms;
-    if (argc > 0 && argv != nullptr)
-        atoms.assign(argv, argv + argc);
-    Runtime::get().scheduler.add(std::isfinite(delay) ? delay : 0, obj, [obj, fn, s, atoms]() mutable {
-        MethodCall::gimme(fn, obj, s, static_cast<long>(atoms.size()), atoms.data());
-    });
+    Runtime::get().scheduler.addMessage(std::isfinite(delay) ? delay : 0, obj, fn, s, argc, argv);
 }
 
 } // extern "C"
