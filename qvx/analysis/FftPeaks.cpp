@@ -8,6 +8,7 @@
 
 #include "analysis/EnvelopeStage.h"
 #include "analysis/Fft.h"
+#include "analysis/Module_Analyseur.h"
 #include "analysis/PeakSLInfo2.h"
 #include "framework/Globals.h"
 #include "framework/Module_Canal.h"
@@ -53,7 +54,8 @@ Fft::Position Fft::afpProcessPeaks()
     Position p = mPos[kPeaks];
     for (; p != mFrames.end() && p != mPos[kModify] && p != mPos[kPhase]; mPos[kPeaks] = ++p) {
         AnaFrame* frame = *p;
-        if (frame->mEndOfData)
+        // An analysis that outputs envelopes leaves them as they are.
+        if (mOwner->mAnalysisOnly || frame->mEndOfData)
             continue;
         PeakProcessor::openFrame(frame, "Fft::afpProcessPeaks", mPhaseMem, mPhaseChangeMem);
         if (mSynTransposition) {

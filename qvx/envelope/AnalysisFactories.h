@@ -2,9 +2,8 @@
 
 // Factories of the fundamental-frequency, LPC and true-envelope analysis
 // modules, which the graph builder calls for "-Af0", "-Alpc"/"-Alpc_inv" and
-// "-Atenv"/"-Atenv_inv". The F0 and LPC modules' are defined with their
-// methods (analyseurf0.cpp, Lpc.cpp); the true-envelope method is not built
-// yet: its factory refuses with an InternalError naming the stage.
+// "-Atenv"/"-Atenv_inv", each defined with its method (analyseurf0.cpp,
+// Lpc.cpp, TEnv.cpp).
 
 class Module;
 struct Globals;

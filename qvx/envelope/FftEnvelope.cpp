@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "analysis/Fft.h"
+#include "analysis/Module_Analyseur.h"
 #include "envelope/FrameEnvelope.h"
+#include "envelope/TEnv.h"
 #include "framework/CodeE.h"
 #include "framework/ParametresAnalyseur.h"
 #include "grelm/LangMessages.h"
@@ -39,8 +41,13 @@ void Fft::calcEnvelope(AnaFrame* frame, VectorDC<float>& env, VectorDC<float>& e
     double const parameter =
         mTrueEnvOrderParam.mValid ? mTrueEnvOrderParam(frame->mTime, frame->mRtParams) : 0.0;
     int const order = empty ? mTrueEnvOrder : trueEnvelopeOrder(settings, parameter, mSampleRate, mFftSize, frame->mF0);
-    trueEnvelopeFrame(*mTrueEnv, mPlanCache, env, phase, mEnvWork, empty, mFftSize, frame->mWindowLen, frame->mVuf,
-                      mSampleRate, order, mTrueEnvDiff);
+    int const m = trueEnvelopeFrame(*mTrueEnv, mPlanCache, env, phase, mEnvWork, empty, mFftSize, frame->mWindowLen,
+                                    frame->mVuf, mSampleRate, order, mTrueEnvDiff);
+    // An analysis that outputs envelopes also gives out their cepstrum.
+    if (m >= 0 && mOwner->mAnalysisOnly) {
+        frame->mInfoValues = mTrueEnv->mCepstrum;
+        frame->mInfoKind = TEnv::kCepstrumKind;
+    }
 }
 
 void Fft::printTEnvInfo()

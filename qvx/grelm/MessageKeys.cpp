@@ -255,6 +255,7 @@ MessageKeyArguments const kMessageKeys[] = {
     {"analyse-lpc:moduletype", ""},
     {"analyse-lpc:invertingzero", ""},
     {"analyse-lpc:ncoeff", "s"},
+    {"analyse-tenv:ordertolarge", "ii"},
     {"analyse:windowsize", "i"},
     {"analyse:modallocerror", "ss"},
     {"analyse:specnorm", "s"},

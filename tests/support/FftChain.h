@@ -1,7 +1,8 @@
 #pragma once
 
-// The raw FFT module and an analysis module with its Fft method, connected
-// to a rig's source frame and stepped frame by frame.
+// The raw FFT module and an analysis module with its Fft method (or a method
+// derived from it), connected to a rig's source frame and stepped frame by
+// frame.
 
 #include <functional>
 #include <memory>
@@ -15,8 +16,9 @@ namespace qvx_test {
 
 struct FftChain {
     using Configure = std::function<void(ParametresAnalyseur&, Globals&)>;
+    using Factory = Module* (*)(ParametresAnalyseur*, Globals*, int, int);
 
-    FftChain(AnalysisRig& rig, Configure const& configure = {}, int channel = 0) : rig(rig)
+    FftChain(AnalysisRig& rig, Configure const& configure = {}, int channel = 0, Factory make = nullptr) : rig(rig)
     {
         ParametresAnalyseur& p = rig.globals.analyseur[0];
         if (p.fftSize == 0)
@@ -28,7 +30,8 @@ struct FftChain {
             rig.globals.channelAnalyses[0].resize(rig.globals.channels);
         raw.reset(static_cast<Fft_Module*>(new_raw_fft(&rig.globals, channel, 0, p, false)));
         DataFrame* spectra = raw->connect(&rig.source);
-        module.reset(new_fft(&p, &rig.globals, channel, 0));
+        module.reset(make ? static_cast<Module_Analyseur*>(make(&p, &rig.globals, channel, 0))
+                          : new_fft(&p, &rig.globals, channel, 0));
         module->connect(spectra);
         fft = static_cast<Fft*>(module->mMethod);
     }

@@ -29,18 +29,7 @@ void trueEnvelope(ParametresAnalyseur& p, Globals&)
 
 // One frame of a vowel (harmonics of f0 up to 10 kHz shaped by resonances at
 // 500 and 2500 Hz) at 44.1 kHz.
-void vowel(AnalysisRig& rig, double f0)
-{
-    using true_env_test::resonance;
-    for (int i = 0; i < rig.L; ++i)
-        rig.source.mBD[i] = 0.0f;
-    for (int h = 1; h * f0 < 10000; ++h) {
-        double const f = h * f0;
-        double const a = resonance(f, 500, 150) * resonance(f, 2500, 200) * 1e-3;
-        for (int i = 0; i < rig.L; ++i)
-            rig.source.mBD[i] += static_cast<float>(a * std::cos(2 * std::numbers::pi * f * i / rig.sr + 0.7 * h * h));
-    }
-}
+void vowel(AnalysisRig& rig, double f0) { true_env_test::vowelSignal(rig.source.mBD.data(), rig.L, rig.sr, f0); }
 
 GrelmVectorDC<float> amplitudes(AnaFrame const& frame)
 {

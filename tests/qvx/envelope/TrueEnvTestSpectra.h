@@ -36,6 +36,19 @@ inline double resonance(double f, double fc, double bw)
     return 1.0 / std::abs((1.0 - p * z) * (1.0 - std::conj(p) * z));
 }
 
+// n samples at rate sr of a vowel: harmonics of f0 up to 10 kHz shaped by
+// resonances at 500 and 2500 Hz.
+inline void vowelSignal(float* x, int n, double sr, double f0)
+{
+    std::fill(x, x + n, 0.0f);
+    for (int h = 1; h * f0 < 10000; ++h) {
+        double const f = h * f0;
+        double const a = resonance(f, 500, 150) * resonance(f, 2500, 200) * 1e-3;
+        for (int i = 0; i < n; ++i)
+            x[i] += static_cast<float>(a * std::cos(2 * std::numbers::pi * f * i / sr + 0.7 * h * h));
+    }
+}
+
 inline grelm::Container::GrelmVectorDC<float> logSpectrum(std::vector<float> signal, int n)
 {
     int const w = static_cast<int>(signal.size());
