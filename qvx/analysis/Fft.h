@@ -143,7 +143,6 @@ public:
     // The track's peak estimator for the frame's window length.
     PeakSLInfo2<float> const* peakEstimator(AnaFrame const* frame);
     // The frame's mean dilation of its transposition curve.
-    double meanDilation(AnaFrame const* frame);
     float getVufFromSinuoids2(AnaFrame* frame, int firstBin, double& state);
     // The sinusoid energy centre below the frame's final cut-off, and its
     // sinusoid spectrum trimmed to the cut-off.
@@ -393,8 +392,6 @@ public:
     Vector<float> mPhaseMem;
     Vector<float> mPhaseChangeMem;
     // The frame's curve times in samples and its transposition factors.
-    Vector<double> mDilateTimes;
-    Vector<double> mDilateValues;
 
     // --- sinusoid thresholds
     Vector<float> mvNoiseNBDProb;

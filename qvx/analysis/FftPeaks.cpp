@@ -37,18 +37,6 @@ PeakSLInfo2<float> const* Fft::peakEstimator(AnaFrame const* frame)
     return est;
 }
 
-double Fft::meanDilation(AnaFrame const* frame)
-{
-    int const n = frame->mMapTimes.size(), m = frame->mTranspMap.size();
-    mDilateTimes.resize(n);
-    mDilateValues.resize(m);
-    for (int i = 0; i < n; ++i)
-        mDilateTimes[i] = frame->mMapTimes[i] * frame->mSampleRate;
-    for (int i = 0; i < m; ++i)
-        mDilateValues[i] = frame->mTranspMap[i];
-    return Module_Canal::getMeanDilate(mDilateTimes, mDilateValues);
-}
-
 Fft::Position Fft::afpProcessPeaks()
 {
     Position p = mPos[kPeaks];
@@ -67,7 +55,7 @@ Fft::Position Fft::afpProcessPeaks()
             if (mTranspositionMode == 2)
                 frequencyDomain = true;
             else if (mTranspositionMode == 1)
-                frequencyDomain = static_cast<float>(meanDilation(frame)) < 1.0f + kEps;
+                frequencyDomain = static_cast<float>(Module_Canal::getMeanDilate(*frame, frame->mSampleRate)) < 1.0f + kEps;
         }
         if (frequencyDomain)
             processPeaksFrequencyDomain(frame);
@@ -92,7 +80,7 @@ void Fft::processPeaksTimeDomain(AnaFrame* frame)
 
 void Fft::processPeaksFrequencyDomain(AnaFrame* frame)
 {
-    float const f = 1.0f / static_cast<float>(meanDilation(frame));
+    float const f = 1.0f / static_cast<float>(Module_Canal::getMeanDilate(*frame, frame->mSampleRate));
     PeakProcessor::Remix const remix{mSinMix, mNoiseMix, mMixBelowVuf, mMixBelowHarmonic, mUseResidual};
     mPeakProc->shiftFrame(frame, peakEstimator(frame), mFftSize, f, remix, mPhaseMem,
                           mPhaseChangeMem, globals()->vectorPaths[0], "afpProcessPeaks");

@@ -368,8 +368,6 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
     if (mPeakModelRequest || (mixing && mUseResidual) || mTranspositionMode != 0 || envNeedSinPeakModels(mEnvProc.get()))
         bindPeakEstimators(g, tr, n, mSlopeCount, mMaxSlope, mSlopeOversampling, "Fft");
     // Room for a frame's curve points, so that the peak stage allocates nothing.
-    mDilateTimes.reserve(64);
-    mDilateValues.reserve(64);
     // 9.
     mIcpsBins = (mIcpsFreq > 0.0 && g.channels == 2 && !g.crossChannelOff)
                     ? std::min(static_cast<int>(std::nearbyint(mIcpsFreq * n / mSampleRate)), half) + 1

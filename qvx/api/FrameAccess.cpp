@@ -162,28 +162,14 @@ double getMeanDilate(grelm::Container::GrelmVectorDC<double> const& times,
 {
     if (factors.size() == 0)
         return 0.0;
-    grelm::Container::GrelmVector<double> scaled;
-    grelm::Container::GrelmVector<double> f;
-    scaled.resize(times.size());
-    f.resize(factors.size());
-    for (int i = 0; i < times.size(); ++i)
-        scaled[i] = times[i] * timeScale;
-    for (int i = 0; i < factors.size(); ++i)
-        f[i] = factors[i];
-    return Module_Canal::getMeanDilate(scaled, f);
+    return Module_Canal::getMeanDilate(times.data(), factors.data(), factors.size(), timeScale);
 }
 
 double getMeanDilate(double t0, double t1, double f0, double f1)
 {
-    grelm::Container::GrelmVector<double> times;
-    grelm::Container::GrelmVector<double> factors;
-    times.resize(2);
-    factors.resize(2);
-    times[0] = t0;
-    times[1] = t1;
-    factors[0] = f0;
-    factors[1] = f1;
-    return Module_Canal::getMeanDilate(times, factors);
+    double const times[] = {t0, t1};
+    double const factors[] = {f0, f1};
+    return Module_Canal::getMeanDilate(times, factors, 2, 1.0);
 }
 
 double getPitchTransposition(DataFrame const* frame, double* first)

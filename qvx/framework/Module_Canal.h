@@ -16,6 +16,7 @@
 #include "grelm/BreakPointDesc.h"
 #include "grelm/GrelmVector.h"
 
+class FrameHeaderBase;
 class MBPF;
 class ModulationState;
 struct Module_Horloge;
@@ -50,6 +51,11 @@ public:
     double getNextBPFTime(double t, bool forward, bool dropPassed);
     // Time-weighted mean of 1/v over the points t.
     static double getMeanDilate(Vector const& t, Vector const& v);
+    // The same over n points whose times are scaled by timeScale first: frames carry their map
+    // times in seconds, and the weighting is taken in samples without copying the map.
+    static double getMeanDilate(double const* t, double const* v, int n, double timeScale);
+    // A frame's transposition map, its times in seconds at sampleRate.
+    static double getMeanDilate(FrameHeaderBase const& frame, double sampleRate);
     // Time-weighted mean of v over t, v piecewise linear.
     static double getMeanPL(Vector const& t, Vector const& v);
 

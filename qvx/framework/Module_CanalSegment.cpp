@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "framework/FrameHeaderBase.h"
 #include "framework/Globals.h"
 #include "framework/ModulationState.h"
 #include "framework/Module_Canal.h"
@@ -189,10 +190,14 @@ double Module_Canal::getNextBPFTime(double t, bool forward, bool dropPassed)
 
 double Module_Canal::getMeanDilate(Vector const& t, Vector const& v)
 {
-    int const n = v.size();
-    if (n == 0)
+    return getMeanDilate(t.data(), v.data(), v.size(), 1.0);
+}
+
+double Module_Canal::getMeanDilate(double const* t, double const* v, int n, double timeScale)
+{
+    if (n <= 0)
         return 1.0;
-    if (std::all_of(v.begin(), v.end(), [&](double x) { return x == v[0]; }))
+    if (std::all_of(v, v + n, [&](double x) { return x == v[0]; }))
         return 1.0 / v[0];
     static std::atomic<bool> warned{false};
     double sum = 0;
@@ -203,10 +208,15 @@ double Module_Canal::getMeanDilate(Vector const& t, Vector const& v)
             if (!warned.exchange(true))
                 ComplexWarning("extreme transposition settings deteced, output may be noisy\n");
         }
-        sum += d * (t[i + 1] - t[i]);
+        sum += d * (t[i + 1] * timeScale - t[i] * timeScale);
     }
-    double const span = t[n - 1] - t[0];
+    double const span = t[n - 1] * timeScale - t[0] * timeScale;
     return std::fabs(span) > kEps ? sum / span : 1.0;
+}
+
+double Module_Canal::getMeanDilate(FrameHeaderBase const& frame, double sampleRate)
+{
+    return getMeanDilate(frame.mMapTimes.data(), frame.mTranspMap.data(), frame.mTranspMap.size(), sampleRate);
 }
 
 double Module_Canal::getMeanPL(Vector const& t, Vector const& v)

@@ -204,14 +204,12 @@ private:
     SynthFrame* takeFrame(int winSize, int frameSize);
     SegInfo* takeSegment(FrameHeaderBase const& header);
     void addSegments(DataFrame const& in, bool freqDomain, double dil, double pc, double dT, double X);
-    double meanDilate(DataFrame const& in, double sampleRate);
     // The frame is transposed in the spectrum (its peaks are shifted), not
     // afterwards by the resampler.
     bool frequencyDomain(DataFrame const& in);
 
     int mMaxWinLen = 0;
     // Source times in samples and dilations for the mean dilation, kept to avoid allocating per frame.
-    grelm::Container::GrelmVector<double> mvTimeWork, mvDilWork;
 };
 
 // Allocates the module of a channel; an allocation failure becomes OutOfMemory.

@@ -9,6 +9,7 @@
 
 #include "framework/DataFrameAna.h"
 #include "framework/Globals.h"
+#include "framework/Module_Canal.h"
 #include "grelm/LangMessages.h"
 #include "grelm/QVXError.h"
 #include "synthesis/Module_Synthese.h"
@@ -47,7 +48,7 @@ int Module_Synthese::insert(bool, bool process)
         in->throwError("Module_Synthese::insert", "cannot retrieve extended header info\n");
     int const win = in->mWindowSize;
     bool const freqDomain = frequencyDomain(*in);
-    double const dil = freqDomain ? 0.0 : meanDilate(*in, mSampleRate);
+    double const dil = freqDomain ? 0.0 : Module_Canal::getMeanDilate(*in, mSampleRate);
     double const meanRatio = freqDomain ? pc : dil * pc;
     double const dT = in->mRunningTime - mLastInTime;
     double const X = std::fabs(dT * mSampleRate * pc);

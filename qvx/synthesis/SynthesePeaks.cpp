@@ -7,6 +7,7 @@
 
 #include "analysis/PeakSLInfo2.h"
 #include "framework/DataFrameAna.h"
+#include "framework/Module_Canal.h"
 #include "grelm/QVXError.h"
 #include "synthesis/Module_Synthese.h"
 #include "transform/EnvelopeProcessor.h"
@@ -21,7 +22,7 @@ void Module_Synthese::sfpProcessPeaks(DataFrameAna* ana)
     PeakProcessor::openFrame(ana, "Module_Synthese::sfpProcessPeaks", mvPeakScale, mvPeakScale2);
     PeakProcessor::Remix const remix{mSinMix, mNoiseMix, mMixBelowVUF, mMixBelowNF0, mMixUseResidual};
     if (frequencyDomain(*ana)) {
-        float const f = 1.0f / static_cast<float>(meanDilate(*ana, mSampleRate));
+        float const f = 1.0f / static_cast<float>(Module_Canal::getMeanDilate(*ana, mSampleRate));
         auto const& table = mGlobals->peakInfos[0];
         std::size_t const index = static_cast<std::size_t>(getWindowIndex(ana->mWindowLen));
         PeakSLInfo2<float> const* est = index < table.size() ? table[index].get() : nullptr;

@@ -50,23 +50,11 @@ SynthFrame* Module_Synthese::takeFrame(int winSize, int frameSize)
 
 SegInfo* Module_Synthese::takeSegment(FrameHeaderBase const& header) { return pushSegment(mSegQueue, header); }
 
-double Module_Synthese::meanDilate(DataFrame const& in, double sampleRate)
-{
-    int const n = in.mMapTimes.size();
-    mvTimeWork.resize(n);
-    for (int i = 0; i < n; ++i)
-        mvTimeWork[i] = in.mMapTimes[i] * sampleRate;
-    mvDilWork.resize(in.mTranspMap.size());
-    for (int i = 0; i < in.mTranspMap.size(); ++i)
-        mvDilWork[i] = in.mTranspMap[i];
-    return Module_Canal::getMeanDilate(mvTimeWork, mvDilWork);
-}
-
 bool Module_Synthese::frequencyDomain(DataFrame const& in)
 {
     constexpr float kFloatEps = 1.1920929e-07f;
     return mTransMode == 2 ||
-           (mTransMode == 1 && static_cast<float>(meanDilate(in, in.mSampleRate)) < 1 + kFloatEps);
+           (mTransMode == 1 && static_cast<float>(Module_Canal::getMeanDilate(in, in.mSampleRate)) < 1 + kFloatEps);
 }
 
 int Module_Synthese::run(bool newInput)
@@ -161,7 +149,7 @@ void Module_Synthese::placeByTimeMap(DataFrame const& in, int L)
     double const so = m < 1 ? base * m : base;
     double const si = m < 1 ? base : base / m;
     double const E = sr * in.mMapTimes.back();
-    double const dilation = 1.0 / meanDilate(in, sr);
+    double const dilation = 1.0 / Module_Canal::getMeanDilate(in, sr);
     double inPos = mStartOffset;
     double outPos = mStartOffset;
     auto fillSegment = [&](SegInfo* seg, double start, double end, double t0, double t1) {

@@ -163,8 +163,6 @@ void EnvelopeProcessor::setSize(int N, double sr)
     mWarpedWeights.reserve(half);
     mWeightedAmp.reserve(half);
     mWorkPha.reserve(N);
-    mTimeWork.reserve(16);
-    mDilationWork.reserve(16);
 }
 
 bool EnvelopeProcessor::transformsWithoutTransposition() const

@@ -155,8 +155,6 @@ public:
     FloatVectorDC mEnvPhaseState;
     FloatVector mWarpedWeights;
     FloatVector mWeightedAmp;
-    grelm::Container::GrelmVector<double> mTimeWork;
-    grelm::Container::GrelmVector<double> mDilationWork;
 
 private:
     // An LF shape, from its start values.
@@ -174,7 +172,6 @@ private:
     // True when the run's shared weights were built for this frame's bin count;
     // otherwise warns once per process.
     bool weightsFit(int bins) const;
-    double meanDilate(DataFrameAna const& frame);
     void applyBandEnergies(DataFrameAna* frame, float tr, float a0);
     void applyLevel(DataFrameAna* frame);
     void glottalSource(AnaFrame* frame);

@@ -12,6 +12,7 @@
 #include "fft/EnvScalingBase.h"
 #include "framework/DataFrameAna.h"
 #include "framework/Globals.h"
+#include "framework/Module_Canal.h"
 #include "grelm/Phase.h"
 #include "grelm/QVXError.h"
 #include "grelm/SpectralUtilities.h"
@@ -211,7 +212,7 @@ void EnvelopeProcessor::applyLevel(DataFrameAna* frame)
     auto& amp = frame->mAmp;
     int const N = amp.size();
     float const* w = frame->mEnvWeights;
-    double const D = meanDilate(*frame);
+    double const D = Module_Canal::getMeanDilate(*frame, mSampleRate);
     if (w[4] > 0.0f) {
         if (!mUseBarkBands)
             return;

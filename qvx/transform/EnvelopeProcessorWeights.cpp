@@ -46,19 +46,6 @@ bool EnvelopeProcessor::weightsFit(int bins) const
     return false;
 }
 
-double EnvelopeProcessor::meanDilate(DataFrameAna const& frame)
-{
-    auto const& t = frame.mMapTimes;
-    auto const& d = frame.mTranspMap;
-    mTimeWork.resize(t.size());
-    mDilationWork.resize(d.size());
-    for (int i = 0; i < t.size(); ++i)
-        mTimeWork[i] = t[i] * mSampleRate;
-    for (int i = 0; i < d.size(); ++i)
-        mDilationWork[i] = d[i];
-    return Module_Canal::getMeanDilate(mTimeWork, mDilationWork);
-}
-
 void EnvelopeProcessor::prepEnvWeights(DataFrameAna* frame)
 {
     auto const& amp = frame->mAmp;
@@ -111,7 +98,7 @@ void EnvelopeProcessor::prepEnvWeights(DataFrameAna* frame)
     }
     // 2. Weighted loudness.
     if (mUseBarkBands &&
-        (meanDilate(*frame) - 1.0 > EPS_SREAL || mGlottTransform || mWarpParams.inUse()) &&
+        (Module_Canal::getMeanDilate(*frame, mSampleRate) - 1.0 > EPS_SREAL || mGlottTransform || mWarpParams.inUse()) &&
         weightsFit(amp.size())) {
         auto const& weights = mEnvScaling->binWeights;
         int const n = weights.size();
