@@ -22,6 +22,7 @@
 #include "framework/ParametresCanal.h"
 #include "framework/ParametresFiltre.h"
 #include "framework/ParametresOcanalSon.h"
+#include "framework/ShapeDelayInfo.h"
 #include "grelm/BreakPointDesc.h"
 #include "grelm/GrelmMatrix.h"
 #include "grelm/GrelmVector.h"
@@ -75,13 +76,6 @@ struct Globals : P_handle {
         int bytesPerSample = 0;
         int reserved = 0;
         char const* fileName = nullptr;
-    };
-
-    // What a synthesis module leaves for the next one to take over.
-    struct ShapeInvState {
-        std::int64_t values[3] = {};
-        std::uint8_t flags[4] = {};
-        bool taken = false;
     };
 
     Globals(int, char const*);
@@ -167,7 +161,9 @@ struct Globals : P_handle {
     std::vector<SWindow> windows[2];
     grelm::Container::GrelmVector<int> windowSizes[2];
     std::vector<PeakInfoPtr> peakInfos[2];
-    ShapeInvState shapeInvState;
+    // The shape master's last delay record, adopted by the other channels
+    // while its mValid is set; never cleared once published.
+    ShapeDelayInfo shapeInvState;
     OSControl osControl;
     int combineMaxTrack1 = 0;
     int combineMaxTrack2 = 0;

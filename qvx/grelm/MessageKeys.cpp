@@ -302,6 +302,7 @@ MessageKeyArguments const kMessageKeys[] = {
     {"synthese:shape_amp_sum_th", "f"},
     {"synthese:shape_interp_corr_th", "f"},
     {"synthese:shape_overlap_met", "i"},
+    {"synthese:shapefftsize", "ii"},
     {"synthese:shapeinv", "i"},
     {"synthese:vuf_c", "f"},
     {"synthese:vuf_end", "f"},

@@ -99,6 +99,9 @@ Module_Synthese::Module_Synthese(Globals* globals, int channel) : Module(globals
     mShapeOverlapMethod = p.shapeOverlapMode;
     mShapeInterpCorrTh = p.shapeIntThreshold;
     mShapeAmpSumTh = p.shapeAmpSumThreshold;
+    mShapeRand.mText = p.shapeRandom;
+    auto slots = runSlots(g);
+    mShapeRand.init_nosc_from_local(slots, mChannel, 0.0f);
 
     mRamp = p.ramp;
     mRndVufke = p.rndVufKe;
@@ -166,7 +169,10 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
         v->reserve(mFFTSize + 2);
     mvSiIndexA.reserve(mFFTSize);
     mvSiIndexB.reserve(mFFTSize);
-    mvInterpOut.reserve(mFFTSize + 2);
+    if (mShapeInv != 0)
+        connectShapeInvariance();
+    else
+        mvInterpOut.reserve(mFFTSize + 2);
 
     bool const icpsOff = g.parametres.icpsMaxFreq <= 0 || g.channels != 2 || g.canal[0].phaseSyncChannels;
     mICPSBins = icpsOff ? 0
@@ -174,6 +180,33 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
                               1;
     out->clearData();
     return in;
+}
+
+void Module_Synthese::connectShapeInvariance()
+{
+    int const N = mFFTSize;
+    int const s = mShapeInv;
+    // The half-bin interpolation reads 2C + 2 = 30 bins around each point of
+    // a half spectrum: smaller FFTs would read past it.
+    if (N < 64) {
+        std::string text;
+        CreateMessageString(text, LookupMessage("synthese:shapefftsize"), s, N);
+        throw qvx_2_99_94::ParameterError("<<Module_Synthese::connect()>>\n", text, -1);
+    }
+    mShapeFrame.resize(s * N + 2, true);
+    mShapeFrame.mSampleRate = mSampleRate;
+    mShapeFrame.mSynth = this;
+    create_norm_vector();
+    mvSiCplxA.reserve(2 * s * N);
+    mvSiCplxB.reserve(2 * N);
+    for (FloatVector* v : {&mvSiHalf1, &mvSiHalf2, &mvSiHalf3, &mvSiHalf4, &mvSiHalf5, &mvSiHalf6, &mvSiHalf7,
+                           &mvSiHalf8})
+        v->reserve(N / 2 + 1);
+    int longest = 0;
+    for (FloatVector const& k : mvInterpKernels1)
+        longest = std::max(longest, k.size());
+    mvInterpIn.reserve(longest);
+    mvInterpOut.reserve(std::max(N + 2, longest + 2));
 }
 
 void Module_Synthese::reset()
@@ -194,6 +227,9 @@ void Module_Synthese::reset()
     mvLastSinPhase.clear();
     mvLastSinCplx.clear();
     mvPhaseWork.clear();
+    mvAltPhase.clear();
+    mvSiCplxA.clear();
+    mvLastSinAmp.clear();
     mvBinWork.clear();
     mvPeakScale.clear();
     mvPeakScale2.clear();

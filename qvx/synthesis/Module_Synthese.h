@@ -22,6 +22,7 @@
 #include "grelm/VectorRange.h"
 #include "grelm/random.h"
 #include "analysis/SegInfo.h"
+#include "framework/ShapeDelayInfo.h"
 #include "synthesis/SynthFrame.h"
 
 class DataFrameAna;
@@ -90,6 +91,45 @@ public:
     // channels means both; a channel outside the run is refused.
     static grelm::Container::GrelmVectorDC<int> icpsChannelList(grelm::Container::GrelmVectorDC<int> list,
                                                                double freq, int channelCount);
+
+    // Half-bin interpolation of spectra of n-point FFTs: a symmetric kernel
+    // of 2C taps for the half-bin points and the weight of the bins themselves.
+    void create_freq_interpolator_kernel(int n, int, FloatVector& kernel, float& centre, float attenuation,
+                                         float transition);
+    // Kernels taken from a window's own spectrum up to the end of its main
+    // lobe: the real values at every half bin, and with a second vector the
+    // half-bin taps alone in the symmetric layout of the designed kernel.
+    void create_freq_interpolator_kernel(int n, FloatVector const& window, FloatVector& kernel);
+    void create_freq_interpolator_kernel(int n, FloatVector const& window, FloatVector& kernel,
+                                         FloatVector& halfBinKernel);
+    // in (a bins) to 2a values at half-bin spacing, computed up to maxBin;
+    // out may be in. Needs more than 2C + 2 bins and maxBin below a.
+    template <class In>
+    void freqInterpol2(FloatVector const& kernel, float centre, In const& in, SynthFrame::CplxVector& out, int maxBin)
+    {
+        int const a = in.size();
+        bool const same = static_cast<void const*>(&in) == static_cast<void const*>(&out);
+        out.resize(2 * a);
+        if (!same)
+            for (int j = 0; j < a; ++j)
+                out[j] = in[j];
+        spreadAndInterpolate(kernel, centre, out, a, maxBin);
+    }
+    // The half-bin values alone: out[j] is the value at bin j + 1/2.
+    void freqInterpol1(FloatVector const& kernel, SynthFrame::CplxVector const& in, SynthFrame::CplxVector& out,
+                       int maxBin);
+    // The per-window kernels and lag tables of the delay search.
+    void create_norm_vector();
+    // Shape invariance. The search fills mShapeDelayInfo for the current
+    // input (window index win, nominal displacement in samples); with search
+    // false it only starts the record. The preparation takes the published
+    // record or searches, rebuilds the phase tracks from the analysis phases
+    // and gives the displacement to decode the frame with. The output
+    // position and mean pitch correction are accepted and not used.
+    bool getShapeInvDelay(int win, double nominal, bool transient, long long outPos, double pc, bool search);
+    double prepareShapeInvariant(int win, double nominal, bool transient, long long outPos, double pc);
+    // The search scores the partials themselves (else the cross-spectrum).
+    bool shapePeakBased() const;
 
     DataFrame* mCurrentInput = nullptr;
     qvx_2_99_94::QVXQueue<SynthFrame*> mFrameQueue;
@@ -174,14 +214,54 @@ public:
     float mRndPhaseRange = 3.14159265f;
     float mRndStep = 0.01f;
     int mRndTableMaxIndex = 100;
+    // Shape invariance: the delay record, the magnitudes and phase tracks
+    // carried from frame to frame, the frame that rebuilds the phase tracks,
+    // the jitter and the work space reserved at connect.
+    ShapeDelayInfo mShapeDelayInfo;
+    grelm::Container::GrelmVectorDC<float> mvLastSinAmp;
+    grelm::Container::GrelmVectorDC<float> mvCurSinAmp;
+    FloatVector mvAltPhase;
+    SynthFrame mShapeFrame{SynthFrame::Allocator{}};
+    ParameterHandler<false> mShapeRand;
+    FloatVector mvSiHalf1, mvSiHalf2, mvSiHalf3, mvSiHalf4, mvSiHalf5, mvSiHalf6, mvSiHalf7, mvSiHalf8;
+    SynthFrame::CplxVector mvSiCplxA, mvSiCplxB;
+    // Per window: centre weight and kernel of the half-bin interpolation, and
+    // the lag weighting (2, 4) and normaliser (1, 3) of plain and
+    // interpolated spectra.
+    double mNormVectorParam = 0.3;
+    FloatVector mvNormVector;
+    std::vector<FloatVector> mvInterpKernels1;
+    std::vector<FloatVector> mvShapeKernels1, mvShapeKernels2, mvShapeKernels3, mvShapeKernels4;
+    SynthFrame::CplxVector mvInterpIn;
     bool mFlushing = false;
     bool mRamp = false;
     float mRampStep = 0.0f;
     float mRampGain = 0.0f;
 
 private:
+    // Spreads the a bins at the start of out to the even positions and
+    // writes the half-bin values at the odd ones.
+    void spreadAndInterpolate(FloatVector const& kernel, float centre, SynthFrame::CplxVector& out, int a,
+                              int maxBin);
+    // Runs n values of mvInterpOut through the interpolation filter in place.
+    void filterInterpOut(FloatVector const& kernel, int n);
+    // The lag tables of one window from its half spectrum, at s values per lag sample.
+    void lagTables(SynthFrame::CplxVector const& spectrum, int size, int k1, int k2, FloatVector& weighting,
+                   FloatVector& normaliser);
     // A stage of later work was asked for: names it instead of skipping it.
     [[noreturn]] static void missingStage(char const* stage);
+    // The circular lag array of the search (mvSiCplxA as floats, M values)
+    // from the partials or from the cross-spectrum; both give the normaliser.
+    float peakLagScores(DataFrame const& in, int win, double nominal, int E, int C, int M);
+    float spectrumLagScores(DataFrame const& in, int win, int L, int B, int W, int& M);
+    // Picks, refines and stores the delay from the lag array.
+    bool placeDelay(int M, FloatVector const& q, long long p, int C, int K, int W, float norm, double nominal,
+                    bool transient);
+    // A frame with two delay candidates: decoded with each, blended, then
+    // completed (or left to the synchronisation across channels).
+    void decodeTwoCandidates(SynthFrame& frame, long long startPos, bool use, double hop, bool sinCoded);
+    // Kernels, lag tables and work space of shape invariance.
+    void connectShapeInvariance();
     // The envelope and peak processors of the synthesis-side transformation.
     void createProcessors();
     // The transient table and the peak estimators that the synthesis-side peak stage reads.
@@ -217,3 +297,10 @@ Module* new_synthetiseur(Globals* globals, int channel);
 int getWindowIndex(Module_Synthese* module, int length);
 
 char const* version_synthese();
+char const* version_freqinterpol();
+char const* version_prepare_shapeinvariant();
+
+// The kernel design's window: its odd length and Kaiser parameter for a
+// stop-band attenuation (dB) and transition width (bins).
+int freqInterpolWindowLength(float attenuation, float transition);
+float freqInterpolKaiserBeta(float attenuation);
