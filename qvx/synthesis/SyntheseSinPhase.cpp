@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/CartoFreq.h"
 #include "fft/libfft.h"
 #include "grelm/Phase.h"
 #include "grelm/QVXError.h"
@@ -160,10 +161,14 @@ void Module_Synthese::keepLastSinSpectrum(DataFrame const& in, int L)
     mLastSinBin = b;
     if (b <= 0) {
         mvLastSinCplx.clear();
+        mvLastSinAmp.clear();
         return;
     }
-    if (mShapeInv != 0 && (mShapeOverlapMethod == 1 || (mShapeOverlapMethod == 2 && mTransMode != 0)))
-        missingStage("the sinusoid magnitudes of shape invariance (-shape)");
+    if (shapePeakBased()) {
+        mvLastSinAmp.resize(b + 1);
+        carToAmpNP(b + 1, reinterpret_cast<float const*>(in.mInfoCplx.data()), mvLastSinAmp.data(),
+                   grelm::false_tag{});
+    }
     auto const& map = in.mInfoInts;
     auto const& S = mappedSinCplx(map, in.mInfoCplx, L, b, in.mRunningTime, in.mInfoCount);
     int const shift = map.empty() || b >= map.size() ? 0 : map[b];
