@@ -11,6 +11,8 @@
 #include "framework/Globals.h"
 #include "framework/Module_Canal.h"
 #include "grelm/LangMessages.h"
+#include "grelm/Phase.h"
+#include "grelm/VectorRange.h"
 #include "grelm/QVXError.h"
 #include "synthesis/Module_Synthese.h"
 
@@ -59,8 +61,20 @@ int Module_Synthese::insert(bool, bool process)
     bool const transientFrame = code == 0x800 && !in->mBinMask.empty();
     bool const sinCoded = in->mCode == 0x400 || in->mCode == 0x800;
 
-    if (mShapeInv != 0 && sinCoded && mICPSBins > 0)
-        missingStage("shape invariance (-shape)");
+    if (mShapeInv != 0 && sinCoded && mICPSBins > 0) {
+        // With channels synchronised, every channel starts its record before
+        // any decodes: only the shape master searches, and publishes.
+        if (process) {
+            long long const outPos = std::llrint(std::nearbyint(mFramePos + Y) + half(win) - (win - 1) / 2.0);
+            getShapeInvDelay(getWindowIndex(win), delta, transientFrame, outPos, pc, in->mExtFlag);
+            if (in->mExtFlag)
+                mGlobals->shapeInvState = mShapeDelayInfo;
+            mShapeDelayInfo.clearFlags();
+            mShapeDelayInfo.mPassDone = true;
+            return 4;
+        }
+        mShapeDelayInfo.mPassDone = false;
+    }
 
     if (X > 0)
         addSegments(*in, freqDomain, dil, pc, dT, X);
@@ -101,14 +115,51 @@ int Module_Synthese::insert(bool, bool process)
             mvUnmappedWork1 = mvLastSinPhase;
         mLastVufGap = gap;
     }
+    double hop = delta;
     if (in->mCode == 0x800 && mShapeInv != 0)
-        missingStage("shape-invariant phase preparation (-shape)");
-    if (!mvAltAnaPhase.empty())
-        missingStage("the second delay candidate of shape invariance (-shape)");
-    frame->decode(this, in, startPos, sinCoded && mICPSBins > 0, use, delta);
-    if (!use)
-        updateLastSinPhase();
+        hop = prepareShapeInvariant(frame->mWinIndex, delta, transientFrame, startPos, pc);
+    if (mvAltAnaPhase.empty()) {
+        frame->decode(this, in, startPos, sinCoded && mICPSBins > 0, use, hop);
+        if (!use)
+            updateLastSinPhase();
+    } else {
+        decodeTwoCandidates(*frame, startPos, use, hop, sinCoded);
+    }
     return 0;
+}
+
+void Module_Synthese::decodeTwoCandidates(SynthFrame& frame, long long startPos, bool use, double hop,
+                                          bool sinCoded)
+{
+    DataFrame* in = mCurrentInput;
+    if (!in->mHasExt)
+        in->throwError("Module_Synthese::getLastSinBin", "cannot retrieve extended header info\n");
+    int const L = getLastSinBin(*in);
+    frame.decode(this, in, startPos, true, use, hop);
+    mvLastSinPhase.swap(mvAltAnaPhase);
+    frame.decode(this, in, startPos, true, use, mShapeDelayInfo.mAltDelay);
+    mvLastSinPhase.swap(mvAltAnaPhase);
+    int const n = std::min({L + 1, mvLastSinPhase.size(), mvAltAnaPhase.size()});
+    grelm::Container::VectorRange<float> primary(mvLastSinPhase.data(), n);
+    grelm::Container::VectorRange<float> const second(mvAltAnaPhase.data(), n);
+    interpolPhaseVectors(primary, second, mShapeDelayInfo.mAltWeight);
+
+    if (mICPSBins > 0 && sinCoded) {
+        frame.prepareInterChannelPS(*in, mvLastSinPhase);
+        grelm::sig_proc::wrapPhase(mvLastSinPhase);
+        return;
+    }
+    frame.syncPhasesInFrame(*in, mvLastSinPhase, true, false);
+    if (!use) {
+        updateLastSinPhase();
+        return;
+    }
+    // The blended phases become the frame's own for one amplitude/phase decoding.
+    in->mPha = mvLastSinPhase;
+    int const code = in->mCode;
+    in->mCode = 0x200;
+    frame.decode(this, in, startPos, false, true, 0.0);
+    in->mCode = code;
 }
 
 void Module_Synthese::addSegments(DataFrame const& in, bool freqDomain, double dil, double pc, double dT, double X)

@@ -61,6 +61,8 @@ int Module_Synthese::run(bool newInput)
 {
     mCurrentInput = mInput;
     DataFrame* in = mCurrentInput;
+    if (newInput && mShapeInv != 0)
+        mShapeDelayInfo.clearFlags();
     if (newInput && in->mEndOfData)
         mFlushing = true;
     if (mFirstFrame && mFlushing) {
@@ -199,7 +201,7 @@ int Module_Synthese::steadyState(bool newInput)
 {
     DataFrame* in = mCurrentInput;
     long long limit = mFlushing ? kFar : -kFar;
-    if (!mFlushing && newInput) {
+    if (!mFlushing && (newInput || mShapeDelayInfo.mPassDone)) {
         if (insert(in->mSilent, newInput) == 4)
             return 4;
         if (mICPSBins > 0 && !mFrameQueue.empty() && mFrameQueue.back()->mCode == 0x200) {
