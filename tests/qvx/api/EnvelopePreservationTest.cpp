@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "QvxTestSupport.h"
+#include "VowelSignal.h"
 #include "api/PlainEntries.h"
 
 // Envelope preservation end to end: a vowel the test makes goes through a
@@ -14,33 +15,12 @@
 
 namespace {
 
+using qvx_test::vowelGain;
+
 constexpr double kRate = 44100.0;
 constexpr double kPi = 3.141592653589793;
 constexpr int kBlock = 256;
 constexpr int kWindow = 2048;
-
-// Two resonances: 500 Hz, 150 Hz wide, and 2500 Hz, 200 Hz wide.
-double resonance(double f, double centre, double width)
-{
-    double const c2 = centre * centre;
-    return c2 / std::sqrt((c2 - f * f) * (c2 - f * f) + (width * f) * (width * f));
-}
-
-double vowelGain(double f) { return resonance(f, 500.0, 150.0) * resonance(f, 2500.0, 200.0); }
-
-// Harmonics of f0 up to 10 kHz at the vowel's levels, 3 s.
-std::vector<float> vowel(double f0)
-{
-    std::vector<float> x(static_cast<std::size_t>(3 * kRate));
-    for (int h = 1; h * f0 <= 10000.0; ++h) {
-        double const a = 0.05 * vowelGain(h * f0);
-        double const w = 2 * kPi * h * f0 / kRate;
-        double const phase = 0.7 * h * h;
-        for (std::size_t i = 0; i < x.size(); ++i)
-            x[i] += static_cast<float>(a * std::sin(w * static_cast<double>(i) + phase));
-    }
-    return x;
-}
 
 std::string storedText()
 {
@@ -169,7 +149,7 @@ double deviation(std::vector<float> const& y, double f0, double factor, Target c
 TEST(EnvelopePreservationTest, TransposedVowelsKeepTheirResonances)
 {
     for (double f0 : {150.0, 220.0}) {
-        std::vector<float> const x = vowel(f0);
+        std::vector<float> const x = qvx_test::vowel(f0, 3.0);
         for (int mode : {0, 2}) {
             for (double cents : {400.0, -500.0, 700.0, -1200.0}) {
                 SCOPED_TRACE(testing::Message() << "f0 " << f0 << ", mode " << mode << ", " << cents << " cents");
@@ -196,9 +176,9 @@ TEST(EnvelopePreservationTest, EnvelopeTransposedWithoutThePitch)
 {
     double const shift = std::exp2(-3.0 / 12.0);
     for (double f0 : {150.0, 220.0}) {
-        std::vector<float> const x = vowel(f0);
+        std::vector<float> const x = qvx_test::vowel(f0, 3.0);
         SCOPED_TRACE(testing::Message() << "f0 " << f0);
-        std::vector<float> const y = transform(vowel(f0), {0, 0.0, false, 300.0, true});
+        std::vector<float> const y = transform(qvx_test::vowel(f0, 3.0), {0, 0.0, false, 300.0, true});
         ASSERT_GE(y.size(), 2 * static_cast<std::size_t>(kRate));
         double const moved = deviation(y, f0, 1.0, [&](double f) { return vowelGain(f * shift); });
         double const unmoved = deviation(y, f0, 1.0, vowelGain);
@@ -213,7 +193,7 @@ TEST(EnvelopePreservationTest, EnvelopeScaledAndWarped)
 {
     auto warped = [](double f) { return f <= 1500.0 ? f / 1.5 : 1000.0 + (f - 1500.0) * 21050.0 / 20550.0; };
     for (double f0 : {150.0, 220.0}) {
-        std::vector<float> const x = vowel(f0);
+        std::vector<float> const x = qvx_test::vowel(f0, 3.0);
         for (double s : {0.5, 1.5}) {
             SCOPED_TRACE(testing::Message() << "f0 " << f0 << ", envscale " << s);
             Setting scaled{0, 0.0, false};
