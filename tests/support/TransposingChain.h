@@ -57,8 +57,13 @@ struct BranchCase {
     bool shifted;
 };
 
-inline constexpr BranchCase kBranchCases[] = {{2, 0.7, true}, {2, 1.0, true},        {1, 1.0, true},
-                                              {1, 1.0 / 1.0000002, false}, {1, 1.5, true}, {1, 2.0 / 3.0, false},
+inline constexpr BranchCase kBranchCases[] = {{2, 0.7, true},
+                                              {2, 1.0, true},
+                                              {1, 1.0, true},
+                                              {1, 1.0 / 1.0000002, false},
+                                              {1, 1.0 / 1.0001, false},
+                                              {1, 1.5, true},
+                                              {1, 2.0 / 3.0, false},
                                               {0, 2.0, false}};
 
 } // namespace qvx_test
