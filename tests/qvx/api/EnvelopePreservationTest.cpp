@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "QvxTestSupport.h"
 #include "VowelSignal.h"
 #include "api/PlainEntries.h"
@@ -46,8 +47,8 @@ struct Setting {
     std::vector<double> warpTo = {};
 };
 
-// The whole vowel through a run set up as the player sets its own up.
-std::vector<float> transform(std::vector<float> const& in, Setting const& s)
+// A run set up as the player sets its own up; null when refused.
+QVX_handleS* open(Setting const& s)
 {
     static bool const once = (qvx_test::loadBuiltCatalogue(), qvx_setquiet(1), true);
     (void)once;
@@ -57,7 +58,7 @@ std::vector<float> transform(std::vector<float> const& in, Setting const& s)
     QVX_handleS* h = qvx_init_cf_transform(1, kWindow, 0, 44100, 44100, kBlock, 1200, 4, flags, s.mode);
     EXPECT_NE(h, nullptr) << storedText();
     if (h == nullptr)
-        return {};
+        return nullptr;
     if (s.envtransOn) {
         qvx_set_transpose(h, s.envtrans);
         qvx_set_transpose_keepenv(h, s.cents - s.envtrans);
@@ -78,6 +79,15 @@ std::vector<float> transform(std::vector<float> const& in, Setting const& s)
         if (!s.warpFrom.empty())
             qvx_set_env_warp_array(h, static_cast<int>(s.warpFrom.size()), s.warpFrom.data(), s.warpTo.data());
     }
+    return h;
+}
+
+// The whole vowel through such a run.
+std::vector<float> transform(std::vector<float> const& in, Setting const& s)
+{
+    QVX_handleS* h = open(s);
+    if (h == nullptr)
+        return {};
     std::vector<float> out;
     std::vector<float> block(4096);
     auto take = [&](int level) {
@@ -217,6 +227,39 @@ TEST(EnvelopePreservationTest, EnvelopeScaledAndWarped)
         double const unmoved = deviation(y, f0, 1.0, vowelGain);
         EXPECT_LE(moved, 3.5);
         EXPECT_GE(unmoved, moved + 3.0);
+    }
+}
+
+// Once the first second has sized everything, a run that estimates,
+// transforms and applies an envelope in every frame allocates nothing.
+TEST(EnvelopePreservationTest, SteadyRunsAllocateNothing)
+{
+    Setting lpc{0, 700.0, true};
+    lpc.lpcOrder = 30;
+    Setting warp{0, 0.0, false};
+    warp.envscaleOn = true;
+    warp.envscale = 1.5;
+    warp.warpFrom = {0.0, 1000.0, 22050.0};
+    warp.warpTo = {0.0, 1500.0, 22050.0};
+    std::vector<float> const x = qvx_test::vowel(150.0, 2.0);
+    std::vector<float> out(8192);
+    for (Setting const& s : {Setting{0, 400.0, true}, Setting{2, -500.0, true}, lpc, warp}) {
+        SCOPED_TRACE(testing::Message() << "mode " << s.mode << ", " << s.cents << " cents, lpc " << s.lpcOrder
+                                        << ", scaled " << s.envscaleOn);
+        QVX_handleS* h = open(s);
+        ASSERT_NE(h, nullptr);
+        std::size_t const second = x.size() / 2;
+        for (std::size_t i = 0; i + kBlock <= second; i += kBlock) {
+            qvx_process_f(h, x.data() + i, kBlock);
+            qvx_getOutput_f(h, out.data(), static_cast<int>(out.size()));
+        }
+        testing_support::AllocationCounter counter;
+        for (std::size_t i = second; i + kBlock <= x.size(); i += kBlock) {
+            EXPECT_GE(qvx_process_f(h, x.data() + i, kBlock), 0) << storedText();
+            qvx_getOutput_f(h, out.data(), static_cast<int>(out.size()));
+        }
+        EXPECT_EQ(counter.count(), 0);
+        qvx_deinit(h);
     }
 }
 
