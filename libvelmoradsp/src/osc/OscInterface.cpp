@@ -35,9 +35,9 @@ String shortened(String const& text, unsigned long maxLength)
 // what is left, so that an address of many "/set" tokens neither recurses
 // once per token nor copies the address once per token. The processors offer
 // every message to the common messages first, so the outcome is the same.
-OscMessage withoutSetPrefixes(OscMessage const& message)
+// What the leading "/set" tokens take of the address's text; 0 when there is none.
+unsigned long setPrefixBytes(OscAddressPattern const& pattern)
 {
-    OscAddressPattern const& pattern = message.GetAddressPattern();
     PooledHashedStringArray const& tokens = pattern.GetTokens();
     String const& set = CommonPatterns::set().GetTokens()[0].GetText();
     unsigned long const count = tokens.Size();
@@ -50,7 +50,12 @@ OscMessage withoutSetPrefixes(OscMessage const& message)
         bytes += 1 + token.Length();
         ++removed;
     }
-    OscMessage resent{OscAddressPattern(pattern.GetText().SubString(bytes))};
+    return bytes;
+}
+
+OscMessage withoutSetPrefixes(OscMessage const& message, unsigned long bytes)
+{
+    OscMessage resent{OscAddressPattern(message.GetAddressPattern().GetText().SubString(bytes))};
     for (unsigned long i = 0; i < message.GetNumArguments(); ++i)
         resent.Add(message[i]);
     return resent;
@@ -245,7 +250,7 @@ void OscInterface::prepare(OscBundle::Element const& element, QueuedPreparations
     OscMessage const* message = element.GetMessage();
     if (message == nullptr)
         return;
-    QueuedPreparation preparation{message, nullptr, nullptr};
+    QueuedPreparation preparation{message, nullptr, nullptr, nullptr};
     if (message->GetAddressPattern().StartsWith(CommonPatterns::snapshot())) {
         preparation.recall = snapshotManager.PrepareRecall(*message);
         preparation.fileLoad = snapshotManager.ReadAhead(*message);
@@ -253,7 +258,11 @@ void OscInterface::prepare(OscBundle::Element const& element, QueuedPreparations
     for (OscRouteLevel const* level : routeLevels)
         if (preparation.fileLoad == nullptr)
             preparation.fileLoad = level->ReadAhead(*message);
-    if (preparation.recall != nullptr || preparation.fileLoad != nullptr)
+    // The message without its "/set" prefixes is made here, so that the
+    // audio thread neither parses nor copies an address for it.
+    if (unsigned long const bytes = setPrefixBytes(message->GetAddressPattern()); bytes > 0)
+        preparation.withoutSet = std::make_unique<OscMessage>(withoutSetPrefixes(*message, bytes));
+    if (preparation.recall != nullptr || preparation.fileLoad != nullptr || preparation.withoutSet != nullptr)
         preparations.push_back(std::move(preparation));
 }
 
@@ -321,7 +330,8 @@ String OscInterface::SearchInPath(String const& name) const
 
 bool OscInterface::processSnapshotMessage(OscMessage const& message, MessageFlag const& flag)
 {
-    if (QueuedPreparation const* prepared = preparationOf(message)) {
+    if (QueuedPreparation const* prepared = preparationOf(message);
+        prepared != nullptr && (prepared->recall != nullptr || prepared->fileLoad != nullptr)) {
         if (prepared->recall != nullptr)
             return snapshotManager.Recall(*prepared->recall, message, flag);
         return snapshotManager.Import(*prepared->fileLoad);
@@ -335,12 +345,14 @@ bool OscInterface::processWithoutSetPrefixes(OscMessage const& message, MessageF
         return false;
     // A restore stays one without its "/set" prefixes.
     MessageFlag const resentFlag = flag == MessageFlag::restoringState ? flag : MessageFlag::setPrefixRemoved;
-    return ProcessMessage(withoutSetPrefixes(message), resentFlag);
+    if (QueuedPreparation const* prepared = preparationOf(message); prepared != nullptr && prepared->withoutSet)
+        return ProcessMessage(*prepared->withoutSet, resentFlag);
+    return ProcessMessage(withoutSetPrefixes(message, setPrefixBytes(message.GetAddressPattern())), resentFlag);
 }
 
 bool OscInterface::loadPresetFromMessage(OscMessage const& message, MessageFlag const& flag)
 {
-    if (QueuedPreparation const* prepared = preparationOf(message))
+    if (QueuedPreparation const* prepared = preparationOf(message); prepared != nullptr && prepared->fileLoad != nullptr)
         return LoadPreset(*prepared->fileLoad, flag);
     return LoadPreset(presetFileNamed(message[0].GetString()), flag);
 }

@@ -134,12 +134,13 @@ protected:
     CriticalSection const& getQueueLock() const noexcept { return queueMutex; }
 
 private:
-    // A queued message prepared on the queuing thread: a snapshot recall, or
-    // a file load with the file read.
+    // A queued message prepared on the queuing thread: a snapshot recall, a
+    // file load with the file read, or the message without its "/set" prefixes.
     struct QueuedPreparation {
         OscMessage const* message;
         std::unique_ptr<OscSnapshotManager::PreparedRecall> recall;
         std::unique_ptr<PreparedFileLoad> fileLoad;
+        std::unique_ptr<OscMessage> withoutSet;
     };
     using QueuedPreparations = std::vector<QueuedPreparation>;
     // What the calling thread is running of the queue, if anything.

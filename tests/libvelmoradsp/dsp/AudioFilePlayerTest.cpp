@@ -661,3 +661,37 @@ TEST_F(AudioFilePlayerTest, RestoringAStateNeedsNoSupportForItsReadOnlyEntries)
     EXPECT_EQ(player->GetStateAsOscBundle().ToStringArray()[0].ToStdString(), "/filename \"\"");
     EXPECT_THROW(player->PlayWhole(), kvx::Exception);
 }
+
+// A message with "/set" prefixes is stripped on the thread that queues it: the
+// audio step runs it without making an address. A wildcard that also matches
+// a file load's row still loads (or fails to) as before.
+TEST_F(AudioFilePlayerTest, QueuedSetPrefixesAreStrippedBeforeTheAudioStep)
+{
+    struct Silent : kvx::HostNotifier::Listener {
+        void Post(kvx::HostNotifier const&, kvx::HostNotifier::Notification const&, kvx::String const&) override {}
+    } silent;
+    uint64_t const frames = 48000;
+    std::string const path = wave("p.wav", 2, frames);
+    auto player = makePlayer(2);
+    openAndStart(*player, path, frames);
+    kvx::AudioBuffer<float> out(2, blockSize);
+    kvx::AudioBuffer<float> in(0, blockSize);
+    player->Perform(out, in);
+
+    player->RemoveHostListener(&host);
+    player->AddHostListener(&silent);
+    for (auto const& [text, looping] : {std::pair{"/set/loop 1", true}, std::pair{"/set/set/loop 0", false},
+                                        std::pair{"/s?t/loop 1", true}}) {
+        player->ProcessOsc(kvx::OscMessage::CreateFromText(text), kvx::MessageFlag::normal, true);
+        testing_support::AllocationCounter allocations;
+        player->Perform(out, in);
+        EXPECT_EQ(allocations.count(), 0) << text;
+        EXPECT_EQ(player->IsLooping(), looping) << text;
+    }
+    player->RemoveHostListener(&silent);
+    player->AddHostListener(&host);
+
+    player->ProcessOsc(kvx::OscMessage::CreateFromText("/*/load \"missing.txt\""), kvx::MessageFlag::normal, true);
+    player->Perform(out, in);
+    EXPECT_FALSE(errorsAndWarnings().empty());
+}
