@@ -670,9 +670,12 @@ TEST_F(AudioFilePlayerTest, QueuedSetPrefixesAreStrippedBeforeTheAudioStep)
     struct Silent : kvx::HostNotifier::Listener {
         void Post(kvx::HostNotifier const&, kvx::HostNotifier::Notification const&, kvx::String const&) override {}
     } silent;
+    CountingListener counting;
     uint64_t const frames = 48000;
     std::string const path = wave("p.wav", 2, frames);
     auto player = makePlayer(2);
+    player->RemoveListener(&listener);
+    player->AddListener(&counting);
     openAndStart(*player, path, frames);
     kvx::AudioBuffer<float> out(2, blockSize);
     kvx::AudioBuffer<float> in(0, blockSize);
