@@ -2,6 +2,7 @@
 // library's run and writes the outlets to a file, which is measured here.
 
 #include "TestEnvironment.h"
+#include "VowelSignal.h"
 #include "maxhost/SoundFiles.h"
 
 #include <gmock/gmock.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,34 @@ TEST_F(QuavixSound, ChannelsOfTheBufferReachTheOutletsTheyBelongTo)
     ASSERT_EQ(four.status, 0) << four.err;
     EXPECT_NEAR(cents(frequency(four.channel(0), 1.0, 2.0), 440), 0, 1);
     EXPECT_NEAR(cents(frequency(four.channel(1), 1.0, 2.0), 660), 0, 1);
+}
+
+// A vowel (f0 150 Hz, resonances at 500 and 2500 Hz) transposed by 400
+// cents keeps its resonances with "envpres" and moves them without: the
+// harmonic levels over the second second against the resonances at the
+// harmonics' new frequencies.
+TEST_F(QuavixSound, EnvelopePreservationKeepsTheResonancesOfAVowel)
+{
+    std::vector<float> const x = qvx_test::vowel(150.0, 3.0);
+    std::FILE* raw = std::fopen((dir / "v.raw").c_str(), "wb");
+    ASSERT_NE(raw, nullptr);
+    std::fwrite(x.data(), sizeof(float), x.size(), raw);
+    std::fclose(raw);
+    std::string const command = "sox -t raw -r 44100 -e float -b 32 -c 1 '" + (dir / "v.raw").string() + "' '" +
+                                (dir / "v.wav").string() + "'";
+    ASSERT_EQ(testing_support::runCommand(command), 0) << command;
+    double const factor = std::exp2(400.0 / 1200.0);
+    for (bool preserve : {true, false}) {
+        Played p = play("v.wav", "-m '0 play'", 3000,
+                        std::string("quavix.play~ snd 1 2048 @transpose 400") + (preserve ? " @envpres 1" : ""));
+        ASSERT_EQ(p.status, 0) << p.err;
+        ASSERT_GE(p.sound.frames, 2 * 44100 + 1);
+        double const d = qvx_test::harmonicDeviation(p.channel(0), 44100, 150.0, factor, qvx_test::vowelGain);
+        if (preserve)
+            EXPECT_LE(d, 3.5);
+        else
+            EXPECT_GE(d, 6.0);
+    }
 }
 
 } // namespace

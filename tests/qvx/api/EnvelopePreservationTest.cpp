@@ -19,7 +19,6 @@ namespace {
 using qvx_test::vowelGain;
 
 constexpr double kRate = 44100.0;
-constexpr double kPi = 3.141592653589793;
 constexpr int kBlock = 256;
 constexpr int kWindow = 2048;
 
@@ -112,43 +111,11 @@ std::vector<float> transform(std::vector<float> const& in, Setting const& s)
     return out;
 }
 
-// The level in dB of the component of frequency f in the second of x that
-// starts at `from` (Hann window).
-double levelAt(std::vector<float> const& x, std::size_t from, double f)
-{
-    std::size_t const n = static_cast<std::size_t>(kRate);
-    double const w = 2 * kPi * f / kRate;
-    double re = 0, im = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        double const v = (0.5 - 0.5 * std::cos(2 * kPi * static_cast<double>(i) / static_cast<double>(n))) *
-                         x[from + i];
-        re += v * std::cos(w * static_cast<double>(i));
-        im -= v * std::sin(w * static_cast<double>(i));
-    }
-    return 10 * std::log10(re * re + im * im + 1e-30);
-}
-
-// The RMS deviation in dB, after removing their common gain, of the output's
-// harmonics from 150 Hz to 4 kHz over its middle second from target(f), f
-// being each harmonic's new frequency.
+// The deviation of the harmonics over the output's middle second.
 template <class Target>
 double deviation(std::vector<float> const& y, double f0, double factor, Target const& target)
 {
-    std::vector<double> d;
-    std::size_t const from = y.size() / 2 - static_cast<std::size_t>(kRate / 2);
-    for (int h = 1; h * f0 * factor <= 4000.0; ++h) {
-        double const f = h * f0 * factor;
-        if (f >= 150.0)
-            d.push_back(levelAt(y, from, f) - 20 * std::log10(target(f)));
-    }
-    double mean = 0;
-    for (double v : d)
-        mean += v;
-    mean /= static_cast<double>(d.size());
-    double s = 0;
-    for (double v : d)
-        s += (v - mean) * (v - mean);
-    return std::sqrt(s / static_cast<double>(d.size()));
+    return qvx_test::harmonicDeviation(y, y.size() / 2 - static_cast<std::size_t>(kRate / 2), f0, factor, target);
 }
 
 // Each transposition with the true envelope and with linear prediction
