@@ -13,6 +13,7 @@
 #include "program/LeccmdText.h"
 #include "program/OptionHandlers.h"
 #include "program/OptionWalk.h"
+#include "program/TrackOptions.h"
 
 using namespace leccmd_text;
 
@@ -22,8 +23,7 @@ namespace {
 float boundedFloat(OptionWalk& walk, char const* option, double lower, double upper)
 {
     float const value = static_cast<float>(decimalDouble(walk.take(option)));
-    if (!(value >= lower && value <= upper))
-        throwRangeF(option, lower, upper, value);
+    checkClosed(option, lower, upper, value);
     return value;
 }
 

@@ -14,10 +14,9 @@
 #include "program/LeccmdErrors.h"
 #include "program/OptionHandlers.h"
 #include "program/OptionWalk.h"
+#include "program/TrackOptions.h"
 
 namespace {
-
-ParametresAnalyseur& track1(OptionWalk& walk) { return walk.globals.analyseur[0]; }
 
 // The value of the current option as a number; it is stored before it is checked.
 double numberValue(OptionWalk& walk)
@@ -26,21 +25,7 @@ double numberValue(OptionWalk& walk)
     return decimalDouble(walk.take(option));
 }
 
-void checkClosed(char const* option, double lower, double upper, double value)
-{
-    if (!(value >= lower && value <= upper))
-        throwRangeF(option, lower, upper, value);
-}
-
-// A float field with its closed range of accepted values.
-struct RangedField {
-    char const* option;
-    float ParametresAnalyseur::*field;
-    double lower;
-    double upper;
-};
-
-RangedField const kRangedFields[] = {
+RangedTrackField const kRangedFields[] = {
     {"-td_thresh", &ParametresAnalyseur::tdThreshFactor, 1, 10},
     {"-td_nument", &ParametresAnalyseur::tdBandEntries, 2, 44000},
     {"-td_durfac", &ParametresAnalyseur::tdDurationFactor, 0, 2},
@@ -83,14 +68,7 @@ namespace options {
 
 void tdRanged(OptionWalk& walk)
 {
-    char const* const option = walk.arg();
-    for (RangedField const& r : kRangedFields)
-        if (std::strcmp(option, r.option) == 0) {
-            double const value = numberValue(walk);
-            track1(walk).*r.field = static_cast<float>(value);
-            checkClosed(option, r.lower, r.upper, value);
-            return;
-        }
+    setRangedTrackField(walk, kRangedFields, numberValue);
 }
 
 void tdText(OptionWalk& walk)

@@ -15,6 +15,7 @@
 #include "program/LeccmdText.h"
 #include "program/OptionHandlers.h"
 #include "program/OptionWalk.h"
+#include "program/TrackOptions.h"
 
 namespace {
 
@@ -22,8 +23,6 @@ namespace {
 constexpr long kMaxPartialRange = 65536;
 // 2^30 is the largest power of two an int holds.
 constexpr int kMaxPeakPowerExponent = 30;
-
-ParametresAnalyseur& track1(OptionWalk& walk) { return walk.globals.analyseur[0]; }
 
 // The next argument when it is a plain number text; anything else counts as missing.
 char const* takeNumberText(OptionWalk& walk)
@@ -38,20 +37,7 @@ char const* takeNumberText(OptionWalk& walk)
 
 double checkedNumber(OptionWalk& walk) { return decimalDouble(takeNumberText(walk)); }
 
-void checkClosed(char const* option, double lower, double upper, double value)
-{
-    if (!(value >= lower && value <= upper))
-        throwRangeF(option, lower, upper, value);
-}
-
-struct RangedField {
-    char const* option;
-    float ParametresAnalyseur::*field;
-    double lower;
-    double upper;
-};
-
-RangedField const kRangedFields[] = {
+RangedTrackField const kRangedFields[] = {
     {"-vu_nument", &ParametresAnalyseur::vuBandCount, 2, 44000},
     {"-vu_rth", &ParametresAnalyseur::vuRatioThreshold, 0, 1},
     {"-vu_fac", &ParametresAnalyseur::vuFactor, 0, 40000},
@@ -79,14 +65,7 @@ void vufText(OptionWalk& walk)
 
 void vuRanged(OptionWalk& walk)
 {
-    char const* const option = walk.arg();
-    for (RangedField const& r : kRangedFields)
-        if (std::strcmp(option, r.option) == 0) {
-            double const value = checkedNumber(walk);
-            track1(walk).*r.field = static_cast<float>(value);
-            checkClosed(option, r.lower, r.upper, value);
-            return;
-        }
+    setRangedTrackField(walk, kRangedFields, checkedNumber);
 }
 
 void vuFrequencies(OptionWalk& walk)
