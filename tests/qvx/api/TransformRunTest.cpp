@@ -59,29 +59,37 @@ double rms(std::vector<float> const& y, std::size_t from, std::size_t to)
 }
 
 // Pitch by zero crossings over the middle second, length after draining, level.
+// Transposed in the spectrum (mode 2) a peak moves by its estimated
+// frequency, whose bias without zero padding (about 0.015 bin for a hanning
+// window) grows with the distance of the factor from 1: an octave down is
+// checked with the FFT twice the window.
 TEST(TransformRunTest, TranspositionAndStretch)
 {
     struct Case {
         double cents;
         double stretch;
         int mode;
+        int fftOver;
         double expected;
         double toleranceCents;
     };
     double const minorThird = 440 * std::exp2(3.0 / 12);
-    for (Case const& c : {Case{0, 1, 0, 440, 1}, Case{300, 1, 0, minorThird, 1}, Case{300, 1, 2, minorThird, 2},
-                          Case{0, 2, 0, 440, 1}, Case{0, 1.5, 0, 440, 1}}) {
-        SCOPED_TRACE(testing::Message() << c.cents << " cents, stretch " << c.stretch << ", mode " << c.mode);
-        Handle run(0x2, c.mode);
+    for (Case const& c : {Case{0, 1, 0, 0, 440, 1}, Case{300, 1, 0, 0, minorThird, 1}, Case{300, 1, 2, 0, minorThird, 2},
+                          Case{-1200, 1, 0, 0, 220, 1}, Case{-1200, 1, 2, 1, 220, 2}, Case{0, 2, 0, 0, 440, 1},
+                          Case{0, 1.5, 0, 0, 440, 1}, Case{0, 0.5, 0, 0, 440, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.cents << " cents, stretch " << c.stretch << ", mode " << c.mode
+                                        << ", fftover " << c.fftOver);
+        Handle run(0x2, c.mode, 1024, c.fftOver);
         ASSERT_NE(run.h, nullptr) << storedText();
         qvx_set_transpose(run.h, c.cents);
         qvx_set_stretch(run.h, c.stretch);
         std::vector<float> const in = sine(440, 3);
         std::vector<float> const out = runThrough(run.h, in);
-        double const expectedLength = static_cast<double>(in.size()) * c.stretch;
-        EXPECT_NEAR(static_cast<double>(out.size()), expectedLength, 2 * 1024 + qvx_getMaxDelay(run.h, 1200));
+        // Drained, the output is as long as the whole blocks fed times the stretch.
+        double const fed = static_cast<double>(in.size() / kBlock * kBlock);
+        EXPECT_NEAR(static_cast<double>(out.size()), fed * c.stretch, kBlock);
+        ASSERT_GT(out.size(), 44100u);
         std::size_t const mid = out.size() / 2;
-        ASSERT_GT(out.size(), 2 * 44100u);
         double const f = zeroCrossingFrequency(out, mid - 22050, mid + 22050);
         EXPECT_NEAR(cents(f, c.expected), 0.0, c.toleranceCents) << f << " Hz";
         EXPECT_NEAR(20 * std::log10(rms(out, mid - 22050, mid + 22050) / rms(in, 44100, 88200)), 0.0, 1.0);
