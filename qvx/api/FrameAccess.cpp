@@ -53,6 +53,38 @@ QVXConfigInfo& configured(QVX_handleS* h, char const* place)
 
 double cents(double factor) { return 1200.0 * std::log2(factor); }
 
+// The gain at a fractional bin position, linear between the bins; held at the ends.
+template <class T>
+double gainAt(T const* gains, int n, double position)
+{
+    if (position <= 0)
+        return gains[0];
+    if (position >= n - 1)
+        return gains[n - 1];
+    int const k = static_cast<int>(position);
+    double const d = position - k;
+    return gains[k] * (1 - d) + gains[k + 1] * d;
+}
+
+// The sinusoidal peaks of a frame (normalised frequency, amplitude) take the
+// gain at their frequency: peaks without a frequency (negative) the first,
+// those from half the rate on the last.
+template <class T>
+void filterPeaks(DataFrameAna& frame, T const* gains, int n)
+{
+    auto const& frequency = frame.mPeakVal1;
+    auto& amplitude = frame.mPeakVal2;
+    int const peaks = std::min(frequency.size(), amplitude.size());
+    int i = 0;
+    for (; i < peaks && frequency[i] < 0; ++i)
+        amplitude[i] *= gains[0];
+    for (; i < peaks && frequency[i] < 0.5; ++i)
+        if (amplitude[i] > 0)
+            amplitude[i] *= gainAt(gains, n, frequency[i] * (2 * n - 2));
+    for (; i < peaks; ++i)
+        amplitude[i] *= gains[n - 1];
+}
+
 } // namespace
 
 DataFrame* createDataFrame() { return new DataFrameAna(DataFrame::Allocator()); }
@@ -246,6 +278,7 @@ void filterFrame(DataFrame* frame, T* gains, int n)
                            : std::max(kMinLinEnv, v * static_cast<float>(gains[k]));
         }
     }
+    filterPeaks(*ana, gains, n);
     for (auto* spectrum : {&ana->mCplx, &ana->mCplxAux1, &ana->mCplxAux2}) {
         int const bins = spectrum->size();
         if (bins == 0)
@@ -276,6 +309,8 @@ void setToZero(DataFrame* frame)
     std::fill(frame->mBD.begin(), frame->mBD.end(), 0.0f);
     if (hasEnvelope(frame)) {
         auto* ana = static_cast<DataFrameAna*>(frame);
+        // A silent spectrum counts as prepared: the peak stage would refuse one marked unprepared.
+        ana->mOriCplxRefPos = -1;
         for (auto* spectrum : {&ana->mCplx, &ana->mCplxAux1, &ana->mCplxAux2})
             for (int k = 0; k < spectrum->size(); ++k)
                 (*spectrum)[k] = DataFrame::Cplx(0.0f, 0.0f);

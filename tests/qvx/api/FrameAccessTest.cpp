@@ -107,9 +107,35 @@ TEST(FrameAccessTest, ZeroingAndFiltering)
     EXPECT_TRUE(isZeroFrame(f.get()));
     EXPECT_EQ(f->mAmp[1], 0.0f);
     EXPECT_EQ(f->mEnv.values[2], 1.0f);
+    EXPECT_EQ(f->mOriCplxRefPos, -1);
     f->mBD[0] = 9;
     setToZero(f.get());
     EXPECT_EQ(f->mBD[0], 9);
+}
+
+// Each sinusoidal peak takes the gain at its frequency (position f * (2n - 2)
+// among the n gains); one without a frequency the first, one from half the
+// rate on, and every peak after it, the last; silent peaks stay.
+TEST(FrameAccessTest, FilteringScalesThePeaksByTheGainAtTheirFrequency)
+{
+    auto f = analysisFrame();
+    int const n = f->mAmp.size();
+    ASSERT_EQ(n, 4);
+    double gains[4] = {1, 2, 3, 4};
+    struct Peak {
+        double frequency, amplitude, filtered;
+    };
+    std::vector<Peak> const peaks = {{-1, 0.5, 0.5},  {0.25, 1, 2.5}, {1.0 / 6, 1, 2},   {0.3, 0, 0},
+                                     {0.4, -1, -1},   {0.5, 1, 4},    {0.2, 1, 4}};
+    f->mPeakVal1.resize(peaks.size());
+    f->mPeakVal2.resize(peaks.size());
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        f->mPeakVal1[i] = peaks[i].frequency;
+        f->mPeakVal2[i] = peaks[i].amplitude;
+    }
+    filterFrame(f.get(), gains, n);
+    for (std::size_t i = 0; i < peaks.size(); ++i)
+        EXPECT_NEAR(f->mPeakVal2[i], peaks[i].filtered, 1e-12) << "peak " << i;
 }
 
 TEST(FrameAccessTest, MeanDilationAndTransposition)
