@@ -1,7 +1,9 @@
 #include "api/OptionGroups.h"
 
+#include <algorithm>
 #include <string>
 
+#include "api/TransformBuilder.h"
 #include "grelm/QVXError.h"
 
 namespace qvx_2_99_94 {
@@ -19,6 +21,9 @@ void addInteger(ArgVector& argv, char const* option, int value)
     argv.add(option);
     argv.addf("%d", value);
 }
+
+// The parser refuses a third "-oversamp" value above 64; an object may ask for more.
+constexpr double kMaxSynSkip = 64.0;
 
 void addPair(ArgVector& argv, char const* option, double const (&values)[2])
 {
@@ -95,7 +100,7 @@ void addVufArgs(VufParams const& p, ArgVector& argv)
     addValue(argv, "-vu_fac", p.fac);
 }
 
-void addICPSArg(ICPSParams const& p, ArgVector& argv, unsigned capacity)
+void addICPSArg(ICPSParams const& p, ArgVector& argv, unsigned capacity, char const* overflowText)
 {
     if (p.list.empty() || p.channels <= 1)
         return;
@@ -103,11 +108,23 @@ void addICPSArg(ICPSParams const& p, ArgVector& argv, unsigned capacity)
     for (int channel : p.list) {
         std::string const entry = "," + std::to_string(channel);
         if (text.size() + entry.size() + 1 > capacity)
-            throw QVXError("addICPSArg::interchannel string storage exhausted\n", nullptr, EXC_GENERAL, 48);
+            throw QVXError(overflowText, nullptr, EXC_GENERAL, 48);
         text += entry;
     }
     argv.add("-icps");
     argv.addf("%s", text.c_str());
+}
+
+void addWindowArgs(int windowSize, int fftOver, ArgVector& argv)
+{
+    argv.addf("-M%d", windowSize);
+    argv.addf("-N%d", fftSizeFor(windowSize, fftOver));
+}
+
+void addOversamplingArgs(OSControlParams const& os, ArgVector& argv)
+{
+    argv.add("-oversamp");
+    argv.addf("%f/%f,,%f", os.anaOversampling, os.synOversampling, std::min(os.synSkip, kMaxSynSkip));
 }
 
 } // namespace qvx_2_99_94

@@ -12,8 +12,6 @@ namespace qvx_2_99_94 {
 
 namespace {
 
-// The parser refuses a third "-oversamp" value above 64; an object may ask for more.
-constexpr double kMaxSynSkip = 64.0;
 constexpr unsigned kIcpsCapacity = 512;
 constexpr char kUnsuitableEnvelope[] = "envelope type is not suitable for SpectrumParams";
 
@@ -92,8 +90,7 @@ TransformArgs transformArgs(BasicProcessingParams const& b, OSControlParams cons
         localWindow = std::max(10, static_cast<int>(static_cast<double>(b.windowSize) * b.outputRate / b.inputRate));
     }
     a.add("-quiet");
-    a.addf("-M%d", b.windowSize);
-    a.addf("-N%d", fftSizeFor(b.windowSize, b.fftOver));
+    addWindowArgs(b.windowSize, b.fftOver, a);
     if (envelope) {
         a.add("-Afft");
         if (envelope->type == 2)
@@ -109,8 +106,7 @@ TransformArgs transformArgs(BasicProcessingParams const& b, OSControlParams cons
     for (char const* text : {"-D1", "-Z", "-Imem", "-nmt", "-numC"})
         a.add(text);
     a.addf("%d", b.icps.channels);
-    a.add("-oversamp");
-    a.addf("%f/%f,,%f", os.anaOversampling, os.synOversampling, std::min(os.synSkip, kMaxSynSkip));
+    addOversamplingArgs(os, a);
     a.add("-synsub");
     a.add("4");
     a.add(detect || b.transientRemix ? "-P1" : "-P0");
@@ -201,20 +197,25 @@ QVXConfigInfo* init_cf_transform(BasicProcessingParams const& basic, OSControlPa
     QVXConfigInfo* handle = makeHandle(std::move(t.argv), t.outputFrames, t.preroll, QVXConfigInfo::kSound);
     if (!handle)
         return nullptr;
-    handle->f0MaxSlot = t.envelope.f0Max;
-    handle->lpcOrderSlot = t.envelope.lpcOrder;
-    handle->envRescaleSlots[0] = t.envelope.envScale[0];
-    handle->envRescaleSlots[1] = t.envelope.envScale[1];
-    handle->glottisRdSlot = t.envelope.rd;
-    std::copy(std::begin(t.sinNoiseRemixSlots), std::end(t.sinNoiseRemixSlots), handle->sinNoiseRemixSlots);
-    std::copy(std::begin(t.transientRemixSlots), std::end(t.transientRemixSlots), handle->transientRemixSlots);
-    if (t.envelope.envWarp >= 0) {
-        handle->setEnvWarpRTCtrl(t.envelope.envWarp, 0, -1, -1);
-        double const identity[2] = {0.0, static_cast<double>(t.processingRate)};
-        handle->setEnvWarpControlArray<0>(2, identity, identity);
-    }
+    recordTransformSlots(*handle, t);
     handle->preStage = preStage.release();
     return handle;
+}
+
+void recordTransformSlots(QVXConfigInfo& info, TransformArgs const& t)
+{
+    info.f0MaxSlot = t.envelope.f0Max;
+    info.lpcOrderSlot = t.envelope.lpcOrder;
+    info.envRescaleSlots[0] = t.envelope.envScale[0];
+    info.envRescaleSlots[1] = t.envelope.envScale[1];
+    info.glottisRdSlot = t.envelope.rd;
+    std::copy(std::begin(t.sinNoiseRemixSlots), std::end(t.sinNoiseRemixSlots), info.sinNoiseRemixSlots);
+    std::copy(std::begin(t.transientRemixSlots), std::end(t.transientRemixSlots), info.transientRemixSlots);
+    if (t.envelope.envWarp >= 0) {
+        info.setEnvWarpRTCtrl(t.envelope.envWarp, 0, -1, -1);
+        double const identity[2] = {0.0, static_cast<double>(t.processingRate)};
+        info.setEnvWarpControlArray<0>(2, identity, identity);
+    }
 }
 
 QVXConfigInfo* init_cf_transform(int channels, int windowSize, int fftOver, int inputRate, int outputRate,

@@ -52,7 +52,17 @@ TransformArgs transformArgs(BasicProcessingParams const& basic, OSControlParams 
                             TransposeParams const* transpose, TransDetectParams const* detect, VufParams const* vuf,
                             MA_EnvelopeParams const* envelope, int vectorSize, bool preroll);
 
+// The vector of the older overload, written straight from the flag word: the
+// channel list of icps with bit 0. Throws QVXError for a channel list too
+// long for its text or a vector too long.
+TransformArgs flagWordTransformArgs(ICPSParams const& icps, int windowSize, int fftOver, int inputRate,
+                                    int outputRate, double maxTransposition, OSControlParams const& os,
+                                    int vectorSize, int flags, Transposition_Mode_E mode);
+
 QVXConfigInfo* init_cf_transform(int channels, int windowSize, int fftOver, int inputRate, int outputRate,
+                                 double maxTransposition, OSControlParams const& os, int vectorSize, int flags,
+                                 Transposition_Mode_E mode);
+QVXConfigInfo* init_cf_transform(ICPSParams const& icps, int windowSize, int fftOver, int inputRate, int outputRate,
                                  double maxTransposition, OSControlParams const& os, int vectorSize, int flags,
                                  Transposition_Mode_E mode);
 QVXConfigInfo* init_cf_transform(BasicProcessingParams const& basic, OSControlParams const& os,
@@ -71,5 +81,8 @@ QVXConfigInfo* initResample(int channels, int hop, int inputRate, int outputRate
 int fftSizeFor(int windowSize, int fftOver);
 // Creates the run of argv with qvxinit and wraps it; null when qvxinit fails.
 QVXConfigInfo* makeHandle(std::unique_ptr<ArgVector> argv, int outputFrames, int preroll, int kind);
+// Tells a new transformation handle which slot carries which parameter; a
+// warp slot starts with the identity warp up to the processing rate.
+void recordTransformSlots(QVXConfigInfo& handle, TransformArgs const& t);
 
 } // namespace qvx_2_99_94

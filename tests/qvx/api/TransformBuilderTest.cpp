@@ -250,4 +250,80 @@ TEST(TransformBuilderTest, CrossSynthesisAndResamplingVectors)
     EXPECT_EQ(cross.back(), "--");
 }
 
+// The older overload writes its vector straight from the flag word, in its own order.
+TransformArgs flagWordArgs(int flags, ICPSParams const& icps = {1, {}}, int outputRate = 44100)
+{
+    OSControlParams const os{4.0, 4.0, 4.0 * (4.0 / 3.0)};
+    return flagWordTransformArgs(icps, 1024, 0, 44100, outputRate, 1200.0, os, 64, flags, TRANSPOSE_TIME);
+}
+
+TEST(TransformBuilderTest, TheFlagWordOverloadsVector)
+{
+    TransformArgs const plain = flagWordArgs(0x2);
+    EXPECT_EQ(plain.argv->texts(),
+              (Texts{"qvx", "-A", "-resS", "50", "-Z", "-Imem", "-nmt", "-quiet", "-numC", "1", "-oversamp",
+                     "4.000000/4.000000,,5.333333", "-synsub", "4", "-M1024", "-N1024", "-P0", "-D1", "-R44100",
+                     "-resM", "1200.000000", "-trans", "0", "-transmo", "0", "--"}));
+    EXPECT_EQ(plain.outputFrames, 64);
+    EXPECT_EQ(plain.preroll, 0);
+    EXPECT_EQ(plain.argv->slotsUsed(), 0);
+
+    // Every group: the slots are numbered in the order the options come.
+    TransformArgs const all = flagWordArgs(0x7ff, {2, {1, 2}}, 22050);
+    Texts const texts = all.argv->texts();
+    std::vector<std::pair<char const*, char const*>> const entries = {
+        {"-Afft", "1t"},         {"-envf0max", "@0@"},    {"-envp", "1"},           {"-P1", "-D1"},
+        {"-icps", "1500,1,2"},   {"-R44100", "-H22050"},  {"-transke", "0"},        {"-envmo", "513"},
+        {"-shape", "1"},         {"-Vuf", "-4"},          {"-tr_filt", "50"},       {"-vu_remix", "@1@,@2@"},
+        {"-vu_res", "1"},        {"-vu_errlev", "@3@"},   {"-td_ampfac", "@4@"},    {"-td_relaxto", "@6@"},
+        {"-envscal-pw", "@7@,@8@"}, {"-envwarp", "@9@"}};
+    for (auto const& [option, value] : entries)
+        EXPECT_EQ(after(texts, option), value) << option;
+    EXPECT_EQ(all.preroll, 10);
+    EXPECT_EQ(all.envelope.f0Max, 0);
+    EXPECT_EQ(all.sinNoiseRemixSlots[2], 3);
+    EXPECT_EQ(all.transientRemixSlots[1], 5);
+    EXPECT_EQ(all.envelope.envWarp, 9);
+    EXPECT_EQ(texts.back(), "--");
+
+    EXPECT_EQ(after(flagWordArgs(0x882).argv->texts(), "-Afft"), "20");
+    EXPECT_EQ(after(flagWordArgs(0x882).argv->texts(), "-lpcorder"), "@0@");
+    EXPECT_FALSE(has(flagWordArgs(0x80).argv->texts(), "-Afft"));
+    EXPECT_FALSE(has(flagWordArgs(0x2, {2, {1, 2}}).argv->texts(), "-icps"));
+    EXPECT_EQ(after(flagWordArgs(0x4).argv->texts(), "-N1024"), "-P1");
+    ICPSParams many{200, {}};
+    for (int c = 1; c <= 200; ++c)
+        many.list.push_back(c);
+    EXPECT_EQ(qvx_test::thrownText<QVXError>([&] { flagWordArgs(0x3, many); }),
+              "qvx_cf_transform::interchannel string storage exhausted\n");
+}
+
+// Its vectors pass the parser and the check, and a handle made from one knows its slots.
+TEST(TransformBuilderTest, TheFlagWordOverloadMakesARun)
+{
+    static bool const once = (qvx_test::loadBuiltCatalogue(), set_quiet(), true);
+    (void)once;
+    for (int flags : {0x2, 0x4, 0x42, 0x86, 0x612, 0x1e, 0x3e, 0xa82, 0x143}) {
+        TransformArgs const t = flagWordArgs(flags, {2, {1, 2}});
+        Globals g(0, nullptr);
+        try {
+            EXPECT_FALSE(leccmd(t.argv->argc(), t.argv->argv(), &g, false));
+            checkpar(&g);
+        } catch (std::exception const& e) {
+            ADD_FAILURE() << std::hex << flags << ": " << e.what();
+        }
+    }
+    OSControlParams const os{4.0, 4.0, 4.0 * (4.0 / 3.0)};
+    std::unique_ptr<QVXConfigInfo> h(
+        init_cf_transform(ICPSParams{1, {}}, 1024, 0, 44100, 44100, 1200.0, os, 64, 0x292, TRANSPOSE_TIME));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->f0MaxSlot, 0);
+    EXPECT_EQ(h->sinNoiseRemixSlots[0], 1);
+    EXPECT_EQ(h->sinNoiseRemixSlots[2], 3);
+    EXPECT_EQ(h->envRescaleSlots[1], 5);
+    std::vector<float> const silence(64, 0.0f);
+    EXPECT_GE(h->process(silence.data(), 64), 0);
+}
+
 } // namespace
+
