@@ -198,6 +198,12 @@ void afterWalk(Globals& g, LeccmdState const& state)
         if (g.parametres.mixerType == 0x300 && P != -1 && p == 0)
             track2.keepPhase = track1.keepPhase;
     }
+    // What the analysis reads: "-P" with a number preserves transients (and
+    // so detects them), a transient output ("-OT") detects them alone.
+    for (ParametresAnalyseur& track : g.analyseur) {
+        track.transientPreserve = track.keepPhase ? 1 : 0;
+        track.transientDetect = track.phaseOutput;
+    }
 
     track1.transpositionMode = state.transpositionMode;
     if (state.transpositionMode == 2) {

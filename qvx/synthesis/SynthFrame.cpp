@@ -28,6 +28,9 @@ SynthFrame::SynthFrame(Module_Synthese* module, int winSize, int frameSize, int 
     mSampleRate = sampleRate;
     mWindowLen = frameSize;
     deriveWindowIndex();
+    // decode() copies the extended header of every analysis frame (transient
+    // records, bin maps): room for them now keeps the copies from allocating.
+    FrameHeaderExt::reserve((fftSize + 2) / 2);
 }
 
 SynthFrame::SynthFrame(Allocator const& alloc) : DataFrame(true, alloc) { mFrameKind = 4; }

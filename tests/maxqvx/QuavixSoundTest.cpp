@@ -115,6 +115,55 @@ TEST_F(QuavixSound, HalfSpeedLastsTwiceAsLongAtThePitchOfTheBuffer)
     EXPECT_NEAR(soundEnd(x), 6.0 + latency, 2 * 1024 / kRate + latency);
 }
 
+// The time over which the middle 90 % of the energy arrives.
+double energySpan(const std::vector<float>& x)
+{
+    double total = 0;
+    for (float v : x)
+        total += static_cast<double>(v) * v;
+    double sum = 0;
+    long first = -1, last = -1;
+    for (size_t i = 0; i < x.size(); ++i) {
+        sum += static_cast<double>(x[i]) * x[i];
+        if (first < 0 && sum >= 0.05 * total)
+            first = static_cast<long>(i);
+        if (last < 0 && sum >= 0.95 * total)
+            last = static_cast<long>(i);
+    }
+    return (last - first) / kRate;
+}
+
+// Played at half speed, a 5 ms noise burst after silence keeps its length
+// with "transients" and spreads over most of a window without.
+TEST_F(QuavixSound, TransientsKeepABurstShortWhenStretched)
+{
+    sox("burst.wav", "0.005 whitenoise vol 0.5 pad 0.5 1.495");
+    double span[2] = {};
+    for (int on : {0, 1}) {
+        Played p = play("burst.wav", "-m '0 play 0 2000 0.5'", 4500,
+                        std::string("quavix.play~ snd 1") + (on ? " @transients 1" : ""));
+        ASSERT_EQ(p.status, 0) << p.err;
+        EXPECT_THAT(p.out, testing::HasSubstr("1 end\n")) << on;
+        span[on] = energySpan(p.channel(0));
+    }
+    EXPECT_LT(span[1], 0.010);
+    EXPECT_GT(span[0], 0.015);
+}
+
+// A tone with a click keeps its transposed pitch with "transients" on.
+TEST_F(QuavixSound, TransientsLeaveTheTransposedToneInTune)
+{
+    sox("tone.wav", "3 sine 440 vol 0.4");
+    sox("click.wav", "0.002 whitenoise vol 0.5 pad 1.5 1.498");
+    ASSERT_EQ(testing_support::runCommand("cd '" + dir.path().string() + "' && sox -m tone.wav click.wav s.wav"), 0);
+    Played p = play("s.wav", "-m '0 play'", 3500, "quavix.play~ snd 1 @transients 1 @transpose 300");
+    ASSERT_EQ(p.status, 0) << p.err;
+    std::vector<float> x = p.channel(0);
+    EXPECT_NEAR(cents(frequency(x, 0.5, 1.4), 523.2511), 0, 1);
+    EXPECT_NEAR(cents(frequency(x, 1.7, 2.6), 523.2511), 0, 1);
+    EXPECT_THAT(p.out, testing::HasSubstr("1 end\n"));
+}
+
 TEST_F(QuavixSound, BlockEdgesCarryNoClicks)
 {
     sox("s.wav", "3 sine 440 vol 0.5");

@@ -118,6 +118,9 @@ TEST(TransformRunTest, APlainRunGivesTheInputBack)
 
 // After the first second the steady state of a run allocates nothing: not
 // the processing, not the output, not the setters of the real-time slots.
+// The first second goes through the same changes: with transient
+// detection, a higher transposition (a shorter analysis step) lengthens the
+// frame queue and the detection history once.
 TEST(TransformRunTest, NoAllocationInTheSteadyState)
 {
     for (int flags : {0x2, 0x86}) {
@@ -126,13 +129,7 @@ TEST(TransformRunTest, NoAllocationInTheSteadyState)
         ASSERT_NE(run.h, nullptr) << storedText();
         std::vector<float> const in = sine(440, 2);
         std::vector<float> out(4096);
-        std::size_t const second = in.size() / 2;
-        for (std::size_t i = 0; i + kBlock <= second; i += kBlock) {
-            qvx_process_f(run.h, in.data() + i, kBlock);
-            qvx_getOutput_f(run.h, out.data(), static_cast<int>(out.size()));
-        }
-        testing_support::AllocationCounter counter;
-        for (std::size_t i = second; i + kBlock <= in.size(); i += kBlock) {
+        auto block = [&](std::size_t i) {
             qvx_set_transpose(run.h, 100.0 * static_cast<double>(i % 3));
             qvx_set_stretch(run.h, 1.0);
             qvx_set_env_rescale(run.h, 1.0, 1.0);
@@ -142,7 +139,13 @@ TEST(TransformRunTest, NoAllocationInTheSteadyState)
             qvx_setTrReMixVal(run.h, 1.0, 1.0, 1.0);
             EXPECT_GE(qvx_process_f(run.h, in.data() + i, kBlock), 0) << storedText();
             qvx_getOutput_f(run.h, out.data(), static_cast<int>(out.size()));
-        }
+        };
+        std::size_t const second = in.size() / 2;
+        for (std::size_t i = 0; i + kBlock <= second; i += kBlock)
+            block(i);
+        testing_support::AllocationCounter counter;
+        for (std::size_t i = second; i + kBlock <= in.size(); i += kBlock)
+            block(i);
         EXPECT_EQ(counter.count(), 0);
     }
 }

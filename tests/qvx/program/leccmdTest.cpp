@@ -200,6 +200,31 @@ TEST(leccmd, FrameCodesAfterTheWalk)
     EXPECT_EQ(plain->analyseur[1].frameCode, 0x100);
 }
 
+// The analysis reads its transient switches: "-P1" preserves (and detects)
+// transients on both tracks it reaches, "-OT" detects them alone.
+TEST(leccmd, TransientSwitchesFollowThePhaseChoiceAndTheOutput)
+{
+    struct Case {
+        std::vector<char const*> args;
+        int preserve;
+        bool detect;
+    };
+    for (Case const& c : std::vector<Case> {{{"-A"}, 0, false},
+                                            {{"-A", "-P"}, 0, false},
+                                            {{"-A", "-P1"}, 1, false},
+                                            {{"-A", "-P0"}, 0, false},
+                                            {{"-A", "-OT"}, 0, true},
+                                            {{"-A", "-P1", "-OT"}, 1, true}}) {
+        LeccmdRun run(c.args);
+        ASSERT_EQ(run.parseOutcome(), "ok") << c.args.back();
+        EXPECT_EQ(run->analyseur[0].transientPreserve, c.preserve) << c.args.back();
+        EXPECT_EQ(run->analyseur[0].transientDetect, c.detect) << c.args.back();
+    }
+    LeccmdRun cross({"-A", "-a", "-imem", "-P1"});
+    ASSERT_EQ(cross.parseOutcome(), "ok");
+    EXPECT_EQ(cross->analyseur[1].transientPreserve, 1);
+}
+
 TEST(leccmd, WindowSizesAfterTheWalk)
 {
     LeccmdRun seconds({"-M50ms", "-a", "-Imem"});
