@@ -26,6 +26,7 @@
 
 class FftFrame;
 class Module;
+class Module_Resampler;
 struct Globals;
 template <class T>
 class PeakSLInfo2;
@@ -206,11 +207,24 @@ public:
     void syncPhaseStereoPeaks(grelm::grelm_indices::Range<int> const& bins, PeakId const& master, PeakId const& slave,
                               VectorDC<AnaFrame*> const& frames);
 
-    // --- voiced/unvoiced demodulation (the resampler comes with its issue)
-    Module* mResampler = nullptr;
-    DataFrame* mResamplerInput = nullptr;
+    // --- voiced/unvoiced demodulation ("-vu_dem"): the method's own
+    // resampler, its input (the windowed samples of the newest frame), the
+    // re-analysed frame and the demodulated samples.
+    std::unique_ptr<Module_Resampler> mResampler;
+    std::unique_ptr<DataFrame> mResamplerInput;
     AnaFrame mDemodulated;
     DataFrame mDemodulation;
+    // The cut-off of a frame that asks for estimation: from a demodulated
+    // copy of it when one can be made, else from the frame.
+    float estimateVuf(AnaFrame* frame, int firstBin, float sinusoidEnergy);
+    // Demodulates the resampler's input and re-analyses it into
+    // mDemodulated; false when nothing was re-analysed.
+    bool demodulate(AnaFrame const* frame, int& firstBin);
+    bool frequencyDemodulationApplies(AnaFrame const* frame) const;
+    bool amplitudeDemodulate(DataFrame& buffer);
+    bool extendWithWindow(DataFrame& buffer);
+    void frequencyDemodulate(AnaFrame const* frame, DataFrame& buffer);
+    void reanalyse(AnaFrame const* frame, DataFrame const& samples, int count);
 
     // --- the frame store and its cursors
     FrameQueue mFrames;
@@ -428,6 +442,9 @@ void moveSyncFrameTransDet(std::vector<Fft*>& channels);
 
 // The analysis module with its Fft method for one channel and track.
 Module_Analyseur* new_fft(ParametresAnalyseur* params, Globals* globals, int channel, int track);
+
+// The mean over time of the piecewise-linear curve through (t[i], v[i]).
+double getMeanPL(grelm::Container::GrelmVectorDC<double> const& t, grelm::Container::GrelmVectorDC<double> const& v);
 
 // Revisions of the peak stage's source unit.
 char const* version_analyse_peakmod_fft();

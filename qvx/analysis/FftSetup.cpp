@@ -10,12 +10,14 @@
 #include "analysis/Fft.h"
 #include "analysis/Fft_Module.h"
 #include "analysis/Module_Analyseur.h"
+#include "analysis/Module_Resampler.h"
 #include "analysis/PeakEstimators.h"
 #include "analysis/RunSlots.h"
 #include "analysis/TransientCompensation.h"
 #include "analysis/VoicedRemix.h"
 #include "fft/FftTransforms.h"
 #include "fft/libfft.h"
+#include "framework/Connexion.h"
 #include "framework/Globals.h"
 #include "grelm/LangMessages.h"
 #include "grelm/QVXError.h"
@@ -59,6 +61,8 @@ Fft::~Fft()
     mTrueEnv.reset();
     mPeakProc.reset();
     mEnvProc.reset();
+    mResampler.reset();
+    mResamplerInput.reset();
     mFrames.reinit();
 }
 
@@ -135,8 +139,8 @@ void Fft::init(ParametresAnalyseur* p)
         ComplexWarning(LookupMessage("analyse-fft:notpower"), p->fftSize, mFftSize);
     // 4.
     mDemodMode = p->vuDemod;
-    if (mDemodMode != 0)
-        missingStage("Module_Resampler");
+    if (mDemodMode != 0 && !mResampler)
+        mResampler = std::make_unique<Module_Resampler>(&g, mOwner->mChannel);
     // 5.
     mVufBands = p->vuBandCount;
     std::string const& errLevel = p->vuNoiseErrLevel;
@@ -428,8 +432,27 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
         else if (!(request & Fft_Module::kSignal))
             request |= Fft_Module::kSignalScaled;
     }
+    // 15. Demodulation resamples every frame's windowed samples.
+    if (mResampler)
+        request = (request | Fft_Module::kSignal) & ~Fft_Module::kSignalScaled;
     g.rawAnalysisMode[tr] = request;
     requestLock.unlock();
+    if (mResampler) {
+        mResampler->mPublishKernels = false;
+        mResampler->init(mSampleRate, true, 50.0f, 600.0f, 0);
+        mResamplerInput.reset(new_connexion(n, eSIGNAL, true, DataFrame::Allocator()));
+        mResamplerInput->mWriter = module;
+        mResamplerInput->mWriterType = module->mType;
+        mResamplerInput->mTime = input->mTime;
+        mResamplerInput->mSampleRate = mSampleRate;
+        mResampler->connect(mResamplerInput.get());
+        // Sized once, so that demodulating a frame allocates nothing.
+        mDemodulated.mCode = mCode;
+        mDemodulated.resize(n + 2, true);
+        mDemodulated.resizeAna(n + 2);
+        mDemodulation.mCode = eSIGNAL;
+        mDemodulation.resize(n, true);
+    }
     // 16.
     return module->mInput;
 }

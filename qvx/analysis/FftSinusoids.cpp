@@ -339,10 +339,11 @@ void Fft::afpClassifySinusoids()
             frame->mVufValue = static_cast<float>(frame->mVuf);
             frame->mVuf = 0.0;
             frame->mExtD6 = 0.0;
-        } else {
-            if (frame->mVuf < 0.0)
-                mVufEstimating = true;
+        } else if (frame->mVuf >= 0.0) {
             frame->mVufValue = getVufFromSinuoids2(frame, firstBin, frame->mExtD6);
+        } else {
+            mVufEstimating = true;
+            frame->mVufValue = estimateVuf(frame, firstBin, energy);
         }
         if (!frame->mCplx.empty()) {
             auto& sin = frame->mInfoCplx;

@@ -50,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         SetupCase{"complex", [](ParametresAnalyseur& p, Globals&) { p.frameCode = 0x100; }, 0x100, 0x2, false},
         SetupCase{"ampphase", [](ParametresAnalyseur& p, Globals&) { p.frameCode = 0x200; }, 0x200, 0xC | kLpcSignal,
                   false},
+        SetupCase{"demodulation", [](ParametresAnalyseur& p, Globals&) { p.vuDemod = 3; }, 0x800,
+                  kAmpPhaseFreq | 0x1, false},
         SetupCase{"true envelope kind", [](ParametresAnalyseur& p, Globals&) { p.envKind = 267; }, 0x800,
                   kAmpPhaseFreq, false},
         SetupCase{"remix",
@@ -117,7 +119,6 @@ TEST(FftTest, StagesOfLaterPartsNameThemselves)
         FftChain::Configure configure;
         char const* stage;
     } const cases[] = {
-        {[](ParametresAnalyseur& p, Globals&) { p.vuDemod = 1; }, "Module_Resampler"},
         {[](ParametresAnalyseur& p, Globals&) { p.envWarp = "1"; }, "EnvelopeProcessor"},
         {[](ParametresAnalyseur&, Globals& g) { g.parametres.transpositionGiven = true; }, "EnvelopeProcessor"},
     };

@@ -99,6 +99,13 @@ struct Road {
             source.mHop = source.mHop2 = hop;
             source.mStretch[0] = stretch;
             source.mVuf = requestedVuf;
+            if (f0Track) {
+                // The frame's F0 at the start, centre and end of its window.
+                source.mExtVec.resize(3);
+                for (int k = 0; k < 3; ++k)
+                    source.mExtVec[k] = f0Track((j * hop + k * (L - 1) / 2.0) / kSr);
+                source.mF0 = source.mExtVec[1];
+            }
             for (int i = 0; i < L; ++i)
                 source.mBD[i] = static_cast<float>(x[static_cast<std::size_t>(j) * hop + i]);
             raw->run(true);
@@ -120,6 +127,8 @@ struct Road {
     int L, hop;
     double stretch = 1.0;
     double requestedVuf = -4.0;
+    // The input's F0 at a time (s), given to each frame when set.
+    double (*f0Track)(double) = nullptr;
     std::unique_ptr<Module> raw;
     std::unique_ptr<Module_Analyseur> analysis;
     std::unique_ptr<Module_Synthese> synth;
@@ -294,4 +303,62 @@ TEST(ResynthesisTest, StretchedByTwoATwelvePartialToneKeepsItsPartials)
             EXPECT_NEAR(20 * std::log10(p.amplitude / amps[h]), 0.0, 0.5) << "partial " << h + 1;
         }
     }
+}
+
+// A tone with vibrato over quiet noise: the F0 at time t, and the tone of 10
+// partials of 1/k.
+double vibratoF0(double t) { return 220.0 * (1.0 + 0.06 * std::sin(2 * M_PI * 6.0 * t)); }
+
+std::vector<double> vibratoTone(int n)
+{
+    std::vector<double> x(n);
+    std::vector<double> noise = whiteNoise(n);
+    for (double& v : noise)
+        v *= 0.003;
+    double cycles = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double v = 0.0;
+        for (int k = 1; k <= 10; ++k)
+            v += std::sin(2 * M_PI * k * cycles) / k;
+        x[i] = 0.2 * v + noise[static_cast<std::size_t>(i)];
+        cycles += vibratoF0(i / kSr) / kSr;
+    }
+    return x;
+}
+
+// Randomised phases above the cut-off, which each frame estimates on a copy
+// flattened along its F0 track ("-vu_dem"): every mode runs to the end and
+// gives the tone back as the plain estimate does, at its level.
+TEST(ResynthesisTest, DemodulatedCutOffRunsToTheEnd)
+{
+    int const L = 2048, hop = 256;
+    std::vector<double> const x = vibratoTone(44100 + L);
+    auto snr = [&](int mode) {
+        static int demod;
+        demod = mode;
+        Road road(L, L, hop, 0x800, [](Globals& g) {
+            g.parametres.rndForce = true;
+            g.analyseur[0].vuDemod = demod;
+        });
+        road.f0Track = vibratoF0;
+        std::vector<float> const y = road.run(x);
+        EXPECT_GT(y.size(), x.size() - 2 * L) << "mode " << mode;
+        auto const& fft = *static_cast<Fft*>(road.analysis->mMethod);
+        // A re-analysed copy exists exactly when the mode demodulates.
+        EXPECT_EQ(fft.mDemodulated.mWindowLen == L, mode != 0) << "mode " << mode;
+        int const shift = (L - 1) / 2;
+        double s = 0, e = 0, level = 0;
+        for (int i = 2 * L; i < static_cast<int>(y.size()) - 2 * L; ++i) {
+            double const want = x[static_cast<std::size_t>(i + shift)];
+            s += want * want;
+            e += (y[i] - want) * (y[i] - want);
+            level += double(y[i]) * y[i];
+        }
+        EXPECT_NEAR(10 * std::log10(level / s), 0.0, 0.5) << "mode " << mode;
+        return 10 * std::log10(s / e);
+    };
+    double const plain = snr(0);
+    EXPECT_GT(plain, 40.0);
+    for (int mode : {1, 2, 3})
+        EXPECT_NEAR(snr(mode), plain, 3.0) << "mode " << mode;
 }
