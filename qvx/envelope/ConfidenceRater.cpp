@@ -6,14 +6,35 @@
 #include <optional>
 
 #include "analysis/Module_Analyseur.h"
+#include "analysis/Module_Resampler.h"
 #include "envelope/analyseurf0.h"
 #include "fft/SWindow.h"
+#include "framework/CodeE.h"
+#include "framework/Connexion.h"
 #include "framework/DataFrame.h"
 #include "framework/Globals.h"
+#include "framework/Module_Canal.h"
 
 namespace {
 
 double nearest(double x) { return std::nearbyint(x); }
+
+double between(double t0, double v0, double t1, double v1, double t)
+{
+    return t1 != t0 ? v0 + (v1 - v0) * (t - t0) / (t1 - t0) : v1;
+}
+
+// w at a fractional position, linear between neighbours, 0 outside.
+float windowAt(grelm::Container::GrelmVectorDC<float> const& w, double p)
+{
+    int const n = w.size();
+    if (!(p >= 0.0) || p > n - 1)
+        return 0.0f;
+    int const i = static_cast<int>(p);
+    double const fr = p - i;
+    double const next = i + 1 < n ? w[i + 1] : 0.0;
+    return static_cast<float>(w[i] * (1.0 - fr) + next * fr);
+}
 
 // A peak of the autocorrelation and its neighbours on either side (absent when not known).
 struct Peak {
@@ -133,8 +154,10 @@ int ConfidenceRater::run(DataFrame* in, DataFrame* out, int status)
             break;
         }
     }
-    // 3. Rate the oldest matched frame.
-    if (mRatePos != mMatchPos) {
+    // 3. Rate the oldest matched frame; with demodulation only once the
+    // results reach half a window past it, so that its curve is known.
+    if (mRatePos != mMatchPos &&
+        (!mDemodulate || status == ISEOF || (*mRatePos)->time + (*mRatePos)->halfWindow <= mLastMatched)) {
         FrameData& d = **mRatePos;
         doRateF0(d);
         out->mInfoValues.resize(0);
@@ -142,9 +165,14 @@ int ConfidenceRater::run(DataFrame* in, DataFrame* out, int status)
             out->mInfoValues.push_back(v);
         out->mTime = d.time;
         ++mRatePos;
-        release(mRatePos);
+        if (mDemodulate)
+            prune();
+        else
+            release(mRatePos);
         return status == ISLOOP ? ISLOOP : ISACTIV;
     }
+    if (mDemodulate)
+        prune();
     return status == ISEOF ? ISEOF : ISSKIP;
 }
 
@@ -186,6 +214,8 @@ void ConfidenceRater::doRateF0(FrameData& d)
     int const Lf = d.windowLength;
     Globals* g = mOwner->mOwner->mGlobals;
     int const track = mOwner->mOwner->mTrack;
+    // 2.
+    bool const demodulated = mDemodulate && demodulate(d);
     // 3. The rating window: a few periods, centred in the frame.
     int const L = static_cast<int>(nearest(mWindowFactor * sr / f));
     SWindow const* W = nullptr;
@@ -213,8 +243,15 @@ void ConfidenceRater::doRateF0(FrameData& d)
         for (int j = 0; j < M; ++j) {
             int const at = start + j;
             float const w = W->window()[j];
-            mSegment[j] = at < inv.size() ? d.signal[at] * w * inv[at] : 0.0f;
-            mWindowValues[j] = w;
+            if (demodulated) {
+                // Where the warped window is 0 the sample is 0: no division.
+                float const v = at < mWarped.size() ? mWarped[at] : 0.0f;
+                mSegment[j] = v != 0.0f ? d.signal[at] * w / v : 0.0f;
+                mWindowValues[j] = v != 0.0f ? w : 0.0f;
+            } else {
+                mSegment[j] = at < inv.size() ? d.signal[at] * w * inv[at] : 0.0f;
+                mWindowValues[j] = w;
+            }
         }
     } else {
         M = Lf;
@@ -223,7 +260,10 @@ void ConfidenceRater::doRateF0(FrameData& d)
         mWindowValues.resize(M);
         for (int j = 0; j < M; ++j) {
             mSegment[j] = j < d.signal.size() ? d.signal[j] : 0.0f;
-            mWindowValues[j] = j < w.size() ? w[j] : 0.0f;
+            if (demodulated)
+                mWindowValues[j] = j < mWarped.size() ? mWarped[j] : 0.0f;
+            else
+                mWindowValues[j] = j < w.size() ? w[j] : 0.0f;
         }
     }
     // 4. The autocorrelation, corrected for the window's.
@@ -307,4 +347,162 @@ void ConfidenceRater::doRateF0(FrameData& d)
     }
     double const share = all > 0.0 ? above / all : 0.0;
     d.confidence = static_cast<float>(std::min(value * share, 1.0));
+}
+
+void ConfidenceRater::connectResampler(Globals* globals, int channel, int size, double sampleRate)
+{
+    mResampler = std::make_unique<Module_Resampler>(globals, channel);
+    mResampler->mPublishKernels = false;
+    mResampler->init(sampleRate, true, 50.0f, 1.5f, 0);
+    mResamplerInput.reset(new_connexion(size, eSIGNAL, true, DataFrame::Allocator()));
+    mResamplerInput->mSampleRate = sampleRate;
+    mResampler->connect(mResamplerInput.get());
+    // Room for the curve and the warped window, so that rating allocates nothing.
+    mCurveTimes.reserve(64);
+    mCurveRatios.reserve(64);
+    mWarped.reserve(size);
+}
+
+void ConfidenceRater::prune()
+{
+    if (mRatePos == mFrames.begin() || mRatePos == mFrames.end())
+        return;
+    double const keepFrom = (*mRatePos)->time - (*mRatePos)->halfWindow;
+    for (;;) {
+        Queue::iterator const next = std::next(mFrames.begin());
+        if (next == mRatePos || !((*next)->time < keepFrom))
+            break;
+        mFrames.pop_front();
+    }
+    if ((*mFrames.begin())->f0 == 0.0f)
+        mFrames.pop_front();
+}
+
+bool ConfidenceRater::buildCurve(FrameData const& d)
+{
+    mCurveTimes.clear();
+    mCurveRatios.clear();
+    double const from = d.time - d.halfWindow, to = d.time + d.halfWindow;
+    double const f = d.f0;
+    Queue::iterator it = mFrames.begin();
+    while (it != mMatchPos && (*it)->time < from)
+        ++it;
+    if (it == mMatchPos)
+        return false;
+    double fs = (*it)->f0;
+    if ((*it)->time != from && it != mFrames.begin()) {
+        FrameData const& before = **std::prev(it);
+        if (before.f0 != 0.0f)
+            fs = between(before.time, before.f0, (*it)->time, (*it)->f0, from);
+    }
+    // A frame without an F0 inside the span leaves the curve unknown: its
+    // ratio would divide by 0.
+    if (!(fs > 0.0))
+        return false;
+    double lo = fs, hi = fs;
+    auto within = [&](double F) {
+        lo = std::min(lo, F);
+        hi = std::max(hi, F);
+        return !(hi > 2.0 * lo);
+    };
+    auto append = [&](double t, double F) {
+        mCurveTimes.push_back(t - from);
+        mCurveRatios.push_back(f / F);
+    };
+    append(from, fs);
+    double lastTime = from, last = fs;
+    for (; it != mMatchPos && (*it)->time <= to; ++it) {
+        double const F = (*it)->f0;
+        if (!(F > 0.0) || !within(F))
+            return false;
+        append((*it)->time, F);
+        lastTime = (*it)->time;
+        last = F;
+    }
+    if (lastTime < to) {
+        double F = last;
+        if (it != mMatchPos && (*it)->f0 > 0.0f && (*it)->f0 != last) {
+            F = between(lastTime, last, (*it)->time, (*it)->f0, to);
+            if (!within(F))
+                return false;
+        }
+        append(to, F);
+    }
+    return hi - lo > 2.5 * f / (mPartials * mWindowFactor);
+}
+
+bool ConfidenceRater::demodulate(FrameData& d)
+{
+    if (!mResampler || !buildCurve(d))
+        return false;
+    double const sr = d.sampleRate;
+    int const Lf = std::min(d.windowLength, mResamplerInput->mConnLimit);
+    int const K = mCurveTimes.size();
+    DataFrame& in = *mResamplerInput;
+    mResampler->init(sr, true, 50.0f, 1.5f, 0);
+    in.mSampleRate = sr;
+    in.mEndOfData = false;
+    in.resize(Lf, false);
+    in.mWindowLen = Lf;
+    for (int i = 0; i < Lf; ++i)
+        in.mBD[i] = i < d.signal.size() ? d.signal[i] : 0.0f;
+    in.mMapTimes = mCurveTimes;
+    // The resampled span keeps its length: the ratios over their mean inverse.
+    double const c = Module_Canal::getMeanDilate(mCurveTimes.data(), mCurveRatios.data(), K, sr);
+    for (int i = 0; i < K; ++i)
+        mCurveRatios[i] *= c;
+    in.mTranspMap = mCurveRatios;
+    in.mTime = in.mRunningTime = mCurveTimes[K - 1];
+    in.mStretch.clear();
+    in.mAuxI = decltype(in.mAuxI)();
+    in.mAuxD.resize(std::min(K - 1, in.mAuxD.capacity()));
+    for (double& v : in.mAuxD)
+        v = 1.0;
+
+    DataFrame const& out = *mResampler->mOutput;
+    d.signal.resize(Lf);
+    int count = 0;
+    auto take = [&] {
+        for (int i = 0; i < out.mBD.size() && count < Lf; ++i)
+            d.signal[count++] = out.mBD[i];
+    };
+    mResampler->run(true);
+    take();
+    in.mEndOfData = true;
+    mResampler->run(true);
+    take();
+    for (int i = count; i < Lf; ++i)
+        d.signal[i] = 0.0f;
+    warpWindow(Lf, sr);
+    return true;
+}
+
+void ConfidenceRater::warpWindow(int Lf, double sr)
+{
+    Globals* g = mOwner->mOwner->mGlobals;
+    auto const& w = g->getWindow(mOwner->mOwner->mTrack, Lf)->window();
+    mWarped.resize(Lf);
+    double start = 0.0;
+    int filled = 0;
+    for (int k = 0; k + 1 < mCurveTimes.size(); ++k) {
+        double const n = (mCurveTimes[k + 1] - mCurveTimes[k]) * sr;
+        double a = 0.0, r = 0.0, m = 0.0;
+        if (n >= 2.220446049250313e-16) {
+            double const r1 = mCurveRatios[k + 1];
+            r = mCurveRatios[k];
+            a = (r1 * r1 - r * r) / (4.0 * n);
+            m = 2.0 * n / (r + r1);
+        }
+        int const first = std::min(static_cast<int>(nearest(start)), Lf);
+        int const end = std::min(static_cast<int>(nearest(start + m)), Lf);
+        double const base = std::floor(mCurveTimes[k] * sr);
+        for (int j = std::max(first, filled); j < end; ++j) {
+            double const u = j - first;
+            mWarped[j] = windowAt(w, (a * u + r) * u + base);
+        }
+        filled = std::max(filled, end);
+        start += m;
+    }
+    for (int j = filled; j < Lf; ++j)
+        mWarped[j] = 0.0f;
 }

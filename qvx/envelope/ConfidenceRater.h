@@ -6,7 +6,9 @@
 // autocorrelation and weighted by the share of spectral energy above the
 // fundamental. It keeps copies of the input frames, matches them by time
 // with the results the method writes and releases each rated frame in place
-// of the method's output. Demodulation along the F0 curve is not built yet.
+// of the method's output. With demodulation ("Cdem") the frame's signal is
+// first resampled along the F0 curve of its neighbours, so that a gliding
+// pitch is rated as if it held still.
 
 #include <memory>
 #include <vector>
@@ -15,8 +17,10 @@
 #include "grelm/QVXQueue.h"
 
 class DataFrame;
+class Module_Resampler;
 class SWindow;
 class analyseurf0;
+struct Globals;
 
 class ConfidenceRater {
 public:
@@ -51,6 +55,8 @@ public:
     // After the method wrote out for in: queue, match, rate; the step's status.
     int run(DataFrame* in, DataFrame* out, int status);
     void doRateF0(FrameData& d);
+    // The demodulation's own resampler, for frames of up to size samples at the rate.
+    void connectResampler(Globals* globals, int channel, int size, double sampleRate);
     // Every queued frame back to the pool.
     void clear();
 
@@ -71,6 +77,22 @@ private:
     void release(Queue::iterator upTo);
     grelm::Container::GrelmVectorDC<float> const& inverseWindow(int windowIndex);
     SWindow const& bandWindow(int band, double sr);
+    // The F0 curve across d's window as (time from the window's start,
+    // d's F0 over the curve's F0); false when the curve is not known, too
+    // steep (an octave or more) or too flat to matter.
+    bool buildCurve(FrameData const& d);
+    // Resamples d's signal along the curve, and the window as the
+    // resampling warped it; false when the curve gives no demodulation.
+    bool demodulate(FrameData& d);
+    void warpWindow(int Lf, double sr);
+    // Frames older than the rated frame's window (but the last of them, for
+    // the curve's start) and a head frame without F0 back to the pool.
+    void prune();
+    std::unique_ptr<Module_Resampler> mResampler;
+    std::unique_ptr<DataFrame> mResamplerInput;
+    grelm::Container::GrelmVectorDC<double> mCurveTimes;
+    grelm::Container::GrelmVectorDC<double> mCurveRatios;
+    grelm::Container::GrelmVectorDC<float> mWarped;
     // The rating window's samples and window values.
     grelm::Container::GrelmVectorDC<float> mSegment;
     grelm::Container::GrelmVectorDC<float> mWindowValues;

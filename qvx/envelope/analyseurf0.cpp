@@ -305,9 +305,6 @@ DataFrame* analyseurf0::fct_connect(Module_Analyseur* module, DataFrame* in)
     e.adjustArrays();
     // 5. The rater reads each frame's windowed signal.
     if (mRaterObject) {
-        if (mRaterObject->mDemodulate)
-            throw qvx_2_99_94::InternalError(
-                "the f0 confidence rater's demodulation (ConfidenceRater::doRateF0) is not available yet\n", -1);
         Globals& g = *module->mGlobals;
         int const track = module->mTrack;
         {
@@ -315,6 +312,8 @@ DataFrame* analyseurf0::fct_connect(Module_Analyseur* module, DataFrame* in)
             g.rawAnalysisMode[track] = (g.rawAnalysisMode[track] | 1) & ~0x200;
         }
         mRaterObject->setWindowCount(static_cast<int>(g.windows[track].size()));
+        if (mRaterObject->mDemodulate)
+            mRaterObject->connectResampler(&g, module->mChannel, mFftSize, module->mSampleRate);
     }
     return out;
 }

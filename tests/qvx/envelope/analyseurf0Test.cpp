@@ -164,11 +164,6 @@ TEST(analyseurf0, LimitsAtConnection)
                   chain.connect();
               }),
               "(nothing thrown)");
-    EXPECT_NE(qvx_test::thrownText<qvx_2_99_94::InternalError>([] {
-                  F0Chain chain("Cdem");
-                  chain.connect();
-              }).find("demodulation"),
-              std::string::npos);
 }
 
 TEST(analyseurf0, SteadyToneSilenceAndAmplitude)
@@ -277,6 +272,106 @@ TEST(analyseurf0, ConfidenceOfToneNoiseAndSilence)
             EXPECT_NEAR(chain.module->mOutput->mTime, f * kHop / kSr, 1e-9) << c.name;
         }
     }
+}
+
+// Rated results of a run through to its end: every output of a step or of
+// the draining after the end frame, with its time.
+struct Rated {
+    std::vector<double> times;
+    std::vector<float> confidence;
+};
+
+template <class Signal>
+Rated rateThrough(F0Chain& chain, int frames, Signal const& signal)
+{
+    Rated r;
+    auto collect = [&](int status) {
+        if ((status == 0 || status == 2) && chain.values().size() == 4) {
+            r.times.push_back(chain.module->mOutput->mTime);
+            r.confidence.push_back(chain.values()[3]);
+        }
+    };
+    for (int f = 0; f < frames; ++f)
+        collect(chain.step(f, signal));
+    int status = chain.step(frames, signal, true);
+    collect(status);
+    for (int guard = 0; status != -1 && guard < 4 * frames; ++guard) {
+        status = chain.module->run(false);
+        collect(status);
+    }
+    return r;
+}
+
+// A harmonic tone gliding 200 -> 400 Hz over 0.3 s, steady before and after.
+double glidingTone(double t)
+{
+    // The phase integrates the F0 piecewise.
+    double cycles;
+    if (t < 0.1)
+        cycles = 200.0 * t;
+    else if (t < 0.4)
+        cycles = 20.0 + 200.0 * (t - 0.1) + (t - 0.1) * (t - 0.1) * 200.0 / 0.6;
+    else
+        cycles = 110.0 + 400.0 * (t - 0.4);
+    double v = 0.0;
+    for (int h = 1; h <= 10; ++h)
+        v += std::sin(2 * std::numbers::pi * h * cycles) / h;
+    return 0.2 * v;
+}
+
+// Demodulated ("Cdem"), a glide is rated as a steady tone would be: no lower
+// than without, and every result still comes out, in order, once the
+// results reach half a window past its frame.
+TEST(analyseurf0, DemodulatedRatingFollowsAGlide)
+{
+    qvx_test::MessageCapture capture;
+    int const frames = 90;
+    // A frame's time is its window's centre.
+    auto centred = [](double t) { return glidingTone(t - kL / 2 / kSr); };
+    F0Chain plain("fm150,fM500,C");
+    plain.connect();
+    Rated const a = rateThrough(plain, frames, centred);
+    F0Chain demod("fm150,fM500,Cdem");
+    demod.connect();
+    ASSERT_TRUE(demod.method->mRaterObject->mDemodulate);
+    Rated const b = rateThrough(demod, frames, centred);
+    ASSERT_EQ(a.times.size(), static_cast<std::size_t>(frames));
+    ASSERT_EQ(b.times, a.times);
+    double sumA = 0, sumB = 0;
+    int glide = 0;
+    for (std::size_t i = 0; i < a.times.size(); ++i) {
+        double const t = a.times[i];
+        if (t < 0.1 + kL / kSr || t > 0.4 - kL / kSr)
+            continue;
+        ++glide;
+        sumA += a.confidence[i];
+        sumB += b.confidence[i];
+        EXPECT_GE(b.confidence[i], a.confidence[i] - 0.02f) << "at " << t;
+    }
+    ASSERT_GT(glide, 10);
+    EXPECT_GT(sumB, sumA);
+}
+
+// Frames without an F0 (a silent gap) inside a rated frame's window leave
+// its curve unknown: the frame is rated on its own signal, never dividing
+// by a zero F0 or a zero of the warped window.
+TEST(analyseurf0, DemodulationAroundASilentGap)
+{
+    qvx_test::MessageCapture capture;
+    int const frames = 60;
+    auto gapped = [](double t) { return t > 0.15 && t < 0.2 ? 0.0 : glidingTone(t - kL / 2 / kSr); };
+    F0Chain demod("fm150,fM500,Cdem");
+    demod.connect();
+    Rated const r = rateThrough(demod, frames, gapped);
+    ASSERT_EQ(r.times.size(), static_cast<std::size_t>(frames));
+    for (std::size_t i = 0; i < r.times.size(); ++i) {
+        EXPECT_GE(r.confidence[i], 0.0f) << "at " << r.times[i];
+        EXPECT_LE(r.confidence[i], 1.0f) << "at " << r.times[i];
+        if (i > 0)
+            EXPECT_GT(r.times[i], r.times[i - 1]);
+    }
+    // Every frame went back to the pool but the few that later curves need.
+    EXPECT_LT(demod.method->mRaterObject->mFrames.count, 12u);
 }
 
 TEST(analyseurf0, ThreeCandidatesAndSmoothing)
