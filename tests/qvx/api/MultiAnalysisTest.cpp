@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "QvxTestSupport.h"
+#include "api/HandleFunctions.h"
 #include "api/RunInterface.h"
+#include "framework/P_handle.h"
 #include "grelm/QVXError.h"
 
 namespace {
@@ -122,6 +125,108 @@ TEST(MultiAnalysisTest, ThePlainSourceFilterEntryLetsNothingOut)
     QVX_handleS* h = nullptr;
     EXPECT_NO_THROW(h = qvx_init_source_filter(1, 1024, 1024, 1024, 44100, 4.0, 2, nullptr, filter, nullptr, 64, 2));
     qvx_deinit(h);
+}
+
+} // namespace
+
+
+namespace {
+
+constexpr double kRate = 44100.0;
+
+// Feeds x in blocks of 256 frames and drains the handle.
+void analyse(QVXConfigInfo& h, std::vector<float> const& x)
+{
+    for (std::size_t i = 0; i + 256 <= x.size(); i += 256)
+        ASSERT_GE(process(h.handle(), x.data() + i, 256), 0);
+    finish(h.handle(), 0);
+}
+
+// Two results: a main run analyses the input once and hands its frames to a
+// voiced/unvoiced and a fundamental-frequency run, whose records come out
+// each in its own count.
+TEST(MultiAnalysisTest, AHandleOfTwoResultsGivesTheRecordsOfEach)
+{
+    static bool const once = (qvx_test::loadBuiltCatalogue(), true);
+    (void)once;
+    AnaSyntCommonParams c = common();
+    c.windowSize = c.fftSize = 2048;
+    VufParams vuf;
+    F0Params f0;
+    f0.fm = 150;
+    f0.fM = 400;
+    f0.sn = -1;
+    f0.mode = 1;
+    std::unique_ptr<QVXConfigInfo> h(initMultiAnalyses(c, 4.0, nullptr, nullptr, &f0, &vuf, nullptr, 0));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->kind, QVXConfigInfo::kPostProcessed);
+    EXPECT_EQ(h->postProcessors.size(), 2u);
+    std::vector<float> x(static_cast<std::size_t>(2 * kRate));
+    for (std::size_t i = 0; i < x.size(); ++i)
+        for (int k = 1; k <= 5; ++k)
+            x[i] += static_cast<float>(0.2 / k * std::sin(2 * M_PI * 220 * k * static_cast<double>(i) / kRate));
+    analyse(*h, x);
+    BufferSizes sizes;
+    getOBufSizes(h->handle(), sizes);
+    EXPECT_GT(sizes.f0Items, 100);
+    EXPECT_EQ(sizes.vufItems, sizes.f0Items);
+    EXPECT_EQ(sizes.transientItems + sizes.spectralFrames + sizes.envelopeFrames + sizes.soundFrames, 0);
+    std::vector<F0Info> f0s(static_cast<std::size_t>(sizes.f0Items));
+    ASSERT_EQ(getOutput(h->handle(), f0s.data(), sizes.f0Items), sizes.f0Items);
+    std::vector<VufInfo> vufs(static_cast<std::size_t>(sizes.vufItems));
+    ASSERT_EQ(getOutput(h->handle(), vufs.data(), sizes.vufItems), sizes.vufItems);
+    // Away from the ends: the tone's pitch, and a cut-off above its last partial.
+    for (int i = 10; i + 10 < sizes.f0Items; ++i) {
+        EXPECT_NEAR(f0s[i].values[0], 220.0, 2.2) << "record " << i;
+        EXPECT_GE(vufs[i].vuFrequency, 1100.0f) << "record " << i;
+        EXPECT_DOUBLE_EQ(vufs[i].time, f0s[i].time);
+    }
+    getOBufSizes(h->handle(), sizes);
+    EXPECT_EQ(sizes.f0Items + sizes.vufItems, 0);
+}
+
+// A handle of transients alone: silence with a 5 ms noise burst at 0.5 s
+// gives one record, starting within a window of the burst.
+TEST(MultiAnalysisTest, ATransientHandleGivesTheRecordOfABurst)
+{
+    static bool const once = (qvx_test::loadBuiltCatalogue(), true);
+    (void)once;
+    TransDetectParams transients;
+    std::unique_ptr<QVXConfigInfo> h(initMultiAnalyses(common(), 4.0, nullptr, &transients, nullptr, nullptr, nullptr, 0));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->kind, QVXConfigInfo::kTransients);
+    std::vector<float> x(static_cast<std::size_t>(kRate));
+    unsigned state = 1;
+    for (std::size_t i = 22050; i < 22050 + 220; ++i) {
+        state = state * 1664525u + 1013904223u;
+        x[i] = static_cast<float>((state >> 8) / double(1 << 24) - 0.5);
+    }
+    analyse(*h, x);
+    BufferSizes sizes;
+    getOBufSizes(h->handle(), sizes);
+    ASSERT_EQ(sizes.transientItems, 1);
+    TransientInfo record;
+    ASSERT_EQ(getOutput(h->handle(), &record, 1), 1);
+    EXPECT_NEAR(record.start, 0.5, 1024 / kRate);
+    EXPECT_GT(record.end, record.start);
+}
+
+// The filter's rescaling slots are read only by the filter's envelope
+// processor: the run holds them all the same, so that its frames carry them
+// (a handler reads its slot there) and the setter reaches them.
+TEST(MultiAnalysisTest, TheSourceFilterRunHoldsEverySlotItsVectorNames)
+{
+    static bool const once = (qvx_test::loadBuiltCatalogue(), true);
+    (void)once;
+    EnvelopeParams filter;
+    std::unique_ptr<QVXConfigInfo> h(
+        init_source_filter(1, 1024, 1024, 1024, 44100, 4.0, FILTER_COMPLEX, nullptr, filter, nullptr, 64, false));
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(getRtParamsSize(h->run), 3);
+    EXPECT_EQ(h->run->rtParams[2], 1.0);
+    set_filter_env_rescale(h->handle(), 0.5, 2.0);
+    EXPECT_EQ(h->run->rtParams[1], 0.5);
+    EXPECT_EQ(h->run->rtParams[2], 2.0);
 }
 
 } // namespace
