@@ -163,11 +163,7 @@ void Fft::init(ParametresAnalyseur* p)
     if (!p->trueEnvOrder.empty())
         initHandler(mTrueEnvOrderParam, p->trueEnvOrder, slots, mChannel, 0.0f, false);
     mTrueEnvOrderIsMaxF0 = p->trueEnvOrderIsMaxF0;
-    // The run's real-time values reach every slot that the envelope orders
-    // name, so that the frames carry them (a handler reads its slot there)
-    // and a setter finds it.
-    for (int i = g.rtParams.size(); i < slots.size(); ++i)
-        g.rtParams.push_back(slots[i]);
+    publishSlots(g, slots);
     mTrueEnvResolution = p->envMaxFreq;
     mAutoOrder = p->envOrderPlus;
     mAutoOrderScale = p->envF0Scale;

@@ -36,6 +36,7 @@ PeakProcessor::PeakProcessor(Globals* globals, ParametresAnalyseur const& params
     }
     mAmpFactorParam.mText = params.tdAmpFactor;
     mAmpFactorParam.init_from_local(slots, channel, 1.0f);
+    publishSlots(*globals, slots);
     mForceRelax = params.tdForceRelax;
     mReplaceLevel = params.vuRepGain;
     mReplacePartials.setColumn(params.vuRepSet.isColumn());

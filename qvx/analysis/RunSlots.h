@@ -14,6 +14,16 @@ inline grelm::Container::GrelmVectorDC<double> runSlots(Globals const& g)
     return slots;
 }
 
+// Grows the run's real-time values to every slot that handlers initialised
+// from slots name (new ones with the handlers' first values), so that the
+// frames carry those slots, where the handlers read them, and the setters
+// reach them.
+inline void publishSlots(Globals& g, grelm::Container::GrelmVectorDC<double> const& slots)
+{
+    for (int i = g.rtParams.size(); i < slots.size(); ++i)
+        g.rtParams.push_back(slots[i]);
+}
+
 // A handler counts as active when it varies or starts above 0.
 inline bool startsActive(ParameterHandler<false> const& h, grelm::Container::GrelmVectorDC<double> const& slots)
 {

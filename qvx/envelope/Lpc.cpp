@@ -69,6 +69,7 @@ void Lpc::init(ParametresAnalyseur* params)
     auto slots = runSlots(*mModule->mGlobals);
     mOrder.mText = params->lpcOrder;
     mOrder.init_from_local(slots, mChannel, 30.0f);
+    publishSlots(*mModule->mGlobals, slots);
     mTrueLpc = params->trueLpc != 0;
     // The coefficient table output ("-OE" without line spectral frequencies).
     mCoefficientOutput = mModule->mGlobals->outputEnvelopeTable && !params->lsfOutput;

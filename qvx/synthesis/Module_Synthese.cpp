@@ -247,6 +247,7 @@ void Module_Synthese::readRemix(std::string const& text)
 {
     auto slots = runSlots(*mGlobals);
     readVoicedRemix(text, slots, mChannel, mSinMix, mNoiseMix, mMixBelowVUF, mMixBelowNF0);
+    publishSlots(*mGlobals, slots);
 }
 
 void Module_Synthese::connectPeakStage()

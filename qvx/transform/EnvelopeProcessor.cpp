@@ -97,6 +97,7 @@ EnvelopeProcessor::EnvelopeProcessor(Globals* globals, ParametresAnalyseur const
     initHandler(mGlottAmTrans, params.envGlNew2, slots, channel, 0.7452f);
     initHandler(mGlottTa, params.envGl3, slots, channel, 0.038f);
     initHandler(mGlottTaTrans, params.envGlNew3, slots, channel, 0.038f);
+    publishSlots(g, slots);
     // 12. and 13.
     mEstimRd = (mGlottOpenCoef.mValid || mGlottRd.mValid) && mTrueEnv;
     if (mEstimRd)
