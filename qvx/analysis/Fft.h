@@ -314,14 +314,13 @@ public:
     Vector<grelm::grelm_indices::Range<int>> mStrengthBands;
     std::vector<std::vector<grelm::grelm_indices::Range<int>>> mHarmBands;
     Vector<int> mGroupCounts;
-    Vector<int> mLevelCounts;
     Vector<float> mTransPower;
     double mDetectTime = -4611686018427387904.0;
     bool mHistSpacing = false;
     bool mKsc = false;
     float mDurFactor = 1.0f;
     // Detection's band sums and bounds, and the detected bands.
-    Vector<float> mPresentSucc, mPresentTrials, mPastSucc, mPastTrials, mPastUpper, mPresentLower;
+    Vector<float> mPresentSucc, mPresentTrials, mPastSucc, mPastTrials;
     Vector<int> mDetectedBands;
     // Beat times of "-td_beatpos", ascending, and the cursor into them.
     Vector<double> mBeats;

@@ -27,9 +27,16 @@ template <class Dst, class Src>
 void copyScaled(Dst& dst, Src const& src, float gain, bool scale)
 {
     dst.setColumn(src.isColumn());
-    dst.resize(src.size());
-    for (int i = 0; i < src.size(); ++i)
-        dst[i] = scale ? src[i] * gain : src[i];
+    int const n = src.size();
+    dst.resize(n);
+    float* d = dst.data();
+    float const* s = src.data();
+    if (scale) {
+        for (int i = 0; i < n; ++i)
+            d[i] = s[i] * gain;
+    } else {
+        std::copy(s, s + n, d);
+    }
 }
 
 } // namespace

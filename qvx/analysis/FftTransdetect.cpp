@@ -5,6 +5,8 @@
 // its bins, tested for fading, ended where its envelope peaks, and measured
 // against a background spectrum continued from before it.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -105,6 +107,23 @@ bool silent(AnaFrame const* P)
     return true;
 }
 
+// sums[k] += (float)(w * column[k]) for k < n; four at a time, each lane
+// with the same double product, rounding and float sum as one at a time.
+void addWeighted(float* sums, float const* column, double w, int n)
+{
+    __m128d const wv = _mm_set1_pd(w);
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        __m128 const c = _mm_loadu_ps(column + k);
+        __m128d const low = _mm_mul_pd(_mm_cvtps_pd(c), wv);
+        __m128d const high = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(c, c)), wv);
+        __m128 const product = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+        _mm_storeu_ps(sums + k, _mm_add_ps(_mm_loadu_ps(sums + k), product));
+    }
+    for (; k < n; ++k)
+        sums[k] += static_cast<float>(w * column[k]);
+}
+
 template <class V>
 void zeroAll(V& v, int n)
 {
@@ -200,11 +219,7 @@ bool Fft::detectBands(AnaFrame* F, AnaFrame* P, AnaFrame* Nx, double span, doubl
         }
         return std::min(1.0, delta / d);
     };
-    auto addColumn = [&](Vector<float>& sums, int e, double w) {
-        int const c = column(e);
-        for (int k = 0; k < B; ++k)
-            sums[k] += static_cast<float>(w * HistTrN(k, c));
-    };
+    auto addColumn = [&](Vector<float>& sums, int e, double w) { addWeighted(sums.data(), &HistTrN(0, column(e)), w, B); };
 
     // b. The present window [t, t + span].
     bool valid = true;
@@ -282,12 +297,20 @@ bool Fft::detectBands(AnaFrame* F, AnaFrame* P, AnaFrame* Nx, double span, doubl
         mPastTrials[k] = static_cast<float>(pastWeight * HistTrMaxN(k, 0));
     // f., g.
     double const g = beatModulatedConfidence(F->mTime);
+    // Without present successes the lower bound is (g - sqrt(g * g)) / ..., 0
+    // whenever that square root gives g back; 0 never lies above an upper
+    // bound (at least 0, or NaN), so such a band needs no bounds.
+    bool const zeroWithoutSuccesses = std::sqrt(g * g) == g;
     for (int k = 0; k < B; ++k) {
         if (!(mPastTrials[k] > 0.0f) || !(mPresentTrials[k] > 0.0f))
             continue;
-        mPastUpper[k] = static_cast<float>(qvx_internal::wilsonUpper(mPastSucc[k], mPastTrials[k], g));
-        mPresentLower[k] = static_cast<float>(qvx_internal::wilsonLower(mPresentSucc[k], mPresentTrials[k], g));
-        if (mPresentLower[k] > mPastUpper[k]) {
+        if (zeroWithoutSuccesses && mPresentSucc[k] == 0.0f)
+            continue;
+        float const lower = static_cast<float>(qvx_internal::wilsonLower(mPresentSucc[k], mPresentTrials[k], g));
+        if (!(lower > 0.0f))
+            continue;
+        float const upper = static_cast<float>(qvx_internal::wilsonUpper(mPastSucc[k], mPastTrials[k], g));
+        if (lower > upper) {
             mDetectedBands.resize(mDetectedBands.size() + 1);
             mDetectedBands[mDetectedBands.size() - 1] = k;
         }
@@ -368,8 +391,6 @@ Fft::Position Fft::afpTransdetect(bool sync)
     mPresentTrials.resize(B);
     mPastSucc.resize(B);
     mPastTrials.resize(B);
-    mPastUpper.resize(B);
-    mPresentLower.resize(B);
     int const bins = mFftSize / 2 + 1;
     double const sr = mSampleRate;
 

@@ -91,7 +91,6 @@ void Fft::getTDBands()
         mdHistOrderedColIndices.pop_front();
     mDetectedBands.reserve(mHistBandCount);
     mGroupCounts.reserve(n + 1);
-    mLevelCounts.reserve(n + 1);
     mHistTimes.reserve(256);
 }
 
@@ -172,13 +171,13 @@ void Fft::afpClassifyTransPeaks()
                     m = (s == e || sp == 0.0) ? 0.0 : st / sp;
                 } else if (mDetectAlgorithm == 5) {
                     double sp = 0, st = 0, sd = 0;
+                    // Bins at or below the floor add 0, which leaves each sum as it is.
                     for (int i = s; i < e; ++i) {
                         float const p = mTransPower[i];
-                        if (p > kFloatEps) {
-                            sp += p;
-                            st += TR[i];
-                            sd += DD[i] / p;
-                        }
+                        bool const counted = p > kFloatEps;
+                        sp += counted ? p : 0.0f;
+                        st += counted ? TR[i] : 0.0f;
+                        sd += counted ? DD[i] / p : 0.0f;
                     }
                     double v = 0.0;
                     if (s != e && sp > 0.0) {
@@ -207,7 +206,11 @@ void Fft::evaluateTDBands(AnaFrame* frame, grelm::Container::GrelmMatrix<float>&
     int const g = mGroupSize;
     float const W = mMainLobeWidth;
     int const groups = n / g;
-    mGroupCounts.resize(groups);
+    // Running totals of the active bins per group: a band's count is the
+    // difference of two totals (integers, so exactly the sum of its groups).
+    auto& totals = mGroupCounts;
+    totals.resize(groups + 1);
+    totals[0] = 0;
     for (int i = 0; i < groups; ++i) {
         int count = 0;
         if (initialise) {
@@ -218,34 +221,21 @@ void Fft::evaluateTDBands(AnaFrame* frame, grelm::Container::GrelmMatrix<float>&
             for (int k = lo + i * g; k < last; ++k)
                 count += active[k] ? 1 : 0;
         }
-        mGroupCounts[i] = count;
+        totals[i + 1] = totals[i] + count;
     }
+    // Level L: bands of d consecutive runs of L groups.
     int row = 0;
     for (int level = 1;; ++level) {
-        int const levelGroups = n / (level * g);
-        int const t = levelGroups - d + 1;
+        int const t = n / (level * g) - d + 1;
         if (t <= 0)
             break;
-        mLevelCounts.resize(levelGroups);
-        if (mLevelCounts.size() < d)
-            throw qvx_2_99_94::InternalError("evaluateTDBands", "tmpind2 overflow", -1);
-        for (int j = 0; j < levelGroups; ++j) {
-            int sum = 0;
-            for (int b = j * level; b < (j + 1) * level; ++b)
-                sum += mGroupCounts[b];
-            mLevelCounts[j] = sum;
-        }
         if (row + t > matrix.rows()) {
             std::string text;
             CreateMessageString(text, "offset knumbands %d off %d tot %d\n", mHistBandCount, row, row + t);
             throw qvx_2_99_94::InternalError("Fft::evaluateTDBands::HistTrMaxN/HistTrN array size too small", text, -1);
         }
-        for (int j = 0; j < t; ++j) {
-            int sum = 0;
-            for (int b = j; b < j + d; ++b)
-                sum += mLevelCounts[b];
-            matrix(row++, column) = static_cast<float>(sum) / W;
-        }
+        for (int j = 0; j < t; ++j)
+            matrix(row++, column) = static_cast<float>(totals[(j + d) * level] - totals[j * level]) / W;
     }
     if (initialise) {
         for (int b = 0; b < mTDBands.size() && b < matrix.rows(); ++b) {

@@ -11,6 +11,8 @@
 // the size still reach every sharer.
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "grelm/ExpressionCore.h"
 #include "grelm/Indices.h"
@@ -157,9 +159,19 @@ public:
         resizeStore(n, nullptr);
         mColumn = column;
         mText = text;
-        if (static_cast<void const*>(sp) != static_cast<void const*>(mData))
-            for (int i = 0; i < n; ++i)
-                mData[i] = static_cast<T>(sp[static_cast<std::ptrdiff_t>(i) * step]);
+        if (static_cast<void const*>(sp) == static_cast<void const*>(mData))
+            return self();
+        // Contiguous elements of the same type move as one block, as the
+        // element loop would move them (also when the source lies above).
+        using S = std::remove_cv_t<std::remove_reference_t<decltype(*sp)>>;
+        if constexpr (std::is_same_v<S, T> && std::is_trivially_copyable_v<T>) {
+            if (step == 1 && n > 0 && (sp > mData || sp + n <= mData)) {
+                std::memmove(mData, sp, static_cast<std::size_t>(n) * sizeof(T));
+                return self();
+            }
+        }
+        for (int i = 0; i < n; ++i)
+            mData[i] = static_cast<T>(sp[static_cast<std::ptrdiff_t>(i) * step]);
         return self();
     }
 
