@@ -110,8 +110,6 @@ Module_Synthese::Module_Synthese(Globals* globals, int channel) : Module(globals
     mForceOrigPhases = p.forceOrigPhases;
     mSynSub = p.synthesisSubdivision;
 
-    if (mShapeInv != 0)
-        missingStage("shape invariance (-shape)");
     // Registered last: a module whose construction failed must not stay listed.
     g.synthesisModules.push_back(this);
 }

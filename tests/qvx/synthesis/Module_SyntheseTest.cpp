@@ -91,14 +91,13 @@ TEST(Module_SyntheseTest, FactoryMakesTheSynthesisModuleOfItsChannel)
     EXPECT_TRUE(rig.globals.synthesisModules.empty());
 }
 
-TEST(Module_SyntheseTest, SettingsOfLaterStagesFailAtConstruction)
+TEST(Module_SyntheseTest, NegativeShapeInvarianceFailsAtConstruction)
 {
     struct Case {
         void (*set)(Globals&);
         char const* text;
     } const cases[] = {
         {[](Globals& g) { g.parametres.shapeInvariance = -1; }, "-shape -1"},
-        {[](Globals& g) { g.parametres.shapeInvariance = 2; }, "shape invariance"},
     };
     for (Case const& c : cases) {
         SynthRig rig({1024}, 2);
@@ -154,6 +153,37 @@ TEST(Module_SyntheseTest, ConnectSizesFromTheInputAndRefusesSamples)
     EXPECT_FLOAT_EQ(m.mvSquaredWindows[0][10], w * w);
     EXPECT_EQ(m.mTimeMapCapacity, 20);
     EXPECT_EQ(m.mICPSBins, 0);
+}
+
+// The half-bin interpolation needs more than 30 bins of a half spectrum:
+// shape invariance refuses FFTs below 64 points, and builds its tables from 64 on.
+TEST(Module_SyntheseTest, ShapeInvarianceNeedsAnFftOfAtLeast64)
+{
+    struct Case {
+        int fftSize;
+        bool refused;
+    } const cases[] = {{32, true}, {62, true}, {64, false}};
+    for (Case const& c : cases) {
+        SynthRig rig({32});
+        rig.globals.buildWindowSet(0, 32, 32);
+        rig.globals.windowsReady[0] = true;
+        rig.globals.parametres.shapeInvariance = 2;
+        std::unique_ptr<DataFrame> spectra(new_connexion(c.fftSize + 2, 0x800, true, DataFrame::Allocator{}));
+        spectra->mSampleRate = 16000;
+        Module_Synthese m(&rig.globals, 0);
+        if (c.refused) {
+            std::string const text =
+                qvx_test::thrownText<qvx_2_99_94::ParameterError>([&] { m.connect(spectra.get()); });
+            EXPECT_NE(text.find("-shape 2"), std::string::npos) << text;
+            EXPECT_NE(text.find(std::to_string(c.fftSize)), std::string::npos) << text;
+            continue;
+        }
+        m.connect(spectra.get());
+        ASSERT_EQ(m.mvShapeKernels1.size(), 1u);
+        EXPECT_EQ(m.mvShapeKernels1[0].size(), 2 * 64);
+        EXPECT_EQ(m.mvShapeKernels3[0].size(), 4 * 64);
+        EXPECT_EQ(m.mShapeFrame.mBD.size(), 2 * 64 + 2);
+    }
 }
 
 TEST(Module_SyntheseTest, VoicedRemixTexts)
