@@ -6,8 +6,6 @@
 // figure is the fastest of several whole runs; the table gives the
 // real-time factor of each and the ratio.
 
-#include <rubberband/RubberBandStretcher.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +14,7 @@
 
 #include "FastestOf.h"
 #include "HarmonicToneWithNoise.h"
+#include "OfflineStretchReference.h"
 #include "analysis/Fft.h"
 #include "analysis/Fft_Module.h"
 #include "analysis/Module_Analyseur.h"
@@ -121,28 +120,7 @@ double ours(std::vector<float> const& x)
     });
 }
 
-double reference(std::vector<float> const& x)
-{
-    return fastestOf(3, [&] {
-        RubberBand::RubberBandStretcher s(static_cast<size_t>(kSr), 1,
-                                          RubberBand::RubberBandStretcher::OptionProcessOffline, kStretch, 1.0);
-        float const* in = x.data();
-        s.setExpectedInputDuration(x.size());
-        s.study(&in, x.size(), true);
-        s.process(&in, x.size(), true);
-        std::vector<float> y(static_cast<std::size_t>(kStretch * x.size()) + 8192);
-        std::size_t got = 0;
-        for (int avail; (avail = s.available()) > 0;) {
-            float* out = y.data() + std::min(got, y.size() - 1);
-            std::size_t const take = std::min<std::size_t>(avail, y.size() - got);
-            got += s.retrieve(&out, take);
-            if (take == 0)
-                break;
-        }
-        if (got == 0)
-            std::printf("reference: no output\n");
-    });
-}
+double reference(std::vector<float> const& x) { return offlineStretchSeconds(x, kSr, kStretch, 1.0, 3); }
 
 } // namespace
 

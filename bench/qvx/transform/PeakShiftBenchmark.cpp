@@ -8,8 +8,6 @@
 // figure is the fastest of several whole runs; the table gives the
 // real-time factor of each and the ratio.
 
-#include <rubberband/RubberBandStretcher.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +16,7 @@
 
 #include "FastestOf.h"
 #include "HarmonicToneWithNoise.h"
+#include "OfflineStretchReference.h"
 #include "analysis/Fft.h"
 #include "analysis/Fft_Module.h"
 #include "analysis/Module_Analyseur.h"
@@ -92,28 +91,7 @@ double ours(std::vector<float> const& x, double factor)
     });
 }
 
-double reference(std::vector<float> const& x, double factor)
-{
-    return fastestOf(3, [&] {
-        RubberBand::RubberBandStretcher s(static_cast<size_t>(kSr), 1,
-                                          RubberBand::RubberBandStretcher::OptionProcessOffline, 1.0, factor);
-        float const* in = x.data();
-        s.setExpectedInputDuration(x.size());
-        s.study(&in, x.size(), true);
-        s.process(&in, x.size(), true);
-        std::vector<float> y(x.size() + 8192);
-        std::size_t got = 0;
-        for (int avail; (avail = s.available()) > 0;) {
-            float* out = y.data() + std::min(got, y.size() - 1);
-            std::size_t const take = std::min<std::size_t>(avail, y.size() - got);
-            got += s.retrieve(&out, take);
-            if (take == 0)
-                break;
-        }
-        if (got == 0)
-            std::printf("reference: no output\n");
-    });
-}
+double reference(std::vector<float> const& x, double factor) { return offlineStretchSeconds(x, kSr, 1.0, factor, 3); }
 
 } // namespace
 
