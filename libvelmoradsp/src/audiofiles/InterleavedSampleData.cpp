@@ -95,11 +95,16 @@ void InterleavedSampleData::open(FileReader const& input, Mapping mapping, int64
     }
 
     map.reset();
-    if (mapping == Mapping::never)
-        return;
-    auto candidate = std::make_unique<MemoryMappedFile>(input);
-    if (candidate->GetData() != nullptr)
-        map = std::move(candidate);
+    windowBytes = 0;
+    if (mapping == Mapping::whenPossible) {
+        auto candidate = std::make_unique<MemoryMappedFile>(input);
+        if (candidate->GetData() != nullptr)
+            map = std::move(candidate);
+    }
+    if (map == nullptr && window == nullptr)
+        window = std::make_unique<unsigned char[]>(static_cast<size_t>(readAheadSize));
+    else if (map != nullptr)
+        window.reset();
 }
 
 bool InterleavedSampleData::isMapped() const noexcept
@@ -140,6 +145,8 @@ void InterleavedSampleData::read(FileReader& input, int* const* channels, uint64
                 MappedBytes rest{bytes, mapSize, offset + static_cast<int64_t>(done * step)};
                 done += readThroughStaging(rest, channels, done, available - done);
             }
+        } else if (window != nullptr && static_cast<int64_t>(available * step) <= readAheadSize / 4) {
+            done = readThroughWindow(input, channels, offset, available);
         } else {
             input.SetPosition(offset);
             FileBytes source{input};
@@ -147,6 +154,29 @@ void InterleavedSampleData::read(FileReader& input, int* const* channels, uint64
         }
     }
     zeroFrames(channels, done, numSamples);
+}
+
+uint64_t InterleavedSampleData::readThroughWindow(FileReader& input, int* const* channels, int64_t offset,
+                                                  uint64_t numFrames) noexcept
+{
+    auto const step = static_cast<uint64_t>(frameSize);
+    auto const bytes = static_cast<int64_t>(numFrames * step);
+    if (offset < windowStart || offset + bytes > windowStart + windowBytes) {
+        input.SetPosition(offset);
+        windowStart = offset;
+        windowBytes = byteReading::readFully(input, window.get(), readAheadSize);
+    }
+    uint64_t const whole = std::min(numFrames, static_cast<uint64_t>(windowStart + windowBytes - offset) / step);
+    convert(channels, 0, numChannels, window.get() + (offset - windowStart), numChannels, whole);
+    if (whole == numFrames)
+        return whole;
+    // The file ended (or a read failed) inside the frames: the one frame it
+    // cuts takes what there is and zeros, as on the other paths. A short
+    // window is read again next time, so that a failed read is retried.
+    MappedBytes rest{window.get(), windowBytes, offset - windowStart + static_cast<int64_t>(whole * step)};
+    uint64_t const done = whole + readThroughStaging(rest, channels, whole, numFrames - whole);
+    windowBytes = 0;
+    return done;
 }
 
 template <typename ByteSource>

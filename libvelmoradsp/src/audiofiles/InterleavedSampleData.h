@@ -44,6 +44,10 @@ public:
     // than the smallest go through it a group of channels at a time.
     static constexpr int64_t stagingSize = 32768;
     static constexpr int64_t maxStagingSize = 262144;
+    // Without a map, reads of at most a quarter of this many bytes are served
+    // from a window of the file read this large at a time: a player's blocks
+    // of a few dozen frames then take one system call per many blocks.
+    static constexpr int64_t readAheadSize = 1 << 20;
 
 private:
     // The conversion for a stored width and kind; null when there is none.
@@ -54,6 +58,9 @@ private:
     uint64_t readThroughStaging(ByteSource& source, int* const* channels, uint64_t destOffset,
                                 uint64_t numFrames) noexcept;
     void zeroFrames(int* const* channels, uint64_t from, uint64_t to, int firstChannel = 0) const noexcept;
+    // Frames converted from the window, read again from offset unless it holds
+    // all the frames' bytes already.
+    uint64_t readThroughWindow(FileReader& input, int* const* channels, int64_t offset, uint64_t numFrames) noexcept;
 
     int64_t dataStart = 0;
     int64_t frameSize = 0;
@@ -63,6 +70,10 @@ private:
     std::unique_ptr<MemoryMappedFile> map;
     std::unique_ptr<unsigned char[]> staging;
     int64_t stagingBytes = 0;
+    // The window: bytes of the file from windowStart on, windowBytes of them.
+    std::unique_ptr<unsigned char[]> window;
+    int64_t windowStart = 0;
+    int64_t windowBytes = 0;
 };
 
 } // namespace kvx

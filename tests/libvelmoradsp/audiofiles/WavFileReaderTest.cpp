@@ -367,3 +367,30 @@ TEST_F(WavFixture, FileCutAfterOpeningReadsZeros)
     EXPECT_EQ(fixtures::readChannels(reader, 0, 5)[0], (std::vector<float>{100 / 32768.0f, 0, 0, 0, 0}));
     EXPECT_EQ(fixtures::readChannels(reader, 3, 1)[0], (std::vector<float>{0}));
 }
+
+// Without a map, a player's small blocks come from a window of the file read
+// ahead: blocks in sequence across several windows, a jump back, and the
+// blocks that run past the end read what libsndfile decodes, zeros beyond.
+TEST_F(WavFixture, SmallBlocksReadAheadAcrossWindowsAndBack)
+{
+    std::string const path = (dir / "long.wav").string();
+    fixtures::make("sox -V0 -n -r 48000 -c 3 -b 24 '" + path + "' synth 5.03 whitenoise");
+    fixtures::Reference const reference = fixtures::decodeWithLibsndfile(path);
+    ASSERT_GT(reference.frames * 9, 2 * kvx::InterleavedSampleData::readAheadSize);
+    WavFileReader reader{kvx::File(path.c_str()), Mapping::never};
+    auto expectBlock = [&](int64_t start, uint64_t frames) {
+        auto const got = fixtures::readChannels(reader, static_cast<uint64_t>(start), frames);
+        for (int c = 0; c < reference.channels; ++c)
+            for (uint64_t f = 0; f < frames; ++f) {
+                int64_t const at = start + static_cast<int64_t>(f);
+                float const expected = at < reference.frames
+                    ? reference.samples[static_cast<size_t>(at * reference.channels + c)] : 0.0f;
+                ASSERT_EQ(got[static_cast<size_t>(c)][f], expected) << start << " " << f << " " << c;
+            }
+    };
+    for (int64_t start = 0; start < reference.frames + 100; start += 61)
+        expectBlock(start, 61);
+    expectBlock(1000, 64);
+    expectBlock(reference.frames - 10, 64);
+    expectBlock(12345, 7);
+}
