@@ -71,6 +71,13 @@ void PeakProcessor::setSize(int fftSize, double sampleRate)
         v->reserve(n);
     for (auto* v : {&mShiftSpecA, &mShiftSpecB, &mShiftSpecC})
         v->reserve(half);
+    // Peak replacement's per-harmonic tables.
+    for (auto* v : {&mReplaceIndexA, &mReplaceIndexB, &mReplaceIndexC, &mReplaceIndexD})
+        v->reserve(half);
+    for (auto* v : {&mReplaceRangesA, &mReplaceRangesB})
+        v->reserve(half);
+    for (auto* v : {&mReplaceWorkD, &mReplaceWorkE, &mPulseWeights})
+        v->reserve(half);
 }
 
 void PeakProcessor::reset()

@@ -97,6 +97,14 @@ public:
     // (qvx/transform/PeakProcessorReplacement.cpp).
     double getPulsRefTime(Vector<float> const& phases, Vector<float> const& frequencies, Vector<float> const& weights,
                           double span, int first);
+    // Rebuilds the harmonics below the voiced/unvoiced cut-off whose peaks are
+    // missing, too weak for the target amplitudes (one per bin) or forced by
+    // "-vu_repset", from a strong neighbour's lobe moved to the harmonic,
+    // scaled to the target and phased by the pulse model of the harmonics.
+    // The phase vector, the integer and the three flags are not read. Defined
+    // with getPulsRefTime.
+    void replacePeaks(DataFrameAna* frame, bool prewarp, Vector<float> const& target,
+                      Vector<float> const& relativePhases, int, bool, bool, bool);
 
     Globals* mGlobals;
     int mAnalysisIndex;
@@ -141,4 +149,12 @@ public:
     Vector<float> mPulseWorkA;
     Vector<float> mPulseWorkB;
     Vector<float> mPulseWorkC;
+    // The pulse model's weights in peak replacement.
+    Vector<float> mPulseWeights;
+
+private:
+    bool isForcedHarmonic(int number) const;
+    // The frame's phases, which the next frame's replaced bins take their
+    // frequencies from.
+    void storeFramePhase(DataFrameAna const* frame);
 };

@@ -271,9 +271,8 @@ void EnvelopeProcessor::replaceWithModelPeaks(DataFrameAna* frame, PeakProcessor
         for (int i = 0; i < m; ++i)
             mWorkPha[i] = exPha.values[i] + mRadiationPha;
     }
-    // 4. The peak processor's replacement comes with its peak operations.
-    (void)peaks;
-    throw qvx_2_99_94::InternalError("EnvelopeProcessor: stage not built yet: PeakProcessor::replacePeaks", -1);
+    // 4.
+    peaks.replacePeaks(frame, mVufPrewarp, mWorkAmp, mWorkPha, 0, true, true, true);
 }
 
 } // namespace qvx_internal

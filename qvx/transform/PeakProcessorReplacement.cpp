@@ -1,13 +1,18 @@
-// The peak processor's pulse-synchronous phase model of a voiced frame's
-// harmonics, used when weak harmonics are rebuilt after an envelope change.
-// A member of the analysis library's PeakProcessor defined here, with the
-// envelope transformation that calls it.
+// The peak processor's replacement of a voiced frame's weak harmonics after
+// an envelope change, with the pulse-synchronous phase model that phases
+// them. Members of the analysis library's PeakProcessor defined here, with
+// the envelope transformation that calls them.
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/CartoFreq.h"
 #include "analysis/PeakProcessor.h"
+#include "framework/DataFrameAna.h"
+#include "grelm/Interpolation.h"
+#include "grelm/Phase.h"
 #include "grelm/QVXError.h"
+#include "grelm/SpectralUtilities.h"
 
 double PeakProcessor::getPulsRefTime(Vector<float> const& phases, Vector<float> const& frequencies,
                                      Vector<float> const& weights, double span, int first)
@@ -51,4 +56,370 @@ double PeakProcessor::getPulsRefTime(Vector<float> const& phases, Vector<float> 
             return (best + (H[best + 1] - H[best - 1]) * 0.5 / (-2.0 * curvature) - 20) * span * 0.05;
     }
     return (best - 20) * span * 0.05;
+}
+
+namespace {
+
+constexpr float kEps = 1.1920929e-07f;
+constexpr double kTwoPi = 2.0 * M_PI;
+
+using Range = grelm::grelm_indices::Range<int>;
+
+bool isEmpty(Range const& r) { return r.end < r.start; }
+
+double principal(double x) { return x - kTwoPi * std::nearbyint(x / kTwoPi); }
+
+template <class V, class T>
+void growFilled(V& v, int n, T value)
+{
+    if (v.size() < n)
+        v.resize(n, value);
+}
+
+// The donor lobe moved by sigma bins: the replaced bins and, for each, the
+// donor bin (offset from the lobe's start) that its source position lies at or
+// after and the weight of the next one.
+struct Shift {
+    Shift(Range const& donorLobe, float sigma)
+    {
+        z = static_cast<int>(std::nearbyint(sigma));
+        float const rho = sigma - static_cast<float>(z);
+        fractional = std::fabs(rho) > kEps;
+        lobe = {donorLobe.start + z + (fractional && rho > 0 ? 1 : 0),
+                donorLobe.end + z - (fractional && rho < 0 ? 1 : 0)};
+        this->sigma = sigma;
+        start = donorLobe.start;
+    }
+    // Donor bins of replaced bin u (as offsets into the donor lobe) and their weights.
+    void sources(int u, int& i1, float& w1, int& i2, float& w2) const
+    {
+        if (!fractional) {
+            i1 = i2 = u - z - start;
+            w1 = 1.0f;
+            w2 = 0.0f;
+            return;
+        }
+        double const x = u - static_cast<double>(sigma);
+        int const lo = static_cast<int>(std::floor(x));
+        float const frac = static_cast<float>(x - lo);
+        i1 = lo - start;
+        i2 = i1 + 1;
+        w1 = 1.0f - frac;
+        w2 = frac;
+    }
+
+    Range lobe;
+    int z = 0;
+    bool fractional = false;
+    float sigma = 0.0f;
+    int start = 0;
+};
+
+} // namespace
+
+bool PeakProcessor::isForcedHarmonic(int number) const
+{
+    for (int i = 0; i < mReplacePartials.size(); ++i)
+        if (mReplacePartials[i] == static_cast<float>(number))
+            return true;
+    return false;
+}
+
+void PeakProcessor::replacePeaks(DataFrameAna* frame, bool prewarp, Vector<float> const& target,
+                                 Vector<float> const&, int, bool, bool, bool)
+{
+    // The per-harmonic tables (capacity kept from frame to frame).
+    auto& lobes = mReplaceRangesA;
+    auto& replaced = mReplaceRangesB;
+    auto& maxBins = mReplaceIndexA;
+    auto& peaks = mReplaceIndexB;
+    auto& donors = mReplaceIndexC;
+    auto& lobeAmps = mReplaceWorkD;
+    // What each harmonic was in the previous frame: its class and phase.
+    auto& harmonicClass = mBinClasses;
+    auto& harmonicPhase = mReplaceWorkF;
+    auto& framePhase = mReplaceWorkB;
+    // The pulse model's phases (then their predictions), frequencies and weights.
+    auto& pulsePhases = mPulseWorkB;
+    auto& pulseFreqs = mReplaceWorkC;
+    auto& pulseWeights = mPulseWeights;
+    // The donor lobe as it was before anything is written over it.
+    auto& donorAmp = mReplaceWorkA;
+    auto& donorPhase = mReplaceWorkE;
+    auto& donorFreq = mPulseWorkA;
+    auto& donorLock = mReplaceIndexD;
+
+    // 1.
+    if (!frame->mHasExt)
+        frame->throwError("PeakProcessor::replacePeaks", "cannot retrieve extended header info\n");
+    auto& amp = frame->mAmp;
+    auto& pha = frame->mPha;
+    auto& F = frame->mFreq;
+    auto& lock = frame->mSyncOffset;
+    auto& classes = frame->mBinClass;
+    auto const& X = frame->mCplx;
+    if (framePhase.size() == 0) {
+        framePhase.resize(pha.size());
+        std::fill(framePhase.begin(), framePhase.end(), 0.0f);
+    }
+    int const N = mFftSize;
+    double const sr = mSampleRate;
+    int const half = N / 2;
+    auto power = [&](int k) { return k < X.size() ? X[k].re * X[k].re + X[k].im * X[k].im : 0.0f; };
+    auto lockAt = [&](int k) { return k < lock.size() ? static_cast<int>(lock[k]) : 0; };
+    double const F0 = frame->mF0;
+    // 2.
+    if (!(frame->mVuf > 0.0) || !(F0 > 0.0)) {
+        std::fill(harmonicClass.begin(), harmonicClass.end(), static_cast<char>(SNPeakClasses::cNoise));
+        storeFramePhase(frame);
+        return;
+    }
+    // 3.
+    float const s = static_cast<float>(frame->mTransposition);
+    float const V = getPrewarpedVufPosition(prewarp, s, static_cast<float>(frame->mVuf),
+                                                           static_cast<float>(frame->mExtD6));
+    lobes.clear();
+    replaced.clear();
+    maxBins.clear();
+    peaks.clear();
+    donors.clear();
+    lobeAmps.clear();
+    // 4. The harmonics' lobes and peaks.
+    float const f0 = static_cast<float>(F0);
+    auto bin = [&](double f) { return std::clamp(static_cast<int>(std::nearbyint(f * N / sr)), 1, half - 1); };
+    float hf = f0;
+    for (int h = 1; V > hf; ++h, hf += f0) {
+        int const L = bin(static_cast<double>(hf) - f0 / 2.0);
+        int const H = bin(static_cast<double>(hf) + f0 / 2.0);
+        int b = -1;
+        float best = 0.0f;
+        for (int k = L + 1; L < H && k <= H; ++k)
+            if (power(k) > best) {
+                best = power(k);
+                b = k;
+            }
+        lobes.push_back(Range(0, -1));
+        maxBins.push_back(b);
+        lobeAmps.push_back(b >= 0 ? std::sqrt(best) : 0.0f);
+        peaks.push_back(-1);
+        if (b < 0)
+            continue;
+        // The bin that its locked neighbours follow, the strongest if several.
+        int c = -1;
+        for (int j = L + 1; j <= H - 1; ++j) {
+            bool const centre = lockAt(j) == 0 && (lockAt(j - 1) > 0 || lockAt(j + 1) < 0) &&
+                                (classes.size() == 0 || (j < classes.size() && classes[j] != 0));
+            if (centre && (c < 0 || power(j) > power(c)))
+                c = j;
+        }
+        if (c < 0)
+            continue;
+        auto localMinimum = [&](int k) { return power(k) < power(k - 1) && power(k) < power(k + 1); };
+        int m = b;
+        while (m > L && !localMinimum(m))
+            --m;
+        int k = b;
+        while (k < H && !localMinimum(k))
+            ++k;
+        if (m <= c && c <= k) {
+            peaks.back() = c;
+            lobes.back() = Range(m, k);
+        }
+    }
+    int const count = lobes.size();
+    growFilled(harmonicClass, count, static_cast<char>(SNPeakClasses::cNoise));
+    growFilled(harmonicPhase, count, 0.0f);
+    // 5. Donors for the harmonics that are missing, too weak or forced.
+    float const q = mReplaceLevel;
+    int const targets = target.size();
+    double const beta = N * F0 * s / sr;
+    auto targetBin = [&](int i) { return static_cast<int>(std::nearbyint((i + 1) * N * F0 * s / sr)); };
+    for (int i = 0; i < count; ++i) {
+        int const t = targetBin(i);
+        if (t >= targets)
+            break;
+        float const W = target[t];
+        bool const forced = isForcedHarmonic(i + 1);
+        if (peaks[i] >= 0 && !forced && !(lobeAmps[i] * q < W)) {
+            donors.push_back(-1);
+            continue;
+        }
+        auto qualifies = [&](int j) {
+            if (j == i || peaks[j] < 0 || !(lobeAmps[j] * q > W))
+                return false;
+            int const tj = static_cast<int>(std::nearbyint((j + 1) * beta));
+            return tj < targets && lobeAmps[j] * q > target[tj] && !isForcedHarmonic(j + 1);
+        };
+        int const ns = static_cast<int>(std::nearbyint((i + 1) * s));
+        int const from = ns <= 1 ? 0 : std::min(ns, count) - 1;
+        int below = -1, above = -1;
+        for (int j = from; j >= 0 && below < 0; --j)
+            if (qualifies(j))
+                below = j;
+        for (int j = from + 1; j < count && above < 0; ++j)
+            if (qualifies(j))
+                above = j;
+        if (below >= 0 && above >= 0)
+            donors.push_back(lobeAmps[above] > lobeAmps[below] ? above : below);
+        else
+            donors.push_back(below >= 0 ? below : above);
+    }
+    // 6. The pulse-synchronous phase model of the harmonics.
+    pulsePhases.clear();
+    pulseFreqs.clear();
+    pulseWeights.clear();
+    double const hop = frame->mHop;
+    float lastFreq = 0.0f;
+    int lastHarmonic = 0, missing = 0;
+    for (int k = 0; k < count; ++k) {
+        int const p = peaks[k];
+        if (p >= 0) {
+            pulsePhases.push_back(pha[p]);
+            pulseFreqs.push_back(F[p]);
+            pulseWeights.push_back(1.0f);
+            lastFreq = F[p];
+            lastHarmonic = k + 1;
+        } else if (lastHarmonic > 0 && harmonicClass[k] == SNPeakClasses::cSinusoid) {
+            float const f = (k + 1) * lastFreq / lastHarmonic;
+            pulsePhases.push_back(static_cast<float>(harmonicPhase[k] + f * hop / sr * kTwoPi));
+            pulseFreqs.push_back(f);
+            pulseWeights.push_back(1.0f);
+        } else if (k < 2) {
+            ++missing;
+        }
+    }
+    int const first = 2 - missing;
+    int const entries = pulseFreqs.size();
+    bool hasPulse = true;
+    double T = 0.0;
+    if (entries - first >= 2)
+        T = getPulsRefTime(pulsePhases, pulseFreqs, pulseWeights, 0.5 / F0, first);
+    else if (entries > 0 && count > 0 && peaks[0] >= 0)
+        T = pulsePhases[0] / pulseFreqs[0];
+    else
+        hasPulse = false;
+    if (hasPulse) {
+        for (int k = 0; k < entries; ++k)
+            pulsePhases[k] = static_cast<float>(pulsePhases[k] + T * pulseFreqs[k] * kTwoPi);
+        grelm::sig_proc::unwrap(pulsePhases, pulsePhases);
+    }
+    // 7. Replacement.
+    replaced.resize(count);
+    std::fill(replaced.begin(), replaced.end(), Range(0, -1));
+    int const maxTarget = targets - 1;
+    for (int k = 0; k < count; ++k) {
+        int const p = peaks[k];
+        harmonicClass[k] = static_cast<char>(p >= 0 ? SNPeakClasses::cSinusoid : SNPeakClasses::cNoise);
+        harmonicPhase[k] = p >= 0 ? pha[p] : 0.0f;
+        int const d = k < donors.size() ? donors[k] : -1;
+        // A donor replaced before this harmonic has no lobe left to give.
+        if (!hasPulse || d < 0 || peaks[d] < 0)
+            continue;
+        int const pd = peaks[d];
+        double delta;
+        int bStar;
+        if (p >= 0) {
+            delta = F[p] - F[pd];
+            bStar = p;
+        } else {
+            double const r = static_cast<double>(k + 1) / (d + 1);
+            delta = (r - 1) * F[pd];
+            bStar = static_cast<int>(std::nearbyint(N * r * F[pd] / sr));
+        }
+        Range const& from = lobes[d];
+        Shift const shift(from, static_cast<float>(N * delta / sr));
+        Range const to = shift.lobe;
+        // Both ends of the new lobe stay inside the spectrum.
+        if (std::max(bStar, to.end) >= maxTarget || to.start < 1 || isEmpty(to))
+            continue;
+        replaced[k] = to;
+        // The donor lobe before anything is written over it.
+        int const width = from.end - from.start + 1;
+        donorAmp.resize(width);
+        donorFreq.resize(width);
+        donorLock.resize(width);
+        donorPhase.resize(width);
+        float largest = 0.0f;
+        for (int i = 0; i < width; ++i) {
+            int const u = from.start + i;
+            donorAmp[i] = amp[u];
+            donorFreq[i] = F[u];
+            donorLock[i] = lockAt(u);
+            donorPhase[i] = pha[u];
+            largest = std::max(largest, amp[u]);
+        }
+        grelm::sig_proc::unwrap(donorPhase, donorPhase);
+        float const reference = donorPhase[pd - from.start];
+        for (int i = 0; i < width; ++i)
+            donorPhase[i] -= reference;
+        float const g = largest > 0.0f ? target[bStar] / largest : 0.0f;
+        // Amplitudes.
+        for (int u = to.start; u <= to.end; ++u) {
+            int i1, i2;
+            float w1, w2;
+            shift.sources(u, i1, w1, i2, w2);
+            float const a2 = w2 > 0.0f ? donorAmp[i2] : kEps;
+            amp[u] = g * std::exp(w1 * std::log(std::max(kEps, donorAmp[i1])) + w2 * std::log(std::max(kEps, a2)));
+        }
+        // Neighbours no longer follow a peak inside the new lobe.
+        if (lock.size() > 0) {
+            for (int j = to.start - 1; j > 0 && j < lock.size() && lock[j] > 0; --j)
+                lock[j] = 0;
+            for (int j = to.end + 1; j < lock.size() && lock[j] < 0; ++j)
+                lock[j] = 0;
+        }
+        // The phase the pulse model gives the new frequency.
+        double const fn = delta + F[pd];
+        double const theta =
+            principal(grelm::base_algo::interp1m(pulseFreqs, pulsePhases, fn) - kTwoPi * fn * T);
+        harmonicClass[k] = static_cast<char>(SNPeakClasses::cSyntheticSinusoid);
+        harmonicPhase[k] = static_cast<float>(theta);
+        for (int u = to.start; u <= to.end; ++u) {
+            int i1, i2;
+            float w1, w2;
+            shift.sources(u, i1, w1, i2, w2);
+            float const rel2 = w2 > 0.0f ? donorPhase[i2] : 0.0f;
+            float const f2 = w2 > 0.0f ? donorFreq[i2] : 0.0f;
+            pha[u] = static_cast<float>(theta + w1 * donorPhase[i1] + w2 * rel2);
+            if (u < classes.size())
+                classes[u] = static_cast<signed char>(SNPeakClasses::cSyntheticSinusoid | SNPeakClasses::cSinusoid);
+            if (u < lock.size())
+                lock[u] = static_cast<signed char>(w2 > w1 ? donorLock[i2] : donorLock[i1]);
+            pha[u] = grelm::sig_proc::detail::wrapOne(pha[u]);
+            // The frequency that the phase advance since the previous frame gives.
+            if (hop != 0.0) {
+                double const e = u * kTwoPi * hop / N;
+                double const prev = u < framePhase.size() ? framePhase[u] : 0.0;
+                F[u] = static_cast<float>((principal(pha[u] - prev - e) + e) * sr / (kTwoPi * hop));
+            } else {
+                F[u] = static_cast<float>(w1 * donorFreq[i1] + w2 * f2 + delta);
+            }
+        }
+        peaks[k] = -1;
+        lobes[k] = Range(0, -1);
+    }
+    // 8.
+    for (int k = count; k < harmonicClass.size(); ++k)
+        harmonicClass[k] = static_cast<char>(SNPeakClasses::cNoise);
+    for (int k = 0; k + 1 < count; ++k) {
+        Range const& a = replaced[k];
+        Range const& b = replaced[k + 1];
+        if (isEmpty(a) || isEmpty(b))
+            continue;
+        int const g = a.end, f = b.start;
+        for (int j = g + 1; j < f; ++j)
+            amp[j] = (amp[g] * (f - j) + amp[f] * (j - g)) / (f - g);
+    }
+    // 9.
+    storeFramePhase(frame);
+}
+
+void PeakProcessor::storeFramePhase(DataFrameAna const* frame)
+{
+    auto& memory = mReplaceWorkB;
+    auto const& pha = frame->mPha;
+    if (memory.size() != pha.size())
+        memory.resize(pha.size());
+    for (int i = 0; i < pha.size(); ++i)
+        memory[i] = pha[i];
 }

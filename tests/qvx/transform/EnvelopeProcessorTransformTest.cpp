@@ -204,7 +204,7 @@ TEST(EnvelopeTransform, PeakReplacementAssemblesACompleteEnvelope)
             continue;
         }
         // The assembled envelope reaches the peak processor's replacement.
-        EXPECT_TRUE(contains(what, "replacePeaks")) << c.name << ": " << what;
+        EXPECT_EQ(what, "<nothing thrown>") << c.name;
         float const radiation = c.source == 1 ? 3.0f : 1.0f;
         EXPECT_FLOAT_EQ(proc->mWorkAmp[3], 2.0f * radiation) << c.name;
         // Without an envelope phase the source phase plus pi/2.
