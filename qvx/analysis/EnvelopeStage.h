@@ -12,6 +12,7 @@
 #include "analysis/Fft.h"
 
 class DataFrameAna;
+class FrameHeader;
 struct Globals;
 struct ParametresAnalyseur;
 
@@ -43,6 +44,23 @@ public:
     virtual Fft::Position modifyEnvelopes(Fft& fft, Fft::Position limit) = 0;
     // Adds the frame's envelope correction to its spectrum.
     virtual void applyEnv(DataFrameAna* frame, DataFrameAna const* reference) = 0;
+
+    // Envelope scaling on its own, for an analysis that outputs envelopes
+    // (LPC): the contrast (-1 for the dynamic scaling, which has its own) and
+    // the level at a frame's time.
+    struct Scaling {
+        float contrast = 1.0f;
+        float level = 1.0f;
+        bool dynamic = false;
+    };
+    // A static or a dynamic envelope scaling is asked for.
+    virtual bool scalesEnvelopes() const = 0;
+    // The scaling at the frame's time; the dynamic one is brought to it.
+    virtual Scaling envelopeScalingAt(FrameHeader const& frame) = 0;
+    // Scales a natural-log envelope in place for a window of energy factor
+    // energy and a spectrum normalisation factor norm (applied with specNorm).
+    virtual void scaleLogEnvelope(grelm::Container::GrelmVectorDC<float>& logAmp, Scaling const& scaling,
+                                  float energy, float norm, bool specNorm) = 0;
 
     // The voiced rescale factor and its threshold, which the analysis report
     // shows with voiced/unvoiced estimation; no option sets them, so they

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "analysis/EnvelopeStage.h"
 #include "analysis/Fft.h"
 #include "analysis/Module_Analyseur.h"
 #include "analysis/RunSlots.h"
@@ -15,12 +16,14 @@
 #include "framework/CodeE.h"
 #include "framework/Connexion.h"
 #include "framework/DataFrame.h"
+#include "framework/FftFrame.h"
 #include "framework/Globals.h"
 #include "framework/Module.h"
 #include "framework/ParametresAnalyseur.h"
 #include "grelm/LangMessages.h"
 #include "grelm/Phase.h"
 #include "grelm/QVXError.h"
+#include "grelm/vec_fun.h"
 
 std::atomic<bool> Lpc::sZeroWarnedEnvelope{false};
 std::atomic<bool> Lpc::sZeroWarnedInverse{false};
@@ -29,6 +32,14 @@ namespace {
 
 constexpr int kLpcCoefficients = 2;
 constexpr float kTinyAmp = 1.1754944e-37f;
+constexpr float kEpsilon = 1.1920929e-07f;
+
+// The energy factor of the window the raw FFT module applied.
+float windowEnergy(DataFrame const& in)
+{
+    auto const* spectrum = dynamic_cast<FftFrame const*>(&in);
+    return spectrum ? spectrum->mWinEnergyNorm : 1.0f;
+}
 
 void warnZeroOnce(std::atomic<bool>& flag)
 {
@@ -75,14 +86,19 @@ void Lpc::init(ParametresAnalyseur* params)
     mCoefficientOutput = mModule->mGlobals->outputEnvelopeTable && !params->lsfOutput;
     mCode = eLINAMPPHASE;
     mInverse = params->kind == "lpc_inv";
-    // The envelope processor scales envelopes; it is not part of this library.
-    if (!params->envScale.empty())
+    mEnvProc = qvx_internal::makeEnvelopeStage(mModule->mGlobals, *params, false, mChannel, mModule->mTrack);
+    // Without a processor (a program without the transformation library) no scaling can be done.
+    if (!mEnvProc && !params->envScale.empty())
         throw qvx_2_99_94::InternalError("LPC analysis: envelope scaling needs the envelope processor "
-                                         "(EnvelopeProcessor), which is not available yet\n",
+                                         "(EnvelopeProcessor), which is not available\n",
                                          -1);
 }
 
-void Lpc::reset() {}
+void Lpc::reset()
+{
+    if (mEnvProc)
+        mEnvProc->clearHistory();
+}
 
 DataFrame* Lpc::fct_connect(Module_Analyseur* module, DataFrame* in)
 {
@@ -110,13 +126,16 @@ DataFrame* Lpc::fct_connect(Module_Analyseur* module, DataFrame* in)
     mSignal.reserve(L);
     mCoeffs.reserve(L);
     mAux.reserve(4 * L);
+    mLogWork.reserve(L / 2 + 1);
+    if (mEnvProc)
+        mEnvProc->setSize(L, in->mSampleRate);
     return out;
 }
 
 int Lpc::order(DataFrame const& in) const
 {
-    auto slots = runSlots(*mModule->mGlobals);
-    int const p = static_cast<int>(mOrder(in.mTime, slots));
+    // The frame carries the run's real-time values (no copy of them per frame).
+    int const p = static_cast<int>(mOrder(in.mTime, in.mRtParams));
     return std::max(std::min(p, mWindowSize - 1), 0);
 }
 
@@ -230,11 +249,56 @@ int Lpc::run_analysis(DataFrame* in, DataFrame* out)
         for (int k = 0; k <= L / 2; ++k)
             X[2 * k] *= g;
     }
-    // 11. (envelope scaling is refused at init until the envelope processor joins)
+    // 11.
+    if (mEnvProc && mEnvProc->scalesEnvelopes())
+        scaleEnvelope(out, window ? window->normfactEnergy() : windowEnergy(*in));
     // 12.
     for (int k = 0; k <= L / 2; ++k)
         X[2 * k + 1] = grelm::sig_proc::detail::wrapOne(X[2 * k + 1]);
     return ISACTIV;
+}
+
+void Lpc::scaleEnvelope(DataFrame* out, float x)
+{
+    if (!out->mHasExt)
+        out->throwError("Lpc::scaleEnvelope", "cannot retrieve extended header info\n");
+    int const bins = mWindowSize / 2 + 1;
+    auto& X = out->mBD;
+    // 1.
+    qvx_internal::EnvelopeStage::Scaling const scaling = mEnvProc->envelopeScalingAt(*out);
+    float const s = scaling.contrast, c = scaling.level;
+    bool const normalised = mModule->mNormalise && mModule->mAnalysisOnly;
+    float const n = normalised ? out->mAmpScale : 1.0f;
+    // 2. A static scaling of contrast and level alike changes only the level.
+    if (!scaling.dynamic && std::fabs(s - c) <= kEpsilon) {
+        bool done = true;
+        if (std::fabs(s - 1.0f) <= kEpsilon) {
+            for (int k = 0; k < bins; ++k)
+                X[2 * k] = X[2 * k] * std::sqrt(x) / n;
+        } else if (std::fabs(s + 1.0f) <= kEpsilon) {
+            for (int k = 0; k < bins; ++k)
+                X[2 * k] = n / std::sqrt(x) / X[2 * k];
+        } else if (std::fabs(s) <= kEpsilon) {
+            for (int k = 0; k < bins; ++k)
+                X[2 * k] = 1.0f;
+        } else {
+            done = false;
+        }
+        if (done)
+            return;
+    }
+    // 3.
+    mLogWork.resize(bins);
+    bool const vector = mModule->mGlobals->vectorPaths[0];
+    for (int k = 0; k < bins; ++k)
+        mLogWork[k] = vector ? grelm::vec_fun::wideLog(std::max(X[2 * k], kEpsilon)) : std::log(X[2 * k]);
+    // 4.
+    mEnvProc->scaleLogEnvelope(mLogWork, scaling, x, out->mAmpScale, normalised);
+    // 5. and 6.
+    for (int k = 0; k < bins; ++k) {
+        X[2 * k + 1] = X[2 * k + 1] * s;
+        X[2 * k] = std::exp(mLogWork[k]);
+    }
 }
 
 void Lpc::fct_print(Module_Analyseur* module)
@@ -249,6 +313,8 @@ void Lpc::fct_print(Module_Analyseur* module)
     ComplexParamMess(LookupMessage("analyse-fft:nchans"), L / 2 + 1);
     ComplexParamMess(LookupMessage("analyse-lpc:ncoeff"), mOrder.mValid ? mOrder.mText.c_str() : "off");
     ComplexParamMess(LookupMessage("analyse-fft:analdatatype"), getCodeName(static_cast<CodeE>(mCode)));
+    if (mEnvProc)
+        mEnvProc->print();
 }
 
 char const* version_lpc() { return "analyse-lpc 2.99.94"; }

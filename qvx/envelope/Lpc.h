@@ -4,18 +4,23 @@
 // the prediction polynomial A of an all-pole model, and the output frame
 // holds per bin the amplitude and phase of the envelope 1/A (with the
 // prediction gain) or of the whitening filter A, optionally with the
-// coefficients. The envelope processor that scales envelopes lives in the
-// transformation library above this one; until a run can hand it over, a
-// run that asks for envelope scaling is refused naming it.
+// coefficients. The envelope scaling comes from the channel's envelope
+// processor, which the transformation library above this one makes; a run
+// that asks for scaling where none can be made is refused naming it.
 
 #include <atomic>
+#include <memory>
 
 #include "analysis/AnalysisMethod.h"
 #include "grelm/GrelmVector.h"
+#include "grelm/GrelmVectorDC.h"
 #include "grelm/ParameterHandler.h"
 
 class Module;
 struct Globals;
+namespace qvx_internal {
+class EnvelopeStage;
+}
 
 class Lpc : public AnalysisMethod {
 public:
@@ -40,10 +45,15 @@ public:
     float mNormalisation = 1.0f;
     bool mInverse = false;
     ParameterHandler<false> mOrder;
+    std::unique_ptr<qvx_internal::EnvelopeStage> mEnvProc;
+    grelm::Container::GrelmVectorDC<float> mLogWork;
 
     // Once per process: a zero in the model spectrum.
     static std::atomic<bool> sZeroWarnedEnvelope;
     static std::atomic<bool> sZeroWarnedInverse;
+
+    // Scales the output frame's envelope for a window of energy factor x.
+    void scaleEnvelope(DataFrame* out, float x);
 
 private:
     int order(DataFrame const& in) const;

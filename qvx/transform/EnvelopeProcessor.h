@@ -98,6 +98,10 @@ public:
     bool estimatesRd() const override { return mEstimRd; }
     bool replacesPeaks() const override { return mPeakReplace; }
     bool transformsWithoutTransposition() const override;
+    bool scalesEnvelopes() const override;
+    Scaling envelopeScalingAt(FrameHeader const& frame) override;
+    void scaleLogEnvelope(grelm::Container::GrelmVectorDC<float>& logAmp, Scaling const& scaling, float energy,
+                          float norm, bool specNorm) override;
 
     Globals* mGlobals;
     int mAnalysisIndex;

@@ -275,4 +275,28 @@ void EnvelopeProcessor::replaceWithModelPeaks(DataFrameAna* frame, PeakProcessor
     peaks.replacePeaks(frame, mVufPrewarp, mWorkAmp, mWorkPha, 0, true, true, true);
 }
 
+bool EnvelopeProcessor::scalesEnvelopes() const { return mEnvScale.mValid || mDynScaleParams.inUse(); }
+
+EnvelopeStage::Scaling EnvelopeProcessor::envelopeScalingAt(FrameHeader const& frame)
+{
+    Scaling scaling;
+    if (mDynScaleParams.inUse()) {
+        mDynScaleParams.fct_interpol(frame);
+        scaling.contrast = -1.0f;
+        scaling.dynamic = true;
+    } else if (mEnvScale.mValid) {
+        scaling.contrast = mEnvScale(frame.mTime, frame.mRtParams);
+    }
+    if (mEnvLevelScale.mValid)
+        scaling.level = mEnvLevelScale(frame.mTime, frame.mRtParams);
+    return scaling;
+}
+
+void EnvelopeProcessor::scaleLogEnvelope(grelm::Container::GrelmVectorDC<float>& logAmp, Scaling const& scaling,
+                                         float energy, float norm, bool specNorm)
+{
+    scaleAmpEnvelope(mEnvScaling, logAmp, scaling.contrast, scaling.level, energy, norm, true, specNorm,
+                     scaling.dynamic ? &mDynScaleParams.mCurrent : nullptr);
+}
+
 } // namespace qvx_internal

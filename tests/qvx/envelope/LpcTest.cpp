@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "AnalysisRig.h"
 #include "MessageCapture.h"
 #include "QvxTestSupport.h"
+#include "analysis/EnvelopeStage.h"
 #include "analysis/Fft_Module.h"
 #include "analysis/Module_Analyseur.h"
 #include "framework/CodeE.h"
+#include "framework/FftFrame.h"
+#include "transform/EnvelopeProcessor.h"
 
 namespace {
 
@@ -39,8 +43,9 @@ double const kG = 0.00403332334557;
 
 // An LPC module of the given kind on a frame that the raw FFT module would send (already windowed).
 struct LpcRig {
-    LpcRig(char const* kind, std::string const& order, bool coefficients = false, bool trueLpc = false)
-        : rig(kL, 44100.0), input(kL, eMULTI_REP, true, DataFrame::Allocator())
+    LpcRig(char const* kind, std::string const& order, bool coefficients = false, bool trueLpc = false,
+           std::string const& scale = "")
+        : rig(kL, 44100.0), input(kL, DataFrame::Allocator())
     {
         qvx_test::loadBuiltCatalogue();
         ParametresAnalyseur& p = rig.globals.analyseur[0];
@@ -48,10 +53,12 @@ struct LpcRig {
         p.kind = kind;
         p.lpcOrder = order;
         p.trueLpc = trueLpc;
+        p.envScale = scale;
         rig.globals.outputEnvelopeTable = coefficients;
         input.mSampleRate = 44100.0;
         input.mWindowLen = kL;
         input.mAmpScale = 1.0f;
+        input.mWinEnergyNorm = 0.25f;
         module.reset(static_cast<Module_Analyseur*>(new_lpc(&p, &rig.globals, 0, 0)));
         module->connect(&input);
     }
@@ -67,7 +74,7 @@ struct LpcRig {
     float phase(int k) const { return module->mOutput->mBD[2 * k + 1]; }
 
     AnalysisRig rig;
-    DataFrame input;
+    FftFrame input;
     std::unique_ptr<Module_Analyseur> module;
 };
 
@@ -166,7 +173,7 @@ TEST(Lpc, WindowsPlainSamplesItself)
         EXPECT_NEAR(module->mOutput->mInfoValues[i], reference.module->mOutput->mInfoValues[i], 1e-5) << i;
 }
 
-TEST(Lpc, EnvelopeScalingWaitsForTheEnvelopeProcessor)
+TEST(Lpc, EnvelopeScalingNeedsTheEnvelopeProcessor)
 {
     AnalysisRig rig(kL, 44100.0);
     ParametresAnalyseur& p = rig.globals.analyseur[0];
@@ -176,6 +183,51 @@ TEST(Lpc, EnvelopeScalingWaitsForTheEnvelopeProcessor)
     EXPECT_NE(qvx_test::thrownText<qvx_2_99_94::InternalError>([&] { delete new_lpc(&p, &rig.globals, 0, 0); })
                   .find("EnvelopeProcessor"),
               std::string::npos);
+}
+
+// Envelope scaling comes from the envelope processor of the library above,
+// installed while these tests run.
+class LpcScaling : public ::testing::Test {
+protected:
+    void SetUp() override { qvx_internal::EnvelopeProcessor::install(); }
+    void TearDown() override { qvx_internal::setEnvelopeStageFactory(nullptr); }
+};
+
+TEST_F(LpcScaling, LevelAndContrastOfTheEnvelope)
+{
+    LpcRig plain("lpc", "8"), unit("lpc", "8", false, false, "1"), half("lpc", "8", false, false, "0.5");
+    for (LpcRig* r : {&plain, &unit, &half})
+        ASSERT_EQ(r->run(windowedFrame()), 0);
+    // A contrast of 1 only follows the window's energy factor (0.25, from the raw FFT module).
+    for (int k = 0; k <= kL / 2; ++k) {
+        EXPECT_NEAR(unit.amp(k), 0.5f * plain.amp(k), 1e-6f * plain.amp(k)) << k;
+        EXPECT_EQ(unit.phase(k), plain.phase(k)) << k;
+    }
+    // A contrast of 0.5 halves the log envelope's deviations and the phase.
+    for (int k = 1; k <= kL / 2; ++k) {
+        double const scaled = std::log(half.amp(k) / half.amp(0));
+        double const original = std::log(plain.amp(k) / plain.amp(0));
+        EXPECT_NEAR(scaled, 0.5 * original, 1e-4) << k;
+        EXPECT_NEAR(half.phase(k), 0.5f * plain.phase(k), 1e-6f) << k;
+    }
+}
+
+TEST_F(LpcScaling, LaterFramesAllocateNothing)
+{
+    for (char const* scale : {"", "0.5"}) {
+        LpcRig lpc("lpc", "12", true, false, scale);
+        std::vector<float> frame = windowedFrame();
+        lpc.run(frame);
+        long allocations = 0;
+        for (int f = 1; f <= 20; ++f) {
+            for (float& v : frame)
+                v *= 1.01f;
+            testing_support::AllocationCounter counter;
+            lpc.run(frame);
+            allocations += counter.count();
+        }
+        EXPECT_EQ(allocations, 0) << '"' << scale << '"';
+    }
 }
 
 } // namespace
