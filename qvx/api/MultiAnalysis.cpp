@@ -37,7 +37,7 @@ struct Prefix {
         a.add("-numC");
         a.addf("%d", common.icps.channels);
         a.addf("-M%d", window);
-        a.addf("-Np%d", common.fftSize);
+        a.addf("-N%d", common.fftSize);
         a.addf("-R%d", rate);
         a.add("-oversamp");
         a.addf("%f", oversampling);
@@ -312,7 +312,7 @@ SourceFilterArgs sourceFilterArgs(int channels, int sourceWindow, int filterWind
     a.addf("%d", channels);
     a.addf("-M%d", sourceWindow);
     a.addf("-m%d", filterWindow);
-    a.addf("-Np%d", fftSize);
+    a.addf("-N%d", fftSize);
     a.addf("-R%d", rate);
     a.add("-oversamp");
     a.addf("%f", oversampling);

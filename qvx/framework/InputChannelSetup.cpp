@@ -1,10 +1,14 @@
 #include "framework/InputChannelSetup.h"
 
+#include <bit>
+#include <string>
+
 #include "framework/Globals.h"
 #include "framework/ParametresAnalyseur.h"
 #include "framework/ParametresCanal.h"
 #include "grelm/LangMessages.h"
 #include "grelm/MBPF.h"
+#include "grelm/QVXError.h"
 
 void fitFftSizeToWindow(ParametresAnalyseur& analysis, int windowLength, int shownLength)
 {
@@ -15,6 +19,15 @@ void fitFftSizeToWindow(ParametresAnalyseur& analysis, int windowLength, int sho
         size *= 2;
     int const before = analysis.fftSize;
     if (analysis.fftSizeFactor > 0) {
+        // The option parser bounds the exponent by itself; a long window
+        // leaves less room before the size stops fitting an int.
+        int const room = kLargestFftSizeExponent - (std::bit_width(static_cast<unsigned>(size)) - 1);
+        if (analysis.fftSizeFactor > room) {
+            std::string text;
+            CreateMessageString(text, LookupMessage("leccmd:parameterranged"), 0.0, static_cast<double>(room),
+                                "-Np", static_cast<double>(analysis.fftSizeFactor));
+            throw qvx_2_99_94::ParameterError("fitFftSizeToWindow::\n", text, -1);
+        }
         size <<= analysis.fftSizeFactor;
         analysis.fftSizeFactor = 0;
     } else if (analysis.fftSizeFactor < 0) {

@@ -10,7 +10,8 @@ struct ParametresCanal;
 class MBPF;
 
 // Raises the FFT size to the smallest power of two of at least windowLength
-// samples, times the oversampling factor asked for (which is then used up);
+// samples, times the oversampling factor asked for (which is then used up,
+// and refused with the range error of "-Np" when the size would pass 2^30);
 // a negative oversampling exponent only warns, showing shownLength.
 void fitFftSizeToWindow(ParametresAnalyseur& analysis, int windowLength, int shownLength);
 // The output description a run takes when it asks for none: every input

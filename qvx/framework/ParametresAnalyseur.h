@@ -8,6 +8,10 @@
 
 #include "grelm/GrelmVector.h"
 
+// The FFT size is an int: 2 to this power is the largest it can be, and so
+// the largest oversampling exponent ("-Np") of a one-sample window.
+inline constexpr int kLargestFftSizeExponent = 30;
+
 struct ParametresAnalyseur {
     // Put by the interface's builders into their vectors and recognised by
     // address only (a user typing the same text does not select them).

@@ -376,6 +376,8 @@ void fftSizeN(OptionWalk& walk)
             CreateMessageString(text, LookupMessage("leccmd:wrongfftsize"), a);
             throwParameter(text);
         }
+        if (n > kLargestFftSizeExponent)
+            throwRangeD(0, kLargestFftSizeExponent, option, n);
         for (ParametresAnalyseur& track : g.analyseur) {
             track.fftSizeFactor = n;
             track.fftSize = 0;

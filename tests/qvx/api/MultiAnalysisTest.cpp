@@ -29,7 +29,7 @@ AnaSyntCommonParams common()
 
 Texts prefix(char const* input)
 {
-    return {"qvx", "-nmt", "-numC", "1", "-M1024", "-Np1024", "-R44100", "-oversamp", "4.000000", "-Whanning", input};
+    return {"qvx", "-nmt", "-numC", "1", "-M1024", "-N1024", "-R44100", "-oversamp", "4.000000", "-Whanning", input};
 }
 
 TEST(MultiAnalysisTest, TransientsAloneAreOneRunOfTheirOwn)
@@ -124,6 +124,17 @@ TEST(MultiAnalysisTest, ThePlainSourceFilterEntryLetsNothingOut)
     qvx_2_99_94::EnvelopeParams filter;
     QVX_handleS* h = nullptr;
     EXPECT_NO_THROW(h = qvx_init_source_filter(1, 1024, 1024, 1024, 44100, 4.0, 2, nullptr, filter, nullptr, 64, 2));
+    qvx_deinit(h);
+}
+
+// The FFT size handed in is the size both inputs analyse with, not an oversampling exponent.
+TEST(MultiAnalysisTest, TheFftSizeHandedInIsTheSizeOfBothAnalyses)
+{
+    qvx_2_99_94::EnvelopeParams filter;
+    QVX_handleS* h = qvx_init_source_filter(1, 1024, 1024, 4096, 44100, 4.0, 2, nullptr, filter, nullptr, 64, 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(qvx_getFFTSize(h, 0), 4096);
+    EXPECT_EQ(qvx_getFFTSize(h, 1), 4096);
     qvx_deinit(h);
 }
 

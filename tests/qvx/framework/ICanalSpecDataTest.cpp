@@ -128,6 +128,18 @@ TEST_F(ICanalSpecDataTest, LongWindowRaisesTheFftSize)
     }
 }
 
+// 4096 is 2^12: an exponent past 30 - 12 would leave the int that holds the size.
+TEST_F(ICanalSpecDataTest, AnOversamplingExponentPastTheLargestSizeIsRefused)
+{
+    globals.canal[0].windowSamples = 3000;
+    globals.analyseur[0].fftSize = 2048;
+    for (int exponent : {19, 1024}) {
+        globals.analyseur[0].fftSizeFactor = exponent;
+        EXPECT_THAT(thrownMessage([&] { make(new_canal_specdata); }),
+                    HasSubstr("value out of range [0, 18] for option -Np: " + std::to_string(exponent)));
+    }
+}
+
 TEST_F(ICanalSpecDataTest, QueuedAnalysisFramesMergeTheirHops)
 {
     auto input = make(new_canal_analysisdata);

@@ -127,6 +127,8 @@ TEST(OptionsAnalysis, Refusals)
         {{"-N0"}, "parameter", keyText("leccmd:wrongfftsize")},
         {{"-N", "x"}, "parameter", keyText("leccmd:parametermissing")},
         {{"-Np-1"}, "parameter", keyText("leccmd:wrongfftsize")},
+        {{"-Np31"}, "parameter", "value out of range [0, 30] for option -Np: 31"},
+        {{"-Np", "1024"}, "parameter", "value out of range [0, 30] for option -Np: 1024"},
         {{"-n"}, "parameter", keyText("leccmd:wrongfftsize")},
         {{"-Px"}, "parameter", keyText("leccmd:notnumber")},
         {{"-winn", "0"}, "parameter", keyText("leccmd:parameterranged")},
