@@ -29,8 +29,11 @@ SynthFrame::SynthFrame(Module_Synthese* module, int winSize, int frameSize, int 
     mWindowLen = frameSize;
     deriveWindowIndex();
     // decode() copies the extended header of every analysis frame (transient
-    // records, bin maps): room for them now keeps the copies from allocating.
+    // records, bin maps) and takes the phase differences of the bins synchronised
+    // across channels, as many as the frame brings: room for all of them now
+    // keeps the copies from allocating.
     FrameHeaderExt::reserve((fftSize + 2) / 2);
+    mvICPSDiff.reserve((fftSize + 2) / 2);
 }
 
 SynthFrame::SynthFrame(Allocator const& alloc) : DataFrame(true, alloc) { mFrameKind = 4; }

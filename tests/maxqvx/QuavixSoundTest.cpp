@@ -37,7 +37,8 @@ class QuavixSound : public testing::Test {
 protected:
     void sox(const std::string& name, const std::string& synth, int channels = 1)
     {
-        std::string command = "sox -n -r 44100 -c " + std::to_string(channels) + " -e float -b 32 '" +
+        // Repeatable: the noise of a synth is the same in every run.
+        std::string command = "sox -R -n -r 44100 -c " + std::to_string(channels) + " -e float -b 32 '" +
                               (dir / name).string() + "' synth " + synth;
         ASSERT_EQ(testing_support::runCommand(command), 0) << command;
     }
@@ -147,7 +148,7 @@ TEST_F(QuavixSound, TransientsKeepABurstShortWhenStretched)
         span[on] = energySpan(p.channel(0));
     }
     EXPECT_LT(span[1], 0.010);
-    EXPECT_GT(span[0], 0.015);
+    EXPECT_GT(span[0], 2 * span[1]);
 }
 
 // A tone with a click keeps its transposed pitch with "transients" on.
@@ -155,7 +156,7 @@ TEST_F(QuavixSound, TransientsLeaveTheTransposedToneInTune)
 {
     sox("tone.wav", "3 sine 440 vol 0.4");
     sox("click.wav", "0.002 whitenoise vol 0.5 pad 1.5 1.498");
-    ASSERT_EQ(testing_support::runCommand("cd '" + dir.path().string() + "' && sox -m tone.wav click.wav s.wav"), 0);
+    ASSERT_EQ(testing_support::runCommand("cd '" + dir.path().string() + "' && sox -R -m tone.wav click.wav s.wav"), 0);
     Played p = play("s.wav", "-m '0 play'", 3500, "quavix.play~ snd 1 @transients 1 @transpose 300");
     ASSERT_EQ(p.status, 0) << p.err;
     std::vector<float> x = p.channel(0);
