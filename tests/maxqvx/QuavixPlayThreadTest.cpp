@@ -18,22 +18,26 @@ using maxhost::Box;
 
 class QuavixPlayThreadTest : public PlayFixture {
 protected:
-    Box& realtimePlayer(const char* boxText)
+    // withLibrary: the library's own run instead of the stand-in.
+    Box& realtimePlayer(const char* boxText, bool withLibrary = false)
     {
         maxhost::Settings s = session->settings();
         s.realtime = true;
         session->configure(s);
         rampBuffer(1, 44100);
         Box& box = create(boxText);
-        run.install();
+        if (!withLibrary)
+            run.install();
         session->dspOn();
         return box;
     }
 };
 
-TEST_F(QuavixPlayThreadTest, MessagesFromTwoThreadsWhileDspRuns)
+class QuavixPlayThreadRuns : public QuavixPlayThreadTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(QuavixPlayThreadRuns, MessagesFromTwoThreadsWhileDspRuns)
 {
-    Box& box = realtimePlayer("quavix.play~ snd 1 512 @enable-envscale 1");
+    Box& box = realtimePlayer("quavix.play~ snd 1 512 @enable-envscale 1", GetParam());
     box.send("play 0 200 1 1");
     for (int round = 0; round < 12; ++round) {
         std::string const r = std::to_string(round);
@@ -55,6 +59,8 @@ TEST_F(QuavixPlayThreadTest, MessagesFromTwoThreadsWhileDspRuns)
     EXPECT_TRUE(errors().empty());
     EXPECT_FALSE(info(box).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(StandInAndLibrary, QuavixPlayThreadRuns, testing::Bool());
 
 TEST_F(QuavixPlayThreadTest, FreeingTheObjectWithMarkersPending)
 {
