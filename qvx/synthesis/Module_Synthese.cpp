@@ -197,6 +197,8 @@ void Module_Synthese::connectShapeInvariance()
     create_norm_vector();
     mvSiCplxA.reserve(2 * s * N);
     mvSiCplxB.reserve(2 * N);
+    // The partial search scores 2C + 1 lags, C about 0.3 of an oversampled window.
+    mvSiWorkA.reserve(s * N + 2);
     for (FloatVector* v : {&mvSiHalf1, &mvSiHalf2, &mvSiHalf3, &mvSiHalf4, &mvSiHalf5, &mvSiHalf6, &mvSiHalf7,
                            &mvSiHalf8})
         v->reserve(N / 2 + 1);

@@ -24,8 +24,9 @@ TEST(FftPeaksTest, TranspositionModeChoosesTheBranch)
             t.frame(j);
         AnaFrame& out = t.chain.output();
         EXPECT_EQ(out.mInfoInts.size() == out.mAmp.size(), c.shifted) << c.mode << " " << c.factor;
-        if (c.shifted)
+        if (c.shifted) {
             EXPECT_NEAR(t.chain.fft->mPeakProc->mPrevTransFactor, c.factor, 1e-6);
+        }
     }
 }
 

@@ -210,12 +210,14 @@ TEST(FreqInterpolTest, LagTablesAreTheWindowAutocorrelation)
         for (int lag = 0; lag < N; lag += 7) {
             double const r = autocorrelation(lag);
             int const i = s * lag;
-            if (i < k1)
+            if (i < k1) {
                 EXPECT_NEAR(R[i], r, 1e-5) << s << " lag " << lag;
-            else if (i <= N * s - k1)
+            } else if (i <= N * s - k1) {
                 EXPECT_EQ(R[i], 0.f) << s << " lag " << lag;
-            if (i < k2)
+            }
+            if (i < k2) {
                 EXPECT_NEAR(1.0 / normaliser[i], std::max(r, floor), 1e-5) << s << " lag " << lag;
+            }
         }
         // Beyond k2 the interpolated normaliser is cleared on both sides of the circle.
         FloatVector const& normaliser3 = m.mvShapeKernels3[0];

@@ -114,8 +114,9 @@ TEST(SynthFrameUnmappedTest, RegionAmountsFollowTheRampAndTheirGainsTheRow)
         ASSERT_EQ(out.size(), n);
         for (int k = 0; k < n; ++k) {
             EXPECT_FLOAT_EQ(f.mAmp[k], c.amps[k] * c.gains[k]) << c.name << " bin " << k;
-            if (c.gains[k] == 1.f)
+            if (c.gains[k] == 1.f) {
                 EXPECT_EQ(out[k], phase[k]) << c.name << " bin " << k;
+            }
         }
     }
 }
