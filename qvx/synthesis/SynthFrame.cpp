@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/CartoFreq.h"
 #include "fft/libfft.h"
 #include "grelm/LangMessages.h"
 #include "grelm/QVXError.h"
@@ -207,8 +208,13 @@ void SynthFrame::decodeFreq(DataFrame const& in, grelm::Container::GrelmVectorDC
     phase[0] = std::fabs(wrapPhase(in.mPha[0])) > 3.141592653589793 / 2 ? static_cast<float>(3.141592653589793)
                                                                           : 0.f;
     float const factor = static_cast<float>(kTwoPi * hop / sr);
+    // The analysis made each frequency from its own phase reference,
+    // advanced and wrapped in single precision: only the same steps follow
+    // that reference. Wrapping with the exact 2 pi instead leaves
+    // m (6.2831855f - 2 pi) behind per frame, m the turns of the advance, and
+    // the phases drift apart for as long as the sound lasts.
     for (int k = 1; k < M - 1; ++k)
-        phase[k] = static_cast<float>(wrapPhase(static_cast<float>(phase[k] + freq[k] * factor)));
+        phase[k] = qvx_internal::wrapRint(phase[k] + freq[k] * factor);
     double const x = static_cast<double>(phase[M - 1]) + (freq[M - 1] >= sr / 2 - 0.001 ? 0.0 : 3.141592653589793) +
                      (hop - mHop2) * 3.141592653589793;
     phase[M - 1] = std::fabs(wrapPhase(x)) > kHalfPiF ? static_cast<float>(3.141592653589793) : 0.f;

@@ -150,7 +150,8 @@ std::vector<double> whiteNoise(int n)
 
 // At stretch 1 the input comes back from the first frame's centre on, away
 // from the first and last windows. Frequency-coded frames (0x400) come back
-// at about 65 dB here and are left out of the check.
+// only if the synthesis integrates the frequencies exactly as the analysis
+// built its phase reference from them.
 TEST(ResynthesisTest, StretchOneGivesTheInputBack)
 {
     struct Case {
@@ -158,6 +159,7 @@ TEST(ResynthesisTest, StretchOneGivesTheInputBack)
         double snrDb;
     } const cases[] = {
         {0x100, 1024, 256, 100}, {0x100, 2048, 128, 100}, {0x200, 1024, 256, 80}, {0x200, 2048, 128, 80},
+        {0x400, 1024, 256, 70},  {0x400, 1024, 128, 70},  {0x400, 2048, 256, 70}, {0x400, 2048, 128, 70},
         // Locked phases rebuild the analysis phases.
         {0x800, 1024, 256, 60}, {0x800, 2048, 128, 60},
     };
