@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "fft/FloatBlocks.h"
 #include "grelm/LangMessages.h"
 #include "grelm/QVXError.h"
 
@@ -152,12 +153,7 @@ float SWindow::normfactEnergy() const
     return 4.0f * mEnergyFactor;
 }
 
-void SWindow::apply(float* x) const
-{
-    const float* w = mWindow.data();
-    for (int i = 0; i < mWindow.size(); ++i)
-        x[i] *= w[i];
-}
+void SWindow::apply(float* x) const { libfft::multiplyInPlace(x, mWindow.data(), mWindow.size()); }
 
 void SWindow::sqr(float* out) const
 {

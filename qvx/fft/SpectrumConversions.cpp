@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "fft/DetrendRecurrence.h"
 #include "fft/libfft.h"
 
 namespace {
@@ -125,25 +126,13 @@ void phdetrendc(const T* begin, const T* end, T* out, int windowLength, int fftS
     const long pairs = (end - begin) / 2;
     if (pairs <= 0)
         return;
-    const double theta = static_cast<double>(windowLength - 1) * kTwoPi / static_cast<double>(2 * fftSize);
-    const double c = std::cos(theta);
-    const double s = std::sin(direction < 0 ? -theta : theta);
     out[0] = begin[0];
     out[1] = begin[1];
-    double cPrev = 1.0, sPrev = 0.0, cCur = c, sCur = s;
-    for (long k = 1; k < pairs; ++k) {
-        if (k >= 2) {
-            const double cNext = 2.0 * c * cCur - cPrev;
-            const double sNext = 2.0 * c * sCur - sPrev;
-            cPrev = cCur;
-            sPrev = sCur;
-            cCur = cNext;
-            sCur = sNext;
-        }
+    forEachDetrendRotation(pairs, windowLength, fftSize, direction, [&](long k, double c, double s) {
         const double x = begin[2 * k], y = begin[2 * k + 1];
-        out[2 * k] = static_cast<T>(x * cCur - y * sCur);
-        out[2 * k + 1] = static_cast<T>(x * sCur + y * cCur);
-    }
+        out[2 * k] = static_cast<T>(x * c - y * s);
+        out[2 * k + 1] = static_cast<T>(x * s + y * c);
+    });
 }
 
 // Phase k plus (or minus) k·θ, wrapped into [−π, π].

@@ -1,5 +1,7 @@
 #include "synthesis/Module_Synthese.h"
 
+#include "fft/libfft.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include "analysis/RunSlots.h"
 #include "analysis/TransientCompensation.h"
 #include "analysis/VoicedRemix.h"
+#include "fft/libfft.h"
 #include "framework/Connexion.h"
 #include "framework/Module_Canal.h"
 #include "grelm/LangMessages.h"
@@ -145,6 +148,9 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
         mMaxWinLen = std::max(mMaxWinLen, L);
     mFFTSize = in->mBD.size() - 2;
     mBinWidth = mSampleRate / mFFTSize;
+    mvDetrend.clear();
+    for (SWindow const& w : g.windows[0])
+        mvDetrend.emplace_back(w.window().size(), mFFTSize, -1);
     mvOlaSignal.resize(mFFTSize);
     mvOlaWeight.resize(mFFTSize);
 
@@ -306,6 +312,19 @@ void Module_Synthese::print()
 }
 
 int Module_Synthese::getWindowIndex(int length) const { return mGlobals->getWindowIndex(0, length); }
+
+void Module_Synthese::detrend(float const* begin, float const* end, float* out, int winIndex, int winSize,
+                              int fftSize) const
+{
+    if (winIndex >= 0 && winIndex < static_cast<int>(mvDetrend.size())) {
+        libfft::PhaseDetrend const& d = mvDetrend[winIndex];
+        if (d.windowLength() == winSize && d.fftSize() == fftSize && end - begin <= fftSize + 2) {
+            d.apply(begin, end, out);
+            return;
+        }
+    }
+    libfft::phdetrendc(begin, end, out, winSize, fftSize, -1);
+}
 
 void Module_Synthese::postProcessVUFShape(double)
 {

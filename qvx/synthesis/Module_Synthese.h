@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/PeakProcessor.h"
+#include "fft/PhaseDetrend.h"
 #include "framework/Globals.h"
 #include "framework/MeanPC.h"
 #include "framework/Module.h"
@@ -43,6 +44,9 @@ public:
     void reset() override;
 
     int getWindowIndex(int length) const;
+    // phdetrendc(begin, end, out, winSize, fftSize, -1) for a frame of the
+    // window at winIndex, with the rotations made at connect when they fit.
+    void detrend(float const* begin, float const* end, float* out, int winIndex, int winSize, int fftSize) const;
     // The "-vu_remix" text of the synthesis-side remix.
     void readRemix(std::string const& text);
     // Puts the current input frame on the output axis: its segments, its
@@ -161,6 +165,7 @@ public:
     FloatVector mvOlaSignal;
     FloatVector mvOlaWeight;
     std::vector<FloatVector> mvSquaredWindows;
+    std::vector<libfft::PhaseDetrend> mvDetrend;
     std::int64_t mOutPos = 0;
     double mFramePos = 0.0;
     double mFrameCentre = -4.611686018427388e18;

@@ -121,8 +121,8 @@ void SynthFrame::decode(Module_Synthese* m, DataFrame* in, long long startPos, b
                 for (int k = 0; k < bins; ++k)
                     m->mvLastSinPhase[k] = m->mvSiWorkA[2 * k + 1];
             }
-            libfft::phdetrendc(in->mBD.data(), in->mBD.data() + in->mBD.size(), mBD.data(), mWinSize, m->mFFTSize,
-                               -1);
+            m->detrend(in->mBD.data(), in->mBD.data() + in->mBD.size(), mBD.data(), mWinIndex, mWinSize,
+                       m->mFFTSize);
             if (P)
                 throw qvx_2_99_94::InternalError(
                     "<<SynthFrame::decode()>>\ncannot use phase only decoding for QVX_COMPLEX encoded input "
@@ -232,7 +232,7 @@ void SynthFrame::mapAndPolToCarPac(DataFrame const& in, FloatVector& phase, Floa
     }
     amppha_to_carpac(mAmp, use);
     mapBins(mvBinMap, mSynth->mvInterpOut);
-    libfft::phdetrendc(mBD.data(), mBD.data() + mBD.size(), mBD.data(), mWinSize, mBD.size() - 2, -1);
+    mSynth->detrend(mBD.data(), mBD.data() + mBD.size(), mBD.data(), mWinIndex, mWinSize, mBD.size() - 2);
 }
 
 void SynthFrame::amppha_to_carpac(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase)

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "fft/FloatBlocks.h"
 #include "framework/DataFrameAna.h"
 #include "framework/Globals.h"
 #include "framework/Module_Canal.h"
@@ -316,12 +317,8 @@ void Module_Synthese::overlapAdd(int n)
         if (s < n) {
             long long const k = std::min<long long>(n - s, L - p);
             if (frame->mUse) {
-                float const* samples = frame->mBD.data() + p;
-                float const* weights = mvSquaredWindows[frame->mWinIndex].data() + p;
-                for (long long i = 0; i < k; ++i) {
-                    mvOlaSignal[s + i] += samples[i];
-                    mvOlaWeight[s + i] += weights[i];
-                }
+                libfft::addInPlace(mvOlaSignal.data() + s, frame->mBD.data() + p, k);
+                libfft::addInPlace(mvOlaWeight.data() + s, mvSquaredWindows[frame->mWinIndex].data() + p, k);
             }
             frame->mPastSamples = frame->mUse && k < L - p ? p + k : -1;
         }
@@ -335,20 +332,19 @@ void Module_Synthese::writeSamples(int n)
     out->mSampleRate = mSampleRate;
     out->resize(n, false);
     bool const fading = mRamp && mRampGain < 1.0 - static_cast<double>(mRampStep);
-    float minWeight = 0, maxWeight = 0;
-    for (int i = 0; i < n; ++i) {
-        float g = 1.f;
-        if (fading) {
-            g = mRampGain;
-            mRampGain = std::min(1.f, std::max(0.f, mRampGain + mRampStep));
-        }
-        float const w = mvOlaWeight[i];
-        out->mBD[i] = g * mvOlaSignal[i] / w;
-        minWeight = i == 0 ? w : std::min(minWeight, w);
-        maxWeight = i == 0 ? w : std::max(maxWeight, w);
-    }
     if (n <= 0)
         return;
+    if (fading) {
+        for (int i = 0; i < n; ++i) {
+            out->mBD[i] = mRampGain * mvOlaSignal[i] / mvOlaWeight[i];
+            mRampGain = std::min(1.f, std::max(0.f, mRampGain + mRampStep));
+        }
+    } else {
+        // A gain of 1 times the sum is the sum itself.
+        libfft::divide(out->mBD.data(), mvOlaSignal.data(), mvOlaWeight.data(), n);
+    }
+    float minWeight = 0, maxWeight = 0;
+    libfft::minMax(mvOlaWeight.data(), n, minWeight, maxWeight);
     if (minWeight <= 0)
         failOverlap("synthese:nosynwinoverlap", "synthese:nosynwinoverlap_unlocked");
     if (maxWeight / minWeight > 20 && !weakOverlapWarned.exchange(true))

@@ -1,0 +1,33 @@
+#pragma once
+
+// phdetrendc for one window length and FFT size, applied frame after frame.
+// phdetrendc makes each bin's rotation from the two before it, so every bin
+// waits for the last, and turns it in double precision. Here the rotations
+// are made once by the same recurrence and kept in single precision, and a
+// frame is turned four bins at a time in single precision: the results
+// differ from phdetrendc's by the rounding of single precision alone.
+
+#include <vector>
+
+namespace libfft {
+
+class PhaseDetrend {
+public:
+    // The rotations of the bins of a packed spectrum of fftSize + 2 values.
+    PhaseDetrend(int windowLength, int fftSize, int direction);
+
+    // As phdetrendc(begin, end, out, windowLength, fftSize, direction), for
+    // at most fftSize + 2 values. May work in place.
+    void apply(const float* begin, const float* end, float* out) const;
+
+    int windowLength() const { return mWindowLength; }
+    int fftSize() const { return mFftSize; }
+
+private:
+    int mWindowLength;
+    int mFftSize;
+    // cos and sin of the rotations of bins 1, 2, ...
+    std::vector<float> mCos, mSin;
+};
+
+} // namespace libfft

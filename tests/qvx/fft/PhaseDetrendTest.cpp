@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "fft/PhaseDetrend.h"
+#include "fft/libfft.h"
+
+namespace {
+
+std::vector<float> spectrum(int values)
+{
+    std::vector<float> x(static_cast<std::size_t>(values));
+    unsigned state = 4321;
+    for (float& v : x) {
+        state = state * 1664525u + 1013904223u;
+        v = static_cast<float>((state >> 8) / double(1 << 24) - 0.5);
+    }
+    return x;
+}
+
+} // namespace
+
+// Kept rotations turn a frame as phdetrendc does, to single-precision
+// rounding, in place or not; sizes whose bin count leaves a partial block of
+// four, both directions, odd and even window lengths, and a shorter span.
+TEST(PhaseDetrendTest, TurnsAsPhdetrendcDoes)
+{
+    struct Case {
+        int L, N, direction, values;
+    } const cases[] = {{1024, 1024, -1, 1026}, {1023, 2048, -1, 2050}, {4096, 4096, 1, 4098},
+                       {5, 8, -1, 10},         {7, 12, 1, 14},         {1024, 1024, -1, 600}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "L " << c.L << ", N " << c.N << ", direction " << c.direction << ", "
+                                        << c.values << " values");
+        std::vector<float> const x = spectrum(c.values);
+        std::vector<float> want(x.size()), got(x.size()), inPlace = x;
+        libfft::phdetrendc(x.data(), x.data() + x.size(), want.data(), c.L, c.N, c.direction);
+        libfft::PhaseDetrend const d(c.L, c.N, c.direction);
+        d.apply(x.data(), x.data() + x.size(), got.data());
+        d.apply(inPlace.data(), inPlace.data() + inPlace.size(), inPlace.data());
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            EXPECT_NEAR(got[i], want[i], 2e-7) << "value " << i;
+            EXPECT_EQ(inPlace[i], got[i]) << "value " << i;
+        }
+    }
+}
