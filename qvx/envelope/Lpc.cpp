@@ -33,6 +33,13 @@ namespace {
 constexpr int kLpcCoefficients = 2;
 constexpr float kTinyAmp = 1.1754944e-37f;
 constexpr float kEpsilon = 1.1920929e-07f;
+// The smallest prediction error, relative to the signal power, that the
+// recursion resolves from single-precision samples. A signal predicted better
+// (a few exact sinusoids, the order above twice their count) leaves an error
+// at rounding level, of either sign, and coefficients of no meaning; a white
+// floor of this power added to the autocorrelation keeps the poles inside the
+// unit circle, so the envelope stays finite and follows the partials.
+constexpr double kWhiteFloor = 1e-9;
 
 // The energy factor of the window the raw FFT module applied.
 float windowEnergy(DataFrame const& in)
@@ -197,7 +204,11 @@ int Lpc::run_analysis(DataFrame* in, DataFrame* out)
             mSignal[i] = in->mBD[i];
     }
     // 6.
-    double const G = grelm::sig_proc::lpc(mSignal, p, mCoeffs, mAux, nullptr);
+    double G = grelm::sig_proc::lpc(mSignal, p, mCoeffs, mAux, nullptr);
+    if (!(G > kWhiteFloor * mAux[0])) {
+        mAux[0] *= 1.0 + kWhiteFloor;
+        G = grelm::sig_proc::levinson(mAux, mCoeffs);
+    }
     double const gain = G > 0.0 ? std::sqrt(L * G) : 0.0;
     // 7.
     for (int i = 0; i <= p; ++i)
