@@ -17,9 +17,13 @@ bool Fft::envDoClassSinusoids(qvx_internal::EnvelopeStage const* processor) cons
 
 bool Fft::needEnvelopeProcessorWithoutTransposition(qvx_internal::EnvelopeStage const* processor) const
 {
+    // An analysis-only method gives out envelopes as its data: it is the one
+    // data output that needs the processor.
+    if (mOwner->mAnalysisOnly)
+        return true;
     if (mAnalysisDataOutput)
         return false;
-    if (mOwner->mAnalysisOnly || mEnvelopeOutput || mSynTransposition)
+    if (mEnvelopeOutput || mSynTransposition)
         return true;
     if (processor)
         return processor->transformsWithoutTransposition();
