@@ -193,13 +193,11 @@ TEST_F(TEnvTest, Refusals)
         EXPECT_NE(qvx_test::thrownText<grelm::error>([&] { run.chain.step(256); }).find("LSF computation"),
                   std::string::npos);
     }
-    // Analysis data output leaves the method without an envelope processor.
-    std::string const what = qvx_test::thrownText<qvx_2_99_94::InternalError>([] {
-        AnalysisRig rig(1024, kSr);
-        FftChain chain(
-            rig, [](ParametresAnalyseur& p, Globals&) { p.outputChosen = true; }, 0, new_tenv);
-    });
-    EXPECT_NE(what.find("Fft envelope processor is not initialized!"), std::string::npos) << what;
+    // Analysis data output is what the method gives out (a run from an
+    // argument vector always chooses it): the method keeps its processor.
+    AnalysisRig rig(1024, kSr);
+    EXPECT_NO_THROW(FftChain(
+        rig, [](ParametresAnalyseur& p, Globals&) { p.outputChosen = true; }, 0, new_tenv));
 }
 
 } // namespace
