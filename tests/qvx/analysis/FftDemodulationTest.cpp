@@ -162,8 +162,9 @@ TEST(FftDemodulationTest, AmplitudeDemodulationNeedsAPositiveDivisor)
         EXPECT_EQ(fft.amplitudeDemodulate(buffer), c.divides) << c.name;
         for (int i = 0; i < 16; ++i) {
             EXPECT_TRUE(std::isfinite(buffer.mBD[i])) << c.name;
-            if (!c.divides)
+            if (!c.divides) {
                 EXPECT_EQ(buffer.mBD[i], c.sample(i)) << c.name;
+            }
         }
     }
     // Flat: mean 1, slope 0.9 / h, so the first sample is divided by 0.1 and the last by 1.9.

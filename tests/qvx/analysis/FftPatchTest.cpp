@@ -104,8 +104,9 @@ std::vector<Snapshot> analyse(bool queue, int frames, long* allocationsAfterWarm
             FftChain& chain = *chains[c];
             chain.raw->run(true);
             int const status = collect(*chain.module, chain.module->run(true), counter ? nullptr : &out[c]);
-            if (f == frames)
+            if (f == frames) {
                 EXPECT_EQ(status, -1) << "channel " << c;
+            }
         }
     }
     if (allocationsAfterWarmUp)

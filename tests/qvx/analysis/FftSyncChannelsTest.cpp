@@ -79,8 +79,9 @@ struct TwoChannels {
         for (int guard = 0; guard < 1000; ++guard)
             for (int c = 0; c < 2; ++c)
                 drain(c);
-        if (countAllocations)
+        if (countAllocations) {
             EXPECT_EQ(allocations, 0);
+        }
     }
     void drain(int c)
     {

@@ -74,8 +74,9 @@ TEST(Module_AnalyseurTest, EndOfDataReachesOnlyTheMethodsThatDrain)
         r.rig.source.mEndOfData = true;
         int const status = r.module.run(true);
         EXPECT_EQ(r.method->runs, c.methodRuns ? 1 : 0) << c.type;
-        if (!c.methodRuns)
+        if (!c.methodRuns) {
             EXPECT_EQ(status, -1);
+        }
     }
 }
 

@@ -60,8 +60,9 @@ TEST(PeakSLInfo2Test, WindowTypesAndSizesThatAreRefused)
             EXPECT_EQ(est.mBiasCorrection.size(), c.coefficients);
         } else {
             EXPECT_NE(text.find(c.error), std::string::npos) << text;
-            if (c.slopes > 0)
+            if (c.slopes > 0) {
                 EXPECT_EQ(est.mBiasCorrection.size(), 0);
+            }
         }
     }
     // The refused type is recorded: asking again raises nothing.

@@ -62,8 +62,9 @@ TEST_F(ShapeInvariantRunTest, PulsesKeepTheirCrestFactor)
         double const crest = qvx_test::medianCrestFactor(out, 1, kCrestBlock, 22050, out.size() - 22050);
         std::printf("-shape %d -sh_ovmod %d: median crest factor %.2f (input %.2f)\n", c.shape, c.method, crest,
                     reference);
-        if (c.shape != 0)
+        if (c.shape != 0) {
             EXPECT_NEAR(crest / reference, 1.0, 0.2);
+        }
     }
 }
 

@@ -367,8 +367,9 @@ TEST(analyseurf0, DemodulationAroundASilentGap)
     for (std::size_t i = 0; i < r.times.size(); ++i) {
         EXPECT_GE(r.confidence[i], 0.0f) << "at " << r.times[i];
         EXPECT_LE(r.confidence[i], 1.0f) << "at " << r.times[i];
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(r.times[i], r.times[i - 1]);
+        }
     }
     // Every frame went back to the pool but the few that later curves need.
     EXPECT_LT(demod.method->mRaterObject->mFrames.count, 12u);

@@ -379,8 +379,9 @@ TEST_F(Canal_Num_MemTest, AChainFromMemoryInputToMemoryOutputGivesTheInputBack)
             run.feed();
             status = g.parts[0].run(1).status;
             ++passes;
-            if (junctions == 0 && status != -1)
+            if (junctions == 0 && status != -1) {
                 ASSERT_THAT(g.outputBuffer.channelEnded(), testing::Each(0)) << "pass " << passes;
+            }
         }
         ASSERT_EQ(status, -1);
         EXPECT_THAT(g.outputBuffer.channelEnded(), testing::Each(1));

@@ -87,10 +87,12 @@ TEST(MinMaxLists, RandomSpectraInterleaveTheirExtrema)
         for (int m : maxima) {
             ASSERT_GE(m, 1) << where;
             ASSERT_LE(m, n - 2) << where;
-            if (m > 1)
+            if (m > 1) {
                 ASSERT_GE(x[m], x[m - 1]) << where;
-            if (m < n - 2)
+            }
+            if (m < n - 2) {
                 ASSERT_GE(x[m], x[m + 1]) << where;
+            }
         }
     }
 }

@@ -80,8 +80,9 @@ TEST(SyntheseVufCompensationTest, LargestOverlapDecidesTheListsAndColumns)
         EXPECT_EQ(g.mvVUFCompFullGains.size(), c.entries) << c.maxOverlap;
         for (int k = 0; k < 5; ++k)
             EXPECT_EQ(g.mVUFCompTable(50, k) == 7.0f, k >= c.columnsWritten) << c.maxOverlap << " column " << k;
-        if (c.entries > 0)
+        if (c.entries > 0) {
             EXPECT_EQ(g.mvVUFCompOverlaps[c.entries - 1], float(1 << c.entries));
+        }
     }
 }
 
