@@ -18,6 +18,15 @@ Globals* globalsOf(P_handle* run) { return static_cast<Globals*>(run); }
 
 bool perChannel(int kind) { return (kind & (QVXConfigInfo::kSpectral | QVXConfigInfo::kEnvelope)) != 0; }
 
+// The frame a data-queue record holds: raw FFT frames when post-processors
+// read the spectra, analysis frames otherwise.
+DataFrame const* taggedFrame(IODataTag const& record)
+{
+    if (record.mTag == FftFrameTagged::kTag)
+        return &static_cast<FftFrameTagged const&>(record).mFrame;
+    return &static_cast<DataFrameTagged const&>(record).mFrame;
+}
+
 } // namespace
 
 QVXConfigInfo::QVXConfigInfo(P_handle* run, int kind) : run(run), kind(kind)
@@ -271,7 +280,7 @@ int QVXConfigInfo::postProcessMulti()
     while (channels > 0 && run->dataQueue.count >= static_cast<std::uint64_t>(channels)) {
         auto item = run->dataQueue.begin();
         for (int c = 0; c < channels; ++c, ++item)
-            channelFrames[c] = &static_cast<DataFrameTagged*>(*item)->mFrame;
+            channelFrames[c] = taggedFrame(**item);
         postProcessFftFrames();
         for (int c = 0; c < channels; ++c)
             run->dataQueue.pop_front();
