@@ -91,18 +91,22 @@ long OscSnapshotOneRow::GetSnapshotPosition() const
     return at < 0 ? -1 : static_cast<long>(at);
 }
 
-void OscSnapshotOneRow::commitTitle()
+bool OscSnapshotOneRow::commitTitle()
 {
     kvx::OscSnapshotManager& manager = owner.GetManager();
     kvx::ScopedLock const hold(manager.GetLock());
     long const at = GetSnapshotPosition();
     if (at < 0)
-        return;
+        return true;
+    juce::Component::SafePointer<OscSnapshotOneRow> const self(this);
     manager.SetSnapshotTitle(static_cast<unsigned long>(at), titleEditor.GetText());
-    // Telling the listeners may have rebuilt the rows: look this one up again.
+    // Telling the listeners may have rebuilt the rows, this one included.
+    if (self == nullptr)
+        return false;
     long const now = GetSnapshotPosition();
     if (now >= 0)
         titleEditor.SetText(manager.GetSnapshotTitle(static_cast<unsigned long>(now)), false);
+    return true;
 }
 
 void OscSnapshotOneRow::textEditorTextChanged(juce::TextEditor&)
@@ -127,10 +131,13 @@ void OscSnapshotOneRow::textEditorFocusLost(juce::TextEditor&)
 
 void OscSnapshotOneRow::buttonClicked(juce::Button* button)
 {
-    commitTitle();
-    // A store tells the listeners, and a recall may run snapshot messages that
-    // delete this very row: after the action only the owner is used.
+    // A title change, a store and a recall tell the listeners, which may
+    // delete this very row: after each only the owner is used.
     OscSnapshotRows& rows = owner;
+    if (!commitTitle()) {
+        rows.Update();
+        return;
+    }
     if (button == &exportButton) {
         exportSnapshot();
     } else {

@@ -52,7 +52,8 @@ private:
     void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
     void textEditorFocusLost(juce::TextEditor& editor) override;
 
-    void commitTitle();
+    // False when telling the listeners deleted this row: the caller must not touch it then.
+    bool commitTitle();
     void exportSnapshot();
     void saveExport(juce::File const& chosen, unsigned int index);
 
