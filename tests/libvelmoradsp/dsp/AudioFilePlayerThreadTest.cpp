@@ -229,6 +229,12 @@ TEST_F(AudioFilePlayerThreadTest, ControlWhileTheAudioThreadPlays)
         while (blocks.load() < before + 20)
             std::this_thread::yield();
     }
+    // On a loaded machine the last round's queue may still be running after
+    // its 20 blocks: let the audio thread finish it before stopping.
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((listener.dumpedMessages("/played/total").size() < 4u || player->IsLooping()) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
     audio.join();
     player->RemoveHostListener(&posted);
