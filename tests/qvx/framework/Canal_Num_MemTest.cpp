@@ -358,7 +358,6 @@ void buildChain(MemoryInputRun& run, int junctions)
     for (std::size_t p = 1; p < g.parts.size(); ++p) {
         g.parts[p].started = true;
         g.parts[p].thread = std::thread(run_part_patch_v2, &g.parts[p]);
-        g.parts[p].threadId = g.parts[p].thread.get_id();
     }
 }
 

@@ -231,6 +231,9 @@ TEST(EnvelopeProcessorSizing, TwoThreads)
         EnvelopeRig rig;
         rig.params().envScale = "1.5";
         rig.params().envScaleMode = 2;
+        // A run makes its processors on one thread, the first fixing the
+        // run's randomisation default; here only the shared weights race.
+        rig.globals.parametres.rndVufKeGiven = true;
         std::unique_ptr<EnvelopeProcessor> a, b;
         std::thread t1([&] { a = rig.make(); });
         std::thread t2([&] { b = rig.make(); });
