@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "QvxTestSupport.h"
+#include "api/FrameAccess.h"
 #include "api/PlainEntries.h"
+#include "api/RunInterface.h"
 
 namespace qvx_test {
 
@@ -61,6 +63,27 @@ inline std::vector<float> runThrough(QVX_handleS* h, std::vector<float> const& i
     for (int level = qvx_finish(h, 4096); level > 0; level = qvx_finish(h, 4096))
         take(level);
     return out;
+}
+
+// Feeds a run that gives out analysis frames in blocks of 256, handing each
+// frame to take as it comes, then ends the input and takes the rest.
+template <class Take>
+void forEachOutputFrame(P_handle* run, std::vector<float> const& x, Take take)
+{
+    using namespace qvx_2_99_94;
+    DataFrame* frame = createDataFrame();
+    auto drain = [&] {
+        int level = 0;
+        while (getOutput<DataFrame*>(run, &frame, 1, &level) == 1)
+            take(*frame);
+    };
+    for (std::size_t i = 0; i + 256 <= x.size(); i += 256) {
+        EXPECT_GE((process<float, float>(run, x.data() + i, 256, nullptr, 0)), 0);
+        drain();
+    }
+    processToEOF(run, 0);
+    drain();
+    destroyDataFrame(frame);
 }
 
 } // namespace qvx_test

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "QvxRunDriver.h"
 #include "QvxTestSupport.h"
 #include "api/FrameAccess.h"
 #include "api/HandleFunctions.h"
@@ -22,6 +24,7 @@ using namespace qvx_2_99_94;
 
 constexpr double kRate = 44100.0;
 constexpr double kF0 = 220.0;
+constexpr int kWindow = 2048;
 constexpr double kPi = 3.14159265358979323846;
 
 // Ten harmonics of 1/h, 2 s.
@@ -54,19 +57,7 @@ std::vector<DataFrame*> analyse(std::vector<char const*> const& method, std::vec
     std::vector<DataFrame*> frames;
     if (!h)
         return frames;
-    DataFrame* frame = createDataFrame();
-    auto take = [&] {
-        int level = 0;
-        while (getOutput<DataFrame*>(h->run, &frame, 1, &level) == 1)
-            frames.push_back(copyDataFrame(frame, createDataFrame()));
-    };
-    for (std::size_t i = 0; i + 256 <= x.size(); i += 256) {
-        EXPECT_GE((process<float, float>(h->run, x.data() + i, 256, nullptr, 0)), 0);
-        take();
-    }
-    processToEOF(h->run, 0);
-    take();
-    destroyDataFrame(frame);
+    qvx_test::forEachOutputFrame(h->run, x, [&](DataFrame const& f) { frames.push_back(copyDataFrame(&f, createDataFrame())); });
     return frames;
 }
 
@@ -103,7 +94,7 @@ TEST(AnalysisOnlyRunTest, TrueEnvelopeAndItsInverse)
     Frames const inv{analyse({"-Atenv_inv", "60"}, x)};
     ASSERT_GT(env.list.size(), 300u);
     ASSERT_EQ(env.list.size(), inv.list.size());
-    double const binHz = kRate / 2048;
+    double const binHz = kRate / kWindow;
     for (std::size_t j = 40; j < env.list.size() - 40; j += 20) {
         auto const& a = getAmp<float>(env.list[j]);
         auto const& b = getAmp<float>(inv.list[j]);
@@ -119,6 +110,55 @@ TEST(AnalysisOnlyRunTest, TrueEnvelopeAndItsInverse)
             ASSERT_TRUE(std::isfinite(a[k]) && a[k] > 0) << k;
             EXPECT_NEAR(a[k] * b[k], 1.0, 1e-3) << "frame " << j << " bin " << k;
         }
+    }
+}
+
+// A Hann-windowed tone of a few exact partials is predicted down to rounding
+// level, which must still give usable envelopes in every frame.
+// The bin of frequency f.
+int bin(double f) { return static_cast<int>(std::lround(f * kWindow / kRate)); }
+
+TEST(AnalysisOnlyRunTest, LinearPredictionOfAHarmonicTone)
+{
+    std::vector<float> const x = harmonicTone();
+    struct Case {
+        char const* method;
+        char const* order;
+    };
+    for (Case c : {Case{"-Alpc", "30"}, Case{"-Alpc", "12"}, Case{"-Alpc_inv", "30"}}) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.order);
+        Frames const run{analyse({c.method, c.order}, x)};
+        std::vector<std::vector<float>> frames;
+        for (DataFrame const* f : run.list) {
+            auto const& amp = getAmp<float>(f);
+            frames.emplace_back(amp.size());
+            for (int i = 0; i < amp.size(); ++i)
+                frames.back()[static_cast<std::size_t>(i)] = amp[i];
+        }
+        ASSERT_GT(frames.size(), 300u);
+        bool const inverse = std::string(c.method) == "-Alpc_inv";
+        int bad = 0;
+        for (std::size_t j = 0; j < frames.size(); ++j) {
+            std::vector<float> const& a = frames[j];
+            ASSERT_EQ(a.size(), static_cast<std::size_t>(kWindow / 2 + 1));
+            bool const usable = std::all_of(a.begin(), a.end(), [](float v) { return std::isfinite(v) && v > 0; });
+            if (!usable) {
+                ++bad;
+                continue;
+            }
+            // The envelope carries the partials: its largest value lies among
+            // them, far above the empty band beyond the tenth; the inverse
+            // filter is smallest there instead.
+            std::vector<float> e = a;
+            if (inverse)
+                std::transform(e.begin(), e.end(), e.begin(), [](float v) { return 1 / v; });
+            auto const peak = std::max_element(e.begin(), e.end());
+            EXPECT_LE(peak - e.begin(), bin(10.5 * kF0)) << "frame " << j;
+            EXPECT_GT(*peak, 100 * e[static_cast<std::size_t>(bin(8000))]) << "frame " << j;
+            // and falls with the partials' 1/h.
+            EXPECT_GT(e[static_cast<std::size_t>(bin(kF0))], e[static_cast<std::size_t>(bin(10 * kF0))]) << "frame " << j;
+        }
+        EXPECT_EQ(bad, 0) << "frames with zero or non-finite amplitudes of " << frames.size();
     }
 }
 

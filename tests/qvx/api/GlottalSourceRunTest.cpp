@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "QvxRunDriver.h"
 #include "QvxTestSupport.h"
 #include "api/FrameAccess.h"
 #include "api/HandleFunctions.h"
@@ -147,19 +148,9 @@ std::vector<FrameResult> analyse(std::vector<float> const& x)
     double const times[2] = {0.0, 10.0}, values[2] = {kF0, kF0};
     setMBpF0(h->handle(), 0, 2, times, values);
     std::vector<FrameResult> frames;
-    DataFrame* frame = createDataFrame();
-    auto take = [&] {
-        int level = 0;
-        while (getOutput<DataFrame*>(h->run, &frame, 1, &level) == 1)
-            frames.push_back({getInTime(frame), getRd(frame), getGCI(frame)});
-    };
-    for (std::size_t i = 0; i + 256 <= x.size(); i += 256) {
-        EXPECT_GE((process<float, float>(h->run, x.data() + i, 256, nullptr, 0)), 0);
-        take();
-    }
-    processToEOF(h->run, 0);
-    take();
-    destroyDataFrame(frame);
+    qvx_test::forEachOutputFrame(h->run, x, [&](DataFrame const& f) {
+        frames.push_back({getInTime(&f), getRd(&f), getGCI(&f)});
+    });
     return frames;
 }
 
