@@ -32,6 +32,14 @@ bool MacFFTInfo<T, Base>::realdft(T* signal, T* spectrum, int direction, Info* w
 }
 
 template <class T, class Base>
+bool MacFFTInfo<T, Base>::realInverseTurned(const T* spectrum, const T* turnCos, const T* turnSin, T* signal,
+                                            Info* ws) const
+{
+    mSetup->realInverseTurned(spectrum, turnCos, turnSin, signal, ws->mBufferA.get(), ws->mBufferB.get());
+    return true;
+}
+
+template <class T, class Base>
 bool MacFFTInfo<T, Base>::complexdft(T* signal, T* spectrum, int direction, Info* ws) const
 {
     if (direction == 1)

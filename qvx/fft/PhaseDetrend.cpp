@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "fft/DetrendRecurrence.h"
+#include "fft/FftStrategies.h"
+#include "fft/libfft.h"
 
 namespace libfft {
 
@@ -47,6 +49,15 @@ void PhaseDetrend::apply(const float* begin, const float* end, float* out) const
         out[2 * k] = x * c[k - 1] - y * s[k - 1];
         out[2 * k + 1] = x * s[k - 1] + y * c[k - 1];
     }
+}
+
+void PhaseDetrend::applyAndInvert(const float* spectrum, float* signal) const
+{
+    if (libfft_implementation::do_realinverse_turned(spectrum, mCos.data(), mSin.data(), signal, mFftSize,
+                                                     libfft_implementation::GlobalList{}))
+        return;
+    apply(spectrum, spectrum + mFftSize, signal);
+    realfft(signal, signal, mFftSize, -1, nullptr);
 }
 
 } // namespace libfft

@@ -20,6 +20,12 @@ public:
     // at most fftSize + 2 values. May work in place.
     void apply(const float* begin, const float* end, float* out) const;
 
+    // realfft(signal, signal, fftSize, -1) of what apply(spectrum, spectrum +
+    // fftSize, signal) makes, with the same values; for a power-of-two size
+    // the transform turns the bins as it first reads them. signal holds
+    // fftSize values and may be spectrum.
+    void applyAndInvert(const float* spectrum, float* signal) const;
+
     int windowLength() const { return mWindowLength; }
     int fftSize() const { return mFftSize; }
 

@@ -231,6 +231,18 @@ void PowerOfTwoFft<T>::realInverse(const T* spectrum, T* signal, T* a, T* b) con
 }
 
 template <class T>
+void PowerOfTwoFft<T>::realInverseTurned(const T* spectrum, const T* turnCos, const T* turnSin, T* signal, T* a,
+                                         T* b) const
+{
+    // Sizes up to 2 have no bin to turn.
+    if (mSize <= 2) {
+        realInverse(spectrum, signal, a, b);
+        return;
+    }
+    mHalf.kernels->realInverseTurned(mReal, spectrum, signal, a, b, static_cast<T>(1.0 / mSize), turnCos, turnSin);
+}
+
+template <class T>
 void PowerOfTwoFft<T>::complexForward(const T* signal, T* spectrum, T* a, T* b) const
 {
     if (mSize < 2) {

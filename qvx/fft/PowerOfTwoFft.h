@@ -37,6 +37,10 @@ public:
     // inverse ones scaled by 1/n; input and output may be the same array.
     void realForward(const T* signal, T* spectrum, T* a, T* b) const;
     void realInverse(const T* spectrum, T* signal, T* a, T* b) const;
+    // realInverse of the spectrum whose bins k = 1 … n/2 − 1 are first turned by
+    // (turnCos, turnSin)[k − 1], as x·c − y·s, x·s + y·c: the same values as turning
+    // the spectrum and then transforming it, without the pass in between.
+    void realInverseTurned(const T* spectrum, const T* turnCos, const T* turnSin, T* signal, T* a, T* b) const;
     void complexForward(const T* signal, T* spectrum, T* a, T* b) const;
     void complexInverse(const T* spectrum, T* signal, T* a, T* b) const;
 

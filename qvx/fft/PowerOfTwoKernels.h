@@ -489,14 +489,33 @@ void realForward(const RealFftPlan<typename S::T>& plan, const typename S::T* in
     out[2 * half + 1] = -zi[half];
 }
 
+// Bins k … k + W − 1 of an interleaved spectrum; with Turned each first turned by
+// (c, s)[k − 1] as x·c − y·s, x·s + y·c.
+template <class S, bool Turned>
+LIBFFT_KERNEL_INLINE void loadBins(const typename S::T* in, long k, const typename S::T* tc, const typename S::T* ts,
+                                   typename S::V& r, typename S::V& i)
+{
+    using V = typename S::V;
+    S::deinterleave(in + 2 * k, r, i);
+    if constexpr (Turned) {
+        const V c = S::load(tc + k - 1), s = S::load(ts + k - 1);
+        const V t = r * c - i * s;
+        i = r * s + i * c;
+        r = t;
+    }
+}
+
 // The reverse of realForward's split, scaled by `scale` (1/n), into Z of half the size;
 // an unscaled inverse transform of Z then gives the even and odd samples interleaved.
-template <class S>
-void realInverse(const RealFftPlan<typename S::T>& plan, const typename S::T* in, typename S::T* out,
-                 typename S::T* a, typename S::T* b, typename S::T scale)
+// With Turned, bins 1 … h − 1 are turned as they are read (loadBins).
+template <class S, bool Turned>
+void realInverseOf(const RealFftPlan<typename S::T>& plan, const typename S::T* in, typename S::T* out,
+                   typename S::T* a, typename S::T* b, typename S::T scale, const typename S::T* tc,
+                   const typename S::T* ts)
 {
     using T = typename S::T;
     using V = typename S::V;
+    using Scalar = ScalarOf<S>;
     constexpr int W = S::W;
     const long h = plan.half.points;
     T* zr = a;
@@ -510,8 +529,8 @@ void realInverse(const RealFftPlan<typename S::T>& plan, const typename S::T* in
     for (; k + W <= half; k += W) {
         const long m = h - k - W + 1;
         V ar, ai, br, bi;
-        S::deinterleave(in + 2 * k, ar, ai);
-        S::deinterleave(in + 2 * m, br, bi);
+        loadBins<S, Turned>(in, k, tc, ts, ar, ai);
+        loadBins<S, Turned>(in, m, tc, ts, br, bi);
         br = S::reverse(br);
         bi = S::reverse(bi);
         V er = vs * (ar + br), ei = vs * (ai - bi);
@@ -525,7 +544,9 @@ void realInverse(const RealFftPlan<typename S::T>& plan, const typename S::T* in
     }
     for (; k < half; ++k) {
         const long m = h - k;
-        T ar = in[2 * k], ai = in[2 * k + 1], br = in[2 * m], bi = in[2 * m + 1];
+        T ar, ai, br, bi;
+        loadBins<Scalar, Turned>(in, k, tc, ts, ar, ai);
+        loadBins<Scalar, Turned>(in, m, tc, ts, br, bi);
         T er = scale * (ar + br), ei = scale * (ai - bi);
         T dr = twice * (ar - br), di = twice * (ai + bi);
         T wr = plan.postRe[k], wi = plan.postIm[k];
@@ -535,16 +556,33 @@ void realInverse(const RealFftPlan<typename S::T>& plan, const typename S::T* in
         zr[m] = er + oi;
         zi[m] = orr - ei;
     }
-    zr[half] = twice * in[2 * half];
-    zi[half] = -twice * in[2 * half + 1];
+    T xr, xi;
+    loadBins<Scalar, Turned>(in, half, tc, ts, xr, xi);
+    zr[half] = twice * xr;
+    zi[half] = -twice * xi;
     runPasses<S, true>(plan.half, SplitIn<S>{zr, zi}, InterleavedOut<S>{out}, b, a);
+}
+
+template <class S>
+void realInverse(const RealFftPlan<typename S::T>& plan, const typename S::T* in, typename S::T* out,
+                 typename S::T* a, typename S::T* b, typename S::T scale)
+{
+    realInverseOf<S, false>(plan, in, out, a, b, scale, nullptr, nullptr);
+}
+
+template <class S>
+void realInverseTurned(const RealFftPlan<typename S::T>& plan, const typename S::T* in, typename S::T* out,
+                       typename S::T* a, typename S::T* b, typename S::T scale, const typename S::T* turnCos,
+                       const typename S::T* turnSin)
+{
+    realInverseOf<S, true>(plan, in, out, a, b, scale, turnCos, turnSin);
 }
 
 template <class S>
 constexpr FftKernels<typename S::T> kernelSet()
 {
     return FftKernels<typename S::T>{S::W, &complexForward<S>, &complexInverse<S>, &realForward<S>,
-                                     &realInverse<S>};
+                                     &realInverse<S>, &realInverseTurned<S>};
 }
 
 } // namespace

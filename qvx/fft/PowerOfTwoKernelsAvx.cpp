@@ -1,9 +1,10 @@
-// AVX build of the power-of-two kernels, chosen at run time when the processor has AVX.
-// Only the code between the push and pop of the target options uses AVX; the kernel
-// tables below it are plain data.
+// AVX build of the power-of-two kernels and the block operations, chosen at run time
+// when the processor has AVX. Only the code between the push and pop of the target
+// options uses AVX; the kernel tables below it are plain data.
 
 #include <immintrin.h>
 
+#include "fft/FloatBlockKernelSet.h"
 #include "fft/PowerOfTwoPlan.h"
 
 #if defined(__clang__)
@@ -23,6 +24,8 @@ struct AvxFloat {
     static inline __attribute__((always_inline)) V load(const T* p) { return _mm256_loadu_ps(p); }
     static inline __attribute__((always_inline)) void store(T* p, V v) { _mm256_storeu_ps(p, v); }
     static inline __attribute__((always_inline)) V set1(T x) { return _mm256_set1_ps(x); }
+    static inline __attribute__((always_inline)) V min(V a, V b) { return _mm256_min_ps(a, b); }
+    static inline __attribute__((always_inline)) V max(V a, V b) { return _mm256_max_ps(a, b); }
     static inline __attribute__((always_inline)) V reverse(V v)
     {
         V swapped = _mm256_permute2f128_ps(v, v, 1);
@@ -103,6 +106,7 @@ struct AvxDouble {
 } // namespace
 } // namespace libfft_implementation
 
+#include "fft/FloatBlockKernels.h"
 #include "fft/PowerOfTwoKernels.h"
 
 #if defined(__clang__)
@@ -115,5 +119,6 @@ namespace libfft_implementation {
 
 constinit const FftKernels<float> kAvxKernelsFloat = kernelSet<AvxFloat>();
 constinit const FftKernels<double> kAvxKernelsDouble = kernelSet<AvxDouble>();
+constinit const FloatBlockKernels kAvxFloatBlocks = floatBlockKernelSet<AvxFloat>();
 
 } // namespace libfft_implementation

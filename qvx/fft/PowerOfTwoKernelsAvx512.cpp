@@ -1,9 +1,11 @@
-// AVX-512 build of the power-of-two kernels, chosen at run time when the processor and
-// the operating system have AVX-512F. Only the code between the push and pop of the
-// target options uses it; the kernel tables below it are plain data.
+// AVX-512 build of the power-of-two kernels and the block operations, chosen at run
+// time when the processor and the operating system have AVX-512F. Only the code
+// between the push and pop of the target options uses it; the kernel tables below it
+// are plain data.
 
 #include <immintrin.h>
 
+#include "fft/FloatBlockKernelSet.h"
 #include "fft/PowerOfTwoPlan.h"
 
 #if defined(__clang__)
@@ -84,6 +86,9 @@ struct Avx512Float {
     static inline __attribute__((always_inline)) V load(const T* p) { return _mm512_loadu_ps(p); }
     static inline __attribute__((always_inline)) void store(T* p, V v) { _mm512_storeu_ps(p, v); }
     static inline __attribute__((always_inline)) V set1(T x) { return _mm512_set1_ps(x); }
+    // The zero-masked forms: the plain ones start from an undefined vector that the compiler warns of.
+    static inline __attribute__((always_inline)) V min(V a, V b) { return _mm512_maskz_min_ps(0xFFFF, a, b); }
+    static inline __attribute__((always_inline)) V max(V a, V b) { return _mm512_maskz_max_ps(0xFFFF, a, b); }
     static inline __attribute__((always_inline)) V reverse(V v)
     {
         return _mm512_permutex2var_ps(v, lanes(kLanes16.reversed), v);
@@ -138,6 +143,7 @@ struct Avx512Double {
 } // namespace
 } // namespace libfft_implementation
 
+#include "fft/FloatBlockKernels.h"
 #include "fft/PowerOfTwoKernels.h"
 
 #if defined(__clang__)
@@ -150,5 +156,6 @@ namespace libfft_implementation {
 
 constinit const FftKernels<float> kAvx512KernelsFloat = kernelSet<Avx512Float>();
 constinit const FftKernels<double> kAvx512KernelsDouble = kernelSet<Avx512Double>();
+constinit const FloatBlockKernels kAvx512FloatBlocks = floatBlockKernelSet<Avx512Float>();
 
 } // namespace libfft_implementation

@@ -1,8 +1,10 @@
-// Scalar and SSE2 builds of the power-of-two kernels: the baseline of every x86-64 machine.
+// Scalar and SSE2 builds of the power-of-two kernels, and the SSE build of the block
+// operations: the baseline of every x86-64 machine.
 
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
+#include "fft/FloatBlockKernelSet.h"
 #include "fft/PowerOfTwoPlan.h"
 
 namespace libfft_implementation {
@@ -15,6 +17,8 @@ struct SseFloat {
     static inline __attribute__((always_inline)) V load(const T* p) { return _mm_loadu_ps(p); }
     static inline __attribute__((always_inline)) void store(T* p, V v) { _mm_storeu_ps(p, v); }
     static inline __attribute__((always_inline)) V set1(T x) { return _mm_set1_ps(x); }
+    static inline __attribute__((always_inline)) V min(V a, V b) { return _mm_min_ps(a, b); }
+    static inline __attribute__((always_inline)) V max(V a, V b) { return _mm_max_ps(a, b); }
     static inline __attribute__((always_inline)) V reverse(V v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
     static inline __attribute__((always_inline)) void deinterleave(const T* p, V& r, V& i)
     {
@@ -60,6 +64,7 @@ struct SseDouble {
 } // namespace
 } // namespace libfft_implementation
 
+#include "fft/FloatBlockKernels.h"
 #include "fft/PowerOfTwoKernels.h"
 
 namespace libfft_implementation {
@@ -68,5 +73,6 @@ constinit const FftKernels<float> kScalarKernelsFloat = kernelSet<ScalarTraits<f
 constinit const FftKernels<double> kScalarKernelsDouble = kernelSet<ScalarTraits<double>>();
 constinit const FftKernels<float> kSseKernelsFloat = kernelSet<SseFloat>();
 constinit const FftKernels<double> kSseKernelsDouble = kernelSet<SseDouble>();
+constinit const FloatBlockKernels kSseFloatBlocks = floatBlockKernelSet<SseFloat>();
 
 } // namespace libfft_implementation

@@ -45,6 +45,10 @@ struct FftKernels {
     void (*complexInverse)(const ComplexFftPlan<T>& plan, const T* in, T* out, T* a, T* b, T scale);
     void (*realForward)(const RealFftPlan<T>& plan, const T* in, T* out, T* a, T* b);
     void (*realInverse)(const RealFftPlan<T>& plan, const T* in, T* out, T* a, T* b, T scale);
+    // realInverse of the spectrum whose bins 1 … n/2 − 1 are first turned by
+    // (turnCos, turnSin)[k − 1], as x·c − y·s, x·s + y·c.
+    void (*realInverseTurned)(const RealFftPlan<T>& plan, const T* in, T* out, T* a, T* b, T scale,
+                              const T* turnCos, const T* turnSin);
 };
 
 extern const FftKernels<float> kScalarKernelsFloat;

@@ -313,17 +313,32 @@ void Module_Synthese::print()
 
 int Module_Synthese::getWindowIndex(int length) const { return mGlobals->getWindowIndex(0, length); }
 
+libfft::PhaseDetrend const* Module_Synthese::madeDetrend(int winIndex, int winSize, int fftSize) const
+{
+    if (winIndex < 0 || winIndex >= static_cast<int>(mvDetrend.size()))
+        return nullptr;
+    libfft::PhaseDetrend const& d = mvDetrend[winIndex];
+    return d.windowLength() == winSize && d.fftSize() == fftSize ? &d : nullptr;
+}
+
 void Module_Synthese::detrend(float const* begin, float const* end, float* out, int winIndex, int winSize,
                               int fftSize) const
 {
-    if (winIndex >= 0 && winIndex < static_cast<int>(mvDetrend.size())) {
-        libfft::PhaseDetrend const& d = mvDetrend[winIndex];
-        if (d.windowLength() == winSize && d.fftSize() == fftSize && end - begin <= fftSize + 2) {
-            d.apply(begin, end, out);
-            return;
-        }
+    if (libfft::PhaseDetrend const* d = madeDetrend(winIndex, winSize, fftSize); d && end - begin <= fftSize + 2) {
+        d->apply(begin, end, out);
+        return;
     }
     libfft::phdetrendc(begin, end, out, winSize, fftSize, -1);
+}
+
+void Module_Synthese::detrendAndInvert(float const* spectrum, float* samples, int winIndex, int winSize) const
+{
+    if (libfft::PhaseDetrend const* d = madeDetrend(winIndex, winSize, mFFTSize)) {
+        d->applyAndInvert(spectrum, samples);
+        return;
+    }
+    libfft::phdetrendc(spectrum, spectrum + mFFTSize + 2, samples, winSize, mFFTSize, -1);
+    libfft::realfft(samples, samples, mFFTSize, -1, nullptr);
 }
 
 void Module_Synthese::postProcessVUFShape(double)

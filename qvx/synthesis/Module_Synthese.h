@@ -47,6 +47,10 @@ public:
     // phdetrendc(begin, end, out, winSize, fftSize, -1) for a frame of the
     // window at winIndex, with the rotations made at connect when they fit.
     void detrend(float const* begin, float const* end, float* out, int winIndex, int winSize, int fftSize) const;
+    // detrend() of a spectrum of mFFTSize + 2 values followed by the inverse
+    // FFT into samples (mFFTSize values, may be spectrum): the values of the
+    // two steps, in one pass when the rotations were made at connect.
+    void detrendAndInvert(float const* spectrum, float* samples, int winIndex, int winSize) const;
     // The "-vu_remix" text of the synthesis-side remix.
     void readRemix(std::string const& text);
     // Puts the current input frame on the output axis: its segments, its
@@ -244,6 +248,8 @@ public:
     float mRampGain = 0.0f;
 
 private:
+    // The rotations made at connect for a window, if they fit it and the FFT size.
+    libfft::PhaseDetrend const* madeDetrend(int winIndex, int winSize, int fftSize) const;
     // Spreads the a bins at the start of out to the even positions and
     // writes the half-bin values at the odd ones.
     void spreadAndInterpolate(FloatVector const& kernel, float centre, SynthFrame::CplxVector& out, int a,

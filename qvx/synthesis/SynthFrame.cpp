@@ -121,14 +121,14 @@ void SynthFrame::decode(Module_Synthese* m, DataFrame* in, long long startPos, b
                 for (int k = 0; k < bins; ++k)
                     m->mvLastSinPhase[k] = m->mvSiWorkA[2 * k + 1];
             }
-            m->detrend(in->mBD.data(), in->mBD.data() + in->mBD.size(), mBD.data(), mWinIndex, mWinSize,
-                       m->mFFTSize);
             if (P)
                 throw qvx_2_99_94::InternalError(
                     "<<SynthFrame::decode()>>\ncannot use phase only decoding for QVX_COMPLEX encoded input "
                     "spectrum\n",
                     -1);
-            mCode = 0x100;
+            // Nothing reads the turned spectrum: it goes straight to samples.
+            m->detrendAndInvert(in->mBD.data(), mBD.data(), mWinIndex, mWinSize);
+            applyWindow(*m);
             break;
         }
         case 0x200: {
@@ -181,10 +181,17 @@ void SynthFrame::decode(Module_Synthese* m, DataFrame* in, long long startPos, b
 
 void SynthFrame::toWindowedSamples(Module_Synthese& m)
 {
-    if (!mSilent) {
-        libfft::realfft(mBD.data(), mBD.data(), m.mFFTSize, -1, nullptr);
-        m.mGlobals->windows[0][mWinIndex].apply(mBD.data());
+    if (mSilent) {
+        mCode = 0x1000;
+        return;
     }
+    libfft::realfft(mBD.data(), mBD.data(), m.mFFTSize, -1, nullptr);
+    applyWindow(m);
+}
+
+void SynthFrame::applyWindow(Module_Synthese& m)
+{
+    m.mGlobals->windows[0][mWinIndex].apply(mBD.data());
     mCode = 0x1000;
 }
 

@@ -10,7 +10,9 @@
 // the level of the image that a tone past the output band leaves, where a
 // ratio narrows the band. Then one synthesis step (decoding a complex
 // spectrum, the inverse FFT, the window and the overlap-add of a hop) beside
-// FFTW's inverse real transform of the same size.
+// FFTW's inverse real transform of the same size, in 25 alternating runs of
+// 1000 steps each, the fastest of each side counting. With the argument
+// "step" (and optionally a size, 1024 or 4096), only the synthesis step runs.
 
 #include <fftw3.h>
 #include <samplerate.h>
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -201,33 +204,49 @@ void synthesisStep(int N)
     in->mTranspMap[0] = in->mTranspMap[1] = 1.0;
     in->mStretch.resize(1);
     in->mStretch[0] = 1.0;
-    int const frames = 4000;
+    int const frames = 1000;
     auto feed = [&](int j) {
         in->mMapTimes[0] = (j - 1) * hop / 44100.0;
         in->mMapTimes[1] = in->mRunningTime = j * hop / 44100.0;
         for (int r = m.run(true); r == 2; r = m.run(false)) {
         }
     };
-    int j = 0;
-    double const ours = fastestOf(3, [&] {
-        for (int k = 0; k < frames; ++k)
-            feed(j++);
-    });
     std::vector<float> data(N + 2), out(N);
     fftwf_plan plan = fftwf_plan_dft_c2r_1d(N, reinterpret_cast<fftwf_complex*>(data.data()), out.data(), FFTW_MEASURE);
-    double const ref = fastestOf(3, [&] {
-        for (int k = 0; k < frames; ++k)
-            fftwf_execute(plan);
-    });
+    // Short runs of each in turn, so that both meet the same load; the fastest of each counts.
+    int j = 0;
+    double ours = 1e30, ref = 1e30;
+    for (int round = 0; round < 25; ++round) {
+        ours = std::min(ours, fastestOf(1, [&] {
+                            for (int k = 0; k < frames; ++k)
+                                feed(j++);
+                        }));
+        ref = std::min(ref, fastestOf(1, [&] {
+                           for (int k = 0; k < frames; ++k)
+                               fftwf_execute(plan);
+                       }));
+    }
     fftwf_destroy_plan(plan);
     std::printf("%-8d %16.0f %16.0f %18.2f\n", N, ours / frames * 1e9, ref / frames * 1e9, ours / ref);
 }
 
+void synthesisSteps(int onlyN = 0)
+{
+    std::printf("%-8s %16s %16s %18s\n", "N", "synthesis ns", "fftw c2r ns", "ratio (goal <= 2)");
+    for (int N : {1024, 4096})
+        if (onlyN == 0 || N == onlyN)
+            synthesisStep(N);
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     set_quiet();
+    if (argc > 1 && std::string(argv[1]) == "step") {
+        synthesisSteps(argc > 2 ? std::atoi(argv[2]) : 0);
+        return 0;
+    }
     double const sr = 44100;
     int const n = static_cast<int>(60 * sr);
     std::vector<float> const x = noiseAndTones(n, sr);
@@ -277,8 +296,7 @@ int main()
                         fastestSrc > 0 ? std::to_string(ns / fastestSrc).substr(0, 5).c_str() : "(first)", floor.c_str());
         }
     }
-    std::printf("\n%-8s %16s %16s %18s\n", "N", "synthesis ns", "fftw c2r ns", "ratio (goal <= 2)");
-    for (int N : {1024, 4096})
-        synthesisStep(N);
+    std::printf("\n");
+    synthesisSteps();
     return 0;
 }

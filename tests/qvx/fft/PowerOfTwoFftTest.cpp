@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -35,6 +36,21 @@ void checkLevel(SimdLevel level, int n)
     EXPECT_LT(relativeError(out.data(), packedRealDft(real)), tolerance<T>(n));
     fft.realInverse(out.data(), back.data(), a.data(), b.data());
     EXPECT_LT(relativeError(back.data(), real), tolerance<T>(n));
+
+    // Turning bins 1 .. n/2 - 1 inside the inverse gives the values of turning them first.
+    const std::vector<double> angles = randomSignal(n, 5);
+    std::vector<T> turnCos(n / 2 + 1), turnSin(n / 2 + 1), turned = out, once(n);
+    for (int k = 1; k < n / 2; ++k) {
+        turnCos[k - 1] = static_cast<T>(std::cos(7 * angles[k]));
+        turnSin[k - 1] = static_cast<T>(std::sin(7 * angles[k]));
+        const T x = out[2 * k], y = out[2 * k + 1];
+        turned[2 * k] = x * turnCos[k - 1] - y * turnSin[k - 1];
+        turned[2 * k + 1] = x * turnSin[k - 1] + y * turnCos[k - 1];
+    }
+    fft.realInverse(turned.data(), back.data(), a.data(), b.data());
+    fft.realInverseTurned(out.data(), turnCos.data(), turnSin.data(), once.data(), a.data(), b.data());
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(once[i], back[i]) << "sample " << i;
 
     std::vector<T> cin = as<T>(x), cout(2L * n), cback(2L * n);
     fft.complexForward(cin.data(), cout.data(), a.data(), b.data());
