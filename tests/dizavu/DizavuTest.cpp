@@ -361,7 +361,9 @@ TEST_F(Dizavu, OnlyPresetsAndSnapshotsRestoreAStateWhateverRoadTheyTake)
             if (dsp)
                 session->dspOn();
             road.send(box);
-            session->runBlocks(1);
+            // A snapshot added while DSP runs holds the queue until the main
+            // thread has stored it: the rest runs at the next block.
+            session->runBlocks(2);
             dumped(box, 2);
             box.send("/dump /dsp/samplerate");
             EXPECT_THAT(dumped(box, 2), ElementsAre(road.rateAfter));

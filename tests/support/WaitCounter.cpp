@@ -9,15 +9,28 @@
 
 namespace {
 
-thread_local long* activeCounter = nullptr;
+thread_local testing_support::WaitCounter* activeCounter = nullptr;
 
 } // namespace
 
 namespace testing_support {
 
+struct WaitCounterAccess {
+    static void countLock() noexcept
+    {
+        if (activeCounter != nullptr)
+            ++activeCounter->locksTaken;
+    }
+    static void countWait() noexcept
+    {
+        if (activeCounter != nullptr)
+            ++activeCounter->waits;
+    }
+};
+
 WaitCounter::WaitCounter() noexcept : previous(activeCounter)
 {
-    activeCounter = &waits;
+    activeCounter = this;
 }
 
 WaitCounter::~WaitCounter()
@@ -45,22 +58,26 @@ using CondWait = int(pthread_cond_t*, pthread_mutex_t*);
 using CondTimedWait = int(pthread_cond_t*, pthread_mutex_t*, timespec const*);
 using CondClockWait = int(pthread_cond_t*, pthread_mutex_t*, clockid_t, timespec const*);
 
-// Counts when the lock is busy, then takes it as the caller asked.
+using testing_support::WaitCounterAccess;
+
+// Counts a wait when the lock is busy (and the lock, when it is exclusive),
+// then takes it as the caller asked.
 template <typename Handle>
-int take(Handle* handle, int (*attempt)(Handle*), int (*wait)(Handle*))
+int take(Handle* handle, int (*attempt)(Handle*), int (*wait)(Handle*), bool exclusive)
 {
     if (activeCounter != nullptr) {
+        if (exclusive)
+            WaitCounterAccess::countLock();
         if (attempt(handle) == 0)
             return 0;
-        ++*activeCounter;
+        WaitCounterAccess::countWait();
     }
     return wait(handle);
 }
 
 void countWait() noexcept
 {
-    if (activeCounter != nullptr)
-        ++*activeCounter;
+    WaitCounterAccess::countWait();
 }
 
 } // namespace
@@ -71,21 +88,21 @@ int pthread_mutex_lock(pthread_mutex_t* mutex)
 {
     static Lock* const tryLock = next<Lock>("pthread_mutex_trylock");
     static Lock* const lock = next<Lock>("pthread_mutex_lock");
-    return take(mutex, tryLock, lock);
+    return take(mutex, tryLock, lock, true);
 }
 
 int pthread_rwlock_rdlock(pthread_rwlock_t* rwlock)
 {
     static ReadWriteLock* const tryLock = next<ReadWriteLock>("pthread_rwlock_tryrdlock");
     static ReadWriteLock* const lock = next<ReadWriteLock>("pthread_rwlock_rdlock");
-    return take(rwlock, tryLock, lock);
+    return take(rwlock, tryLock, lock, false);
 }
 
 int pthread_rwlock_wrlock(pthread_rwlock_t* rwlock)
 {
     static ReadWriteLock* const tryLock = next<ReadWriteLock>("pthread_rwlock_trywrlock");
     static ReadWriteLock* const lock = next<ReadWriteLock>("pthread_rwlock_wrlock");
-    return take(rwlock, tryLock, lock);
+    return take(rwlock, tryLock, lock, true);
 }
 
 int pthread_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex)

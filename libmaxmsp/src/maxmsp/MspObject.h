@@ -2,6 +2,7 @@
 
 #include "gui/MaxMspOscHelpAndStatus.h"
 #include "maxmsp/CommonSymbols.h"
+#include "maxmsp/HeldMessageRunner.h"
 #include "maxmsp/Console.h"
 #include "maxmsp/MaxMspConsole.h"
 #include "maxmsp/MaxMspFilePathSearcher.h"
@@ -56,6 +57,8 @@ struct MspObject {
     // Keeps the library's shared tables for as long as the object lives.
     kvx::ApiInfos::User* libraryUser;
     bool countedAsInstance;
+    // Runs on the main thread what the audio thread's queue is held for.
+    HeldMessageRunner<Processor>* heldMessages;
 
     // Live instances holding the windows' message loop; main thread only.
     static inline int numInstances = 0;
@@ -89,6 +92,8 @@ struct MspObject {
 
         filePathSearcher = new MaxMspFilePathSearcher();
         processor->SetFilePathSearcher(filePathSearcher);
+
+        heldMessages = new HeldMessageRunner<Processor>(*processor);
     }
 
     // The processor's first configuration, with the host's current settings.
@@ -109,6 +114,8 @@ struct MspObject {
         if (reports != nullptr)
             reports->Close();
         z_dsp_free(&header);
+        delete heldMessages;
+        heldMessages = nullptr;
         delete windowPump;
         windowPump = nullptr;
         delete helpAndStatus;

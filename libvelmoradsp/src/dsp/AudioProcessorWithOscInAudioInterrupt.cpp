@@ -59,8 +59,19 @@ void AudioProcessorWithOscInAudioInterrupt::enterAudioCallback()
 
 void AudioProcessorWithOscInAudioInterrupt::runQueuedMessages(bool waitForLock)
 {
+    reportingEscapes([this, waitForLock] { ProcessMessageOrBundleInQueue(MessageFlag::normal, waitForLock); });
+}
+
+void AudioProcessorWithOscInAudioInterrupt::RunHeldMessage()
+{
+    reportingEscapes([this] { runHeldMessage(); });
+}
+
+template <typename Run>
+void AudioProcessorWithOscInAudioInterrupt::reportingEscapes(Run const& run)
+{
     try {
-        ProcessMessageOrBundleInQueue(MessageFlag::normal, waitForLock);
+        run();
     } catch (std::exception const& failure) {
         SendError(String(failure.what()));
     } catch (...) {
@@ -128,12 +139,15 @@ std::span<OscRoute<AudioProcessorWithOscInAudioInterrupt> const> AudioProcessorW
              return true;
          },
          "set the duration (in seconds) before auto-muting", "auto-mute attack time"},
-        {{"/dsp/post"}, "",
-         [](Owner& o, Message, Flag) {
+        {.addresses = {"/dsp/post"},
+         .types = "",
+         .handle = [](Owner& o, Message, Flag) {
              o.SendMessage(o.getDspStatus());
              return true;
          },
-         "post various information to the Max console (audio should be turned on)", "post information"},
+         .description = "post various information to the Max console (audio should be turned on)",
+         .digest = "post information",
+         .mainThread = true},
         {{"/dsp/clear"}, "",
          [](Owner& o, Message, Flag) {
              o.Clear();

@@ -38,6 +38,10 @@ public:
 
     OscBundle GetDspStateAsOscBundle() const;
 
+    // Main thread, when the main-thread caller asks: runs the message the
+    // audio thread holds its queue for.
+    void RunHeldMessage();
+
 protected:
     // Runs what was queued, without waiting for the queue's lock.
     void enterAudioCallback() override;
@@ -57,6 +61,8 @@ private:
     // Reports what escapes the queued messages, so that nothing reaches the
     // host's audio callback and the caller's own message still runs.
     void runQueuedMessages(bool waitForLock);
+    template <typename Run>
+    void reportingEscapes(Run const& run);
 
     // Restores in progress: a state restored within another belongs to it.
     unsigned int restoreDepth = 0;

@@ -11,12 +11,14 @@ InletsActivityAnalyzer::InletsActivityAnalyzer(unsigned int numInputs, unsigned 
     silenceCounters.Resize(numInputs);
     for (unsigned int i = 0; i < numInputs; ++i)
         activity.Set(i, true);
+    countActive();
 }
 
 void InletsActivityAnalyzer::setNumInputs(unsigned int n)
 {
     activity.Resize(n);
     silenceCounters.Resize(n);
+    countActive();
 }
 
 void InletsActivityAnalyzer::markAllInletsAsConnected()
@@ -25,6 +27,7 @@ void InletsActivityAnalyzer::markAllInletsAsConnected()
         activity.Set(i, true);
     for (unsigned long& counter : silenceCounters)
         counter = 0;
+    countActive();
 }
 
 void InletsActivityAnalyzer::SetThreshold(Seconds const& duration) noexcept
@@ -71,6 +74,7 @@ void InletsActivityAnalyzer::Analyze(AudioBufferBase<float> const& in) noexcept
             activity.Set(i, false);
         }
     }
+    countActive();
 }
 
 // A block without frames is sound unless the buffer is marked silent, and a
@@ -90,12 +94,12 @@ bool InletsActivityAnalyzer::isSilent(AudioBufferBase<float> const& in, unsigned
     return std::all_of(samples, samples + n, [](float x) { return x == 0.0f; });
 }
 
-unsigned int InletsActivityAnalyzer::GetNumActiveInlets() const noexcept
+void InletsActivityAnalyzer::countActive() noexcept
 {
     unsigned int count = 0;
     for (unsigned long i = 0; i < activity.Size(); ++i)
         count += activity[i] ? 1 : 0;
-    return count;
+    numActive.store(count, std::memory_order_relaxed);
 }
 
 } // namespace kvx

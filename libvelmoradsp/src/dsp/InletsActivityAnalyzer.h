@@ -5,6 +5,7 @@
 #include "dsp/InletsOutletsConnectionsStatus.h"
 #include "memory/AudioBuffer.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -42,13 +43,17 @@ public:
     uint64_t GetThresholdInFrames() const noexcept { return attackInFrames; }
     double GetDetectorRate() const noexcept { return detectorRate; }
     bool IsInletActive(unsigned int inlet) const noexcept { return inlet < activity.Size() && activity[inlet]; }
-    unsigned int GetNumActiveInlets() const noexcept;
+    // Any thread: the count the last change left (a block's analysis among them).
+    unsigned int GetNumActiveInlets() const noexcept { return numActive.load(std::memory_order_relaxed); }
 
 private:
     static bool isSilent(AudioBufferBase<float> const& in, unsigned int channel) noexcept;
     void updateThresholdInFrames() noexcept;
+    void countActive() noexcept;
 
     VectorBoolean activity;
+    // Kept apart, so that the main thread reads it while the audio thread analyses.
+    std::atomic<unsigned int> numActive{0};
     Vector<unsigned long> silenceCounters;
     double detectorRate = 44100.0;
     bool enabled = false;

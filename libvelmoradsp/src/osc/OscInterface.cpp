@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <exception>
+#include <thread>
 
 namespace kvx {
 
@@ -137,27 +138,29 @@ bool OscInterface::processBundle(OscBundle const& bundle, MessageFlag const& fla
             allHandled = processBundle(*nested, flag) && allHandled;
             continue;
         }
-        OscMessage const* message = element.GetMessage();
-        if (message == nullptr)
-            continue;
-        // Each message stands on its own: a failure is reported for it and the
-        // next element runs. Exceptions of other kinds end the bundle.
-        bool handled = false;
-        try {
-            handled = ProcessMessage(*message, flag);
-            if (!handled)
-                notifyUnhandledMessage(*message);
-        } catch (exceptions::ExceptionalWarning& warning) {
-            handleException(warning, *message, Notification::warning);
-        } catch (std::exception& failure) {
-            handleException(failure, *message, Notification::error);
-        }
-        if (!handled) {
-            allHandled = false;
-            countRefusal();
-        }
+        if (OscMessage const* message = element.GetMessage())
+            allHandled = processElement(*message, flag) && allHandled;
     }
     return allHandled;
+}
+
+// Each message stands on its own: a failure is reported for it and the next
+// element runs. Exceptions of other kinds end the bundle.
+bool OscInterface::processElement(OscMessage const& message, MessageFlag const& flag)
+{
+    bool handled = false;
+    try {
+        handled = ProcessMessage(message, flag);
+        if (!handled)
+            notifyUnhandledMessage(message);
+    } catch (exceptions::ExceptionalWarning& warning) {
+        handleException(warning, message, Notification::warning);
+    } catch (std::exception& failure) {
+        handleException(failure, message, Notification::error);
+    }
+    if (!handled)
+        countRefusal();
+    return handled;
 }
 
 bool OscInterface::ProcessMessageOrBundle(OscMessage const& message, MessageFlag const& flag)
@@ -217,6 +220,30 @@ void OscInterface::handleException(std::exception& exception, OscMessage const& 
 
 thread_local OscInterface::QueueRun* OscInterface::queueRun = nullptr;
 
+// Per thread: another thread may run what it took of a queue meanwhile.
+class OscInterface::QueueRunScope {
+public:
+    QueueRunScope(OscInterface const& owner, TakenQueue& queue, bool inPlace) : run{&owner, &queue, inPlace, queueRun}
+    {
+        queueRun = &run;
+    }
+    ~QueueRunScope() { queueRun = run.outer; }
+    QueueRunScope(QueueRunScope const&) = delete;
+    QueueRunScope& operator=(QueueRunScope const&) = delete;
+
+private:
+    QueueRun run;
+};
+
+void OscInterface::TakenQueue::Clear() noexcept
+{
+    messages.Clear();
+    preparations.clear();
+    nextPreparation = 0;
+    numRun = 0;
+    held = nullptr;
+}
+
 void OscInterface::AddToQueue(OscMessage const& message)
 {
     addToQueue(OscBundle::Element(message));
@@ -262,54 +289,193 @@ void OscInterface::prepare(OscBundle::Element const& element, QueuedPreparations
     // audio thread neither parses nor copies an address for it.
     if (unsigned long const bytes = setPrefixBytes(message->GetAddressPattern()); bytes > 0)
         preparation.withoutSet = std::make_unique<OscMessage>(withoutSetPrefixes(*message, bytes));
-    if (preparation.recall != nullptr || preparation.fileLoad != nullptr || preparation.withoutSet != nullptr)
+    preparation.onMainThread = threadsOf(*message).OnlyMain();
+    if (preparation.recall != nullptr || preparation.fileLoad != nullptr || preparation.withoutSet != nullptr
+        || preparation.onMainThread)
         preparations.push_back(std::move(preparation));
+}
+
+RowThreads OscInterface::threadsOf(OscMessage const& message) const
+{
+    RowThreads threads;
+    for (OscRouteLevel const* level : routeLevels)
+        threads |= level->ThreadsOf(message);
+    return threads;
+}
+
+RowThreads OscInterface::threadsWithoutSetPrefixes(OscMessage const& message) const
+{
+    unsigned long const bytes = setPrefixBytes(message.GetAddressPattern());
+    if (bytes == 0)
+        return RowThreads{.audio = true};
+    return threadsOf(withoutSetPrefixes(message, bytes));
 }
 
 bool OscInterface::ProcessMessageOrBundleInQueue(MessageFlag const& flag, bool waitForLock)
 {
-    // Called by the audio thread: under the lock only the storage of two
-    // bundles and two lists is exchanged, nothing is allocated, and the
-    // handlers run after the unlock.
-    OscBundle taken;
-    QueuedPreparations preparations;
+    return waitForLock ? processQueueAtOnce(flag) : processQueueOnAudioThread(flag);
+}
+
+// Under the lock only the storage of two bundles and two lists is
+// exchanged, nothing is allocated, and the handlers run after the unlock.
+bool OscInterface::takeQueue(TakenQueue& into, bool waitForLock)
+{
     if (waitForLock) {
         ScopedLock const lock(queueMutex);
-        queue.SwapWith(taken);
-        queuedPreparations.swap(preparations);
+        queue.SwapWith(into.messages);
+        queuedPreparations.swap(into.preparations);
     } else if (queueMutex.TryEnter()) {
         if (queue.IsNotEmpty()) {
-            queue.SwapWith(taken);
-            queuedPreparations.swap(preparations);
+            queue.SwapWith(into.messages);
+            queuedPreparations.swap(into.preparations);
         }
         queueMutex.Exit();
     }
-    if (taken.IsEmpty())
-        return true;
-    // Per thread: another thread may run what it took of the queue meanwhile.
-    struct Scope {
-        Scope(OscInterface const& owner, QueuedPreparations const& prepared)
-            : run{&owner, &prepared, 0, queueRun}
-        {
-            queueRun = &run;
-        }
-        ~Scope() { queueRun = run.outer; }
-        QueueRun run;
-    } const scope(*this, preparations);
-    return processBundle(taken, flag);
+    return into.messages.IsNotEmpty();
 }
 
-OscInterface::QueuedPreparation const* OscInterface::preparationOf(OscMessage const& message) const noexcept
+// What a hold left runs first, then what was queued since. A message for the
+// main thread stops the run there; the main thread runs it (RunHeldMessage)
+// and the rest waits for the next block, so that messages keep their order
+// and no queued message changes the state while the main thread reads it.
+bool OscInterface::processQueueOnAudioThread(MessageFlag const& flag)
+{
+    TakenState state = takenState.load(std::memory_order_acquire);
+    if ((state != TakenState::idle && state != TakenState::released)
+        || !takenState.compare_exchange_strong(state, TakenState::audio, std::memory_order_acquire))
+        return true;
+    MainThreadCaller* const caller = mainThreadCaller.load();
+    bool allHandled = true;
+    try {
+        QueueRunScope const scope(*this, taken, true);
+        for (bool const fresh : {false, true}) {
+            if (fresh ? !takeQueue(taken, false) : taken.messages.IsEmpty())
+                continue;
+            taken.flag = flag;
+            if (!runTaken(taken, flag, caller != nullptr, allHandled)) {
+                takenState.store(TakenState::held, std::memory_order_release);
+                caller->CallSoon();
+                return allHandled;
+            }
+            taken.Clear();
+        }
+    } catch (...) {
+        taken.Clear();
+        takenState.store(TakenState::idle, std::memory_order_release);
+        throw;
+    }
+    takenState.store(TakenState::idle, std::memory_order_release);
+    return allHandled;
+}
+
+// DSP has stopped: what the audio thread left, a held message included, runs
+// here first (unless this very thread is running it already, further up).
+bool OscInterface::processQueueAtOnce(MessageFlag const& flag)
+{
+    bool allHandled = true;
+    if (!runsTakenOnThisThread()) {
+        TakenState state = takenState.load(std::memory_order_acquire);
+        for (;;) {
+            // The audio thread's last block, or the main thread's held message, ends soon.
+            if (state == TakenState::audio || state == TakenState::main) {
+                std::this_thread::yield();
+                state = takenState.load(std::memory_order_acquire);
+                continue;
+            }
+            if (takenState.compare_exchange_weak(state, TakenState::main, std::memory_order_acquire))
+                break;
+        }
+        try {
+            QueueRunScope const scope(*this, taken, false);
+            if (taken.messages.IsNotEmpty())
+                runTaken(taken, taken.flag, false, allHandled);
+        } catch (...) {
+            taken.Clear();
+            takenState.store(TakenState::idle, std::memory_order_release);
+            throw;
+        }
+        taken.Clear();
+        takenState.store(TakenState::idle, std::memory_order_release);
+    }
+    TakenQueue now;
+    if (!takeQueue(now, true))
+        return allHandled;
+    QueueRunScope const scope(*this, now, false);
+    runTaken(now, flag, false, allHandled);
+    return allHandled;
+}
+
+bool OscInterface::runHeldMessage()
+{
+    TakenState state = TakenState::held;
+    if (!takenState.compare_exchange_strong(state, TakenState::main, std::memory_order_acquire))
+        return false;
+    try {
+        QueueRunScope const scope(*this, taken, false);
+        OscMessage const& message = *taken.held;
+        taken.held = nullptr;
+        processElement(message, taken.flag);
+    } catch (...) {
+        taken.Clear();
+        takenState.store(TakenState::idle, std::memory_order_release);
+        throw;
+    }
+    ++taken.numRun;
+    takenState.store(TakenState::released, std::memory_order_release);
+    return true;
+}
+
+bool OscInterface::runsTakenOnThisThread() const noexcept
+{
+    for (QueueRun const* run = queueRun; run != nullptr; run = run->outer)
+        if (run->queue == &taken)
+            return true;
+    return false;
+}
+
+bool OscInterface::runTaken(TakenQueue& queue, MessageFlag const& flag, bool holding, bool& allHandled)
+{
+    unsigned long position = 0;
+    return runTakenFrom(queue, queue.messages, position, flag, holding, allHandled);
+}
+
+bool OscInterface::runTakenFrom(TakenQueue& queue, OscBundle const& bundle, unsigned long& position,
+                                MessageFlag const& flag, bool holding, bool& allHandled)
+{
+    for (unsigned long i = 0; i < bundle.GetNumElements(); ++i) {
+        OscBundle::Element const& element = bundle[i];
+        if (OscBundle const* nested = element.GetBundle()) {
+            if (!runTakenFrom(queue, *nested, position, flag, holding, allHandled))
+                return false;
+            continue;
+        }
+        OscMessage const* message = element.GetMessage();
+        if (message == nullptr || position++ < queue.numRun)
+            continue;
+        if (QueuedPreparation const* prepared = holding ? preparationOf(*message, true) : nullptr;
+            prepared != nullptr && prepared->onMainThread) {
+            queue.held = message;
+            return false;
+        }
+        allHandled = processElement(*message, flag) && allHandled;
+        ++queue.numRun;
+    }
+    return true;
+}
+
+OscInterface::QueuedPreparation const* OscInterface::preparationOf(OscMessage const& message, bool peek) const noexcept
 {
     QueueRun* const run = queueRun;
     if (run == nullptr || run->owner != this)
         return nullptr;
+    TakenQueue& queue = *run->queue;
     // In queue order: a message not reached here (another handler took it)
     // is passed over.
-    for (std::size_t i = run->next; i < run->preparations->size(); ++i) {
-        if ((*run->preparations)[i].message == &message) {
-            run->next = i + 1;
-            return &(*run->preparations)[i];
+    for (std::size_t i = queue.nextPreparation; i < queue.preparations.size(); ++i) {
+        if (queue.preparations[i].message == &message) {
+            if (!peek)
+                queue.nextPreparation = i + 1;
+            return &queue.preparations[i];
         }
     }
     return nullptr;

@@ -18,6 +18,7 @@
 #include "osc/OscSnapshotManager.h"
 #include "osc/PreparedFileLoad.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <exception>
@@ -64,15 +65,34 @@ public:
     bool ProcessMessageOrBundle(OscMessage const& message, MessageFlag const& flag);
     bool ProcessMessageOrBundle(OscBundle const& bundle, MessageFlag const& flag);
 
+    // What the audio thread asks of the host: to have the main thread run
+    // the message it holds the queue for.
+    class MainThreadCaller {
+    public:
+        virtual ~MainThreadCaller() = default;
+        // From the thread that runs the queue; neither locks nor allocates.
+        // The processor's RunHeldMessage is to be called on the main thread
+        // soon after.
+        virtual void CallSoon() noexcept = 0;
+    };
+
     // Any thread; waits for the queue's lock. A snapshot recall among what
     // is queued is prepared here, on the calling thread, and the file of a
-    // preset load or a snapshot import is read here.
+    // preset load or a snapshot import is read here; so is where each
+    // message is to run.
     void AddToQueue(OscMessage const& message);
     // The bundle goes in as one nested element.
     void AddToQueue(OscBundle const& bundle);
-    // Takes everything queued and runs it outside the lock. Without waiting,
-    // a busy lock leaves the queue for the next call. True when nothing was taken.
+    // Takes everything queued and runs it outside the lock; true when all it
+    // ran was handled. With waitForLock (the delivering thread while DSP is
+    // off), everything runs at once, what a hold left first. Without (the
+    // audio thread), a busy lock leaves the queue for the next call, reports
+    // take neither a lock nor memory, and, while a main-thread caller is
+    // set, a message whose rows work on the main thread holds the queue:
+    // nothing more of it runs until RunHeldMessage has run that message.
     bool ProcessMessageOrBundleInQueue(MessageFlag const& flag, bool waitForLock);
+    // Null: the audio thread runs every message itself. Set before DSP runs.
+    void SetMainThreadCaller(MainThreadCaller* caller) noexcept { mainThreadCaller.store(caller); }
 
     // Takes ownership; the searcher it replaces is deleted.
     void SetFilePathSearcher(FilePathSearcher* searcher);
@@ -125,6 +145,11 @@ protected:
     void handleException(std::exception& exception, OscMessage const& message,
                          HostNotifier::Notification const& kind);
     void notifyUnhandledMessage(OscMessage const& message);
+    // Where the rows the message matches, at every level, do their work.
+    RowThreads threadsOf(OscMessage const& message) const;
+    // Main thread: runs the message the queue is held for, if any, and lets
+    // the audio thread run the rest at its next block. True when one ran.
+    bool runHeldMessage();
 
     // A level of the ladder, added by the constructor of the class that owns
     // it: a base's levels come first, and a subclass cannot leave them out.
@@ -141,21 +166,60 @@ private:
         std::unique_ptr<OscSnapshotManager::PreparedRecall> recall;
         std::unique_ptr<PreparedFileLoad> fileLoad;
         std::unique_ptr<OscMessage> withoutSet;
+        // Every row it matches works on the main thread.
+        bool onMainThread = false;
     };
     using QueuedPreparations = std::vector<QueuedPreparation>;
-    // What the calling thread is running of the queue, if anything.
+    // What was taken of the queue, and how far its run got.
+    struct TakenQueue {
+        OscBundle messages;
+        QueuedPreparations preparations;
+        // The preparations before it belong to messages run or passed over.
+        std::size_t nextPreparation = 0;
+        // Messages run so far, counted depth first.
+        unsigned long numRun = 0;
+        // The next message, which the queue is held for.
+        OscMessage const* held = nullptr;
+        MessageFlag flag = MessageFlag::normal;
+
+        void Clear() noexcept;
+    };
+    // Who works on `taken`: nobody (idle), the audio thread, the main
+    // thread; or nobody while a message waits for the main thread (held)
+    // or the rest waits for the audio thread (released).
+    enum class TakenState { idle, audio, held, main, released };
+    // What the calling thread is running of a queue, if anything.
     struct QueueRun {
         OscInterface const* owner;
-        QueuedPreparations const* preparations;
-        std::size_t next;
+        TakenQueue* queue;
+        // The audio thread's run: reports take neither a lock nor memory.
+        bool inPlace;
         QueueRun* outer;
     };
+    class QueueRunScope;
     static thread_local QueueRun* queueRun;
 
     void addToQueue(OscBundle::Element&& element);
     void prepare(OscBundle::Element const& element, QueuedPreparations& preparations) const;
-    // What was prepared for a queued message that the calling thread runs.
-    QueuedPreparation const* preparationOf(OscMessage const& message) const noexcept;
+    // What was prepared for a queued message that the calling thread runs;
+    // peeking leaves it to be found again.
+    QueuedPreparation const* preparationOf(OscMessage const& message, bool peek = false) const noexcept;
+    // One element's message, its failure reported: true when handled.
+    bool processElement(OscMessage const& message, MessageFlag const& flag);
+    // Takes what is queued into the queue given (which is empty); false when
+    // nothing was taken.
+    bool takeQueue(TakenQueue& into, bool waitForLock);
+    // Runs the queue's messages from the first not run yet. Holding, it
+    // stops before a message whose rows work on the main thread and returns false.
+    bool runTaken(TakenQueue& queue, MessageFlag const& flag, bool holding, bool& allHandled);
+    bool runTakenFrom(TakenQueue& queue, OscBundle const& bundle, unsigned long& position, MessageFlag const& flag,
+                      bool holding, bool& allHandled);
+    // The audio thread's run, and the run at once of the delivering thread.
+    bool processQueueOnAudioThread(MessageFlag const& flag);
+    bool processQueueAtOnce(MessageFlag const& flag);
+    // Whether the calling thread is inside a run of `taken`.
+    bool runsTakenOnThisThread() const noexcept;
+    RowThreads threadsWithoutSetPrefixes(OscMessage const& message) const;
     String quotedText(OscMessage const& message) const;
     // Throws once the current file load has refused too many lines.
     void countRefusal();
@@ -174,6 +238,10 @@ private:
     CriticalSection queueMutex;
     OscBundle queue;
     QueuedPreparations queuedPreparations;
+    // The audio thread's take, kept while a hold lasts.
+    TakenQueue taken;
+    std::atomic<TakenState> takenState{TakenState::idle};
+    std::atomic<MainThreadCaller*> mainThreadCaller{nullptr};
     std::unique_ptr<FilePathSearcher> filePathSearcher;
     OscSnapshotManager snapshotManager;
     LineFileLoad* lineFileLoad = nullptr;

@@ -47,18 +47,24 @@ std::span<OscRoute<OscInterface> const> OscInterface::commonRoutes()
         {{"/post/version"}, "", [](Owner&, Message, Flag) { return true; }, "print the version in the Max Console",
          "post version"},
         {{"/post/version"}, "s", nullptr, "print detailed version in the Max Console", "post version", "details"},
-        {{"/post/doc", "/post/documentation"}, "",
-         [](Owner& o, Message, Flag) {
+        {.addresses = {"/post/doc", "/post/documentation"},
+         .types = "",
+         .handle = [](Owner& o, Message, Flag) {
              o.SendMessage(o.GetOscDocumentation(true).ToStringArray(false));
              return true;
          },
-         "print the help documentation in the Max Console", "post documentation"},
-        {{"/post/state", "/post/status"}, "",
-         [](Owner& o, Message, Flag) {
+         .description = "print the help documentation in the Max Console",
+         .digest = "post documentation",
+         .mainThread = true},
+        {.addresses = {"/post/state", "/post/status"},
+         .types = "",
+         .handle = [](Owner& o, Message, Flag) {
              o.postState(false);
              return true;
          },
-         "print the OSC status in the Max Console", "post current state"},
+         .description = "print the OSC status in the Max Console",
+         .digest = "post current state",
+         .mainThread = true},
         {.addresses = {"/preset/load", "/preset/import", "/preset/recall"},
          .types = "s",
          .handle = [](Owner& o, Message m, Flag f) { return o.loadPresetFromMessage(m, f); },
@@ -69,12 +75,14 @@ std::span<OscRoute<OscInterface> const> OscInterface::commonRoutes()
          .readAhead = &OscInterface::preparePresetLoad},
         {{"/preset/load"}, "", nullptr, "open a user dialog to load a preset file. " KVX_FILE_FORMAT_NOTE,
          "load preset"},
-        {{"/preset/export", "/preset/save", "/preset/store"}, "s",
-         [](Owner& o, Message m, Flag) { return o.savePresetFromMessage(m, false); },
-         "export a preset to file. " KVX_FILE_FORMAT_NOTE
-         " If the file extension is not provided, '.txt' will be used by default.  If the destination folder is not "
-         "provided, the file will be saved in your home folder (/Users/yourlogin)",
-         "export preset"},
+        {.addresses = {"/preset/export", "/preset/save", "/preset/store"},
+         .types = "s",
+         .handle = [](Owner& o, Message m, Flag) { return o.savePresetFromMessage(m, false); },
+         .description = "export a preset to file. " KVX_FILE_FORMAT_NOTE
+                        " If the file extension is not provided, '.txt' will be used by default.  If the destination "
+                        "folder is not provided, the file will be saved in your home folder (/Users/yourlogin)",
+         .digest = "export preset",
+         .mainThread = true},
         {{"/preset/export"}, "", nullptr, "open a user dialog to export a preset to file. " KVX_FILE_FORMAT_NOTE,
          "export preset"},
         // With an end of line; snapshots included; what a preset's own
@@ -82,15 +90,18 @@ std::span<OscRoute<OscInterface> const> OscInterface::commonRoutes()
         {.addresses = {"/preset/export", "/preset/save", "/preset/store"},
          .types = "ss",
          .handle = [](Owner& o, Message m, Flag) { return o.savePresetFromMessage(m, false); },
-         .hidden = "with an end of line"},
+         .hidden = "with an end of line",
+         .mainThread = true},
         {.addresses = {"/preset/export/withsnapshots", "/preset/save/withsnapshots", "/preset/store/withsnapshots"},
          .types = "s",
          .handle = [](Owner& o, Message m, Flag) { return o.savePresetFromMessage(m, true); },
-         .hidden = "with the snapshots"},
+         .hidden = "with the snapshots",
+         .mainThread = true},
         {.addresses = {"/preset/export/withsnapshots", "/preset/save/withsnapshots", "/preset/store/withsnapshots"},
          .types = "ss",
          .handle = [](Owner& o, Message m, Flag) { return o.savePresetFromMessage(m, true); },
-         .hidden = "with the snapshots"},
+         .hidden = "with the snapshots",
+         .mainThread = true},
         {.addresses = {"/preset/loaded", "/preset/saved", "/preset/loading"},
          .types = "s",
          .handle = [](Owner&, Message, Flag) { return true; },
@@ -105,14 +116,16 @@ std::span<OscRoute<OscInterface> const> OscInterface::commonRoutes()
              o.postState(true);
              return true;
          },
-         .hidden = "with the snapshots"},
+         .hidden = "with the snapshots",
+         .mainThread = true},
         {.addresses = {"/post/snapshots"},
          .types = "",
          .handle = [](Owner& o, Message, Flag) {
              o.SendMessage(o.snapshotManager.GetAsOscBundle().ToStringArray());
              return true;
          },
-         .hidden = "for debugging"},
+         .hidden = "for debugging",
+         .mainThread = true},
         {.addresses = {"/post/symbols"},
          .types = "",
          .handle = [](Owner& o, Message, Flag) {
@@ -121,15 +134,18 @@ std::span<OscRoute<OscInterface> const> OscInterface::commonRoutes()
              o.SendMessage(symbols);
              return true;
          },
-         .hidden = "for debugging"},
+         .hidden = "for debugging",
+         .mainThread = true},
         {.addresses = {"/snapshot"},
          .types = nullptr,
          .handle = [](Owner& o, Message m, Flag f) { return o.processSnapshotMessage(m, f); }, .match = prefix,
-         .hidden = "the snapshot manager documents its messages"},
+         .hidden = "the snapshot manager documents its messages",
+         .threadsOf = [](Owner const& o, Message m) { return o.snapshotManager.ThreadsOf(m); }},
         {.addresses = {"/set"},
          .types = nullptr,
          .handle = [](Owner& o, Message m, Flag f) { return o.processWithoutSetPrefixes(m, f); }, .match = prefix,
-         .hidden = "a prefix to any message"},
+         .hidden = "a prefix to any message",
+         .threadsOf = [](Owner const& o, Message m) { return o.threadsWithoutSetPrefixes(m); }},
     };
     return routes;
 }

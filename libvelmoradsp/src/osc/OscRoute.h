@@ -17,6 +17,24 @@ enum class OscRouteResult {
     stop,
 };
 
+// Where the rows that a message matches do their work while the audio
+// thread runs the queue: on the audio thread, in step with the samples, or
+// on the main thread, for work that only reports or stores the state.
+struct RowThreads {
+    bool audio = false;
+    bool main = false;
+
+    RowThreads& operator|=(RowThreads const& other) noexcept
+    {
+        audio = audio || other.audio;
+        main = main || other.main;
+        return *this;
+    }
+    // A message one of whose rows must keep step with the samples stays on
+    // the audio thread.
+    bool OnlyMain() const noexcept { return main && !audio; }
+};
+
 // One row of an object's message table: the address it answers, with the
 // other names that do the same, the arguments it takes, what it does and how
 // the documentation shows it. Handler and documentation sit side by side, so
@@ -66,6 +84,13 @@ struct OscRoute {
     // types say so) names on the thread that queues the message, so that
     // the handler runs what was read there instead of opening the file.
     PreparedFileLoad (*readAhead)(String const& name) = nullptr;
+    // The handler only reports or stores the state (a post, a file written,
+    // the snapshots' own storage): while DSP runs, the audio thread hands
+    // the message to the main thread instead of running it.
+    bool mainThread = false;
+    // For a row that hands its messages on to other rows: where those work
+    // (mainThread is then unused).
+    RowThreads (*threadsOf)(Owner const& owner, OscMessage const& message) = nullptr;
 };
 
 } // namespace kvx

@@ -3,6 +3,7 @@
 #include "osc/MessageFlag.h"
 #include "osc/OscDocumentation.h"
 #include "osc/OscMessage.h"
+#include "osc/OscRoute.h"
 #include "osc/PreparedFileLoad.h"
 
 #include <array>
@@ -37,6 +38,8 @@ public:
     // null when none does. Only for a plain address: one with wildcards
     // could also match a message that loads nothing.
     virtual std::unique_ptr<PreparedFileLoad> ReadAhead(OscMessage const& message) const = 0;
+    // Where the rows the message matches do their work.
+    virtual RowThreads ThreadsOf(OscMessage const& message) const = 0;
     // Adds the documented rows, in order.
     virtual void Document(OscDocumentation& documentation) const = 0;
     virtual unsigned long GetNumRows() const noexcept = 0;

@@ -31,6 +31,8 @@ public:
         return ReadAhead(rows, message);
     }
 
+    RowThreads ThreadsOf(OscMessage const& message) const override { return ThreadsOf(rows, &owner, message); }
+
     void Document(OscDocumentation& documentation) const override
     {
         for (RouteRow const& row : rows)
@@ -85,6 +87,25 @@ public:
                 addressMatches(message, row.addresses, row.types, row.match == RouteRow::Match::prefix))
                 return std::make_unique<PreparedFileLoad>(row.readAhead(message[0].GetString()));
         return nullptr;
+    }
+
+    // The same over any rows. Without an owner, a row that hands its
+    // messages on counts as the audio thread's.
+    static RowThreads ThreadsOf(std::span<RouteRow const> rows, Owner const* owner, OscMessage const& message)
+    {
+        RowThreads threads;
+        for (RouteRow const& row : rows) {
+            if (row.handle == nullptr ||
+                !addressMatches(message, row.addresses, row.types, row.match == RouteRow::Match::prefix))
+                continue;
+            if (row.threadsOf != nullptr)
+                threads |= owner != nullptr ? row.threadsOf(*owner, message) : RowThreads{.audio = true};
+            else if (row.mainThread)
+                threads.main = true;
+            else
+                threads.audio = true;
+        }
+        return threads;
     }
 
     // Parses and keeps every address of the rows in the global address map,

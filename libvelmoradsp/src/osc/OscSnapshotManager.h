@@ -143,6 +143,8 @@ public:
     // What a message ("/snapshot/import") reads ahead, read now; null for
     // any other message.
     std::unique_ptr<PreparedFileLoad> ReadAhead(OscMessage const& message) const;
+    // Where the rows the message matches do their work.
+    RowThreads ThreadsOf(OscMessage const& message) const;
     // Runs what PrepareImport read, as "/snapshot/import" does, without opening the file.
     bool Import(PreparedFileLoad const& prepared);
     OscDocumentation GetOscDocumentation() const;
@@ -169,6 +171,7 @@ private:
         std::span<SnapshotTable::RouteRow const> snapshot;
     };
     static Routes const& routes();
+    static RowThreads snapshotThreadsOf(OscMessage const& message);
     // "/snapshot/<index>/message/<i>/...": rebuilding the content from a file.
     static bool replaceContentMessages(OneSnapshot& snapshot, OscMessage const& rest);
     // The whole "/snapshot/<index>/delete" walk of one message.

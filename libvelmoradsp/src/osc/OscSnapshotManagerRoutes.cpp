@@ -99,7 +99,8 @@ OscSnapshotManager::Routes const& OscSnapshotManager::routes()
          },
          .description = "delete all the snapshots currently in memory",
          .digest = "clear snapshots",
-         .place = 1},
+         .place = 1,
+         .mainThread = true},
         {.addresses = {"/snapshot/add"},
          .types = "",
          .handle = [](Manager& o, Message, Flag) {
@@ -108,7 +109,8 @@ OscSnapshotManager::Routes const& OscSnapshotManager::routes()
          },
          .description = "create a new snapshot with the current state",
          .digest = "add a new snapshot",
-         .place = 2},
+         .place = 2,
+         .mainThread = true},
         {.addresses = {"/snapshot/add"},
          .types = "s",
          .handle = [](Manager& o, Message m, Flag) {
@@ -119,14 +121,16 @@ OscSnapshotManager::Routes const& OscSnapshotManager::routes()
          },
          .description = "create a new snapshot with the current state, and set its name",
          .digest = "add a new snapshot",
-         .place = 3},
+         .place = 3,
+         .mainThread = true},
         {.addresses = {"/snapshot/number"},
          .types = "u",
          .handle = [](Manager& o, Message m, Flag) {
              o.setNumSnapshots(countOf(m));
              return handled;
          },
-         .hidden = "what the state hands back"},
+         .hidden = "what the state hands back",
+         .mainThread = true},
         {.addresses = {"/snapshot/indices"},
          .types = nullptr,
          .handle = [](Manager& o, Message m, Flag) {
@@ -137,7 +141,8 @@ OscSnapshotManager::Routes const& OscSnapshotManager::routes()
              o.rebuildIndices();
              return handled;
          },
-         .hidden = "what the state hands back"},
+         .hidden = "what the state hands back",
+         .mainThread = true},
         {.addresses = {"/snapshot/export"},
          .types = "s",
          .handle = [](Manager& o, Message m, Flag) {
@@ -145,14 +150,16 @@ OscSnapshotManager::Routes const& OscSnapshotManager::routes()
          },
          .description = "export all snapshots to file",
          .digest = "export snapshots",
-         .place = 14},
+         .place = 14,
+         .mainThread = true},
         {.addresses = {"/snapshot/import"},
          .types = "s",
          .handle = [](Manager& o, Message m, Flag) { return o.Import(PrepareImport(m[0].GetString())) ? handled : declined; },
          .description = "import all snapshots from file",
          .digest = "export snapshots",
          .place = 15,
-         .readAhead = &PrepareImport},
+         .readAhead = &PrepareImport,
+         .mainThread = true},
         {.addresses = {"/snapshot/interpolate"},
          .types = "uun",
          .handle = [](Manager& o, Message m, Flag) {
@@ -177,7 +184,8 @@ OscSnapshotManager::Routes const& OscSnapshotManager::routes()
          .types = nullptr,
          .handle = [](Manager& o, Message m, Flag f) { return o.offerToEverySnapshot(m, f) ? handled : declined; },
          .match = prefix,
-         .hidden = "each snapshot's rows document themselves"},
+         .hidden = "each snapshot's rows document themselves",
+         .threadsOf = [](Manager const&, Message m) { return snapshotThreadsOf(m); }},
         {.addresses = {"/snapshot"},
          .types = "",
          .handle = [](Manager& o, Message m, Flag) {
@@ -187,7 +195,8 @@ OscSnapshotManager::Routes const& OscSnapshotManager::routes()
          .digest = "delete snapshot",
          .match = prefix,
          .shownAddress = "/snapshot/[index]/delete",
-         .place = 9},
+         .place = 9,
+         .mainThread = true},
     };
     static constexpr SnapshotTable::RouteRow snapshot[] = {
         {.addresses = {"/store", "/save"},
@@ -201,7 +210,8 @@ OscSnapshotManager::Routes const& OscSnapshotManager::routes()
          .description = "store the current state in the i-th snapshot (in memory)",
          .digest = "store snapshot",
          .shownAddress = "/snapshot/[index]/store",
-         .place = 4},
+         .place = 4,
+         .mainThread = true},
         {.addresses = {"/recall", "/load"},
          .types = "",
          .handle = [](Snapshot& s, Message, Flag) {
@@ -224,7 +234,8 @@ OscSnapshotManager::Routes const& OscSnapshotManager::routes()
          .description = "export the i-th snapshot to file",
          .digest = "export snapshot",
          .shownAddress = "/snapshot/[index]/export",
-         .place = 12},
+         .place = 12,
+         .mainThread = true},
         {.addresses = {"/export/content"},
          .types = "s",
          .handle = [](Snapshot& s, Message m, Flag) {
@@ -233,7 +244,8 @@ OscSnapshotManager::Routes const& OscSnapshotManager::routes()
          .description = "export the content of the i-th snapshot to file",
          .digest = "export snapshot content",
          .shownAddress = "/snapshot/[index]/export/content",
-         .place = 13},
+         .place = 13,
+         .mainThread = true},
         {.addresses = {"/copytoclipboard"},
          .types = "",
          .handle = [](Snapshot& s, Message, Flag) {
@@ -243,7 +255,8 @@ OscSnapshotManager::Routes const& OscSnapshotManager::routes()
          .description = "copy the i-th snapshot to (the OS) clipboard",
          .digest = "copy snapshot to clipboard",
          .shownAddress = "/snapshot/[index]/copytoclipboard",
-         .place = 10},
+         .place = 10,
+         .mainThread = true},
         {.addresses = {"/copytoclipboard"},
          .types = "s",
          .handle = [](Snapshot& s, Message m, Flag) {
@@ -253,7 +266,8 @@ OscSnapshotManager::Routes const& OscSnapshotManager::routes()
          .description = "copy the i-th snapshot to (the OS) clipboard, and specify the end-of-line character (e.g. ',')",
          .digest = "copy snapshot to clipboard",
          .shownAddress = "/snapshot/[index]/copytoclipboard",
-         .place = 11},
+         .place = 11,
+         .mainThread = true},
         {.addresses = {"/name"},
          .types = "s",
          .handle = [](Snapshot& s, Message m, Flag) {
@@ -264,23 +278,39 @@ OscSnapshotManager::Routes const& OscSnapshotManager::routes()
          .description = "set the name of the i-th snapshot",
          .digest = "set snapshot name",
          .shownAddress = "/snapshot/[index]/name",
-         .place = 6},
+         .place = 6,
+         .mainThread = true},
         {.addresses = {"/message/number"},
          .types = "u",
          .handle = [](Snapshot& s, Message m, Flag) {
              s.setNumMessages(countOf(m));
              return handled;
          },
-         .hidden = "what the state hands back"},
+         .hidden = "what the state hands back",
+         .mainThread = true},
         {.addresses = {"/message"},
          .types = nullptr,
          .handle = [](Snapshot& s, Message m, Flag) { return replaceContentMessages(s, m) ? handled : declined; },
          .match = SnapshotTable::RouteRow::Match::prefix,
-         .hidden = "what the state hands back"},
+         .hidden = "what the state hands back",
+         .mainThread = true},
     };
     static_assert(placedOnce(manager, snapshot));
     static Routes const both{manager, snapshot};
     return both;
+}
+
+// What a "/snapshot/<index>/..." message asks of each snapshot's rows.
+RowThreads OscSnapshotManager::snapshotThreadsOf(OscMessage const& message)
+{
+    if (message.GetAddressPattern().GetNumTokens() < 3)
+        return {};
+    return SnapshotTable::ThreadsOf(routes().snapshot, nullptr, message.WithFirstPatternsTrimmed(2));
+}
+
+RowThreads OscSnapshotManager::ThreadsOf(OscMessage const& message) const
+{
+    return ManagerTable::ThreadsOf(routes().manager, this, message);
 }
 
 std::unique_ptr<PreparedFileLoad> OscSnapshotManager::ReadAhead(OscMessage const& message) const

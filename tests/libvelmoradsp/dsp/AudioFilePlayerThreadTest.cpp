@@ -15,7 +15,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <future>
+#include <mutex>
 #include <span>
 #include <thread>
 
@@ -395,4 +398,174 @@ TEST_F(AudioFilePlayerThreadTest, TenSecondsOfEveryMessageKindNeitherAllocateNor
     EXPECT_EQ(waits, 0);
     EXPECT_GT(counting.calls.load(), static_cast<int>(blocks / 8));
     player->RemoveListener(&counting);
+}
+
+namespace {
+
+// The host's audio thread in place: it runs one block when asked, and what
+// that block allocates and the locks it takes are counted there.
+class AudioThread {
+public:
+    struct Cost {
+        long allocations = 0;
+        long locks = 0;
+    };
+
+    explicit AudioThread(kvx::AudioFilePlayer& player)
+        : player(player), thread([this] { loop(); })
+    {
+    }
+    ~AudioThread()
+    {
+        {
+            std::lock_guard const guard(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+
+    Cost runBlock()
+    {
+        std::unique_lock lock(mutex);
+        ++asked;
+        changed.notify_all();
+        changed.wait(lock, [this] { return done == asked; });
+        return last;
+    }
+
+    std::thread::id id() const { return thread.get_id(); }
+
+private:
+    void loop()
+    {
+        kvx::AudioBuffer<float> out(2, blockSize);
+        kvx::AudioBuffer<float> in(0, blockSize);
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return stopping || asked > done; });
+            if (stopping)
+                return;
+            lock.unlock();
+            Cost cost;
+            {
+                testing_support::AllocationCounter allocated;
+                testing_support::WaitCounter locked;
+                player.Perform(out, in);
+                cost = {allocated.count(), locked.locks()};
+            }
+            lock.lock();
+            last = cost;
+            ++done;
+            changed.notify_all();
+        }
+    }
+
+    kvx::AudioFilePlayer& player;
+    std::mutex mutex;
+    std::condition_variable changed;
+    long asked = 0;
+    long done = 0;
+    bool stopping = false;
+    Cost last;
+    std::thread thread;
+};
+
+// The host's deferral to the main thread: the test's thread plays the main thread.
+struct MainThreadCalls : kvx::OscInterface::MainThreadCaller {
+    void CallSoon() noexcept override { ++calls; }
+    std::atomic<int> calls{0};
+};
+
+} // namespace
+
+// While DSP runs, a message that only reports or stores the state holds the
+// audio thread's queue: the main thread runs it (the preset's file is written
+// there), then the rest runs at the next block. Neither block allocates or
+// takes a lock.
+TEST_F(AudioFilePlayerThreadTest, MessagesForTheMainThreadCostTheAudioThreadNothing)
+{
+    RecordingHost host;
+    player->AddHostListener(&host);
+    MainThreadCalls mainThread;
+    player->SetMainThreadCaller(&mainThread);
+    player->OpenAudioFile(kvx::File(path));
+    player->GetSnapshotManager().AddNewSnapshot(true);
+    player->GetSnapshotManager().AddNewSnapshot(true);
+    player->PlayWhole();
+    // The fixture's listener records (and allocates): one that only counts.
+    CountingListener counting;
+    player->RemoveListener(&listener);
+    player->AddListener(&counting);
+    std::filesystem::path const preset = dir / "saved.txt";
+    std::vector<std::string> const messages = {"/snapshot/1/store", "/snapshot/add", "/snapshot/add \"named\"",
+        "/post/state", "/post/doc", "/dsp/post", "/preset/save \"" + preset.string() + "\"",
+        "/snapshot/1/name \"first\"", "/snapshot/2/delete", "/snapshot/export \"" + (dir / "s.txt").string() + "\""};
+    AudioThread audio(*player);
+    audio.runBlock();
+    for (std::string const& text : messages) {
+        SCOPED_TRACE(text);
+        // What comes after it waits for it.
+        player->ProcessOsc(kvx::OscMessage::CreateFromText(kvx::String(text)), kvx::MessageFlag::normal, true);
+        player->ProcessOsc(kvx::OscMessage::CreateFromText("/loop 1"), kvx::MessageFlag::normal, true);
+        AudioThread::Cost const held = audio.runBlock();
+        ASSERT_EQ(mainThread.calls.exchange(0), 1) << "not handed to the main thread";
+        AudioThread::Cost const stillHeld = audio.runBlock();
+        EXPECT_FALSE(player->IsLooping());
+        EXPECT_FALSE(std::filesystem::exists(preset)) << "written by the audio thread";
+        player->RunHeldMessage();
+        AudioThread::Cost const rest = audio.runBlock();
+        EXPECT_TRUE(player->IsLooping());
+        EXPECT_EQ(held.allocations + stillHeld.allocations + rest.allocations, 0);
+        EXPECT_EQ(held.locks + stillHeld.locks + rest.locks, 0);
+        EXPECT_EQ(mainThread.calls.load(), 0);
+        send(*player, kvx::OscMessage::CreateFromText("/loop 0"));
+        if (text.starts_with("/preset/save"))
+            EXPECT_TRUE(std::filesystem::remove(preset));
+    }
+    EXPECT_EQ(player->GetSnapshotManager().GetNumSnapshots(), 3u);
+    EXPECT_EQ(player->GetSnapshotManager().GetSnapshotTitle(0).ToStdString(), "first");
+    bool statusPosted = false;
+    for (std::string const& post : host.posts())
+        statusPosted = statusPosted || post.find("samplerate : 48") != std::string::npos;
+    EXPECT_TRUE(statusPosted);
+    player->SetMainThreadCaller(nullptr);
+    player->RemoveHostListener(&host);
+    player->RemoveListener(&counting);
+}
+
+// A snapshot stored between two changes holds the first one and not the
+// second, whether the three were queued one by one or in one bundle.
+TEST_F(AudioFilePlayerThreadTest, AStoreQueuedBetweenTwoChangesKeepsTheFirst)
+{
+    MainThreadCalls mainThread;
+    player->SetMainThreadCaller(&mainThread);
+    player->GetSnapshotManager().AddNewSnapshot(false);
+    AudioThread audio(*player);
+    std::vector<char const*> const texts = {"/loop 1", "/snapshot/1/store", "/loop 0"};
+    for (bool const inOneBundle : {false, true}) {
+        SCOPED_TRACE(inOneBundle ? "one bundle" : "one by one");
+        kvx::OscBundle bundle;
+        for (char const* text : texts) {
+            if (inOneBundle)
+                bundle.Add(kvx::OscMessage::CreateFromText(text));
+            else
+                player->ProcessOsc(kvx::OscMessage::CreateFromText(text), kvx::MessageFlag::normal, true);
+        }
+        if (inOneBundle)
+            player->ProcessOsc(bundle, kvx::MessageFlag::normal, true);
+        for (int block = 0; block < 4; ++block) {
+            audio.runBlock();
+            if (mainThread.calls.exchange(0) > 0)
+                player->RunHeldMessage();
+        }
+        EXPECT_FALSE(player->IsLooping());
+        kvx::OscBundle const stored = player->GetSnapshotManager().GetSnapshotContent(0);
+        bool loopStored = false;
+        for (unsigned long i = 0; i < stored.GetNumElements(); ++i)
+            if (stored[i].GetMessage()->GetAddressPattern().GetText() == "/loop")
+                loopStored = (*stored[i].GetMessage())[0].GetAsTruthValue();
+        EXPECT_TRUE(loopStored);
+    }
+    player->SetMainThreadCaller(nullptr);
 }

@@ -363,3 +363,37 @@ TEST(AudioProcessorWithOscInAudioInterrupt, DocumentationListsOwnThenProcessorTh
     p.dspMessages = false;
     EXPECT_EQ(p.GetOscDocumentation(true).GetNumEntries(), 1 + common.GetNumEntries());
 }
+
+// The audio thread stops its queue at a message for the main thread. If DSP
+// stops before the main thread ran it, the next message sent at once runs
+// it, and what followed it, first; the main thread's late call then finds
+// nothing to run.
+TEST(AudioProcessorWithOscInAudioInterrupt, WhatAHoldLeftRunsFirstOnceDspHasStopped)
+{
+    struct Calls : kvx::OscInterface::MainThreadCaller {
+        void CallSoon() noexcept override { ++calls; }
+        int calls = 0;
+    } mainThread;
+    Processor p(0, 3);
+    p.SetMainThreadCaller(&mainThread);
+    Console console(p);
+    p.ProcessOsc(message("/log", 1), MessageFlag::normal, true);
+    p.ProcessOsc(message("/dsp/post"), MessageFlag::normal, true);
+    p.ProcessOsc(message("/log", 2), MessageFlag::normal, true);
+    performBlock(p);
+    performBlock(p);
+    EXPECT_EQ(mainThread.calls, 1);
+    EXPECT_EQ(p.log, (std::vector<int>{1}));
+    EXPECT_TRUE(console.texts().empty());
+
+    p.ProcessOsc(message("/log", 3), MessageFlag::normal, false);
+    EXPECT_EQ(p.log, (std::vector<int>{1, 2, 3}));
+    ASSERT_FALSE(console.texts().empty());
+    EXPECT_EQ(console.texts()[0], "samplerate : 44.1 kHz");
+    std::size_t const posted = console.texts().size();
+    p.RunHeldMessage();
+    performBlock(p);
+    EXPECT_EQ(console.texts().size(), posted);
+    EXPECT_EQ(p.log, (std::vector<int>{1, 2, 3}));
+    p.SetMainThreadCaller(nullptr);
+}
