@@ -56,6 +56,17 @@ int64_t FileHandle::Read(Handle handle, void* buffer, int64_t count)
     return got < 0 ? 0 : got;
 }
 
+int64_t FileHandle::ReadAt(Handle handle, int64_t offset, void* buffer, int64_t count)
+{
+    if (handle == none || count <= 0 || offset < 0)
+        return 0;
+    ssize_t got;
+    do
+        got = ::pread(static_cast<int>(handle), buffer, static_cast<size_t>(count), static_cast<off_t>(offset));
+    while (got < 0 && errno == EINTR);
+    return got < 0 ? 0 : got;
+}
+
 uint64_t FileHandle::Write(Handle handle, void const* data, uint64_t count)
 {
     if (handle == none)

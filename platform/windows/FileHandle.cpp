@@ -70,6 +70,24 @@ int64_t FileHandle::Read(Handle handle, void* buffer, int64_t count)
     return static_cast<int64_t>(got);
 }
 
+int64_t FileHandle::ReadAt(Handle handle, int64_t offset, void* buffer, int64_t count)
+{
+    if (handle == none || count <= 0 || offset < 0)
+        return 0;
+    // A read at an offset through a handle opened for plain reads leaves the
+    // position after what it read: put it back.
+    int64_t const position = GetPosition(handle);
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    DWORD got = 0;
+    auto const request = static_cast<DWORD>(std::min(count, largestTransfer));
+    bool const read = ReadFile(asSystemHandle(handle), buffer, request, &got, &at) != 0;
+    if (position >= 0)
+        Seek(handle, position);
+    return read ? static_cast<int64_t>(got) : 0;
+}
+
 uint64_t FileHandle::Write(Handle handle, void const* data, uint64_t count)
 {
     if (handle == none)

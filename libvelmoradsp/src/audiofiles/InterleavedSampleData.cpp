@@ -2,6 +2,7 @@
 
 #include "audiofiles/AudioFileReader.h"
 #include "audiofiles/ByteReading.h"
+#include "files/FileReadAhead.h"
 #include "files/FileReader.h"
 #include "files/MemoryMappedFile.h"
 
@@ -96,15 +97,20 @@ void InterleavedSampleData::open(FileReader const& input, Mapping mapping, int64
 
     map.reset();
     windowBytes = 0;
+    if (nextWindow != nullptr)
+        nextWindow->Cancel();
     if (mapping == Mapping::whenPossible) {
         auto candidate = std::make_unique<MemoryMappedFile>(input);
         if (candidate->GetData() != nullptr)
             map = std::move(candidate);
     }
-    if (map == nullptr && window == nullptr)
+    if (map == nullptr && window == nullptr) {
         window = std::make_unique<unsigned char[]>(static_cast<size_t>(readAheadSize));
-    else if (map != nullptr)
+        nextWindow = std::make_unique<FileReadAhead>(readAheadSize);
+    } else if (map != nullptr) {
         window.reset();
+        nextWindow.reset();
+    }
 }
 
 bool InterleavedSampleData::isMapped() const noexcept
@@ -148,6 +154,8 @@ void InterleavedSampleData::read(FileReader& input, int* const* channels, uint64
         } else if (window != nullptr && static_cast<int64_t>(available * step) <= readAheadSize / 4) {
             done = readThroughWindow(input, channels, offset, available);
         } else {
+            if (nextWindow != nullptr)
+                nextWindow->Cancel();
             input.SetPosition(offset);
             FileBytes source{input};
             done = readThroughStaging(source, channels, 0, available);
@@ -162,9 +170,15 @@ uint64_t InterleavedSampleData::readThroughWindow(FileReader& input, int* const*
     auto const step = static_cast<uint64_t>(frameSize);
     auto const bytes = static_cast<int64_t>(numFrames * step);
     if (offset < windowStart || offset + bytes > windowStart + windowBytes) {
-        input.SetPosition(offset);
-        windowStart = offset;
-        windowBytes = byteReading::readFully(input, window.get(), readAheadSize);
+        // A read that crosses the end of a whole window: the reads go in order.
+        bool const inOrder = windowBytes == readAheadSize && offset >= windowStart && offset < windowStart + windowBytes;
+        if (!nextWindow->Take(offset, bytes, window, windowStart, windowBytes)) {
+            input.SetPosition(offset);
+            windowStart = offset;
+            windowBytes = byteReading::readFully(input, window.get(), readAheadSize);
+        }
+        if (inOrder && windowBytes == readAheadSize)
+            nextWindow->Start(input.GetHandle(), windowStart + windowBytes - readAheadSize / 4);
     }
     uint64_t const whole = std::min(numFrames, static_cast<uint64_t>(windowStart + windowBytes - offset) / step);
     convert(channels, 0, numChannels, window.get() + (offset - windowStart), numChannels, whole);

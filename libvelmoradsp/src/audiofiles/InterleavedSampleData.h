@@ -6,6 +6,7 @@
 namespace kvx {
 
 class File;
+class FileReadAhead;
 class FileReader;
 class MemoryMappedFile;
 
@@ -46,7 +47,11 @@ public:
     static constexpr int64_t maxStagingSize = 262144;
     // Without a map, reads of at most a quarter of this many bytes are served
     // from a window of the file read this large at a time: a player's blocks
-    // of a few dozen frames then take one system call per many blocks.
+    // of a few dozen frames then take one system call per many blocks. Once
+    // the reads go through the file in order, the next window is read on
+    // another thread while this one is converted; it starts a quarter of a
+    // window before this one ends, so that it holds the read that crosses
+    // the end.
     static constexpr int64_t readAheadSize = 1 << 20;
 
 private:
@@ -74,6 +79,7 @@ private:
     std::unique_ptr<unsigned char[]> window;
     int64_t windowStart = 0;
     int64_t windowBytes = 0;
+    std::unique_ptr<FileReadAhead> nextWindow;
 };
 
 } // namespace kvx

@@ -24,6 +24,10 @@ public:
 
     // Each returns the bytes moved (0 on failure); Write moves all it can.
     static int64_t Read(Handle handle, void* buffer, int64_t count);
+    // Up to count bytes from offset on, the handle's position left where it
+    // was. On Windows the position moves while the read runs: no other read
+    // of the handle may run beside it.
+    static int64_t ReadAt(Handle handle, int64_t offset, void* buffer, int64_t count);
     static uint64_t Write(Handle handle, void const* data, uint64_t count);
     // True when the handle's position landed exactly there.
     static bool Seek(Handle handle, int64_t position);

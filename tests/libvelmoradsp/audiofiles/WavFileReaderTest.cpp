@@ -369,8 +369,10 @@ TEST_F(WavFixture, FileCutAfterOpeningReadsZeros)
 }
 
 // Without a map, a player's small blocks come from a window of the file read
-// ahead: blocks in sequence across several windows, a jump back, and the
-// blocks that run past the end read what libsndfile decodes, zeros beyond.
+// ahead, the next window read on another thread once they go in order: blocks
+// in sequence across several windows, a long read between them (through the
+// handle while the next window may be under way), a jump back, and the blocks
+// that run past the end read what libsndfile decodes, zeros beyond.
 TEST_F(WavFixture, SmallBlocksReadAheadAcrossWindowsAndBack)
 {
     std::string const path = (dir / "long.wav").string();
@@ -388,7 +390,12 @@ TEST_F(WavFixture, SmallBlocksReadAheadAcrossWindowsAndBack)
                 ASSERT_EQ(got[static_cast<size_t>(c)][f], expected) << start << " " << f << " " << c;
             }
     };
-    for (int64_t start = 0; start < reference.frames + 100; start += 61)
+    int64_t start = 0;
+    for (; start < reference.frames / 2; start += 61)
+        expectBlock(start, 61);
+    uint64_t const longRead = kvx::InterleavedSampleData::readAheadSize / 9 + 1;
+    expectBlock(start, longRead);
+    for (start += static_cast<int64_t>(longRead); start < reference.frames + 100; start += 61)
         expectBlock(start, 61);
     expectBlock(1000, 64);
     expectBlock(reference.frames - 10, 64);
