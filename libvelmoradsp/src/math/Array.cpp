@@ -1,8 +1,11 @@
 #include "math/Array.h"
 
 #include <algorithm>
+#include <type_traits>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -67,11 +70,43 @@ void Array::Fill(float* data, float value, unsigned long n) noexcept
 // The host's signals are doubles and every processor's are floats: both
 // conversions run on every channel of every block. The compiler leaves these
 // loops scalar at the optimisation level the project builds with, so they
-// take four samples per step by hand; the packed conversions round as the
-// scalar ones do.
+// take four samples per step by hand, in one instruction where the processor
+// has AVX and in two without; the packed conversions round as the scalar
+// ones do.
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+bool hasAvx() noexcept
+{
+    static bool const avx = __builtin_cpu_supports("avx");
+    return avx;
+}
+
+// Four samples a step in one register of four doubles.
+template <typename Out, typename In>
+__attribute__((target("avx"))) unsigned long convertAvx(Out* __restrict out, In const* __restrict in,
+                                                         unsigned long n) noexcept
+{
+    unsigned long i = 0;
+    for (; i + 4 <= n; i += 4) {
+        if constexpr (std::is_same_v<Out, float>)
+            _mm_storeu_ps(out + i, _mm256_cvtpd_ps(_mm256_loadu_pd(in + i)));
+        else
+            _mm256_storeu_pd(out + i, _mm256_cvtps_pd(_mm_loadu_ps(in + i)));
+    }
+    return i;
+}
+#endif
+
+} // namespace
+
 void Array::DoubleToSingle(float* __restrict out, double const* __restrict in, unsigned long n) noexcept
 {
     unsigned long i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasAvx())
+        i = convertAvx(out, in, n);
+#endif
 #if defined(__SSE2__)
     for (; i + 4 <= n; i += 4) {
         __m128 const low = _mm_cvtpd_ps(_mm_loadu_pd(in + i));
@@ -86,6 +121,10 @@ void Array::DoubleToSingle(float* __restrict out, double const* __restrict in, u
 void Array::SingleToDouble(double* __restrict out, float const* __restrict in, unsigned long n) noexcept
 {
     unsigned long i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasAvx())
+        i = convertAvx(out, in, n);
+#endif
 #if defined(__SSE2__)
     for (; i + 4 <= n; i += 4) {
         __m128 const samples = _mm_loadu_ps(in + i);

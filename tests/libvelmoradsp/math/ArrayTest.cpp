@@ -73,16 +73,19 @@ TEST(Array, FillAndConversions)
     EXPECT_EQ(back[3], 3.0);
 }
 
-// Four samples a step, then one at a time: every length up to three steps and
+// Four samples a step, then one at a time: every length up to seven steps and
 // a tail, each sample in its own place and rounded as a single cast rounds it
-// (ties, values between two floats, overflow, the smallest magnitudes).
+// (ties, values between two floats, overflow, the smallest magnitudes of
+// either sign).
 TEST(Array, ConversionsMatchTheCastOfEachSampleAtEveryLength)
 {
     std::vector<double> doubles;
-    for (int i = 0; i < 15; ++i)
+    for (int i = 0; i < 31; ++i)
         doubles.push_back((i % 2 == 0 ? 1.0 : -1.0) * (1.0 + i * std::ldexp(1.0, -25)) * std::ldexp(1.0, i * 9 - 60));
     doubles[3] = 1e300;
     doubles[6] = 1e-320;
+    doubles[19] = -1e-320;
+    doubles[26] = -1e300;
     for (unsigned long n = 0; n <= doubles.size(); ++n) {
         std::vector<float> singles(n + 1, 7.0f);
         Array::DoubleToSingle(singles.data(), doubles.data(), n);
