@@ -20,9 +20,18 @@ void emptyKeepStore(V& v)
 
 AnaFrame::AnaFrame(Allocator const& alloc) : DataFrameAna(alloc) { mFrameKind = 3; }
 
-AnaFrame::AnaFrame(int size, int channels, bool, Allocator const& alloc) : DataFrameAna(size, channels, alloc)
+AnaFrame::AnaFrame(int size, int code, bool transients, Allocator const& alloc) : DataFrameAna(size, code, alloc)
 {
     mFrameKind = 3;
+    if (!transients)
+        return;
+    int const bins = size / 2;
+    for (Vector<BoolEl>* v : {&mTransBinsA, &mTransBinsB, &mTransBinsC})
+        v->reserve(bins);
+    for (Vector<float>* v : {&mSavedAmp, &mSavedFreq, &mSavedPhase, &mReassTime, &mReassTimeD})
+        v->reserve(bins);
+    mSavedCplx.reserve(bins);
+    mSavedClass.reserve(bins);
 }
 
 AnaFrame::AnaFrame(DataFrame const& src) : DataFrameAna(Allocator())

@@ -15,7 +15,10 @@ public:
     using BoolEl = grelm::grelm_indices::BoolEl;
 
     explicit AnaFrame(Allocator const& alloc);
-    AnaFrame(int size, int channels, bool, Allocator const& alloc);
+    // A frame of size values; with transients its transient state and
+    // reassignment terms have room for every bin from the start, so that the
+    // detection stages never grow them.
+    AnaFrame(int size, int code, bool transients, Allocator const& alloc);
     explicit AnaFrame(DataFrame const& src);
     AnaFrame(AnaFrame const& src);
 

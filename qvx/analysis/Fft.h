@@ -432,7 +432,9 @@ private:
     bool classificationNeeded() const;
     bool vufNeeded() const;
     void pushSentinel();
+    AnaFrame* newFrame() const;
     AnaFrame* takeFrame();
+    void reserveForShortestStep();
     int outputStatus(Position m, Position t, Position p, Position v, Position e, Position k, DataFrame* out);
 };
 

@@ -313,11 +313,11 @@ AnaFrame* Fft::takeFrame()
     }
     if (!mFrames.freeList.empty()) {
         // A free node without its frame gets a new one.
-        auto* frame = new AnaFrame(mFftSize + 2, mCode, mDetectTransients, DataFrame::Allocator());
+        AnaFrame* frame = newFrame();
         mFrames.freeList.front() = frame;
         return frame;
     }
-    return new AnaFrame(mFftSize + 2, mCode, mDetectTransients, DataFrame::Allocator());
+    return newFrame();
 }
 
 DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
@@ -325,7 +325,7 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
     Globals& g = *globals();
     int const n = mFftSize, tr = track();
     // 1.
-    auto* out = new AnaFrame(n + 2, mCode, mDetectTransients, DataFrame::Allocator());
+    AnaFrame* out = newFrame();
     delete module->mOutput;
     module->mOutput = out;
     out->mWriter = module;
@@ -398,6 +398,8 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
             if (mMaxKeepTime >= 0.0)
                 g.maxLookahead = std::min(g.maxLookahead, mMaxKeepTime);
         }
+        if (mDetectTransients && mQueueMode)
+            reserveForShortestStep();
     }
     // 12. The track's transient compensation by overlap, once.
     if (mPreserveTransients)

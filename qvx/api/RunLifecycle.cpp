@@ -1,5 +1,9 @@
 #include "api/RunInterface.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "api/RunSteps.h"
 #include "framework/Globals.h"
 #include "grelm/QVXError.h"
@@ -10,6 +14,20 @@
 namespace qvx_2_99_94 {
 
 namespace {
+
+// Room in the output for what one call can leave there at the run's highest
+// transposition, besides the caller's block and the preroll: a shorter
+// analysis step gives out more frames per call, and a look-ahead queue
+// shortened by a falling transposition gives out several at once. Twice
+// the block and the longest window, each times the step's shortening,
+// covers both.
+void reserveOutput(Globals& run, int blockFrames, int prerollFrames)
+{
+    int const window = std::max(run.maxWindowSize[0], run.maxWindowSize[1]);
+    double const frames =
+        std::max(prerollFrames, 0) + 2.0 * (blockFrames + run.stepShortening() * std::max(window, 0));
+    run.outputBuffer.reserveFrames(static_cast<std::int64_t>(std::ceil(frames)));
+}
 
 // Fills the output with the run's response to silence; false when the run ended meanwhile.
 bool preroll(P_handle* run, int frames)
@@ -64,8 +82,10 @@ int qvxinit(int argc, char const* const* argv, P_handle** handle, int outputFram
         if (!run)
             return fail();
         bool const samples = run->memoryOutput && !run->dataOutput;
-        if (samples)
+        if (samples) {
             run->outputBuffer.initBuffers(outputFrames, run->channels);
+            reserveOutput(static_cast<Globals&>(*run), outputFrames, prerollFrames);
+        }
         int delay = 0;
         if (samples && prerollFrames >= 1) {
             if (!preroll(run, prerollFrames)) {

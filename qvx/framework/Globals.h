@@ -96,6 +96,12 @@ struct Globals : P_handle {
     // The largest delay in samples between input and output of the built run
     // for transpositions up to the given number of cents.
     int getMaxDelay(double maxTranspositionCents);
+    // How many times shorter than untransposed the analysis step may become
+    // within the run's range of transposition (its bound, or a higher
+    // transposition already set, plus the pitch modulation's depth): a
+    // transposition in time shortens the step by its factor, one in the
+    // spectrum leaves it alone.
+    double stepShortening() const;
 
     // The F0 of each input (entry 0 is filled through the library's F0 setter)
     // and its voiced/unvoiced curves.

@@ -1,6 +1,7 @@
 // The largest delay between a built run's input and output: the analysis
 // window with its transient and voiced/unvoiced look-ahead, the synthesis
-// window and the resampler's filter, the last two on the transposed axis.
+// window and the resampler's filter, the last two on the transposed axis;
+// and how far the run's transposition range can shorten the analysis step.
 
 #include <algorithm>
 #include <cmath>
@@ -75,4 +76,18 @@ int Globals::getMaxDelay(double cents)
     double const b = synthesis ? (W / 2 + synStep + 1) / (c2 ? r : 1.0) : 0.0;
     double const d = resampler ? (std::trunc((R + 1) / synStep) + 1) * synStep / (c2 ? r : 1.0) : 0.0;
     return static_cast<int>(std::trunc(a + b + d));
+}
+
+double Globals::stepShortening() const
+{
+    if (analyseur[0].transpositionMode != 0)
+        return 1.0;
+    ModulationParams const& mod = parametres.pitchModulation;
+    double const depth = mod.minFreq > 0 ? mod.maxDepth : 0.0;
+    bool const given = !breakPointDesc[BP_TRANSPOSITION].empty() && !breakPointDesc[BP_TRANSPOSITION_NC].empty();
+    double const set = given ? breakPointDesc.readBPmaxval(BP_TRANSPOSITION, BP_TRANSPOSITION_NC,
+                                                           [](double a, double b) { return a + b; })
+                             : 0.0;
+    double const highest = std::max(set, parametres.resampleTargetRate) + depth;
+    return std::exp2(std::max(highest, 0.0) / 1200.0);
 }

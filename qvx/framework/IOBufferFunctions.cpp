@@ -57,8 +57,7 @@ void resetIOBuffer(QVXIOBuffer* iob, int minFrames)
 {
     QVXIOBuffer& b = checked(iob, "resetIOBuffer(QVXIOBuffer* iob)");
     b.reset();
-    while (static_cast<long long>(b.blocks().count + b.blocks().freeCount) * b.bufferFrames() < minFrames)
-        b.allocateFreeBuffer();
+    b.reserveFrames(minFrames);
 }
 
 int getNumAvailableFrames(QVXIOBuffer* iob)

@@ -45,6 +45,12 @@ void QVXIOBuffer::allocateFreeBuffer()
     mBlocks.add_free(new Block(mNumChannels, mBufferFrames, 0.0f, mAllocator));
 }
 
+void QVXIOBuffer::reserveFrames(std::int64_t frames)
+{
+    while (static_cast<std::int64_t>(mBlocks.count + mBlocks.freeCount) * mBufferFrames < frames)
+        allocateFreeBuffer();
+}
+
 void QVXIOBuffer::fillData(int n, int channel)
 {
     writeFrames(channel, n, [&](float* column, int k, int) {

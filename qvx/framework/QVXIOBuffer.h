@@ -86,6 +86,8 @@ public:
     int initBuffers(int bufferFrames, int numChannels);
     iterator allocateBuffer();
     void allocateFreeBuffer();
+    // Spare blocks until the blocks in use and the spare ones hold frames.
+    void reserveFrames(std::int64_t frames);
     void fillData(int n, int channel);
 
     // n samples of one channel.

@@ -72,6 +72,19 @@ public:
         mData = total ? mStore->data() : nullptr;
     }
 
+    // Room for n elements, so that growing to that many (a column added to a
+    // column-major matrix, say) takes no new block.
+    void reserve(std::size_t n)
+    {
+        if (n <= mStore->capacity())
+            return;
+        if (mStore.shared())
+            mStore.detach(mStore->size(), mStore->size(), nullptr, n);
+        else
+            mStore->reserve(n);
+        mData = mStore->empty() ? nullptr : mStore->data();
+    }
+
     // Element copy; the store is resized (no element kept) when the shapes differ.
     template <class D2>
     Derived& assign(MatrixBase<T, D2> const& other)

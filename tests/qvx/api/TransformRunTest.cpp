@@ -118,19 +118,23 @@ TEST(TransformRunTest, APlainRunGivesTheInputBack)
 
 // After the first second the steady state of a run allocates nothing: not
 // the processing, not the output, not the setters of the real-time slots.
-// The first second goes through the same changes: with transient
-// detection, a higher transposition (a shorter analysis step) lengthens the
-// frame queue and the detection history once.
+// The first second runs untransposed, so the first rise of the
+// transposition up to the run's highest (a shorter analysis step, which with
+// transient detection lengthens the frame queue and the detection history,
+// and gives out more per call) happens while allocations are counted: every
+// container it reaches was sized for that transposition when the run was
+// made. Rows: plain transposition, with transient detection, and with the
+// envelope too.
 TEST(TransformRunTest, NoAllocationInTheSteadyState)
 {
-    for (int flags : {0x2, 0x86}) {
+    for (int flags : {0x2, 0x6, 0x86}) {
         SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << flags);
         Handle run(flags, 0);
         ASSERT_NE(run.h, nullptr) << storedText();
         std::vector<float> const in = sine(440, 2);
         std::vector<float> out(4096);
-        auto block = [&](std::size_t i) {
-            qvx_set_transpose(run.h, 100.0 * static_cast<double>(i % 3));
+        auto block = [&](std::size_t i, double cents) {
+            qvx_set_transpose(run.h, cents);
             qvx_set_stretch(run.h, 1.0);
             qvx_set_env_rescale(run.h, 1.0, 1.0);
             qvx_set_f0max(run.h, 800.0);
@@ -142,10 +146,10 @@ TEST(TransformRunTest, NoAllocationInTheSteadyState)
         };
         std::size_t const second = in.size() / 2;
         for (std::size_t i = 0; i + kBlock <= second; i += kBlock)
-            block(i);
+            block(i, 0.0);
         testing_support::AllocationCounter counter;
         for (std::size_t i = second; i + kBlock <= in.size(); i += kBlock)
-            block(i);
+            block(i, 600.0 * static_cast<double>(i / kBlock % 3));
         EXPECT_EQ(counter.count(), 0);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -147,6 +148,42 @@ TEST(GlobalsTest, InitWindowsBuildsTheSetOnceFromTheWindowFunction)
     seconds.push_back(2.0, 1.0);
     g.initWindows(1, 1000.0);
     EXPECT_EQ(g.windowSizes[1].size(), 4);
+}
+
+// A transposition in time shortens the analysis step by its factor up to the
+// run's bound, or a higher transposition already set, plus the modulation's
+// depth; one in the spectrum, or a range that never rises, leaves it.
+TEST(GlobalsTest, StepShorteningFollowsTheHighestTranspositionInTime)
+{
+    struct Case {
+        int mode;
+        double bound;
+        double set;
+        double depth;
+        double expected;
+    } const cases[] = {
+        {0, 1200, 0, 0, 2.0},       {0, 2400, 0, 0, 4.0}, {2, 1200, 0, 0, 1.0},          {1, 1200, 0, 0, 1.0},
+        {0, -600, -600, 0, 1.0},    {0, 0, 0, 0, 1.0},    {0, 600, 0, 600, 2.0},         {0, 600, 1800, 0, 2 * std::sqrt(2.0)},
+        {0, 1200, 1800, 600, 4.0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", bound " << c.bound << ", set " << c.set
+                                        << ", depth " << c.depth);
+        Globals g(0, nullptr);
+        g.analyseur[0].transpositionMode = c.mode;
+        g.parametres.resampleTargetRate = c.bound;
+        if (c.depth > 0) {
+            g.parametres.pitchModulation.minFreq = 5;
+            g.parametres.pitchModulation.maxDepth = c.depth;
+        }
+        if (c.set != 0) {
+            for (BPTypeE kind : {BP_TRANSPOSITION, BP_TRANSPOSITION_NC}) {
+                g.breakPointDesc[kind].clear();
+                g.breakPointDesc[kind].push_back(0.0, kind == BP_TRANSPOSITION ? c.set : 0.0);
+            }
+        }
+        EXPECT_NEAR(g.stepShortening(), c.expected, 1e-12);
+    }
 }
 
 } // namespace

@@ -50,6 +50,29 @@ TEST(GrelmMatrixTest, ResizeKeepsTopLeftBlock)
     }
 }
 
+// Room reserved ahead lets columns be added in place, values kept; a shared
+// store is left to its sharers.
+TEST(GrelmMatrixTest, ReservedColumnsAreAddedInPlace)
+{
+    GrelmMatrix<float> m(3, 2, 0.0f);
+    number(m);
+    m.reserve(3 * 6);
+    float const* const block = m.data();
+    for (int c = 3; c <= 6; ++c) {
+        m.resize(3, c, -1.0f);
+        EXPECT_EQ(m.data(), block);
+    }
+    for (int c = 0; c < 6; ++c)
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(m(r, c), c < 2 ? static_cast<float>(10 * r + c + 1) : -1.0f) << r << "," << c;
+
+    GrelmMatrix<float> shared(m);
+    m.reserve(3 * 20);
+    EXPECT_NE(m.data(), shared.data());
+    EXPECT_EQ(m(2, 1), shared(2, 1));
+    EXPECT_EQ(shared.data(), block);
+}
+
 TEST(GrelmMatrixTest, CopiesShareAndDeepCopiesDoNot)
 {
     GrelmMatrix<float> a(2, 2, 1.0f);
