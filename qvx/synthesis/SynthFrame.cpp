@@ -17,6 +17,41 @@ constexpr float kHalfPiF = 1.5707963705062866f;
 // x − 2π·n with n the integer nearest to x / 2π (ties to even).
 double wrapPhase(double x) { return x - kTwoPi * std::nearbyint(x / kTwoPi); }
 
+// The phase one bin reaches at the analysis hop. The analysis may have moved
+// its frequency f by whole turns of that hop (turn = sr / hop): the advance
+// stays the same modulo 2 pi, but not its rounding. Of the values equal to f
+// modulo a turn, the one the analysis made its phase reference of advances
+// the previous phase to the phase it recorded: f itself when unmoved, else
+// f taken back to within half a turn of its bin's centre (exact, unless the
+// move went up across powers of two and dropped the original's last bits:
+// then the values those bits allow, the nearest first). When none does (the
+// phases no longer follow the analysis', after a change of hop), f is taken
+// back all the same.
+float phaseAtAnalysisHop(float previous, float f, double centre, float turn, float factor, float recorded)
+{
+    float const unmoved = qvx_internal::wrapRint(previous + f * factor);
+    if (unmoved == recorded)
+        return unmoved;
+    float const turns = static_cast<float>(std::nearbyint((f - centre) / turn));
+    if (turns == 0.f)
+        return unmoved;
+    float const back = f - turns * turn;
+    float const folded = qvx_internal::wrapRint(previous + back * factor);
+    int const lost = std::ilogb(f) - std::ilogb(back);
+    if (folded == recorded || lost <= 0 || back == 0.f)
+        return folded;
+    float const ulp = std::ldexp(1.f, std::ilogb(back) - 23);
+    int const span = 1 << std::min(lost, 6);
+    for (int j = 1; j < span; ++j) {
+        for (float const candidate : {back - j * ulp, back + j * ulp}) {
+            float const p = qvx_internal::wrapRint(previous + candidate * factor);
+            if (p == recorded)
+                return p;
+        }
+    }
+    return folded;
+}
+
 } // namespace
 
 SynthFrame::SynthFrame(Module_Synthese* module, int winSize, int frameSize, int fftSize, double sampleRate,
@@ -220,8 +255,24 @@ void SynthFrame::decodeFreq(DataFrame const& in, grelm::Container::GrelmVectorDC
     // that reference. Wrapping with the exact 2 pi instead leaves
     // m (6.2831855f - 2 pi) behind per frame, m the turns of the advance, and
     // the phases drift apart for as long as the sound lasts.
-    for (int k = 1; k < M - 1; ++k)
-        phase[k] = qvx_internal::wrapRint(phase[k] + freq[k] * factor);
+    //
+    // The analysis also moves the frequency of a bin inside a wide peak by a
+    // whole turn of its hop when it strays from its neighbours: at that hop
+    // the advance stays the same modulo 2 pi, but its rounding may differ by
+    // an ulp of the advance (a few hundred radians), and the synthesis would
+    // keep every such step: at hop L/4 the error grew with the square root
+    // of the length. At the analysis hop each bin takes the frequency the
+    // reference was made of (phaseAtAnalysisHop).
+    double const analysisHop = std::fabs(in.mHop2);
+    if (analysisHop > 0 && hop == analysisHop && in.mPha.size() >= M - 1) {
+        float const turn = static_cast<float>(in.mSampleRate / analysisHop);
+        double const binWidth = sr / (2.0 * (M - 1));
+        for (int k = 1; k < M - 1; ++k)
+            phase[k] = phaseAtAnalysisHop(phase[k], freq[k], k * binWidth, turn, factor, in.mPha[k]);
+    } else {
+        for (int k = 1; k < M - 1; ++k)
+            phase[k] = qvx_internal::wrapRint(phase[k] + freq[k] * factor);
+    }
     double const x = static_cast<double>(phase[M - 1]) + (freq[M - 1] >= sr / 2 - 0.001 ? 0.0 : 3.141592653589793) +
                      (hop - mHop2) * 3.141592653589793;
     phase[M - 1] = std::fabs(wrapPhase(x)) > kHalfPiF ? static_cast<float>(3.141592653589793) : 0.f;

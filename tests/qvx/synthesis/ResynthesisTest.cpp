@@ -151,22 +151,26 @@ std::vector<double> whiteNoise(int n)
 // At stretch 1 the input comes back from the first frame's centre on, away
 // from the first and last windows. Frequency-coded frames (0x400) come back
 // only if the synthesis integrates the frequencies exactly as the analysis
-// built its phase reference from them.
+// built its phase reference from them, also where the analysis moved a
+// frequency by whole turns of its hop (at hop L/4 the error then grew with
+// the length: 88, 81, 70 dB at 16k, 64k, 262k samples).
 TEST(ResynthesisTest, StretchOneGivesTheInputBack)
 {
     struct Case {
         int code, N, hop;
         double snrDb;
+        int length = 16384;
     } const cases[] = {
         {0x100, 1024, 256, 100}, {0x100, 2048, 128, 100}, {0x200, 1024, 256, 80}, {0x200, 2048, 128, 80},
         {0x400, 1024, 256, 70},  {0x400, 1024, 128, 70},  {0x400, 2048, 256, 70}, {0x400, 2048, 128, 70},
+        {0x400, 1024, 256, 88, 262144},
         // Locked phases rebuild the analysis phases.
         {0x800, 1024, 256, 60}, {0x800, 2048, 128, 60},
     };
     for (Case const& c : cases) {
         int const L = 1024;
         Road road(L, c.N, c.hop, c.code);
-        std::vector<double> const x = whiteNoise(16384 + L);
+        std::vector<double> const x = whiteNoise(c.length + L);
         std::vector<float> const y = road.run(x);
         int const shift = (L - 1) / 2;
         double s = 0, e = 0;
@@ -175,7 +179,8 @@ TEST(ResynthesisTest, StretchOneGivesTheInputBack)
             s += want * want;
             e += (y[i] - want) * (y[i] - want);
         }
-        EXPECT_GT(10 * std::log10(s / e), c.snrDb) << std::hex << c.code << std::dec << " N " << c.N << " hop " << c.hop;
+        EXPECT_GT(10 * std::log10(s / e), c.snrDb)
+            << std::hex << c.code << std::dec << " N " << c.N << " hop " << c.hop << ", " << c.length << " samples";
         EXPECT_GT(y.size(), x.size() - 2 * L);
     }
 }

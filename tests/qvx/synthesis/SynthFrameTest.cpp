@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "QvxTestSupport.h"
+#include "analysis/CartoFreq.h"
 #include "framework/Connexion.h"
 #include "grelm/QVXError.h"
 #include "synthesis/Module_Synthese.h"
@@ -217,6 +218,53 @@ TEST(SynthFrameTest, FrequenciesAdvanceThePhasesByTheHop)
             EXPECT_NEAR(p[c.bin], wrapped, 1e-5) << c.bin;
         }
         EXPECT_FLOAT_EQ(p[8], q.phase);
+    }
+}
+
+// At the analysis hop a frequency that the analysis moved by whole turns of
+// the hop (sr / hop) advances the phase exactly as the frequency it made its
+// phase reference of, also where the move crossed powers of two and rounded
+// the moved value. Phases that no longer follow the analysis' still turn by
+// the same angle.
+TEST(SynthFrameTest, FrequenciesMovedByWholeTurnsAdvanceAsTheAnalysisDid)
+{
+    DecodeRig rig(15, 16);
+    rig.setCode(0x400);
+    double const hop = 4.0;
+    rig.input->mHop2 = hop;
+    float const turn = static_cast<float>(rig.sr / hop);
+    float const step = static_cast<float>(2 * kPi * hop / rig.sr);
+    struct Case {
+        int bin;
+        float original;
+        float turns;
+    } const cases[] = {
+        {1, 1000.5f, 1.f},
+        // Up across 4096 Hz and across 2048 and 4096 Hz: the sums are rounded.
+        {3, std::nextafter(3010.f, 4000.f), 1.f},
+        {2, std::nextafter(1999.f, 0.f), 2.f},
+        {5, 5020.25f, -1.f},
+        {6, 6100.f, 0.f},
+    };
+    SynthFrame::FloatVector previous(9, 0.f), p(9, 0.f);
+    for (int k = 0; k < 9; ++k)
+        previous[k] = 0.1f * static_cast<float>(k) - 0.4f;
+    for (Case const& c : cases) {
+        rig.input->mFreq[c.bin] = c.original + c.turns * turn;
+        rig.input->mPha[c.bin] = qvx_internal::wrapRint(previous[c.bin] + c.original * step);
+    }
+    p = previous;
+    rig.frame->decodeFreq(*rig.input, rig.input->mFreq, p, hop);
+    for (Case const& c : cases)
+        EXPECT_EQ(p[c.bin], rig.input->mPha[c.bin]) << c.bin;
+
+    for (Case const& c : cases)
+        rig.input->mPha[c.bin] = 3.f;
+    p = previous;
+    rig.frame->decodeFreq(*rig.input, rig.input->mFreq, p, hop);
+    for (Case const& c : cases) {
+        double const advanced = previous[c.bin] + c.original * 2 * kPi * hop / rig.sr;
+        EXPECT_NEAR(p[c.bin], advanced - 2 * kPi * std::nearbyint(advanced / (2 * kPi)), 1e-5) << c.bin;
     }
 }
 
