@@ -2,6 +2,8 @@
 
 #include "containers/KvxVectorImplementation.h"
 
+#include <algorithm>
+
 namespace kvx {
 
 namespace {
@@ -77,7 +79,11 @@ void PooledHashedString::insert(std::string_view text, uint64_t hash)
         // Keep the table at most half full, so that probes stay short and end.
         if ((entries.size() + 1) * 2 > table->Capacity())
             table = &grow();
-        entries.reserve(entries.size() + 1);
+        // Room first, so that the new entry is never made and then lost; in
+        // doublings, since growing by one entry copied the whole list on
+        // every token the library interns at start-up.
+        if (entries.size() == entries.capacity())
+            entries.reserve(std::max<size_t>(initialCapacity / 2, entries.capacity() * 2));
         entries.push_back(std::make_unique<HashedString>(text, hash));
     } catch (...) {
         vectorImplementation::rethrowAppendFailure("PooledHashedString::insert");
