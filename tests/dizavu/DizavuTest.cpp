@@ -234,6 +234,28 @@ TEST_F(Dizavu, FailuresArePostedAndTheObjectGoesOn)
     EXPECT_THAT(console(), IsEmpty());
 }
 
+// The audio thread's failures and the posts it hands to the main thread
+// read on the console as they do without DSP, in the same order.
+TEST_F(Dizavu, ConsoleLinesWhileDspRunsReadAsWithout)
+{
+    std::vector<std::string> const messages = {"/nonsense 1 \"two\" 3.5", "/verbose \"loud\"", "/snapshot/4/recall",
+                                               "/dsp/post", "/nonsense 2"};
+    std::vector<std::string> lines[2];
+    for (bool const dsp : {false, true}) {
+        maxhost::Box& box = dizavu("kelt5.dizavu~");
+        if (dsp)
+            session->dspOn();
+        for (std::string const& message : messages)
+            box.send(message);
+        session->runBlocks(3);
+        lines[dsp ? 1 : 0] = console();
+        session->dspOff();
+        session->free(box);
+    }
+    ASSERT_GT(lines[0].size(), messages.size());
+    EXPECT_EQ(lines[1], lines[0]);
+}
+
 TEST_F(Dizavu, MessagesRunAtOnceWithoutDspAndAtTheNextBlockWithIt)
 {
     maxhost::Box& box = dizavu("kelt5.dizavu~");

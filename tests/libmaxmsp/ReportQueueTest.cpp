@@ -85,6 +85,42 @@ TEST_F(ReportQueueTest, NumbersBangsAndMarkersFromTheAudioThreadAllocateNothingA
                                     "0 /progress 100.0", "0 /buffering 100.0"));
 }
 
+// A console line made in place on the audio thread takes neither a lock nor
+// memory there, and keeps its place among the other reports; beyond the
+// room for such lines, they still leave, in order.
+TEST_F(ReportQueueTest, LinesMadeInPlaceOnTheAudioThreadAllocateNothingAndKeepTheirPlace)
+{
+    maxhost::Box& box = probe();
+    maxmsp::ReportQueue reports(box.object());
+    kvx::OscAddressPattern const buffering("/buffering");
+    kvx::FixedText line;
+    line.Append("error occurred when processing \"/nothing\"");
+    long allocations = -1;
+    std::thread producer([&] {
+        reports.Send(progress(0));
+        {
+            testing_support::AllocationCounter counter;
+            reports.SendNumber(buffering, 1.0f);
+            reports.PostInPlace(kvx::HostNotifier::Notification::error, line);
+            reports.SendNumber(buffering, 2.0f);
+            allocations = counter.count();
+        }
+        for (int i = 0; i < 100; ++i)
+            reports.PostInPlace(kvx::HostNotifier::Notification::warning, line);
+        reports.Send(progress(100));
+    });
+    producer.join();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_THAT(events(), IsEmpty());
+
+    session->idle();
+    EXPECT_THAT(sent(), ElementsAre("0 /progress 0.0", "0 /buffering 1.0", "0 /buffering 2.0", "0 /progress 100.0"));
+    std::vector<std::string> const posted = console();
+    ASSERT_EQ(posted.size(), 101u);
+    EXPECT_EQ(posted[0], "bindingprobe: error: error occurred when processing \"/nothing\" ");
+    EXPECT_EQ(posted[100], "bindingprobe: warning: error occurred when processing \"/nothing\" ");
+}
+
 // Far more reports than the lock-free room holds, with the main thread away:
 // none is lost and none overtakes another.
 TEST_F(ReportQueueTest, ReportsBeyondTheFixedRoomStillLeaveInOrder)

@@ -2,8 +2,11 @@
 
 #include "maxmsp/ReportQueue.h"
 
+#include "common/FixedText.h"
 #include "common/HostNotifier.h"
 #include "common/String.h"
+
+#include <string_view>
 
 namespace maxmsp {
 
@@ -27,32 +30,44 @@ public:
 
     void Post(kvx::HostNotifier const&, kvx::HostNotifier::Notification const& kind, kvx::String const& text) override
     {
-        using Notification = kvx::HostNotifier::Notification;
-        static kvx::String const whenProcessing("when processing ");
-        bool const fromMessageEntry = text.IndexOfFirstOccurence(whenProcessing, kvx::Case::sensitive) == 0;
-        switch (kind) {
-        case Notification::message:
-        case Notification::bugReport:
-            owner->reports->Post(kind, text);
-            break;
-        case Notification::warning:
-            owner->reports->Post(kind, fromMessageEntry ? "warning occurred " + text : text);
-            break;
-        case Notification::error:
-            if (fromMessageEntry)
-                owner->reports->Post(kind, "error occurred " + text);
-            else if (text == "unknown error occurred")
-                owner->reports->Post(kind, text);
-            else
-                owner->reports->Post(kind, "error occurred: " + text);
-            break;
-        }
+        std::string_view const prefix = prefixOf(kind, text.ToStdString());
+        owner->reports->Post(kind, prefix.empty() ? text : kvx::String(prefix) + text);
+    }
+
+    // From the audio thread: the post is made in place, without lock or memory.
+    void PostInPlace(kvx::HostNotifier const&, kvx::HostNotifier::Notification const& kind,
+                     std::string_view text) override
+    {
+        kvx::FixedText line;
+        line.Append(prefixOf(kind, text));
+        line.Append(text);
+        owner->reports->PostInPlace(kind, line);
     }
 
     // The processor is gone (or going) and must not be touched any more.
     void Detach() noexcept { processor = nullptr; }
 
 private:
+    // What the console shows before the text: a failure of one message
+    // says so, and a plain error says what it is.
+    static std::string_view prefixOf(kvx::HostNotifier::Notification kind, std::string_view text)
+    {
+        using Notification = kvx::HostNotifier::Notification;
+        bool const fromMessageEntry = text.starts_with("when processing ");
+        switch (kind) {
+        case Notification::message:
+        case Notification::bugReport:
+            return {};
+        case Notification::warning:
+            return fromMessageEntry ? "warning occurred " : "";
+        case Notification::error:
+            if (fromMessageEntry)
+                return "error occurred ";
+            return text == "unknown error occurred" ? "" : "error occurred: ";
+        }
+        return {};
+    }
+
     MaxObject* owner;
     Processor* processor;
 };

@@ -8,12 +8,8 @@
 namespace maxmsp {
 
 ReportQueue::ReportQueue(t_object* owner)
-    : owner(owner)
-    , qelem(qelem_new(this, reinterpret_cast<method>(&ReportQueue::flushFromHost)))
-    , slots(new Slot[quickCapacity])
+    : owner(owner), qelem(qelem_new(this, reinterpret_cast<method>(&ReportQueue::flushFromHost)))
 {
-    for (std::size_t i = 0; i < quickCapacity; ++i)
-        slots[i].turn.store(i, std::memory_order_relaxed);
 }
 
 ReportQueue::~ReportQueue()
@@ -30,18 +26,18 @@ void* ReportQueue::flushFromHost(ReportQueue* queue)
 
 void ReportQueue::Bang()
 {
-    submitQuick(QuickReport{});
+    submitInPlace(quick, QuickReport{});
 }
 
 void ReportQueue::SendNumber(kvx::OscAddressPattern const& address, float value)
 {
-    submitQuick(QuickReport{&address, value, nullptr});
+    submitInPlace(quick, QuickReport{&address, value, nullptr});
 }
 
 void ReportQueue::SendShared(std::shared_ptr<kvx::OscBundle const> const& bundle)
 {
     if (bundle != nullptr)
-        submitQuick(QuickReport{nullptr, 0.0f, bundle});
+        submitInPlace(quick, QuickReport{nullptr, 0.0f, bundle});
 }
 
 void ReportQueue::Send(kvx::OscMessage const& message)
@@ -59,6 +55,11 @@ void ReportQueue::Post(kvx::HostNotifier::Notification kind, kvx::String const& 
     submit(ConsoleReport{kind, text});
 }
 
+void ReportQueue::PostInPlace(kvx::HostNotifier::Notification kind, kvx::FixedText const& text)
+{
+    submitInPlace(texts, ConsoleText{kind, text});
+}
+
 void ReportQueue::Close() noexcept
 {
     closed.store(true);
@@ -66,16 +67,27 @@ void ReportQueue::Close() noexcept
     waiting.clear();
 }
 
-void ReportQueue::submitQuick(QuickReport&& report)
+ReportQueue::Report ReportQueue::asReport(QuickReport&& report)
+{
+    return std::move(report);
+}
+
+ReportQueue::Report ReportQueue::asReport(ConsoleText&& line)
+{
+    return ConsoleReport{line.kind, kvx::String(line.text.View())};
+}
+
+template <typename Payload, std::size_t capacity>
+void ReportQueue::submitInPlace(ReportRing<Payload, capacity>& ring, Payload&& payload)
 {
     if (closed.load() || systhread_ismainthread() || systhread_istimerthread()) {
-        submit(std::move(report));
+        submit(asReport(std::move(payload)));
         return;
     }
-    if (!pushQuick(nextOrder.fetch_add(1), report)) {
+    if (!ring.Push(nextOrder.fetch_add(1), payload)) {
         // The main thread has fallen far behind: the report still goes out,
         // by the queue that can grow.
-        submit(std::move(report));
+        submit(asReport(std::move(payload)));
         return;
     }
     qelem_set(qelem);
@@ -101,46 +113,33 @@ void ReportQueue::submit(Report&& report)
     qelem_set(qelem);
 }
 
-bool ReportQueue::pushQuick(std::uint64_t order, QuickReport& report) noexcept
-{
-    std::size_t position = quickEnd.load(std::memory_order_relaxed);
-    for (;;) {
-        Slot& slot = slots[position % quickCapacity];
-        std::size_t const turn = slot.turn.load(std::memory_order_acquire);
-        auto const lead = static_cast<std::ptrdiff_t>(turn - position);
-        if (lead == 0) {
-            if (quickEnd.compare_exchange_weak(position, position + 1, std::memory_order_relaxed))
-                break;
-        } else if (lead < 0) {
-            return false;
-        } else {
-            position = quickEnd.load(std::memory_order_relaxed);
-        }
-    }
-    Slot& slot = slots[position % quickCapacity];
-    slot.order = order;
-    slot.report = std::move(report);
-    slot.turn.store(position + 1, std::memory_order_release);
-    return true;
-}
-
+// The report numbered first among the heads of the rings and of the queue that can grow.
 bool ReportQueue::popNext(Report& next)
 {
-    Slot& slot = slots[quickStart % quickCapacity];
-    bool const quickReady = slot.turn.load(std::memory_order_acquire) == quickStart + 1;
+    std::uint64_t quickOrder = 0;
+    std::uint64_t textOrder = 0;
+    bool const quickReady = quick.Ready(quickOrder);
+    bool const textReady = texts.Ready(textOrder);
     {
         std::lock_guard guard(lock);
-        if (!waiting.empty() && (!quickReady || waiting.front().order < slot.order)) {
+        if (!waiting.empty() && (!quickReady || waiting.front().order < quickOrder)
+            && (!textReady || waiting.front().order < textOrder)) {
             next = std::move(waiting.front().report);
             waiting.pop_front();
             return true;
         }
     }
-    if (!quickReady)
+    if (quickReady && (!textReady || quickOrder < textOrder)) {
+        QuickReport report;
+        quick.Pop(report);
+        next = asReport(std::move(report));
+        return true;
+    }
+    if (!textReady)
         return false;
-    next = std::move(slot.report);
-    slot.turn.store(quickStart + quickCapacity, std::memory_order_release);
-    ++quickStart;
+    ConsoleText line;
+    texts.Pop(line);
+    next = asReport(std::move(line));
     return true;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "maxmsp/MaxWrapperTypes.h"
+#include "maxmsp/ReportRing.h"
 
+#include "common/FixedText.h"
 #include "common/HostNotifier.h"
 #include "common/String.h"
 #include "osc/OscBundle.h"
@@ -45,6 +47,9 @@ public:
     void Send(kvx::OscBundle const& bundle);
     // Posted on the owner's console with the kind's host call.
     void Post(kvx::HostNotifier::Notification kind, kvx::String const& text);
+    // The same for a text formatted in place: from the audio thread it takes
+    // neither a lock nor memory while the fixed room for texts lasts.
+    void PostInPlace(kvx::HostNotifier::Notification kind, kvx::FixedText const& text);
 
     // From now on reports are dropped, so that the owner can be taken apart
     // while its threads may still be reporting.
@@ -70,19 +75,19 @@ private:
         std::uint64_t order;
         Report report;
     };
-    // One cell of the bounded multi-producer ring; `turn` says whether a
-    // producer or the main thread may use it next.
-    struct Slot {
-        std::atomic<std::size_t> turn;
-        std::uint64_t order;
-        QuickReport report;
+    struct ConsoleText {
+        kvx::HostNotifier::Notification kind = kvx::HostNotifier::Notification::message;
+        kvx::FixedText text;
     };
-    static constexpr std::size_t quickCapacity = 1024;
 
     static void* flushFromHost(ReportQueue* queue);
-    void submitQuick(QuickReport&& report);
     void submit(Report&& report);
-    bool pushQuick(std::uint64_t order, QuickReport& report) noexcept;
+    // What leaves the rings, as the queue that can grow holds it.
+    static Report asReport(QuickReport&& report);
+    static Report asReport(ConsoleText&& line);
+    // Into the ring, or (full, or the main thread's own) by the queue that can grow.
+    template <typename Payload, std::size_t capacity>
+    void submitInPlace(ReportRing<Payload, capacity>& ring, Payload&& payload);
     bool popNext(Report& next);
     void deliver(Report const& report);
 
@@ -92,9 +97,8 @@ private:
     // Reports leave in the order in which they were made, whichever of the
     // two queues they waited in.
     std::atomic<std::uint64_t> nextOrder{0};
-    std::unique_ptr<Slot[]> slots;
-    std::atomic<std::size_t> quickEnd{0};
-    std::size_t quickStart = 0; // main thread only
+    ReportRing<QuickReport, 1024> quick;
+    ReportRing<ConsoleText, 64> texts;
     std::mutex lock;
     std::deque<Waiting> waiting;
 };

@@ -33,6 +33,12 @@ void HostNotifier::Send(Notification const& kind, String const& text) const
         listeners[i]->Post(*this, kind, text);
 }
 
+void HostNotifier::SendInPlace(Notification const& kind, std::string_view text) const
+{
+    for (unsigned long i = 0; i < listeners.Size(); ++i)
+        listeners[i]->PostInPlace(*this, kind, text);
+}
+
 void HostNotifier::SendMessage(StringArray const& lines) const
 {
     for (String const& line : lines)

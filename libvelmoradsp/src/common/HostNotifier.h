@@ -5,6 +5,7 @@
 #include "containers/Vector.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace kvx {
 
@@ -20,6 +21,14 @@ public:
         virtual ~Listener() = default;
         // A listener removes itself from its notifiers before it is destroyed.
         virtual void Post(HostNotifier const& sender, Notification const& kind, String const& text) = 0;
+        // A notification from a thread that may neither lock nor allocate
+        // (the audio thread); the text lasts for the call only. A listener
+        // that serves such a thread takes it as it is; by default it is
+        // posted as any other.
+        virtual void PostInPlace(HostNotifier const& sender, Notification const& kind, std::string_view text)
+        {
+            Post(sender, kind, String(text));
+        }
     };
 
     HostNotifier() = default;
@@ -35,6 +44,8 @@ public:
 
     // A listener's exception leaves Send: later listeners miss that notification.
     void Send(Notification const& kind, String const& text) const;
+    // The same through each listener's PostInPlace: nothing is allocated here.
+    void SendInPlace(Notification const& kind, std::string_view text) const;
     void SendMessage(String const& text) const { Send(Notification::message, text); }
     void SendWarning(String const& text) const { Send(Notification::warning, text); }
     void SendError(String const& text) const { Send(Notification::error, text); }

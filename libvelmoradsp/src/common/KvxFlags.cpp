@@ -7,6 +7,8 @@ namespace kvx {
 
 namespace {
 
+constexpr char const* invalidVerbosity = "invalid verbosity type : ";
+
 StringMap<Verbosity> const& getVerbosityMap() noexcept
 {
     static StringMap<Verbosity> const table = [] {
@@ -30,9 +32,25 @@ String GetVerbosityName(Verbosity const& verbosity) noexcept
 Verbosity GetVerbosity(String const& name)
 {
     Verbosity value = Verbosity::normal;
-    if (!getVerbosityMap().GetValue(name, value))
-        KVX_THROW("invalid verbosity type : " + name.Quoted('"'));
+    if (!FindVerbosity(name, value))
+        KVX_THROW(invalidVerbosity + name.Quoted('"'));
     return value;
+}
+
+bool FindVerbosity(String const& name, Verbosity& value) noexcept
+{
+    return getVerbosityMap().GetValue(name, value);
+}
+
+void WriteVerbosityRefusal(FixedText& text, String const& name) noexcept
+{
+    text.Append(invalidVerbosity);
+    bool const quoted = name.IsQuoted();
+    if (!quoted)
+        text.Append("\"");
+    text.Append(name.ToStdString());
+    if (!quoted)
+        text.Append("\"");
 }
 
 } // namespace kvx

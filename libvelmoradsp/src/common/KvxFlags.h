@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/FixedText.h"
 #include "common/String.h"
 
 #include <cstdint>
@@ -19,5 +20,9 @@ String GetVerbosityName(Verbosity const& verbosity) noexcept;
 
 // The level a name stands for (case ignored, quotes accepted); throws for any other name.
 Verbosity GetVerbosity(String const& name);
+// The same without raising: false (value untouched) for any other name.
+bool FindVerbosity(String const& name, Verbosity& value) noexcept;
+// What GetVerbosity raises for a name it refuses, written in place.
+void WriteVerbosityRefusal(FixedText& text, String const& name) noexcept;
 
 } // namespace kvx

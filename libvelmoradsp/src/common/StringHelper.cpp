@@ -2,6 +2,7 @@
 
 #include "common/String.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -47,22 +48,31 @@ char* writeDigits(Unsigned magnitude, char* end)
     return end;
 }
 
-String fromMagnitude(uint64_t magnitude, bool negative)
+NumberText textOf(char const* bytes, unsigned long length) noexcept
+{
+    NumberText text;
+    text.length = length < NumberText::capacity ? length : NumberText::capacity;
+    std::memcpy(text.bytes, bytes, text.length);
+    text.bytes[text.length] = 0;
+    return text;
+}
+
+NumberText fromMagnitude(uint64_t magnitude, bool negative)
 {
     if (!negative && magnitude <= 20)
-        return String(smallNumbers[magnitude]);
+        return textOf(smallNumbers[magnitude], std::strlen(smallNumbers[magnitude]));
     char buffer[24];
     char* const end = buffer + sizeof buffer;
     char* first = writeDigits(magnitude, end);
     if (negative)
         *--first = '-';
-    return String::FromUTF8(first, static_cast<unsigned long>(end - first));
+    return textOf(first, static_cast<unsigned long>(end - first));
 }
 
 // Fixed notation through integer arithmetic. The product can pass 2^64 (a value
 // near 1e20 with six decimals), so the rounded integer is held in 128 bits,
 // where every integral double below 1e26 converts exactly.
-String fixedFromDouble(double value, unsigned int decimals)
+NumberText fixedFromDouble(double value, unsigned int decimals)
 {
     static constexpr double powers[7] = {1.0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
     double const scaled = std::fabs(value) * powers[decimals] + 0.5;
@@ -84,7 +94,7 @@ String fixedFromDouble(double value, unsigned int decimals)
     *out++ = '.';
     std::memcpy(out, first + integerDigits, decimals);
     out += decimals;
-    return String::FromUTF8(text, static_cast<unsigned long>(out - text));
+    return textOf(text, static_cast<unsigned long>(out - text));
 }
 
 // Accepts exactly one printf conversion whose letter is in `conversions`,
@@ -142,34 +152,50 @@ int StackArrayStream::WriteDouble(double value, unsigned int decimals)
     return static_cast<int>(pptr() - pbase());
 }
 
-String createFromSigned(int64_t value) noexcept
+NumberText formatSigned(int64_t value) noexcept
 {
     uint64_t const magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     return fromMagnitude(magnitude, value < 0);
 }
 
-String createFromUnsigned(uint64_t value) noexcept
-{
-    return fromMagnitude(value, false);
-}
-
-String createFromDouble(double value, unsigned int decimals) noexcept
+NumberText formatDouble(double value, unsigned int decimals) noexcept
 {
     if (decimals >= 1 && decimals <= 6 && value > -1e20 && value < 1e20)
         return fixedFromDouble(value, decimals);
     StackArrayStream stream;
     int const length = stream.WriteDouble(value, decimals);
-    return String::FromUTF8(stream.Data(), static_cast<unsigned long>(length));
+    return textOf(stream.Data(), static_cast<unsigned long>(length));
+}
+
+NumberText formatWithFormat(double value, char const* format) noexcept
+{
+    bool const blank = std::all_of(format, format + std::strlen(format), String::isWhiteSpace);
+    if (blank || !isSingleConversion(format, "eEfFgGaA", "l"))
+        return formatDouble(value, 0);
+    char buffer[48];
+    ScopedCLocale inC;
+    int const written = std::snprintf(buffer, sizeof buffer, format, value);
+    return written < 0 ? NumberText() : textOf(buffer, std::strlen(buffer));
+}
+
+String createFromSigned(int64_t value) noexcept
+{
+    return String(formatSigned(value).View());
+}
+
+String createFromUnsigned(uint64_t value) noexcept
+{
+    return String(fromMagnitude(value, false).View());
+}
+
+String createFromDouble(double value, unsigned int decimals) noexcept
+{
+    return String(formatDouble(value, decimals).View());
 }
 
 String createFromFormat(double value, String const& format) noexcept
 {
-    if (!format.ContainsNonWhitespaceCharacters() || !isSingleConversion(format.GetCString(), "eEfFgGaA", "l"))
-        return String(value);
-    char buffer[48];
-    ScopedCLocale inC;
-    int const written = std::snprintf(buffer, sizeof buffer, format.GetCString(), value);
-    return written < 0 ? String() : String(buffer);
+    return String(formatWithFormat(value, format.GetCString()).View());
 }
 
 String createFromFormat(int value, String const& format) noexcept

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <streambuf>
+#include <string_view>
 
 namespace kvx {
 
@@ -31,6 +32,22 @@ protected:
 private:
     char buffer[capacity];
 };
+
+// A number's text in a buffer of its own: formatting it touches no heap.
+struct NumberText {
+    static constexpr unsigned long capacity = 63;
+    char bytes[capacity + 1] = {};
+    unsigned long length = 0;
+
+    std::string_view View() const noexcept { return {bytes, length}; }
+    // Null-terminated.
+    char const* CString() const noexcept { return bytes; }
+};
+
+// What the String constructors below hold, in place.
+NumberText formatDouble(double value, unsigned int decimals) noexcept;
+NumberText formatSigned(int64_t value) noexcept;
+NumberText formatWithFormat(double value, char const* format) noexcept;
 
 String createFromDouble(double value, unsigned int decimals) noexcept;
 String createFromSigned(int64_t value) noexcept;

@@ -161,6 +161,13 @@ std::span<OscRoute<AudioProcessorWithOscInAudioInterrupt> const> AudioProcessorW
          "dump latency"},
         {{"/verbose"}, "s",
          [](Owner& o, Message m, Flag) {
+             Verbosity level = Verbosity::normal;
+             if (o.reportsInPlace() && !FindVerbosity(m[0].GetString(), level)) {
+                 FixedText reason;
+                 WriteVerbosityRefusal(reason, m[0].GetString());
+                 o.reportFailureInPlace(m, reason.View());
+                 return true;
+             }
              o.SetVerbosity(kvx::GetVerbosity(m[0].GetString()));
              return true;
          },

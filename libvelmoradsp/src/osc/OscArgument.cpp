@@ -1,46 +1,59 @@
 #include "osc/OscArgument.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace kvx {
 
 namespace {
 
+using StringHelper::NumberText;
+
+bool containsLetter(NumberText const& text)
+{
+    std::string_view const bytes = text.View();
+    return std::any_of(bytes.begin(), bytes.end(), String::isLetter);
+}
+
+// What the text reads as, as String::GetDoubleValue reads it.
+double valueOf(NumberText const& text)
+{
+    if (text.length == 0)
+        return 0.0;
+    bool ok = false;
+    double const value = StringHelper::toDouble(text.CString(), &ok);
+    return ok ? value : 0.0;
+}
+
 // The shortest text that reads back as the same value: the short general form
 // when it does, else the fixed form with six decimals when that does, else more
 // significant digits, up to what always reads back. Values no text can carry
 // (infinities, not-a-number) keep the fixed form's word.
 template <typename Real>
-String numberText(Real x)
+NumberText numberText(Real x)
 {
-    auto readsBack = [x](String const& text) { return static_cast<Real>(text.GetDoubleValue()) == x; };
-    String const general(static_cast<double>(x));
-    if (!general.ContainsLetter()) {
+    auto readsBack = [x](NumberText const& text) { return static_cast<Real>(valueOf(text)) == x; };
+    NumberText const general = StringHelper::formatDouble(static_cast<double>(x), 0);
+    if (!containsLetter(general)) {
         if (readsBack(general))
             return general;
     } else {
-        String const fixed(static_cast<double>(x), String("%.6f"));
+        NumberText const fixed = StringHelper::formatWithFormat(static_cast<double>(x), "%.6f");
         if (readsBack(fixed) || !std::isfinite(x))
             return fixed;
     }
     constexpr int mostDigits = std::numeric_limits<Real>::max_digits10;
-    String text;
+    NumberText text;
     for (int digits = 7; digits <= mostDigits; ++digits) {
-        text = String(static_cast<double>(x), "%." + String(digits) + "g");
+        char format[8];
+        std::snprintf(format, sizeof format, "%%.%dg", digits);
+        text = StringHelper::formatWithFormat(static_cast<double>(x), format);
         if (readsBack(text))
             break;
     }
     return text;
-}
-
-String quotedText(String const& text)
-{
-    String printed = text.Replacing('"', ' ');
-    printed.Replace("\n", "\\n");
-    printed.Prepend('"');
-    printed.Append('"');
-    return printed;
 }
 
 } // namespace
@@ -129,23 +142,28 @@ bool OscArgument::GetAsTruthValue() const noexcept
 
 String OscArgument::ToString() const noexcept
 {
+    std::string printed;
+    WriteText([&printed](std::string_view piece) { printed.append(piece); });
+    return String(std::move(printed));
+}
+
+StringHelper::NumberText OscArgument::valueText() const noexcept
+{
     switch (type) {
     case 'i':
-        return String(value.int32);
+        return StringHelper::formatSigned(value.int32);
     case 'h':
-        return String(static_cast<long long>(value.int64));
+        return StringHelper::formatSigned(value.int64);
     case 'f':
         return numberText(value.float32);
     case 'd':
         return numberText(value.float64);
-    case 's':
-        return quotedText(text);
     case 'T':
-        return String("1");
+        return StringHelper::formatSigned(1);
     case 'F':
-        return String("0");
+        return StringHelper::formatSigned(0);
     default:
-        return String();
+        return {};
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "common/String.h"
+#include "common/StringHelper.h"
 #include "memory/MemoryBlock.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -45,8 +47,13 @@ public:
     // floating values from 1 on (compared as 32-bit floats); false for other kinds.
     bool GetAsTruthValue() const noexcept;
 
-    // The text form of one argument: numbers as they read, strings in double quotes.
+    // The text form of one argument: numbers as they read, strings in double
+    // quotes (their own double quotes as spaces, line ends as "\n").
     String ToString() const noexcept;
+    // The same text, piece by piece, to `write` (a callable that takes a
+    // std::string_view): nothing is allocated on the way.
+    template <typename Write>
+    void WriteText(Write&& write) const;
 
     // Same tag and the same value (numbers by value, texts and blobs byte for byte).
     bool operator==(OscArgument const& other) const noexcept;
@@ -54,6 +61,8 @@ public:
 
 private:
     void becomeEmpty(char newType) noexcept;
+    // The text of any kind but a string; empty for a blob.
+    StringHelper::NumberText valueText() const noexcept;
 
     char type;
     // The widest member first, so that value-initialisation clears all 8 bytes.
@@ -67,5 +76,26 @@ private:
     String text;
     MemoryBlock blob;
 };
+
+template <typename Write>
+void OscArgument::WriteText(Write&& write) const
+{
+    if (type != 's') {
+        write(valueText().View());
+        return;
+    }
+    std::string_view const bytes(text.ToStdString());
+    write(std::string_view("\""));
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '"' && bytes[i] != '\n')
+            continue;
+        write(bytes.substr(start, i - start));
+        write(bytes[i] == '"' ? std::string_view(" ") : std::string_view("\\n"));
+        start = i + 1;
+    }
+    write(bytes.substr(start));
+    write(std::string_view("\""));
+}
 
 } // namespace kvx

@@ -19,17 +19,25 @@ namespace {
 constexpr unsigned long maxQuotedLineLength = 60;
 constexpr unsigned int maxRefusedLines = 10;
 
-// At most the first maxLength bytes, cut before a character that would not fit whole.
+// How much of the text a quote keeps: at most the first maxLength bytes, cut
+// before a character that would not fit whole.
+std::size_t shortenedLength(std::string_view text, std::size_t maxLength)
+{
+    if (text.size() <= maxLength)
+        return text.size();
+    std::size_t end = maxLength;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return end;
+}
+
 String shortened(String const& text, unsigned long maxLength)
 {
-    if (text.Length() <= maxLength)
-        return text;
-    char const* const bytes = text.GetCString();
-    unsigned long end = maxLength;
-    while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
-        --end;
-    return text.SubString(0, end) + "...";
+    std::size_t const kept = shortenedLength(text.ToStdString(), maxLength);
+    return kept == text.Length() ? text : text.SubString(0, kept) + "...";
 }
+
+constexpr std::string_view whenProcessing = "when processing ";
 
 // The message as the chain of "/set" re-deliveries leaves it: each leading
 // "/set" goes while two tokens remain. They go at once, with one parse of
@@ -150,8 +158,12 @@ bool OscInterface::processElement(OscMessage const& message, MessageFlag const& 
 {
     bool handled = false;
     try {
+        if (queueRun != nullptr)
+            queueRun->refused = false;
         handled = ProcessMessage(message, flag);
-        if (!handled)
+        if (queueRun != nullptr && queueRun->refused)
+            handled = false;
+        else if (!handled)
             notifyUnhandledMessage(message);
     } catch (exceptions::ExceptionalWarning& warning) {
         handleException(warning, message, Notification::warning);
@@ -203,19 +215,67 @@ void OscInterface::countRefusal()
 
 void OscInterface::notifyUnhandledMessage(OscMessage const& message)
 {
-    SendError("when processing " + quotedText(message) + ". Reason: unsupported message ?");
+    constexpr std::string_view reason = ". Reason: unsupported message ?";
+    if (!reportsInPlace()) {
+        SendError(String(whenProcessing) + quotedText(message) + String(reason));
+        return;
+    }
+    FixedText text;
+    writeProcessing(text, message);
+    text.Append(reason);
+    SendInPlace(Notification::error, text.View());
 }
 
 void OscInterface::handleException(std::exception& exception, OscMessage const& message,
                                    HostNotifier::Notification const& kind)
 {
     String const reason(exception.what());
-    if (reason.Contains(String("when processing ")))
+    if (reason.Contains(String(whenProcessing)) && reportsInPlace())
+        SendInPlace(kind, reason.ToStdString());
+    else if (reason.Contains(String(whenProcessing)))
         Send(kind, reason);
+    else if (reportsInPlace())
+        reportFailureInPlace(message, reason.ToStdString(), kind);
     else if (reason.IsEmpty())
-        Send(kind, "when processing " + quotedText(message));
+        Send(kind, String(whenProcessing) + quotedText(message));
     else
-        Send(kind, "when processing " + quotedText(message) + ". Reason: " + reason);
+        Send(kind, String(whenProcessing) + quotedText(message) + ". Reason: " + reason);
+}
+
+bool OscInterface::reportsInPlace() const noexcept
+{
+    return queueRun != nullptr && queueRun->owner == this && queueRun->inPlace;
+}
+
+void OscInterface::reportFailureInPlace(OscMessage const& message, std::string_view reason,
+                                        Notification kind)
+{
+    FixedText text;
+    writeProcessing(text, message);
+    if (!reason.empty()) {
+        text.Append(". Reason: ");
+        text.Append(reason);
+    }
+    if (queueRun != nullptr)
+        queueRun->refused = true;
+    SendInPlace(kind, text.View());
+}
+
+void OscInterface::writeProcessing(FixedText& text, OscMessage const& message) const
+{
+    text.Append(whenProcessing);
+    text.Append("\"");
+    if (lineFileLoad == nullptr) {
+        text.AppendWritten(message);
+    } else {
+        FixedText whole;
+        whole.AppendWritten(message);
+        std::size_t const kept = shortenedLength(whole.View(), maxQuotedLineLength);
+        text.Append(whole.View().substr(0, kept));
+        if (kept < whole.Length())
+            text.Append("...");
+    }
+    text.Append("\"");
 }
 
 thread_local OscInterface::QueueRun* OscInterface::queueRun = nullptr;
@@ -498,6 +558,16 @@ bool OscInterface::processSnapshotMessage(OscMessage const& message, MessageFlag
 {
     if (QueuedPreparation const* prepared = preparationOf(message);
         prepared != nullptr && (prepared->recall != nullptr || prepared->fileLoad != nullptr)) {
+        // A recall of no snapshot, the snapshots unchanged since it was
+        // queued: its refusal was found then.
+        if (String const* refusal = prepared->recall != nullptr && reportsInPlace()
+                                        ? snapshotManager.RefusalOf(*prepared->recall)
+                                        : nullptr) {
+            if (refusal->IsEmpty())
+                return false;
+            reportFailureInPlace(message, refusal->ToStdString());
+            return true;
+        }
         if (prepared->recall != nullptr)
             return snapshotManager.Recall(*prepared->recall, message, flag);
         return snapshotManager.Import(*prepared->fileLoad);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/FixedText.h"
 #include "common/HostNotifier.h"
 #include "common/String.h"
 #include "common/StringArray.h"
@@ -24,6 +25,7 @@
 #include <exception>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace kvx {
@@ -145,6 +147,14 @@ protected:
     void handleException(std::exception& exception, OscMessage const& message,
                          HostNotifier::Notification const& kind);
     void notifyUnhandledMessage(OscMessage const& message);
+    // True while the calling thread runs this interface's queue as the audio
+    // thread does: a handler then reports a failure in place instead of
+    // raising it (raising allocates).
+    bool reportsInPlace() const noexcept;
+    // The failure of the message being run, reported as a raised reason is,
+    // without lock or memory: the text is made in a fixed room (a long one cut).
+    void reportFailureInPlace(OscMessage const& message, std::string_view reason,
+                              Notification kind = Notification::error);
     // Where the rows the message matches, at every level, do their work.
     RowThreads threadsOf(OscMessage const& message) const;
     // Main thread: runs the message the queue is held for, if any, and lets
@@ -195,6 +205,8 @@ private:
         // The audio thread's run: reports take neither a lock nor memory.
         bool inPlace;
         QueueRun* outer;
+        // The message being run had its failure reported in place.
+        bool refused = false;
     };
     class QueueRunScope;
     static thread_local QueueRun* queueRun;
@@ -221,6 +233,8 @@ private:
     bool runsTakenOnThisThread() const noexcept;
     RowThreads threadsWithoutSetPrefixes(OscMessage const& message) const;
     String quotedText(OscMessage const& message) const;
+    // "when processing " and the message in double quotes, shortened as quotedText does.
+    void writeProcessing(FixedText& text, OscMessage const& message) const;
     // Throws once the current file load has refused too many lines.
     void countRefusal();
 

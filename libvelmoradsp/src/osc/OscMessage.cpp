@@ -314,24 +314,17 @@ bool OscMessage::PatternEndsWith(OscAddress const& address) const
 
 String OscMessage::StringRepresentationWithoutPattern() const noexcept
 {
-    String text;
-    for (unsigned long i = 0; i < arguments.Size(); ++i) {
-        if (i > 0)
-            text.Append(' ');
-        text.Append(arguments[i].ToString());
-    }
-    text.RemoveTrailingSpaces();
-    return text;
+    std::string text;
+    auto append = [&text](std::string_view piece) { text.append(piece); };
+    writeArguments(append);
+    return String(std::move(text));
 }
 
 String OscMessage::ToString() const noexcept
 {
-    String text(pattern.GetText());
-    if (arguments.Size() > 0) {
-        text.Append(' ');
-        text.Append(StringRepresentationWithoutPattern());
-    }
-    return text;
+    std::string text;
+    WriteText([&text](std::string_view piece) { text.append(piece); });
+    return String(std::move(text));
 }
 
 OscMessage OscMessage::CreateFromText(String const& text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "common/String.h"
 #include "containers/Vector.h"
 #include "containers/VectorSpan.h"
@@ -78,6 +80,10 @@ public:
     // The text form: the pattern, then the arguments separated by single spaces.
     String ToString() const noexcept;
     String StringRepresentationWithoutPattern() const noexcept;
+    // The same text, piece by piece, to `write` (a callable that takes a
+    // std::string_view): nothing is allocated on the way.
+    template <typename Write>
+    void WriteText(Write&& write) const;
     // Reads one line of the text form; raises "invalid OSC message " and the
     // quoted text for a text without any piece, and the pattern's format errors.
     static OscMessage CreateFromText(String const& text);
@@ -91,9 +97,40 @@ private:
     friend class OscInputStream;
 
     void copyArgumentsFrom(OscMessage const& other);
+    // The arguments separated by single spaces, without the spaces that would
+    // end the text (those before empty arguments, as blobs write).
+    template <typename Write>
+    void writeArguments(Write& write) const;
 
     OscAddressPattern pattern;
     Vector<OscArgument> arguments;
 };
+
+template <typename Write>
+void OscMessage::WriteText(Write&& write) const
+{
+    write(std::string_view(pattern.GetText().ToStdString()));
+    if (arguments.Size() == 0)
+        return;
+    write(std::string_view(" "));
+    writeArguments(write);
+}
+
+template <typename Write>
+void OscMessage::writeArguments(Write& write) const
+{
+    unsigned long pendingSpaces = 0;
+    auto const written = [&write, &pendingSpaces](std::string_view piece) {
+        if (piece.empty())
+            return;
+        for (; pendingSpaces > 0; --pendingSpaces)
+            write(std::string_view(" "));
+        write(piece);
+    };
+    for (unsigned long i = 0; i < arguments.Size(); ++i) {
+        pendingSpaces += i > 0 ? 1 : 0;
+        arguments[i].WriteText(written);
+    }
+}
 
 } // namespace kvx

@@ -406,12 +406,25 @@ std::unique_ptr<OscSnapshotManager::PreparedRecall> OscSnapshotManager::PrepareR
         entry.name = nestingName(snapshot);
         entry.content = snapshot.content;
     }
-    return any ? std::move(prepared) : nullptr;
+    prepared->recallsAny = any;
+    if (!any) {
+        try {
+            OscInterface::DetectIndexErrorNonContiguous(message, CommonPatterns::snapshot(), indices);
+        } catch (std::exception const& refused) {
+            prepared->refusal = String(refused.what());
+        }
+    }
+    return prepared;
+}
+
+String const* OscSnapshotManager::RefusalOf(PreparedRecall const& prepared) const noexcept
+{
+    return prepared.recallsAny || version.load() != prepared.version ? nullptr : &prepared.refusal;
 }
 
 bool OscSnapshotManager::Recall(PreparedRecall const& prepared, OscMessage const& message, MessageFlag const& flag)
 {
-    if (version.load() != prepared.version)
+    if (version.load() != prepared.version || !prepared.recallsAny)
         return ProcessMessage(message, flag);
     bool handled = false;
     for (std::size_t p = 0; p < prepared.snapshots.size(); ++p) {

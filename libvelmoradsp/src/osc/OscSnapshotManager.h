@@ -65,6 +65,10 @@ public:
         };
         uint64_t version = 0;
         std::vector<Snapshot> snapshots;
+        bool recallsAny = false;
+        // What the message raises when it recalls nothing; empty when it is
+        // only declined.
+        String refusal;
     };
 
     class OneSnapshot {
@@ -131,8 +135,12 @@ public:
     // The "/snapshot" messages; true when the message was handled.
     bool ProcessMessage(OscMessage const& message, MessageFlag const& flag);
     // Null unless the message is a plain recall (no "/set" prefix, no
-    // arguments, no wildcard but in the index) of at least one snapshot.
+    // arguments, no wildcard but in the index).
     std::unique_ptr<PreparedRecall> PrepareRecall(OscMessage const& message) const;
+    // Without lock or memory: while the snapshots are unchanged since a
+    // prepared recall of no snapshot, what ProcessMessage would raise for it
+    // (empty: it would decline it); null otherwise.
+    String const* RefusalOf(PreparedRecall const& prepared) const noexcept;
     // The message prepared earlier, as ProcessMessage would run it now. While
     // the snapshots are unchanged since, it takes no lock and allocates
     // nothing; once they differ it does what ProcessMessage does.

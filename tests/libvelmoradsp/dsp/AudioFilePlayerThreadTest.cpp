@@ -5,6 +5,7 @@
 #include "AllocationCounter.h"
 #include "TestEnvironment.h"
 #include "WaitCounter.h"
+#include "common/FixedText.h"
 #include "concurrency/ConcurrentListenerList.h"
 #include "files/File.h"
 #include "osc/OscMessage.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +23,7 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <utility>
 
 using namespace player_test;
 using Kind = RecordingListener::Report;
@@ -568,4 +571,93 @@ TEST_F(AudioFilePlayerThreadTest, AStoreQueuedBetweenTwoChangesKeepsTheFirst)
         EXPECT_TRUE(loopStored);
     }
     player->SetMainThreadCaller(nullptr);
+}
+
+namespace {
+
+// The host's console as the binding has it: a post made in place (the audio
+// thread's) is copied into a fixed room, any other is kept as it comes.
+class InPlaceConsole : public kvx::HostNotifier::Listener {
+public:
+    void Post(kvx::HostNotifier const&, kvx::HostNotifier::Notification const&, kvx::String const& text) override
+    {
+        std::lock_guard const guard(mutex);
+        posted.push_back(text.ToStdString());
+    }
+    void PostInPlace(kvx::HostNotifier const&, kvx::HostNotifier::Notification const&, std::string_view text) override
+    {
+        if (numInPlace < inPlace.size())
+            inPlace[numInPlace++].Append(text);
+    }
+
+    std::vector<std::string> takePosted()
+    {
+        std::lock_guard const guard(mutex);
+        return std::exchange(posted, {});
+    }
+    std::vector<std::string> takeInPlace()
+    {
+        std::vector<std::string> texts;
+        for (std::size_t i = 0; i < numInPlace; ++i)
+            texts.emplace_back(inPlace[i].View());
+        numInPlace = 0;
+        inPlace = {};
+        return texts;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<std::string> posted;
+    std::array<kvx::FixedText, 4> inPlace;
+    std::size_t numInPlace = 0;
+};
+
+} // namespace
+
+// Failures the audio thread reports (a message nobody handles, a refused
+// verbosity, a recall of no snapshot) take neither a lock nor memory there,
+// and read as when the queue runs while DSP is off; a text longer than the
+// fixed room is cut after a whole character and ends with "...".
+TEST_F(AudioFilePlayerThreadTest, FailuresOnTheAudioThreadAreReportedInPlace)
+{
+    InPlaceConsole console;
+    player->AddHostListener(&console);
+    player->GetSnapshotManager().AddNewSnapshot(false);
+    CountingListener counting;
+    player->RemoveListener(&listener);
+    player->AddListener(&counting);
+    std::string const longText(600, 'e');
+    // The cut falls on the second byte of the "\xc3\xa9" of the last one.
+    std::string const straddling = std::string(481, 'e') + "\xc3\xa9" + std::string(100, 'e');
+    std::vector<std::string> const messages = {"/nothing/here 1 \"x\" 2.5 1e20 0.1", "/verbose \"loud\"",
+        "/snapshot/9/recall", "/snapshot/2/load", "/nothing \"" + longText + "\"", "/nothing \"" + straddling + "\""};
+    AudioThread audio(*player);
+    audio.runBlock();
+    for (std::string const& text : messages) {
+        SCOPED_TRACE(text.substr(0, 40));
+        kvx::OscMessage const message = kvx::OscMessage::CreateFromText(kvx::String(text));
+        player->ProcessOsc(message, kvx::MessageFlag::normal, true);
+        player->ProcessOsc(kvx::OscMessage::CreateFromText("/loop 0"), kvx::MessageFlag::normal, false);
+        std::vector<std::string> const atOnce = console.takePosted();
+        ASSERT_EQ(atOnce.size(), 1u);
+
+        player->ProcessOsc(message, kvx::MessageFlag::normal, true);
+        AudioThread::Cost const cost = audio.runBlock();
+        EXPECT_EQ(cost.allocations, 0);
+        EXPECT_EQ(cost.locks, 0);
+        EXPECT_TRUE(console.takePosted().empty());
+        std::vector<std::string> const inPlace = console.takeInPlace();
+        ASSERT_EQ(inPlace.size(), 1u);
+        if (atOnce[0].size() <= kvx::FixedText::capacity) {
+            EXPECT_EQ(inPlace[0], atOnce[0]);
+            continue;
+        }
+        std::string const& cut = inPlace[0];
+        ASSERT_TRUE(cut.ends_with("..."));
+        EXPECT_GE(cut.size(), kvx::FixedText::capacity - 4);
+        EXPECT_TRUE(atOnce[0].starts_with(cut.substr(0, cut.size() - 3)));
+        EXPECT_NE(static_cast<unsigned char>(cut[cut.size() - 4]), 0xc3) << "a character cut in two";
+    }
+    player->RemoveHostListener(&console);
+    player->RemoveListener(&counting);
 }
