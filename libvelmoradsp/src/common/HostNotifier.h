@@ -12,6 +12,9 @@ namespace kvx {
 // The one road by which library components report text to the user: every
 // registered listener (the host's console, say) receives each notification in
 // registration order, on the reporting thread, unformatted and unfiltered.
+// Sending may come from any thread; adding and removing listeners is not
+// guarded, so it happens while nothing can report: before a component's
+// threads start reporting and after they have stopped.
 class HostNotifier {
 public:
     enum class Notification : int32_t { message = 0, warning = 1, error = 2, bugReport = 3 };

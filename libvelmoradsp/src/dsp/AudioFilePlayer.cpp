@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace kvx {
 
@@ -39,9 +40,10 @@ unsigned long clampBufferSize(unsigned long requested)
 
 } // namespace
 
-AudioFilePlayer::AudioFilePlayer(unsigned int channels, unsigned long bufferSize)
+AudioFilePlayer::AudioFilePlayer(unsigned int channels, unsigned long bufferSize, ReaderFactory readerFactory)
     : AudioProcessorWithOscInAudioInterrupt(0, channels + 1),
       numChannels(channels),
+      makeReader(readerFactory ? std::move(readerFactory) : ReaderFactory(&AudioFilePlayer::createReaderFor)),
       playerLevel(*this, playerRoutes()),
       disk(diskOwner, channels, clampBufferSize(bufferSize))
 {
@@ -521,7 +523,7 @@ void AudioFilePlayer::switchPlayback()
 
 void AudioFilePlayer::OpenAudioFile(File const& file)
 {
-    std::unique_ptr<AudioFileReader> opened = createReaderFor(file);
+    std::unique_ptr<AudioFileReader> opened = makeReader(file);
     if (opened == nullptr)
         throw exceptions::UnsupportedFile(file, sourceLocation(__LINE__, __PRETTY_FUNCTION__));
     // Everything that can fail is done before the current file is touched.

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <span>
@@ -81,9 +82,16 @@ public:
     static constexpr unsigned long maxBufferSize = 2880000;
     static constexpr uint64_t maxFramesPerRead = PlayerDiskStream::maxFramesPerRead;
 
+    // Makes the reader for a file; null when none accepts it. Called on the
+    // thread that opens (the buffering thread, for a file the audio step asked
+    // for), so it is given once to the constructor and not a virtual function:
+    // a subclass's destructor would rewrite the table while that thread still
+    // calls through it, before the base stops the thread.
+    using ReaderFactory = std::function<std::unique_ptr<AudioFileReader>(File const&)>;
+
     // bufferSize (frames per channel) is kept within 192000 to 2880000. Starts
-    // the buffering thread.
-    AudioFilePlayer(unsigned int channels, unsigned long bufferSize);
+    // the buffering thread. Without a factory, files are read with plain reads.
+    AudioFilePlayer(unsigned int channels, unsigned long bufferSize, ReaderFactory readerFactory = {});
     // Stops the buffering thread and waits for it before the reader goes.
     ~AudioFilePlayer() override;
 
@@ -130,8 +138,8 @@ protected:
     void enterAudioCallback() override;
     OscBundle getStateAsOscBundle() const override;
 
-    // The reader for a file; null when none accepts it.
-    virtual std::unique_ptr<AudioFileReader> createReaderFor(File const& file);
+    // The default factory's reader for a file; null when none accepts it.
+    static std::unique_ptr<AudioFileReader> createReaderFor(File const& file);
 
     // The disk step: one read of at most 4096 frames into the ring, then the
     // fill report. Run by the buffering thread and, as the prefill, by start
@@ -223,6 +231,7 @@ private:
     [[noreturn]] static void throwNoOpenFile(unsigned long line, char const* function);
 
     unsigned int const numChannels;
+    ReaderFactory const makeReader;
 
     // Transport lock; atomic where a reader goes without it.
     std::atomic<uint64_t> segmentLength{0};

@@ -243,12 +243,15 @@ TEST_F(AudioFilePlayerThreadTest, ControlWhileTheAudioThreadPlays)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
     audio.join();
-    player->RemoveHostListener(&posted);
     EXPECT_GT(blocks.load(), 80);
-    EXPECT_EQ(posted.errors.load(), 0);
     // One counters report per round, and the last round's "/loop 0" was the last word.
     EXPECT_EQ(listener.dumpedMessages("/played/total").size(), 4u);
     EXPECT_FALSE(player->IsLooping());
+    // The buffering thread may still be opening the last round's file, and
+    // reports from there: host listeners are not removed while a thread of
+    // the player can report, so the errors are counted once it has stopped.
+    player.reset();
+    EXPECT_EQ(posted.errors.load(), 0);
 }
 
 TEST(ConcurrentListenerList, ARemovedListenerIsNotCalledOnceRemoveHasReturned)

@@ -302,7 +302,7 @@ bool InstrumentedReader::readSamples(int* const* destSamples, uint64_t numSample
 }
 
 TestPlayer::TestPlayer(unsigned int channels, unsigned long bufferSize, std::shared_ptr<ReaderControl> readerControl)
-    : AudioFilePlayer(channels, bufferSize), control(std::move(readerControl))
+    : AudioFilePlayer(channels, bufferSize, instrumentedReaders(std::move(readerControl)))
 {
 }
 
@@ -318,12 +318,14 @@ void TestPlayer::fillRing(uint64_t frames)
         readSamplesFromDisk();
 }
 
-std::unique_ptr<kvx::AudioFileReader> TestPlayer::createReaderFor(kvx::File const& file)
+kvx::AudioFilePlayer::ReaderFactory TestPlayer::instrumentedReaders(std::shared_ptr<ReaderControl> control)
 {
-    std::unique_ptr<kvx::AudioFileReader> reader = AudioFilePlayer::createReaderFor(file);
-    if (control == nullptr || reader == nullptr)
-        return reader;
-    return std::make_unique<InstrumentedReader>(std::move(reader), control);
+    return [control](kvx::File const& file) -> std::unique_ptr<kvx::AudioFileReader> {
+        std::unique_ptr<kvx::AudioFileReader> reader = createReaderFor(file);
+        if (control == nullptr || reader == nullptr)
+            return reader;
+        return std::make_unique<InstrumentedReader>(std::move(reader), control);
+    };
 }
 
 std::vector<float> Output::nonSilent(unsigned int channel) const

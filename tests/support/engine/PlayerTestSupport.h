@@ -165,11 +165,10 @@ public:
     // Called first thing in the destructor.
     std::function<void()> onDestruction;
 
-protected:
-    std::unique_ptr<kvx::AudioFileReader> createReaderFor(kvx::File const& file) override;
-
 private:
-    std::shared_ptr<ReaderControl> control;
+    // The player's own reader, instrumented when there is a control. The
+    // factory keeps the control alive for as long as the player calls it.
+    static ReaderFactory instrumentedReaders(std::shared_ptr<ReaderControl> control);
 };
 
 // What a run of blocks put out: one vector per output, the position last.
