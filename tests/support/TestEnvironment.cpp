@@ -1,5 +1,8 @@
 #include "TestEnvironment.h"
+#include "SanitizerBuild.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -7,6 +10,56 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#if KVX_SANITIZER_BUILD
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace {
+
+#if KVX_SANITIZER_BUILD
+// Only the outermost capture moves the reports, to the standard error it saved.
+std::atomic<bool> sanitizerReportsMoved{false};
+
+bool runNamesASanitizerLogFile()
+{
+    for (char const* name : {"ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        char const* options = std::getenv(name);
+        if (options != nullptr && std::string(options).find("log_path=") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+void setSanitizerReportFd(int fd)
+{
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
+}
+
+// True when this call moved the sanitizer's reports to fd.
+bool moveSanitizerReportsTo(int fd)
+{
+    if (runNamesASanitizerLogFile() || sanitizerReportsMoved.exchange(true))
+        return false;
+    setSanitizerReportFd(fd);
+    return true;
+}
+
+void moveSanitizerReportsBack()
+{
+    setSanitizerReportFd(2);
+    sanitizerReportsMoved = false;
+}
+#else
+bool moveSanitizerReportsTo(int)
+{
+    return false;
+}
+
+void moveSanitizerReportsBack() {}
+#endif
+
+} // namespace
 
 namespace testing_support {
 
@@ -49,6 +102,7 @@ CaptureStderr::CaptureStderr()
     if (sink == nullptr)
         throw std::runtime_error("cannot capture standard error");
     savedFd = dup(2);
+    movedSanitizerReports = moveSanitizerReportsTo(savedFd);
     dup2(fileno(sink), 2);
 }
 
@@ -63,6 +117,9 @@ void CaptureStderr::restore()
         return;
     std::fflush(stderr);
     dup2(savedFd, 2);
+    if (movedSanitizerReports)
+        moveSanitizerReportsBack();
+    movedSanitizerReports = false;
     close(savedFd);
     savedFd = -1;
     std::rewind(sink);

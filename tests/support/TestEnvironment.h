@@ -38,7 +38,10 @@ private:
     std::optional<std::string> previous;
 };
 
-// Redirects file descriptor 2 into a temporary file until text() or the end of scope.
+// Redirects file descriptor 2 into a temporary file until text() or the end of
+// scope. A sanitizer's report meanwhile goes to the real standard error (unless
+// the run names a log file): a report that ends the process would otherwise
+// vanish with the temporary file.
 class CaptureStderr {
 public:
     CaptureStderr();
@@ -52,6 +55,7 @@ public:
 private:
     void restore();
     int savedFd = -1;
+    bool movedSanitizerReports = false;
     std::FILE* sink = nullptr;
     std::string captured;
 };
