@@ -163,6 +163,7 @@ public:
                                     VectorDC<int> const& peaks, int step, int W, double& start, double& end,
                                     double& spread);
     // The band history of transient peak classification.
+    void spreadTerms(float const* amp, float const* time, float const* spread, int n);
     void updateActAndPast(AnaFrame* frame);
     void updateHistCol(AnaFrame* frame, grelm::Container::GrelmMatrix<float>& matrix, int column, double time,
                        bool initialise);
@@ -314,7 +315,12 @@ public:
     Vector<grelm::grelm_indices::Range<int>> mStrengthBands;
     std::vector<std::vector<grelm::grelm_indices::Range<int>>> mHarmBands;
     Vector<int> mGroupCounts;
+    // Per bin of the frame being classified: its power and, for the
+    // energy-spread detection, the power, time and spread terms of the bins
+    // above the floor (0 elsewhere).
     Vector<float> mTransPower;
+    Vector<float> mTransTimeTerm;
+    Vector<float> mTransSpreadTerm;
     double mDetectTime = -4611686018427387904.0;
     bool mHistSpacing = false;
     bool mKsc = false;

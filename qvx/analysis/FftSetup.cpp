@@ -390,6 +390,8 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
         mWorkMin.reserve(half + 2);
         mWorkBounds.reserve(half + 2);
         mTransSpectrum.reserve(half + 1);
+        for (Vector<float>* terms : {&mTransPower, &mTransTimeTerm, &mTransSpreadTerm})
+            terms->reserve(half + 1);
         mTransEnvelope.reserve(n);
         auto slots = runSlots(g);
         if (mMinOffset > 0.0f || startsActive(mMinAmpLevel, slots) || startsActive(mMinRelLevel, slots)) {

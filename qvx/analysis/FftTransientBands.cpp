@@ -4,6 +4,8 @@
 // per frame. The bands are a pyramid of overlapping ranges of growing width
 // over the transient-detection band.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -142,11 +144,15 @@ void Fft::afpClassifyTransPeaks()
         int const count = A.size();
         f->mSavedAmp.resize(count);
         f->mSavedAmp.setColumn(A.isColumn());
-        mTransPower.resize(count);
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count; ++i)
             f->mSavedAmp[i] = A[i];
-            mTransPower[i] = A[i] * A[i];
-        }
+        mTransPower.resize(count);
+        if (mDetectAlgorithm == 5 && !f->mSilent)
+            spreadTerms(f->mSavedAmp.data(), f->mReassTime.data(), f->mReassTimeD.data(),
+                        std::min({count, f->mReassTime.size(), f->mReassTimeD.size()}));
+        else
+            for (int i = 0; i < count; ++i)
+                mTransPower[i] = f->mSavedAmp[i] * f->mSavedAmp[i];
         float const c = f->mSmallBackStep ? -1.0f : 1.0f;
         float const L = static_cast<float>(f->mWindowLen);
         float const candidate = mWinCentre * L, active = mThreshScaled * L;
@@ -157,7 +163,6 @@ void Fft::afpClassifyTransPeaks()
             auto const& bounds = f->regionBounds();
             auto const& maxima = f->mPeakPos;
             auto const& TR = f->mReassTime;
-            auto const& DD = f->mReassTimeD;
             for (int k = 0; k < maxima.size() && k + 1 < bounds.size(); ++k) {
                 int const s = bounds[k], e = std::max(maxima[k], bounds[k + 1] - 1);
                 double m = 0.0;
@@ -171,13 +176,10 @@ void Fft::afpClassifyTransPeaks()
                     m = (s == e || sp == 0.0) ? 0.0 : st / sp;
                 } else if (mDetectAlgorithm == 5) {
                     double sp = 0, st = 0, sd = 0;
-                    // Bins at or below the floor add 0, which leaves each sum as it is.
                     for (int i = s; i < e; ++i) {
-                        float const p = mTransPower[i];
-                        bool const counted = p > kFloatEps;
-                        sp += counted ? p : 0.0f;
-                        st += counted ? TR[i] : 0.0f;
-                        sd += counted ? DD[i] / p : 0.0f;
+                        sp += mTransPower[i];
+                        st += mTransTimeTerm[i];
+                        sd += mTransSpreadTerm[i];
                     }
                     double v = 0.0;
                     if (s != e && sp > 0.0) {
@@ -198,6 +200,40 @@ void Fft::afpClassifyTransPeaks()
         }
         updateActAndPast(f);
     }
+}
+
+// The terms the energy-spread detection sums over a peak region, four bins at
+// a time: the power of each bin, its time term and its spread term divided
+// by the power, each 0 for a bin at or below the floor (a 0 leaves a sum as
+// it is, so the sums are those of the counted bins alone).
+void Fft::spreadTerms(float const* amp, float const* time, float const* spread, int n)
+{
+    mTransTimeTerm.resize(mTransPower.size());
+    mTransSpreadTerm.resize(mTransPower.size());
+    float* P = mTransPower.data();
+    float* T = mTransTimeTerm.data();
+    float* D = mTransSpreadTerm.data();
+    __m128 const floor = _mm_set1_ps(kFloatEps), one = _mm_set1_ps(1.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128 const a = _mm_loadu_ps(amp + i);
+        __m128 const p = _mm_mul_ps(a, a);
+        __m128 const counted = _mm_cmpgt_ps(p, floor);
+        // Uncounted lanes divide by 1, and their quotient is dropped.
+        __m128 const divisor = _mm_or_ps(_mm_and_ps(counted, p), _mm_andnot_ps(counted, one));
+        _mm_storeu_ps(P + i, _mm_and_ps(counted, p));
+        _mm_storeu_ps(T + i, _mm_and_ps(counted, _mm_loadu_ps(time + i)));
+        _mm_storeu_ps(D + i, _mm_and_ps(counted, _mm_div_ps(_mm_loadu_ps(spread + i), divisor)));
+    }
+    for (; i < n; ++i) {
+        float const p = amp[i] * amp[i];
+        bool const counted = p > kFloatEps;
+        P[i] = counted ? p : 0.0f;
+        T[i] = counted ? time[i] : 0.0f;
+        D[i] = counted ? spread[i] / p : 0.0f;
+    }
+    for (; i < mTransPower.size(); ++i)
+        P[i] = T[i] = D[i] = 0.0f;
 }
 
 void Fft::evaluateTDBands(AnaFrame* frame, grelm::Container::GrelmMatrix<float>& matrix, int column, bool initialise)

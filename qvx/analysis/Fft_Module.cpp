@@ -1,5 +1,7 @@
 #include "analysis/Fft_Module.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <exception>
 
@@ -30,6 +32,45 @@ void sizeZero(V& v, int n)
 {
     v.resize(n);
     fillZero(v);
+}
+
+// Bins 1 to half - 1 of the time-reassignment terms from the spectrum X and
+// that of the time-weighted window Y (both interleaved): the cross term d
+// where it is no larger than the bin's power times h (0 elsewhere) into
+// time, and d^2 + e^2 into energy; either may be null. Four bins at a time,
+// each lane with the operations of the one-bin loop in its order.
+void timeReassignmentTerms(float const* X, float const* Y, float h, int half, float* time, float* energy)
+{
+    __m128 const hv = _mm_set1_ps(h);
+    __m128 const magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    int k = 1;
+    for (; k + 4 <= half; k += 4) {
+        __m128 const x0 = _mm_loadu_ps(X + 2 * k), x1 = _mm_loadu_ps(X + 2 * k + 4);
+        __m128 const y0 = _mm_loadu_ps(Y + 2 * k), y1 = _mm_loadu_ps(Y + 2 * k + 4);
+        __m128 const re = _mm_shuffle_ps(x0, x1, _MM_SHUFFLE(2, 0, 2, 0));
+        __m128 const im = _mm_shuffle_ps(x0, x1, _MM_SHUFFLE(3, 1, 3, 1));
+        __m128 const yr = _mm_shuffle_ps(y0, y1, _MM_SHUFFLE(2, 0, 2, 0));
+        __m128 const yi = _mm_shuffle_ps(y0, y1, _MM_SHUFFLE(3, 1, 3, 1));
+        __m128 const d = _mm_add_ps(_mm_mul_ps(yr, re), _mm_mul_ps(yi, im));
+        if (time) {
+            __m128 const power = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)), hv);
+            __m128 const within = _mm_cmple_ps(_mm_and_ps(d, magnitude), _mm_and_ps(power, magnitude));
+            _mm_storeu_ps(time + k, _mm_and_ps(within, d));
+        }
+        if (energy) {
+            __m128 const e = _mm_sub_ps(_mm_mul_ps(yi, re), _mm_mul_ps(yr, im));
+            _mm_storeu_ps(energy + k, _mm_add_ps(_mm_mul_ps(d, d), _mm_mul_ps(e, e)));
+        }
+    }
+    for (; k < half; ++k) {
+        float const re = X[2 * k], im = X[2 * k + 1];
+        float const d = Y[2 * k] * re + Y[2 * k + 1] * im;
+        float const e = Y[2 * k + 1] * re - Y[2 * k] * im;
+        if (time)
+            time[k] = std::fabs(d) <= std::fabs((re * re + im * im) * h) ? d : 0.0f;
+        if (energy)
+            energy[k] = d * d + e * e;
+    }
 }
 
 } // namespace
@@ -345,15 +386,8 @@ void Fft_Module::calcSpecs(SWindow const& window, DataFrame const& input, FftFra
             out.mAuxB.resize(half + 1);
         if (timeEnergy)
             out.mAuxC.resize(half + 1);
-        for (int k = 1; k < half; ++k) {
-            float const re = X[2 * k], im = X[2 * k + 1];
-            float const d = Y[2 * k] * re + Y[2 * k + 1] * im;
-            float const e = Y[2 * k + 1] * re - Y[2 * k] * im;
-            if (timeReassign)
-                out.mAuxB[k] = std::fabs(d) <= std::fabs((re * re + im * im) * h) ? d : 0.0f;
-            if (timeEnergy)
-                out.mAuxC[k] = d * d + e * e;
-        }
+        timeReassignmentTerms(X, Y, h, half, timeReassign ? out.mAuxB.data() : nullptr,
+                              timeEnergy ? out.mAuxC.data() : nullptr);
         if (timeReassign) {
             out.mAuxB[0] = 0.0f;
             out.mAuxB[half] = 0.0f;

@@ -9,11 +9,13 @@
 #include <rubberband/RubberBandStretcher.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "FastestOf.h"
+#include "analysis/AnaFrame.h"
 #include "analysis/Fft.h"
 #include "analysis/Fft_Module.h"
 #include "analysis/Module_Analyseur.h"
@@ -65,8 +67,8 @@ struct TwoChannelAnalysis {
         }
     }
 
-    // The frames given out.
-    int run(std::vector<float> const (&x)[2])
+    // The frames given out; with a hash, every given frame's values enter it.
+    int run(std::vector<float> const (&x)[2], std::uint64_t* hash = nullptr)
     {
         int out = 0;
         int const frames = static_cast<int>((x[0].size() - kWindow) / kHop);
@@ -80,13 +82,40 @@ struct TwoChannelAnalysis {
                 raw[c]->run(true);
                 // 4: waits for the other channel; 2: a further frame is ready.
                 for (int status = analysis[c]->run(true);; status = analysis[c]->run(false)) {
-                    out += status == 0 || status == 2;
+                    bool const given = status == 0 || status == 2;
+                    out += given;
+                    if (given && hash)
+                        hashFrame(*analysis[c]->mOutput, *hash);
                     if (status != 2 && status != 4)
                         break;
                 }
             }
         }
         return out;
+    }
+
+    template <class V>
+    static void hashValues(V const& v, std::uint64_t& h)
+    {
+        auto const* bytes = reinterpret_cast<unsigned char const*>(v.data());
+        for (std::size_t i = 0; i < sizeof(*v.data()) * static_cast<std::size_t>(v.size()); ++i)
+            h = (h ^ bytes[i]) * 1099511628211u;
+    }
+
+    // FNV-1a over the frame's time, spectrum, frequencies, classes, lock
+    // offsets, channel pairing and transient bins and record.
+    static void hashFrame(DataFrame const& f, std::uint64_t& h)
+    {
+        auto const& a = static_cast<AnaFrame const&>(f);
+        std::vector<double> const head = {a.mRunningTime, a.mHop, static_cast<double>(a.mInfoKind)};
+        hashValues(head, h);
+        hashValues(a.mBD, h);
+        hashValues(a.mFreq, h);
+        hashValues(a.mBinClass, h);
+        hashValues(a.mSyncOffset, h);
+        hashValues(a.mChanSync, h);
+        hashValues(a.mTransBins, h);
+        hashValues(a.mInfoValues, h);
     }
 
     Globals globals;
@@ -101,6 +130,14 @@ double ours(std::vector<float> const (&x)[2], bool transients, int& frames)
         TwoChannelAnalysis a(transients);
         frames = a.run(x);
     });
+}
+
+std::uint64_t outputHash(std::vector<float> const (&x)[2], bool transients)
+{
+    std::uint64_t h = 14695981039346656037u;
+    TwoChannelAnalysis a(transients);
+    a.run(x, &h);
+    return h;
 }
 
 double reference(std::vector<float> const (&x)[2], RubberBand::RubberBandStretcher::Options transients)
@@ -140,6 +177,11 @@ int main()
     std::printf("%-34s %10.3f %14.0f\n", "ours, transients off", off, framesOff / off);
     std::printf("%-34s %10.3f\n", "reference, crisp transients", crisp);
     std::printf("%-34s %10.3f\n", "reference, smooth transients", smooth);
+    // Changes meant only for speed keep these.
+    std::printf("%-34s %016llx\n", "hash of the frames, on",
+                static_cast<unsigned long long>(outputHash(x, true)));
+    std::printf("%-34s %016llx\n", "hash of the frames, off",
+                static_cast<unsigned long long>(outputHash(x, false)));
     std::printf("\n%-34s %10s\n", "ratio", "value");
     std::printf("%-34s %10.2f  (goal <= 1.5)\n", "ours on/off", on / off);
     std::printf("%-34s %10.2f  (yardstick)\n", "reference crisp/smooth", crisp / smooth);
