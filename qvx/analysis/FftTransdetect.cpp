@@ -107,21 +107,50 @@ bool silent(AnaFrame const* P)
     return true;
 }
 
-// sums[k] += (float)(w * column[k]) for k < n; four at a time, each lane
-// with the same double product, rounding and float sum as one at a time.
-void addWeighted(float* sums, float const* column, double w, int n)
+// out[k] = (float)(w * in[k]), or out[k] += it when adding, for k < n; four
+// at a time, each lane with the same double product, rounding and float sum
+// as one at a time.
+template <bool Adding>
+void weightInto(float* out, float const* in, double w, int n)
 {
     __m128d const wv = _mm_set1_pd(w);
     int k = 0;
     for (; k + 4 <= n; k += 4) {
-        __m128 const c = _mm_loadu_ps(column + k);
+        __m128 const c = _mm_loadu_ps(in + k);
         __m128d const low = _mm_mul_pd(_mm_cvtps_pd(c), wv);
         __m128d const high = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(c, c)), wv);
         __m128 const product = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
-        _mm_storeu_ps(sums + k, _mm_add_ps(_mm_loadu_ps(sums + k), product));
+        _mm_storeu_ps(out + k, Adding ? _mm_add_ps(_mm_loadu_ps(out + k), product) : product);
     }
     for (; k < n; ++k)
-        sums[k] += static_cast<float>(w * column[k]);
+        out[k] = Adding ? out[k] + static_cast<float>(w * in[k]) : static_cast<float>(w * in[k]);
+}
+
+// Calls test(k), in rising order, for each band k < n with both trial counts
+// above 0 and, unless present successes may be 0, present successes other
+// than 0; four bands are screened at a time.
+template <class Test>
+void forEachTestedBand(float const* pastTrials, float const* presentTrials, float const* presentSucc,
+                       bool skipWithoutSuccesses, int n, Test test)
+{
+    __m128 const zero = _mm_setzero_ps();
+    __m128 const keepZero = skipWithoutSuccesses ? zero : _mm_castsi128_ps(_mm_set1_epi32(-1));
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        __m128 const trials = _mm_and_ps(_mm_cmpgt_ps(_mm_loadu_ps(pastTrials + k), zero),
+                                         _mm_cmpgt_ps(_mm_loadu_ps(presentTrials + k), zero));
+        __m128 const succ = _mm_loadu_ps(presentSucc + k);
+        __m128 const some = _mm_or_ps(_mm_cmpneq_ps(succ, zero), keepZero);
+        for (int bits = _mm_movemask_ps(_mm_and_ps(trials, some)); bits != 0; bits &= bits - 1)
+            test(k + __builtin_ctz(static_cast<unsigned>(bits)));
+    }
+    for (; k < n; ++k) {
+        if (!(pastTrials[k] > 0.0f) || !(presentTrials[k] > 0.0f))
+            continue;
+        if (skipWithoutSuccesses && presentSucc[k] == 0.0f)
+            continue;
+        test(k);
+    }
 }
 
 template <class V>
@@ -219,7 +248,9 @@ bool Fft::detectBands(AnaFrame* F, AnaFrame* P, AnaFrame* Nx, double span, doubl
         }
         return std::min(1.0, delta / d);
     };
-    auto addColumn = [&](Vector<float>& sums, int e, double w) { addWeighted(sums.data(), &HistTrN(0, column(e)), w, B); };
+    auto addColumn = [&](Vector<float>& sums, int e, double w) {
+        weightInto<true>(sums.data(), &HistTrN(0, column(e)), w, B);
+    };
 
     // b. The present window [t, t + span].
     bool valid = true;
@@ -257,8 +288,7 @@ bool Fft::detectBands(AnaFrame* F, AnaFrame* P, AnaFrame* Nx, double span, doubl
     }
     if (presentWeight <= 0.0)
         presentWeight = 1.0;
-    for (int k = 0; k < B; ++k)
-        mPresentTrials[k] = static_cast<float>(presentWeight * HistTrMaxN(k, 0));
+    weightInto<false>(mPresentTrials.data(), &HistTrMaxN(0, 0), presentWeight, B);
     // c. The onset, snapped to the next history time.
     if (mKsc && s0 > kFloatEps) {
         onset = s1 / s0;
@@ -293,28 +323,26 @@ bool Fft::detectBands(AnaFrame* F, AnaFrame* P, AnaFrame* Nx, double span, doubl
     }
     if (pastWeight <= 0.0)
         pastWeight = 1.0;
-    for (int k = 0; k < B; ++k)
-        mPastTrials[k] = static_cast<float>(pastWeight * HistTrMaxN(k, 0));
+    weightInto<false>(mPastTrials.data(), &HistTrMaxN(0, 0), pastWeight, B);
     // f., g.
     double const g = beatModulatedConfidence(F->mTime);
     // Without present successes the lower bound is (g - sqrt(g * g)) / ..., 0
     // whenever that square root gives g back; 0 never lies above an upper
     // bound (at least 0, or NaN), so such a band needs no bounds.
     bool const zeroWithoutSuccesses = std::sqrt(g * g) == g;
-    for (int k = 0; k < B; ++k) {
-        if (!(mPastTrials[k] > 0.0f) || !(mPresentTrials[k] > 0.0f))
-            continue;
-        if (zeroWithoutSuccesses && mPresentSucc[k] == 0.0f)
-            continue;
-        float const lower = static_cast<float>(qvx_internal::wilsonLower(mPresentSucc[k], mPresentTrials[k], g));
-        if (!(lower > 0.0f))
-            continue;
-        float const upper = static_cast<float>(qvx_internal::wilsonUpper(mPastSucc[k], mPastTrials[k], g));
-        if (lower > upper) {
-            mDetectedBands.resize(mDetectedBands.size() + 1);
-            mDetectedBands[mDetectedBands.size() - 1] = k;
-        }
-    }
+    forEachTestedBand(mPastTrials.data(), mPresentTrials.data(), mPresentSucc.data(), zeroWithoutSuccesses, B,
+                      [&](int k) {
+                          float const lower =
+                              static_cast<float>(qvx_internal::wilsonLower(mPresentSucc[k], mPresentTrials[k], g));
+                          if (!(lower > 0.0f))
+                              return;
+                          float const upper =
+                              static_cast<float>(qvx_internal::wilsonUpper(mPastSucc[k], mPastTrials[k], g));
+                          if (lower > upper) {
+                              mDetectedBands.resize(mDetectedBands.size() + 1);
+                              mDetectedBands[mDetectedBands.size() - 1] = k;
+                          }
+                      });
     return true;
 }
 

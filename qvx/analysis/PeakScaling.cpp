@@ -28,18 +28,34 @@ struct Gains {
         int const c = sinusoidDegree(frame, k);
         return ((63 - c) * gn + c * gs) / 63;
     }
-    // The factor of a bin outside the modelled peaks.
-    float binGain(DataFrameAna const* frame, int k) const
+    // Calls scale(k, factor) for every bin k of [from, to] outside the
+    // modelled peaks, with the bin's factor; which rule gives the factor is
+    // chosen once for the range, not for each bin.
+    template <class Scale>
+    void scaleEach(DataFrameAna const* frame, int from, int to, Scale scale) const
     {
-        if (!transient)
-            return classGain(frame, k);
-        if (w != nullptr)
-            return remixSet ? w[k] * a + (1 - w[k]) * b * classGain(frame, k) : w[k] * a + (1 - w[k]) * b;
-        if (!remixSet)
-            return (r != nullptr && r[k]) ? a : 1.0f;
-        if (r == nullptr)
-            return classGain(frame, k);
-        return r[k] ? a : classGain(frame, k);
+        if (!transient) {
+            for (int k = from; k <= to; ++k)
+                scale(k, classGain(frame, k));
+        } else if (w != nullptr && remixSet) {
+            for (int k = from; k <= to; ++k)
+                scale(k, w[k] * a + (1 - w[k]) * b * classGain(frame, k));
+        } else if (w != nullptr) {
+            for (int k = from; k <= to; ++k)
+                scale(k, w[k] * a + (1 - w[k]) * b);
+        } else if (!remixSet && r != nullptr) {
+            for (int k = from; k <= to; ++k)
+                scale(k, r[k] ? a : 1.0f);
+        } else if (!remixSet) {
+            for (int k = from; k <= to; ++k)
+                scale(k, 1.0f);
+        } else if (r == nullptr) {
+            for (int k = from; k <= to; ++k)
+                scale(k, classGain(frame, k));
+        } else {
+            for (int k = from; k <= to; ++k)
+                scale(k, r[k] ? a : classGain(frame, k));
+        }
     }
 };
 
@@ -84,8 +100,7 @@ void PeakProcessor::scalePeaks(DataFrameAna* frame, int windowSet, bool remixSet
                     break;
                 }
         auto& amp = frame->mAmp;
-        for (int k = 0; k <= end; ++k)
-            amp[k] *= g.binGain(frame, k);
+        g.scaleEach(frame, 0, end, [&amp](int k, float factor) { amp[k] *= factor; });
     } else {
         if (phaseMemory.empty())
             phaseMemory.resize(nbins, 0.0f);
@@ -102,8 +117,11 @@ void PeakProcessor::scalePeaks(DataFrameAna* frame, int windowSet, bool remixSet
         store[0] *= gn;
         auto const& X = frame->mCplx;
         auto scaleBins = [&](int from, int to) {
-            for (int k = from; k <= to; ++k)
-                store[2 * k] *= g.transient ? g.binGain(frame, k) : gn;
+            if (g.transient)
+                g.scaleEach(frame, from, to, [store](int k, float factor) { store[2 * k] *= factor; });
+            else
+                for (int k = from; k <= to; ++k)
+                    store[2 * k] *= gn;
         };
         bool const plainNoise = std::fabs(gn - 1.0f) > 0.0001f;
         auto modelled = [&](int i) { return classified(frame, frame->mPeakPos[i]) && !(marks && g.r[frame->mPeakPos[i]]); };
