@@ -441,6 +441,23 @@ void complexInverse(const ComplexFftPlan<typename S::T>& plan, const typename S:
     runPasses<S, true>(plan, ScaledInterleavedIn<S>{in, scale}, InterleavedOut<S>{out}, a, b);
 }
 
+// Runs step(k) over bins 1 .. half - 1 in vectors of W bins, the last vector ending at
+// the middle even where it takes again bins the one before took (each step reads only
+// what the passes left, so they get the same values again); returns the first bin left
+// to scalars (half when the vectors took them all).
+template <int W, class Step>
+LIBFFT_KERNEL_INLINE long vectorStepsBelowMiddle(long half, Step step)
+{
+    long k = 1;
+    for (; k + W <= half; k += W)
+        step(k);
+    if (W > 1 && k < half && half - W >= 1) {
+        step(half - W);
+        k = half;
+    }
+    return k;
+}
+
 // Splits the half-size transform Z into the real spectrum: with E and O the transforms of
 // the even and odd samples, X[k] = E + W^k·O and X[h − k] = conj(E − W^k·O); the table
 // holds W^k / 2, which also supplies the halving of O.
@@ -461,8 +478,7 @@ void realForward(const RealFftPlan<typename S::T>& plan, const typename S::T* in
     out[1] = z0r - z0i;
     const long half = h / 2;
     const V vhalf = S::set1(T(0.5));
-    long k = 1;
-    for (; k + W <= half; k += W) {
+    auto vectorStep = [&](long k) __attribute__((always_inline)) {
         const long m = h - k - W + 1;
         V ar = S::load(zr + k), ai = S::load(zi + k);
         V br = S::reverse(S::load(zr + m)), bi = S::reverse(S::load(zi + m));
@@ -472,8 +488,8 @@ void realForward(const RealFftPlan<typename S::T>& plan, const typename S::T* in
         V orr = wr * di + wi * dr, oi = wi * di - wr * dr;
         S::interleave(out + 2 * k, er + orr, ei + oi);
         S::interleave(out + 2 * m, S::reverse(er - orr), S::reverse(oi - ei));
-    }
-    for (; k < half; ++k) {
+    };
+    for (long k = vectorStepsBelowMiddle<W>(half, vectorStep); k < half; ++k) {
         const long m = h - k;
         T ar = zr[k], ai = zi[k], br = zr[m], bi = zi[m];
         T er = T(0.5) * (ar + br), ei = T(0.5) * (ai - bi);
@@ -525,8 +541,7 @@ void realInverseOf(const RealFftPlan<typename S::T>& plan, const typename S::T* 
     zi[0] = scale * (in[0] - in[1]);
     const long half = h / 2;
     const V vs = S::set1(scale), v2s = S::set1(twice);
-    long k = 1;
-    for (; k + W <= half; k += W) {
+    auto vectorStep = [&](long k) __attribute__((always_inline)) {
         const long m = h - k - W + 1;
         V ar, ai, br, bi;
         loadBins<S, Turned>(in, k, tc, ts, ar, ai);
@@ -541,8 +556,8 @@ void realInverseOf(const RealFftPlan<typename S::T>& plan, const typename S::T* 
         S::store(zi + k, ei + orr);
         S::store(zr + m, S::reverse(er + oi));
         S::store(zi + m, S::reverse(orr - ei));
-    }
-    for (; k < half; ++k) {
+    };
+    for (long k = vectorStepsBelowMiddle<W>(half, vectorStep); k < half; ++k) {
         const long m = h - k;
         T ar, ai, br, bi;
         loadBins<Scalar, Turned>(in, k, tc, ts, ar, ai);

@@ -153,6 +153,10 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
         mvDetrend.emplace_back(w.window().size(), mFFTSize, -1);
     mvOlaSignal.resize(mFFTSize);
     mvOlaWeight.resize(mFFTSize);
+    // Room for the parts of as many frames as usually overlap: more grow the lists once.
+    mvOlaPieces.reserve(64);
+    mvWeightPieces.reserve(64);
+    mWeightLength = -1;
 
     DataFrame* out = new_connexion(mFFTSize + 2, 0x1000, false, DataFrame::Allocator{});
     mOutput = out;

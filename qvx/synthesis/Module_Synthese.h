@@ -168,6 +168,21 @@ public:
     int mPeakSlOversampling = 2;
     FloatVector mvOlaSignal;
     FloatVector mvOlaWeight;
+    // One frame's part in an overlap-add: its window, where the part starts
+    // in the block, where in the window, and how many samples.
+    struct OlaPiece {
+        int window;
+        long long at, from, count;
+        bool operator==(OlaPiece const&) const = default;
+    };
+    // This block's parts, and those whose squared windows mvOlaWeight holds
+    // the sum of over mWeightLength samples (-1: none yet), with its smallest
+    // and largest value: a block laid out as the last reuses them.
+    std::vector<OlaPiece> mvOlaPieces;
+    std::vector<OlaPiece> mvWeightPieces;
+    int mWeightLength = -1;
+    float mMinWeight = 0.0f;
+    float mMaxWeight = 0.0f;
     std::vector<FloatVector> mvSquaredWindows;
     std::vector<libfft::PhaseDetrend> mvDetrend;
     std::int64_t mOutPos = 0;

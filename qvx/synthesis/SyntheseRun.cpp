@@ -299,7 +299,7 @@ int Module_Synthese::takeSegments(long long limit, int& count) const
 void Module_Synthese::overlapAdd(int n)
 {
     std::fill(mvOlaSignal.begin(), mvOlaSignal.begin() + n, 0.f);
-    std::fill(mvOlaWeight.begin(), mvOlaWeight.begin() + n, 0.f);
+    mvOlaPieces.clear();
     for (auto it = mFrameQueue.begin(); it != mFrameQueue.end();) {
         SynthFrame* frame = *it;
         if (frame->mCode != 0x1000 && frame->mUse)
@@ -318,12 +318,23 @@ void Module_Synthese::overlapAdd(int n)
             long long const k = std::min<long long>(n - s, L - p);
             if (frame->mUse) {
                 libfft::addInPlace(mvOlaSignal.data() + s, frame->mBD.data() + p, k);
-                libfft::addInPlace(mvOlaWeight.data() + s, mvSquaredWindows[frame->mWinIndex].data() + p, k);
+                mvOlaPieces.push_back({frame->mWinIndex, s, p, k});
             }
             frame->mPastSamples = frame->mUse && k < L - p ? p + k : -1;
         }
         ++it;
     }
+    // The summed squared windows depend on the layout alone: at a steady hop
+    // every block repeats the last one's.
+    if (n == mWeightLength && mvOlaPieces == mvWeightPieces)
+        return;
+    std::fill(mvOlaWeight.begin(), mvOlaWeight.begin() + n, 0.f);
+    for (OlaPiece const& piece : mvOlaPieces)
+        libfft::addInPlace(mvOlaWeight.data() + piece.at, mvSquaredWindows[piece.window].data() + piece.from,
+                           piece.count);
+    libfft::minMax(mvOlaWeight.data(), n, mMinWeight, mMaxWeight);
+    mvWeightPieces.swap(mvOlaPieces);
+    mWeightLength = n;
 }
 
 void Module_Synthese::writeSamples(int n)
@@ -343,11 +354,9 @@ void Module_Synthese::writeSamples(int n)
         // A gain of 1 times the sum is the sum itself.
         libfft::divide(out->mBD.data(), mvOlaSignal.data(), mvOlaWeight.data(), n);
     }
-    float minWeight = 0, maxWeight = 0;
-    libfft::minMax(mvOlaWeight.data(), n, minWeight, maxWeight);
-    if (minWeight <= 0)
+    if (mMinWeight <= 0)
         failOverlap("synthese:nosynwinoverlap", "synthese:nosynwinoverlap_unlocked");
-    if (maxWeight / minWeight > 20 && !weakOverlapWarned.exchange(true))
+    if (mMaxWeight / mMinWeight > 20 && !weakOverlapWarned.exchange(true))
         ComplexWarning("\n*** WARNING: %s\n", LookupMessage("synthese:weaksynwinoverlap"));
 }
 
