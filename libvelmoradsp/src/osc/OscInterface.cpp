@@ -156,12 +156,28 @@ bool OscInterface::processBundle(OscBundle const& bundle, MessageFlag const& fla
 // element runs. Exceptions of other kinds end the bundle.
 bool OscInterface::processElement(OscMessage const& message, MessageFlag const& flag)
 {
+    // A failure reported in place belongs to this message, not to one it
+    // runs (a recalled snapshot's) nor to the one that runs it.
+    struct RefusalScope {
+        explicit RefusalScope(QueueRun* run) : run(run), outer(run != nullptr && run->refused)
+        {
+            if (run != nullptr)
+                run->refused = false;
+        }
+        ~RefusalScope()
+        {
+            if (run != nullptr)
+                run->refused = outer;
+        }
+        bool Refused() const noexcept { return run != nullptr && run->refused; }
+        QueueRun* const run;
+        bool const outer;
+    };
     bool handled = false;
     try {
-        if (queueRun != nullptr)
-            queueRun->refused = false;
+        RefusalScope const refusal(queueRun);
         handled = ProcessMessage(message, flag);
-        if (queueRun != nullptr && queueRun->refused)
+        if (refusal.Refused())
             handled = false;
         else if (!handled)
             notifyUnhandledMessage(message);
@@ -475,6 +491,11 @@ bool OscInterface::runHeldMessage()
         OscMessage const& message = *taken.held;
         taken.held = nullptr;
         processElement(message, taken.flag);
+        // A snapshot it stored or renumbered would make the recalls after it
+        // fall back on the snapshots themselves (and their lock): prepare them again.
+        for (std::size_t i = taken.nextPreparation; i < taken.preparations.size(); ++i)
+            if (QueuedPreparation& later = taken.preparations[i]; later.recall != nullptr)
+                later.recall = snapshotManager.PrepareRecall(*later.message);
     } catch (...) {
         taken.Clear();
         takenState.store(TakenState::idle, std::memory_order_release);

@@ -511,9 +511,10 @@ TEST_F(AudioFilePlayerThreadTest, MessagesForTheMainThreadCostTheAudioThreadNoth
     audio.runBlock();
     for (std::string const& text : messages) {
         SCOPED_TRACE(text);
-        // What comes after it waits for it.
-        player->ProcessOsc(kvx::OscMessage::CreateFromText(kvx::String(text)), kvx::MessageFlag::normal, true);
-        player->ProcessOsc(kvx::OscMessage::CreateFromText("/loop 1"), kvx::MessageFlag::normal, true);
+        // What comes after it waits for it; a recall then finds the snapshots
+        // as the message left them, and still takes no lock.
+        for (std::string const& queued : {text, std::string("/snapshot/1/recall"), std::string("/loop 1")})
+            player->ProcessOsc(kvx::OscMessage::CreateFromText(kvx::String(queued)), kvx::MessageFlag::normal, true);
         AudioThread::Cost const held = audio.runBlock();
         ASSERT_EQ(mainThread.calls.exchange(0), 1) << "not handed to the main thread";
         AudioThread::Cost const stillHeld = audio.runBlock();
