@@ -1,8 +1,7 @@
 #include "maxhost/SoundFiles.h"
 
+#include "SndfileLibrary.h"
 #include "maxhost/HostError.h"
-
-#include <sndfile.h>
 
 namespace maxhost {
 
@@ -16,20 +15,21 @@ constexpr sf_count_t maxSamples = sf_count_t(1) << 31;
 
 SoundData readSoundFile(const std::filesystem::path& file)
 {
+    const SndfileLibrary& sndfile = SndfileLibrary::get();
     SF_INFO info {};
-    SNDFILE* sf = sf_open(file.c_str(), SFM_READ, &info);
+    SNDFILE* sf = sndfile.open(file.c_str(), SFM_READ, &info);
     if (sf == nullptr)
-        throw HostError("cannot read sound file " + file.string() + ": " + sf_strerror(nullptr));
+        throw HostError("cannot read sound file " + file.string() + ": " + sndfile.strerror(nullptr));
     SoundData data;
     data.channels = info.channels;
     data.sampleRate = info.samplerate;
     if (info.channels <= 0 || info.frames < 0 || info.frames > maxSamples / info.channels) {
-        sf_close(sf);
+        sndfile.close(sf);
         throw HostError("sound file " + file.string() + " is too large or has no channels");
     }
     data.samples.resize(static_cast<size_t>(info.frames * info.channels));
-    sf_count_t read = sf_readf_float(sf, data.samples.data(), info.frames);
-    sf_close(sf);
+    sf_count_t read = sndfile.readfFloat(sf, data.samples.data(), info.frames);
+    sndfile.close(sf);
     data.frames = static_cast<long>(read);
     data.samples.resize(static_cast<size_t>(read * info.channels));
     return data;
@@ -43,15 +43,16 @@ struct WavWriter::File {
 
 WavWriter::WavWriter(const std::filesystem::path& path, int channels, double sampleRate) : file(std::make_unique<File>())
 {
+    const SndfileLibrary& sndfile = SndfileLibrary::get();
     SF_INFO info {};
     info.channels = channels;
     info.samplerate = static_cast<int>(sampleRate);
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    file->sf = sf_open(path.c_str(), SFM_WRITE, &info);
+    file->sf = sndfile.open(path.c_str(), SFM_WRITE, &info);
     if (file->sf == nullptr)
-        throw HostError("cannot write " + path.string() + ": " + sf_strerror(nullptr));
+        throw HostError("cannot write " + path.string() + ": " + sndfile.strerror(nullptr));
     // The peak chunk carries the time of writing; without it equal runs give equal files.
-    sf_command(file->sf, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    sndfile.command(file->sf, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     file->channels = channels;
     file->name = path.string();
 }
@@ -59,22 +60,23 @@ WavWriter::WavWriter(const std::filesystem::path& path, int channels, double sam
 WavWriter::~WavWriter()
 {
     if (file && file->sf != nullptr)
-        sf_close(file->sf);
+        SndfileLibrary::get().close(file->sf);
 }
 
 void WavWriter::write(const float* interleaved, long frames)
 {
     if (file->sf == nullptr || frames <= 0)
         return;
-    if (sf_writef_float(file->sf, interleaved, frames) != frames)
-        throw HostError("cannot write " + file->name + ": " + sf_strerror(file->sf));
+    const SndfileLibrary& sndfile = SndfileLibrary::get();
+    if (sndfile.writefFloat(file->sf, interleaved, frames) != frames)
+        throw HostError("cannot write " + file->name + ": " + sndfile.strerror(file->sf));
 }
 
 void WavWriter::close()
 {
     if (file->sf == nullptr)
         return;
-    int rc = sf_close(file->sf);
+    int rc = SndfileLibrary::get().close(file->sf);
     file->sf = nullptr;
     if (rc != 0)
         throw HostError("cannot complete " + file->name);
