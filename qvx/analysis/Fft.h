@@ -164,6 +164,7 @@ public:
                                     double& spread);
     // The band history of transient peak classification.
     void spreadTerms(float const* amp, float const* time, float const* spread, int n);
+    void regionSums(VectorDC<int> const& bounds, VectorDC<int> const& maxima);
     void updateActAndPast(AnaFrame* frame);
     void updateHistCol(AnaFrame* frame, grelm::Container::GrelmMatrix<float>& matrix, int column, double time,
                        bool initialise);
@@ -321,6 +322,8 @@ public:
     Vector<float> mTransPower;
     Vector<float> mTransTimeTerm;
     Vector<float> mTransSpreadTerm;
+    // Per peak region: the sums of the three terms over its bins.
+    Vector<double> mRegionSums;
     double mDetectTime = -4611686018427387904.0;
     bool mHistSpacing = false;
     bool mKsc = false;

@@ -392,6 +392,7 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
         mTransSpectrum.reserve(half + 1);
         for (Vector<float>* terms : {&mTransPower, &mTransTimeTerm, &mTransSpreadTerm})
             terms->reserve(half + 1);
+        mRegionSums.reserve(3 * (half + 2));
         mTransEnvelope.reserve(n);
         auto slots = runSlots(g);
         if (mMinOffset > 0.0f || startsActive(mMinAmpLevel, slots) || startsActive(mMinRelLevel, slots)) {

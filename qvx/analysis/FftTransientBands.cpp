@@ -163,6 +163,8 @@ void Fft::afpClassifyTransPeaks()
             auto const& bounds = f->regionBounds();
             auto const& maxima = f->mPeakPos;
             auto const& TR = f->mReassTime;
+            if (mDetectAlgorithm == 5)
+                regionSums(bounds, maxima);
             for (int k = 0; k < maxima.size() && k + 1 < bounds.size(); ++k) {
                 int const s = bounds[k], e = std::max(maxima[k], bounds[k + 1] - 1);
                 double m = 0.0;
@@ -175,12 +177,7 @@ void Fft::afpClassifyTransPeaks()
                     }
                     m = (s == e || sp == 0.0) ? 0.0 : st / sp;
                 } else if (mDetectAlgorithm == 5) {
-                    double sp = 0, st = 0, sd = 0;
-                    for (int i = s; i < e; ++i) {
-                        sp += mTransPower[i];
-                        st += mTransTimeTerm[i];
-                        sd += mTransSpreadTerm[i];
-                    }
+                    double const sp = mRegionSums[3 * k], st = mRegionSums[3 * k + 1], sd = mRegionSums[3 * k + 2];
                     double v = 0.0;
                     if (s != e && sp > 0.0) {
                         m = st / sp;
@@ -234,6 +231,58 @@ void Fft::spreadTerms(float const* amp, float const* time, float const* spread, 
     }
     for (; i < mTransPower.size(); ++i)
         P[i] = T[i] = D[i] = 0.0f;
+}
+
+// Per peak region k, [bounds[k], max(maxima[k], bounds[k + 1] - 1)), the
+// sums of the energy-spread terms into mRegionSums[3k..3k+2], each summed
+// bin by bin in rising order. Two regions are summed side by side: their
+// chains of additions do not wait for each other.
+void Fft::regionSums(grelm::Container::GrelmVectorDC<int> const& bounds,
+                     grelm::Container::GrelmVectorDC<int> const& maxima)
+{
+    int const regions = std::max(std::min(maxima.size(), bounds.size() - 1), 0);
+    mRegionSums.resize(3 * regions);
+    float const* P = mTransPower.data();
+    float const* T = mTransTimeTerm.data();
+    float const* D = mTransSpreadTerm.data();
+    double* out = mRegionSums.data();
+    auto range = [&](int k, int& s) {
+        s = bounds[k];
+        return std::max(std::max(maxima[k], bounds[k + 1] - 1) - s, 0);
+    };
+    auto finish = [&](int s, int from, int n, double* sums) {
+        for (int j = from; j < n; ++j) {
+            sums[0] += P[s + j];
+            sums[1] += T[s + j];
+            sums[2] += D[s + j];
+        }
+    };
+    int k = 0;
+    for (; k + 1 < regions; k += 2) {
+        int s0, s1;
+        int const n0 = range(k, s0), n1 = range(k + 1, s1);
+        double a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
+        int const both = std::min(n0, n1);
+        for (int j = 0; j < both; ++j) {
+            a[0] += P[s0 + j];
+            b[0] += P[s1 + j];
+            a[1] += T[s0 + j];
+            b[1] += T[s1 + j];
+            a[2] += D[s0 + j];
+            b[2] += D[s1 + j];
+        }
+        finish(s0, both, n0, a);
+        finish(s1, both, n1, b);
+        std::copy(a, a + 3, out + 3 * k);
+        std::copy(b, b + 3, out + 3 * k + 3);
+    }
+    if (k < regions) {
+        int s0;
+        int const n0 = range(k, s0);
+        double a[3] = {0, 0, 0};
+        finish(s0, 0, n0, a);
+        std::copy(a, a + 3, out + 3 * k);
+    }
 }
 
 void Fft::evaluateTDBands(AnaFrame* frame, grelm::Container::GrelmMatrix<float>& matrix, int column, bool initialise)
