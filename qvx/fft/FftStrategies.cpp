@@ -124,14 +124,14 @@ int do_complexdft(T* signal, T* spectrum, int n, int direction, Source source) n
 }
 
 template <class T, class Source>
-int do_realinverse_turned(const T* spectrum, const T* turnCos, const T* turnSin, T* signal, int n,
-                          Source source) noexcept
+int do_realinverse_turned(const T* spectrum, const T* turnCos, const T* turnSin, const T* windowEven,
+                          const T* windowOdd, T* signal, int n, Source source) noexcept
 {
     if (n <= 0 || !isPowerOfTwo(n))
         return 0;
     try {
         auto run = [&](auto* plan, auto* handle) {
-            return plan->realInverseTurned(spectrum, turnCos, turnSin, signal, handle);
+            return plan->realInverseTurned(spectrum, turnCos, turnSin, windowEven, windowOdd, signal, handle);
         };
         return runOn<Backend::Mac, T>(source, n, run);
     } catch (...) {
@@ -156,7 +156,8 @@ int dct(T* signal, T* coefficients, int n, int direction, Source source) noexcep
     template int do_realdft<T, Source>(T*, T*, int, int, Source) noexcept;                                         \
     template int do_complexdft<T, Source>(T*, T*, int, int, Source) noexcept;                                      \
     template int dct<T, Source>(T*, T*, int, int, Source) noexcept;                                                \
-    template int do_realinverse_turned<T, Source>(const T*, const T*, const T*, T*, int, Source) noexcept;
+    template int do_realinverse_turned<T, Source>(const T*, const T*, const T*, const T*, const T*, T*, int,       \
+                                                  Source) noexcept;
 
 LIBFFT_INSTANTIATE(float, GlobalList)
 LIBFFT_INSTANTIATE(double, GlobalList)

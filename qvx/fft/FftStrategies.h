@@ -25,10 +25,11 @@ template <class T, class Source>
 int do_complexdft(T* signal, T* spectrum, int n, int direction, Source source) noexcept;
 
 // The inverse real transform of a spectrum whose bins k = 1 … n/2 − 1 are first
-// turned by (turnCos, turnSin)[k − 1]; power-of-two sizes only (others give 0).
+// turned by (turnCos, turnSin)[k − 1], windowed unless windowEven is null
+// (PowerOfTwoFft::realInverseTurned); power-of-two sizes only (others give 0).
 template <class T, class Source>
-int do_realinverse_turned(const T* spectrum, const T* turnCos, const T* turnSin, T* signal, int n,
-                          Source source) noexcept;
+int do_realinverse_turned(const T* spectrum, const T* turnCos, const T* turnSin, const T* windowEven,
+                          const T* windowOdd, T* signal, int n, Source source) noexcept;
 
 // The DCT of a power-of-two size of at least 2; other sizes give 0.
 template <class T, class Source>

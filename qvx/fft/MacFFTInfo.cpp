@@ -32,10 +32,11 @@ bool MacFFTInfo<T, Base>::realdft(T* signal, T* spectrum, int direction, Info* w
 }
 
 template <class T, class Base>
-bool MacFFTInfo<T, Base>::realInverseTurned(const T* spectrum, const T* turnCos, const T* turnSin, T* signal,
-                                            Info* ws) const
+bool MacFFTInfo<T, Base>::realInverseTurned(const T* spectrum, const T* turnCos, const T* turnSin,
+                                            const T* windowEven, const T* windowOdd, T* signal, Info* ws) const
 {
-    mSetup->realInverseTurned(spectrum, turnCos, turnSin, signal, ws->mBufferA.get(), ws->mBufferB.get());
+    mSetup->realInverseTurned(spectrum, turnCos, turnSin, windowEven, windowOdd, signal, ws->mBufferA.get(),
+                              ws->mBufferB.get());
     return true;
 }
 

@@ -34,7 +34,8 @@ public:
     bool realdft(T* signal, T* spectrum, int direction, Info* ws) const;
     bool complexdft(T* signal, T* spectrum, int direction, Info* ws) const;
     // PowerOfTwoFft::realInverseTurned with this work space.
-    bool realInverseTurned(const T* spectrum, const T* turnCos, const T* turnSin, T* signal, Info* ws) const;
+    bool realInverseTurned(const T* spectrum, const T* turnCos, const T* turnSin, const T* windowEven,
+                           const T* windowOdd, T* signal, Info* ws) const;
 
     std::unique_ptr<Info> makeWorkSpace() const;
 

@@ -10,9 +10,17 @@
 
 namespace libfft {
 
-PhaseDetrend::PhaseDetrend(int windowLength, int fftSize, int direction)
+PhaseDetrend::PhaseDetrend(int windowLength, int fftSize, int direction, const float* window)
     : mWindowLength(windowLength), mFftSize(fftSize)
 {
+    if (window) {
+        // Samples past the window keep their value: times 1 is exact.
+        std::size_t const half = static_cast<std::size_t>(std::max(fftSize + 1, 0) / 2);
+        mWindowEven.assign(half, 1.f);
+        mWindowOdd.assign(half, 1.f);
+        for (int i = 0; i < std::min(windowLength, fftSize); ++i)
+            (i % 2 == 0 ? mWindowEven : mWindowOdd)[static_cast<std::size_t>(i / 2)] = window[i];
+    }
     long const pairs = fftSize / 2 + 1;
     std::size_t const bins = static_cast<std::size_t>(pairs > 1 ? pairs - 1 : 0);
     mCos.resize(bins);
@@ -53,11 +61,15 @@ void PhaseDetrend::apply(const float* begin, const float* end, float* out) const
 
 void PhaseDetrend::applyAndInvert(const float* spectrum, float* signal) const
 {
-    if (libfft_implementation::do_realinverse_turned(spectrum, mCos.data(), mSin.data(), signal, mFftSize,
-                                                     libfft_implementation::GlobalList{}))
+    bool const windowed = !mWindowEven.empty();
+    if (libfft_implementation::do_realinverse_turned(spectrum, mCos.data(), mSin.data(),
+                                                     windowed ? mWindowEven.data() : nullptr, mWindowOdd.data(),
+                                                     signal, mFftSize, libfft_implementation::GlobalList{}))
         return;
     apply(spectrum, spectrum + mFftSize, signal);
     realfft(signal, signal, mFftSize, -1, nullptr);
+    for (int i = 0; windowed && i < std::min(mWindowLength, mFftSize); ++i)
+        signal[i] *= (i % 2 == 0 ? mWindowEven : mWindowOdd)[static_cast<std::size_t>(i / 2)];
 }
 
 } // namespace libfft

@@ -13,17 +13,20 @@ namespace libfft {
 
 class PhaseDetrend {
 public:
-    // The rotations of the bins of a packed spectrum of fftSize + 2 values.
-    PhaseDetrend(int windowLength, int fftSize, int direction);
+    // The rotations of the bins of a packed spectrum of fftSize + 2 values;
+    // with window (windowLength values), applyAndInvert also windows.
+    PhaseDetrend(int windowLength, int fftSize, int direction, const float* window = nullptr);
 
     // As phdetrendc(begin, end, out, windowLength, fftSize, direction), for
     // at most fftSize + 2 values. May work in place.
     void apply(const float* begin, const float* end, float* out) const;
 
     // realfft(signal, signal, fftSize, -1) of what apply(spectrum, spectrum +
-    // fftSize, signal) makes, with the same values; for a power-of-two size
-    // the transform turns the bins as it first reads them. signal holds
-    // fftSize values and may be spectrum.
+    // fftSize, signal) makes, then its first windowLength samples multiplied
+    // by the window if there is one, with the same values; for a power-of-two
+    // size the transform turns the bins as it first reads them and windows
+    // the samples as it writes them. signal holds fftSize values and may be
+    // spectrum.
     void applyAndInvert(const float* spectrum, float* signal) const;
 
     int windowLength() const { return mWindowLength; }
@@ -34,6 +37,9 @@ private:
     int mFftSize;
     // cos and sin of the rotations of bins 1, 2, ...
     std::vector<float> mCos, mSin;
+    // The window's even and odd samples, 1 past its length up to fftSize
+    // (both empty without a window).
+    std::vector<float> mWindowEven, mWindowOdd;
 };
 
 } // namespace libfft

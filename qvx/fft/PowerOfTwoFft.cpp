@@ -231,15 +231,18 @@ void PowerOfTwoFft<T>::realInverse(const T* spectrum, T* signal, T* a, T* b) con
 }
 
 template <class T>
-void PowerOfTwoFft<T>::realInverseTurned(const T* spectrum, const T* turnCos, const T* turnSin, T* signal, T* a,
-                                         T* b) const
+void PowerOfTwoFft<T>::realInverseTurned(const T* spectrum, const T* turnCos, const T* turnSin, const T* windowEven,
+                                         const T* windowOdd, T* signal, T* a, T* b) const
 {
     // Sizes up to 2 have no bin to turn.
     if (mSize <= 2) {
         realInverse(spectrum, signal, a, b);
+        for (int i = 0; windowEven && i < mSize; ++i)
+            signal[i] *= i % 2 == 0 ? windowEven[i / 2] : windowOdd[i / 2];
         return;
     }
-    mHalf.kernels->realInverseTurned(mReal, spectrum, signal, a, b, static_cast<T>(1.0 / mSize), turnCos, turnSin);
+    mHalf.kernels->realInverseTurned(mReal, spectrum, signal, a, b, static_cast<T>(1.0 / mSize), turnCos, turnSin,
+                                     windowEven, windowOdd);
 }
 
 template <class T>

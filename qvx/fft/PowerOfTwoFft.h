@@ -38,9 +38,12 @@ public:
     void realForward(const T* signal, T* spectrum, T* a, T* b) const;
     void realInverse(const T* spectrum, T* signal, T* a, T* b) const;
     // realInverse of the spectrum whose bins k = 1 … n/2 − 1 are first turned by
-    // (turnCos, turnSin)[k − 1], as x·c − y·s, x·s + y·c: the same values as turning
-    // the spectrum and then transforming it, without the pass in between.
-    void realInverseTurned(const T* spectrum, const T* turnCos, const T* turnSin, T* signal, T* a, T* b) const;
+    // (turnCos, turnSin)[k − 1], as x·c − y·s, x·s + y·c, and, unless windowEven is
+    // null, whose samples 2j and 2j + 1 are then multiplied by windowEven[j] and
+    // windowOdd[j]: the same values as turning the spectrum, transforming it and
+    // windowing the samples, without the passes in between.
+    void realInverseTurned(const T* spectrum, const T* turnCos, const T* turnSin, const T* windowEven,
+                           const T* windowOdd, T* signal, T* a, T* b) const;
     void complexForward(const T* signal, T* spectrum, T* a, T* b) const;
     void complexInverse(const T* spectrum, T* signal, T* a, T* b) const;
 

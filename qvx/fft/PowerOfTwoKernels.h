@@ -101,6 +101,18 @@ struct InterleavedOut {
     LIBFFT_KERNEL_INLINE void store(long idx, typename S::V r, typename S::V i) const { S::interleave(data + 2 * idx, r, i); }
 };
 
+// Interleaved output multiplied by a window given as its even and its odd samples.
+template <class S>
+struct WindowedInterleavedOut {
+    typename S::T* data;
+    const typename S::T* even;
+    const typename S::T* odd;
+    LIBFFT_KERNEL_INLINE void store(long idx, typename S::V r, typename S::V i) const
+    {
+        S::interleave(data + 2 * idx, r * S::load(even + idx), i * S::load(odd + idx));
+    }
+};
+
 // Multiplies (r, i) by the stored forward twiddle (wr, wi), or by its conjugate.
 template <class S, bool Inverse>
 LIBFFT_KERNEL_INLINE void rotate(typename S::V& r, typename S::V& i, typename S::V wr, typename S::V wi)
@@ -523,11 +535,12 @@ LIBFFT_KERNEL_INLINE void loadBins(const typename S::T* in, long k, const typena
 
 // The reverse of realForward's split, scaled by `scale` (1/n), into Z of half the size;
 // an unscaled inverse transform of Z then gives the even and odd samples interleaved.
-// With Turned, bins 1 … h − 1 are turned as they are read (loadBins).
+// With Turned, bins 1 … h − 1 are turned as they are read (loadBins); with a window
+// (we, wo: its even and odd samples) each sample is multiplied by it as it is written.
 template <class S, bool Turned>
 void realInverseOf(const RealFftPlan<typename S::T>& plan, const typename S::T* in, typename S::T* out,
                    typename S::T* a, typename S::T* b, typename S::T scale, const typename S::T* tc,
-                   const typename S::T* ts)
+                   const typename S::T* ts, const typename S::T* we = nullptr, const typename S::T* wo = nullptr)
 {
     using T = typename S::T;
     using V = typename S::V;
@@ -575,7 +588,10 @@ void realInverseOf(const RealFftPlan<typename S::T>& plan, const typename S::T* 
     loadBins<Scalar, Turned>(in, half, tc, ts, xr, xi);
     zr[half] = twice * xr;
     zi[half] = -twice * xi;
-    runPasses<S, true>(plan.half, SplitIn<S>{zr, zi}, InterleavedOut<S>{out}, b, a);
+    if (we)
+        runPasses<S, true>(plan.half, SplitIn<S>{zr, zi}, WindowedInterleavedOut<S>{out, we, wo}, b, a);
+    else
+        runPasses<S, true>(plan.half, SplitIn<S>{zr, zi}, InterleavedOut<S>{out}, b, a);
 }
 
 template <class S>
@@ -588,9 +604,9 @@ void realInverse(const RealFftPlan<typename S::T>& plan, const typename S::T* in
 template <class S>
 void realInverseTurned(const RealFftPlan<typename S::T>& plan, const typename S::T* in, typename S::T* out,
                        typename S::T* a, typename S::T* b, typename S::T scale, const typename S::T* turnCos,
-                       const typename S::T* turnSin)
+                       const typename S::T* turnSin, const typename S::T* windowEven, const typename S::T* windowOdd)
 {
-    realInverseOf<S, true>(plan, in, out, a, b, scale, turnCos, turnSin);
+    realInverseOf<S, true>(plan, in, out, a, b, scale, turnCos, turnSin, windowEven, windowOdd);
 }
 
 template <class S>

@@ -46,9 +46,10 @@ struct FftKernels {
     void (*realForward)(const RealFftPlan<T>& plan, const T* in, T* out, T* a, T* b);
     void (*realInverse)(const RealFftPlan<T>& plan, const T* in, T* out, T* a, T* b, T scale);
     // realInverse of the spectrum whose bins 1 … n/2 − 1 are first turned by
-    // (turnCos, turnSin)[k − 1], as x·c − y·s, x·s + y·c.
+    // (turnCos, turnSin)[k − 1], as x·c − y·s, x·s + y·c; unless windowEven is null,
+    // sample 2j is then multiplied by windowEven[j] and sample 2j + 1 by windowOdd[j].
     void (*realInverseTurned)(const RealFftPlan<T>& plan, const T* in, T* out, T* a, T* b, T scale,
-                              const T* turnCos, const T* turnSin);
+                              const T* turnCos, const T* turnSin, const T* windowEven, const T* windowOdd);
 };
 
 extern const FftKernels<float> kScalarKernelsFloat;

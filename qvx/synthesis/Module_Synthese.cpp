@@ -150,7 +150,7 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     mBinWidth = mSampleRate / mFFTSize;
     mvDetrend.clear();
     for (SWindow const& w : g.windows[0])
-        mvDetrend.emplace_back(w.window().size(), mFFTSize, -1);
+        mvDetrend.emplace_back(w.window().size(), mFFTSize, -1, w.window().data());
     mvOlaSignal.resize(mFFTSize);
     mvOlaWeight.resize(mFFTSize);
     // Room for the parts of as many frames as usually overlap: more grow the lists once.
@@ -335,7 +335,7 @@ void Module_Synthese::detrend(float const* begin, float const* end, float* out, 
     libfft::phdetrendc(begin, end, out, winSize, fftSize, -1);
 }
 
-void Module_Synthese::detrendAndInvert(float const* spectrum, float* samples, int winIndex, int winSize) const
+void Module_Synthese::detrendInvertAndWindow(float const* spectrum, float* samples, int winIndex, int winSize) const
 {
     if (libfft::PhaseDetrend const* d = madeDetrend(winIndex, winSize, mFFTSize)) {
         d->applyAndInvert(spectrum, samples);
@@ -343,6 +343,7 @@ void Module_Synthese::detrendAndInvert(float const* spectrum, float* samples, in
     }
     libfft::phdetrendc(spectrum, spectrum + mFFTSize + 2, samples, winSize, mFFTSize, -1);
     libfft::realfft(samples, samples, mFFTSize, -1, nullptr);
+    mGlobals->windows[0][winIndex].apply(samples);
 }
 
 void Module_Synthese::postProcessVUFShape(double)

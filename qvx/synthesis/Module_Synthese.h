@@ -47,10 +47,11 @@ public:
     // phdetrendc(begin, end, out, winSize, fftSize, -1) for a frame of the
     // window at winIndex, with the rotations made at connect when they fit.
     void detrend(float const* begin, float const* end, float* out, int winIndex, int winSize, int fftSize) const;
-    // detrend() of a spectrum of mFFTSize + 2 values followed by the inverse
-    // FFT into samples (mFFTSize values, may be spectrum): the values of the
-    // two steps, in one pass when the rotations were made at connect.
-    void detrendAndInvert(float const* spectrum, float* samples, int winIndex, int winSize) const;
+    // detrend() of a spectrum of mFFTSize + 2 values, the inverse FFT into
+    // samples (mFFTSize values, may be spectrum) and the window at winIndex:
+    // the values of the three steps, in one transform when the rotations
+    // were made at connect.
+    void detrendInvertAndWindow(float const* spectrum, float* samples, int winIndex, int winSize) const;
     // The "-vu_remix" text of the synthesis-side remix.
     void readRemix(std::string const& text);
     // Puts the current input frame on the output axis: its segments, its

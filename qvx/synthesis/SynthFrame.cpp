@@ -161,9 +161,9 @@ void SynthFrame::decode(Module_Synthese* m, DataFrame* in, long long startPos, b
                     "<<SynthFrame::decode()>>\ncannot use phase only decoding for QVX_COMPLEX encoded input "
                     "spectrum\n",
                     -1);
-            // Nothing reads the turned spectrum: it goes straight to samples.
-            m->detrendAndInvert(in->mBD.data(), mBD.data(), mWinIndex, mWinSize);
-            applyWindow(*m);
+            // Nothing reads the turned spectrum: it goes straight to windowed samples.
+            m->detrendInvertAndWindow(in->mBD.data(), mBD.data(), mWinIndex, mWinSize);
+            mCode = 0x1000;
             break;
         }
         case 0x200: {
@@ -216,17 +216,10 @@ void SynthFrame::decode(Module_Synthese* m, DataFrame* in, long long startPos, b
 
 void SynthFrame::toWindowedSamples(Module_Synthese& m)
 {
-    if (mSilent) {
-        mCode = 0x1000;
-        return;
+    if (!mSilent) {
+        libfft::realfft(mBD.data(), mBD.data(), m.mFFTSize, -1, nullptr);
+        m.mGlobals->windows[0][mWinIndex].apply(mBD.data());
     }
-    libfft::realfft(mBD.data(), mBD.data(), m.mFFTSize, -1, nullptr);
-    applyWindow(m);
-}
-
-void SynthFrame::applyWindow(Module_Synthese& m)
-{
-    m.mGlobals->windows[0][mWinIndex].apply(mBD.data());
     mCode = 0x1000;
 }
 

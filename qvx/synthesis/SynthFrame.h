@@ -81,8 +81,6 @@ public:
 private:
     // The compensation gains of an overlap factor from the run's tables.
     void selectGains(float overlap);
-    // The synthesis window over the samples in mBD, which become code 0x1000.
-    void applyWindow(Module_Synthese& m);
     void polarToPacked(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase, int winSize);
     void deriveWindowIndex();
 };

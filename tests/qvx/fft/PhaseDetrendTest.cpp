@@ -47,25 +47,33 @@ TEST(PhaseDetrendTest, TurnsAsPhdetrendcDoes)
 }
 
 // Turning inside the inverse transform gives the samples of turning and then
-// transforming, bit for bit, out of place and in place; a size the vector
-// transform does not take goes the two-step way.
-TEST(PhaseDetrendTest, ApplyAndInvertEqualsTheTwoSteps)
+// transforming, bit for bit, out of place and in place, and with a window
+// those samples windowed (the first L of them); a size the vector transform
+// does not take goes the step-by-step way.
+TEST(PhaseDetrendTest, ApplyAndInvertEqualsTheStepsOneByOne)
 {
     struct Case {
         int L, N;
     } const cases[] = {{1024, 1024}, {1023, 2048}, {4096, 4096}, {5, 8}, {7, 12}, {9, 18}};
     for (Case const& c : cases) {
-        SCOPED_TRACE(testing::Message() << "L " << c.L << ", N " << c.N);
-        std::vector<float> const x = spectrum(c.N + 2);
-        libfft::PhaseDetrend const d(c.L, c.N, -1);
-        std::vector<float> want(x.size()), got(x.size()), inPlace = x;
-        d.apply(x.data(), x.data() + x.size(), want.data());
-        ASSERT_EQ(libfft::realfft(want.data(), want.data(), c.N, -1, nullptr), 1);
-        d.applyAndInvert(x.data(), got.data());
-        d.applyAndInvert(inPlace.data(), inPlace.data());
-        for (int i = 0; i < c.N; ++i) {
-            EXPECT_EQ(got[i], want[i]) << "sample " << i;
-            EXPECT_EQ(inPlace[i], want[i]) << "sample " << i;
+        for (bool windowed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "L " << c.L << ", N " << c.N << (windowed ? ", windowed" : ""));
+            std::vector<float> const x = spectrum(c.N + 2);
+            std::vector<float> window(static_cast<std::size_t>(c.L));
+            for (int i = 0; i < c.L; ++i)
+                window[i] = static_cast<float>(0.5 - 0.5 * std::cos(6.283185307179586 * (i + 0.5) / c.L));
+            libfft::PhaseDetrend const d(c.L, c.N, -1, windowed ? window.data() : nullptr);
+            std::vector<float> want(x.size()), got(x.size()), inPlace = x;
+            d.apply(x.data(), x.data() + x.size(), want.data());
+            ASSERT_EQ(libfft::realfft(want.data(), want.data(), c.N, -1, nullptr), 1);
+            for (int i = 0; windowed && i < c.L; ++i)
+                want[i] *= window[i];
+            d.applyAndInvert(x.data(), got.data());
+            d.applyAndInvert(inPlace.data(), inPlace.data());
+            for (int i = 0; i < c.N; ++i) {
+                EXPECT_EQ(got[i], want[i]) << "sample " << i;
+                EXPECT_EQ(inPlace[i], want[i]) << "sample " << i;
+            }
         }
     }
 }

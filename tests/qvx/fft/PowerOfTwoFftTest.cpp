@@ -37,9 +37,10 @@ void checkLevel(SimdLevel level, int n)
     fft.realInverse(out.data(), back.data(), a.data(), b.data());
     EXPECT_LT(relativeError(back.data(), real), tolerance<T>(n));
 
-    // Turning bins 1 .. n/2 - 1 inside the inverse gives the values of turning them first.
+    // Turning bins 1 .. n/2 - 1 inside the inverse, and windowing the samples it
+    // writes, gives the values of turning first and windowing after.
     const std::vector<double> angles = randomSignal(n, 5);
-    std::vector<T> turnCos(n / 2 + 1), turnSin(n / 2 + 1), turned = out, once(n);
+    std::vector<T> turnCos(n / 2 + 1), turnSin(n / 2 + 1), turned = out, once(n), even(n / 2 + 1), odd(n / 2 + 1);
     for (int k = 1; k < n / 2; ++k) {
         turnCos[k - 1] = static_cast<T>(std::cos(7 * angles[k]));
         turnSin[k - 1] = static_cast<T>(std::sin(7 * angles[k]));
@@ -47,10 +48,19 @@ void checkLevel(SimdLevel level, int n)
         turned[2 * k] = x * turnCos[k - 1] - y * turnSin[k - 1];
         turned[2 * k + 1] = x * turnSin[k - 1] + y * turnCos[k - 1];
     }
+    for (int j = 0; j < (n + 1) / 2; ++j) {
+        even[j] = static_cast<T>(0.5 + 0.4 * angles[2 * j]);
+        odd[j] = static_cast<T>(0.5 + 0.4 * angles[(2 * j + 1) % n]);
+    }
     fft.realInverse(turned.data(), back.data(), a.data(), b.data());
-    fft.realInverseTurned(out.data(), turnCos.data(), turnSin.data(), once.data(), a.data(), b.data());
+    fft.realInverseTurned(out.data(), turnCos.data(), turnSin.data(), nullptr, nullptr, once.data(), a.data(),
+                          b.data());
     for (int i = 0; i < n; ++i)
         ASSERT_EQ(once[i], back[i]) << "sample " << i;
+    fft.realInverseTurned(out.data(), turnCos.data(), turnSin.data(), even.data(), odd.data(), once.data(), a.data(),
+                          b.data());
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(once[i], back[i] * (i % 2 == 0 ? even[i / 2] : odd[i / 2])) << "windowed sample " << i;
 
     std::vector<T> cin = as<T>(x), cout(2L * n), cback(2L * n);
     fft.complexForward(cin.data(), cout.data(), a.data(), b.data());
