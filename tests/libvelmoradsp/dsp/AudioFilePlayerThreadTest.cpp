@@ -343,12 +343,24 @@ TEST_F(AudioFilePlayerThreadTest, QueuedMessagesOfTheAudioStepNeitherWaitNorAllo
     player->RemoveListener(&counting);
 }
 
+namespace {
+
+// The host's deferral to the main thread: the test's thread plays the main thread.
+struct MainThreadCalls : kvx::OscInterface::MainThreadCaller {
+    void CallSoon() noexcept override { ++calls; }
+    std::atomic<int> calls{0};
+};
+
+} // namespace
+
 // Ten seconds of playback, block after block, with every kind of message the
 // audio step runs queued between blocks: starts, pauses, seeks by time and by
 // marker, loops, "/filename", snapshot recalls (whose state opens a file) and
-// the replies. Meanwhile the disk is slow (the buffering thread holds the
-// reader lock through each read) and the snapshot window holds the snapshot
-// manager's lock. The audio step allocates nothing and never waits.
+// the replies; the messages it hands to the main thread (a snapshot stored
+// or named, the posts) and the failures it reports. Meanwhile the disk is
+// slow (the buffering thread holds the reader lock through each read) and the
+// snapshot window holds the snapshot manager's lock. The audio step
+// allocates nothing and never waits.
 TEST_F(AudioFilePlayerThreadTest, TenSecondsOfEveryMessageKindNeitherAllocateNorWait)
 {
     std::string const marked =
@@ -369,8 +381,12 @@ TEST_F(AudioFilePlayerThreadTest, TenSecondsOfEveryMessageKindNeitherAllocateNor
     std::vector<kvx::OscMessage> messages;
     for (std::string const& text : std::vector<std::string>{"/seek 1000", "/pause", "/resume", "/seek/marker/byid 2", "/switch", "/switch", "/seek 200 1500",
           "/seek/marker/bylabel \"one\"", "/report", "/getmetadata", "/dump/metadata", "/snapshot/1/recall",
-          "/start", "/snapshot/*/recall", "/loop 0", "/filename \"" + marked + "\"", "/stop", "/start", "/loop 1"})
+          "/start", "/snapshot/*/recall", "/loop 0", "/filename \"" + marked + "\"", "/stop", "/start", "/loop 1",
+          "/snapshot/1/store", "/snapshot/2/name \"two\"", "/post/state", "/dsp/post", "/snapshot/1/recall",
+          "/nothing 1", "/verbose \"loud\"", "/snapshot/9/recall"})
         messages.push_back(kvx::OscMessage::CreateFromText(kvx::String(text)));
+    MainThreadCalls mainThread;
+    player->SetMainThreadCaller(&mainThread);
 
     std::atomic<bool> stop{false};
     std::thread window([&] {
@@ -383,6 +399,7 @@ TEST_F(AudioFilePlayerThreadTest, TenSecondsOfEveryMessageKindNeitherAllocateNor
     kvx::AudioBuffer<float> in(0, blockSize);
     long allocations = 0;
     long waits = 0;
+    int heldMessagesRun = 0;
     constexpr long blocks = 10 * 48000 / blockSize;
     for (long block = 0; block < blocks; ++block) {
         if (block % 8 == 0)
@@ -395,6 +412,11 @@ TEST_F(AudioFilePlayerThreadTest, TenSecondsOfEveryMessageKindNeitherAllocateNor
             allocations += allocated.count();
             waits += waited.count();
         }
+        // This thread is the main thread too.
+        if (mainThread.calls.exchange(0) > 0) {
+            player->RunHeldMessage();
+            ++heldMessagesRun;
+        }
         // About real time: the slow disk keeps up, and the window's lock is held meanwhile.
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
@@ -403,6 +425,8 @@ TEST_F(AudioFilePlayerThreadTest, TenSecondsOfEveryMessageKindNeitherAllocateNor
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(waits, 0);
     EXPECT_GT(counting.calls.load(), static_cast<int>(blocks / 8));
+    EXPECT_GE(heldMessagesRun, 4);
+    player->SetMainThreadCaller(nullptr);
     player->RemoveListener(&counting);
 }
 
@@ -477,12 +501,6 @@ private:
     std::thread thread;
 };
 
-// The host's deferral to the main thread: the test's thread plays the main thread.
-struct MainThreadCalls : kvx::OscInterface::MainThreadCaller {
-    void CallSoon() noexcept override { ++calls; }
-    std::atomic<int> calls{0};
-};
-
 } // namespace
 
 // While DSP runs, a message that only reports or stores the state holds the
@@ -527,8 +545,9 @@ TEST_F(AudioFilePlayerThreadTest, MessagesForTheMainThreadCostTheAudioThreadNoth
         EXPECT_EQ(held.locks + stillHeld.locks + rest.locks, 0);
         EXPECT_EQ(mainThread.calls.load(), 0);
         send(*player, kvx::OscMessage::CreateFromText("/loop 0"));
-        if (text.starts_with("/preset/save"))
+        if (text.starts_with("/preset/save")) {
             EXPECT_TRUE(std::filesystem::remove(preset));
+        }
     }
     EXPECT_EQ(player->GetSnapshotManager().GetNumSnapshots(), 3u);
     EXPECT_EQ(player->GetSnapshotManager().GetSnapshotTitle(0).ToStdString(), "first");
