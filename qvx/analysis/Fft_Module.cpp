@@ -352,7 +352,10 @@ float* Fft_Module::windowedInput(SWindow const& window, DataFrame const& input, 
     int const n = mFftSize, L = window.window().size();
     float* w = mWork.data();
     float const* x = input.mBD.data();
-    for (int i = 0; i < L; ++i)
+    int i = 0;
+    for (; i + 4 <= L; i += 4)
+        _mm_storeu_ps(w + i, _mm_mul_ps(_mm_loadu_ps(x + i), _mm_loadu_ps(shape + i)));
+    for (; i < L; ++i)
         w[i] = x[i] * shape[i];
     for (int i = L; i < n + 2; ++i)
         w[i] = 0.0f;
