@@ -162,7 +162,8 @@ void vuRepSet(OptionWalk& walk)
         // A reversed or huge range would size the list from a negative or enormous count.
         if (m < n || static_cast<long>(m) - n + 1 > kMaxPartialRange)
             badPartialRange();
-        for (int k = n; k <= m; ++k)
+        // Counted in long: a range ending at the largest int would overflow the step past it.
+        for (long k = n; k <= m; ++k)
             t.vuRepSet.push_back(static_cast<float>(k));
         while (leccmd_text::isDigit(*p))
             ++p;

@@ -43,6 +43,9 @@ TEST(OptionsVoicedUnvoiced, ValuesAndDerivedFields)
              EXPECT_TRUE(g.analyseur[0].vuRepGiven);
          }},
         {{"-vu_repset", "-3"}, [](Globals& g) { EXPECT_EQ(partials(g.analyseur[0]), (std::vector<float>{3})); }},
+        // A range ending at the largest int (a longer number saturates to it).
+        {{"-vu_repset", "2147483646:99999999999"},
+         [](Globals& g) { EXPECT_EQ(g.analyseur[0].vuRepSet.size(), 2u); }},
         {{"-vu_repset", "abc"},
          [](Globals& g) {
              EXPECT_EQ(g.analyseur[0].vuRepSet.size(), 0);
