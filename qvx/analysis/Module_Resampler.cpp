@@ -158,6 +158,12 @@ DataFrame* Module_Resampler::connect(DataFrame* in)
     out->mMapTimes.reserve(64);
     out->mTranspMap.reserve(64);
     out->mStretch.reserve(64);
+    // A segment per point of the input's time map, held until the output
+    // passes it: a fall of the transposition lengthens what each block
+    // brings, so the records and their maps are sized for the lowest.
+    int const points = std::max(in->mMapTimes.capacity(), 2);
+    int const blocks = static_cast<int>(std::ceil(2 * mGlobals->stepLengthening())) + 2;
+    reserveSegments(mSegQueue, blocks * points, points, mGlobals->rtParams.size());
     Module::connect(in);
     setup_convolution_kernels(mPublishKernels);
     out->mSampleRate = mNewRate;

@@ -29,3 +29,18 @@ inline SegInfo* pushSegment(qvx_2_99_94::QVXQueue<SegInfo*>& queue, FrameHeaderB
     queue.push_back(seg);
     return seg;
 }
+
+// Fills the queue's pool up to count records whose header maps hold
+// mapLength points and paramLength real-time parameters without growing, so
+// that a run sized at connect never allocates a record or a point as it plays.
+inline void reserveSegments(qvx_2_99_94::QVXQueue<SegInfo*>& queue, int count, int mapLength,
+                            int paramLength)
+{
+    while (static_cast<int>(queue.count + queue.freeCount) < count) {
+        auto* seg = new SegInfo;
+        for (auto* v : {&seg->mHeader.mStretch, &seg->mHeader.mTranspMap, &seg->mHeader.mMapTimes})
+            v->reserve(mapLength);
+        seg->mHeader.mRtParams.reserve(paramLength);
+        queue.add_free(seg);
+    }
+}

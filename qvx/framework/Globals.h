@@ -103,6 +103,12 @@ struct Globals : P_handle {
     // spectrum leaves it alone.
     double stepShortening() const;
 
+    // The matching factor for the run's lowest transposition: a fall in time
+    // lengthens what the synthesis gives out per analysis step by it. The
+    // run's range reaches as far down as "-resM" reaches up, unless the
+    // transposition given goes lower.
+    double stepLengthening() const;
+
     // The F0 of each input (entry 0 is filled through the library's F0 setter)
     // and its voiced/unvoiced curves.
     MBPF f0Curves[2];
@@ -229,4 +235,8 @@ struct Globals : P_handle {
     // Per input: the transient compensation by overlap, filled once under the mutex.
     std::mutex transientMutex[2];
     std::vector<float> transientWeights[2][2];
+
+private:
+    // The step's factor at the highest (or the lowest) transposition of the range.
+    double transpositionFactor(bool highest) const;
 };

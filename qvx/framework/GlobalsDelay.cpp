@@ -80,14 +80,26 @@ int Globals::getMaxDelay(double cents)
 
 double Globals::stepShortening() const
 {
+    return transpositionFactor(true);
+}
+
+double Globals::stepLengthening() const
+{
+    return transpositionFactor(false);
+}
+
+double Globals::transpositionFactor(bool highest) const
+{
     if (analyseur[0].transpositionMode != 0)
         return 1.0;
     ModulationParams const& mod = parametres.pitchModulation;
     double const depth = mod.minFreq > 0 ? mod.maxDepth : 0.0;
     bool const given = !breakPointDesc[BP_TRANSPOSITION].empty() && !breakPointDesc[BP_TRANSPOSITION_NC].empty();
-    double const set = given ? breakPointDesc.readBPmaxval(BP_TRANSPOSITION, BP_TRANSPOSITION_NC,
-                                                           [](double a, double b) { return a + b; })
-                             : 0.0;
-    double const highest = std::max(set, parametres.resampleTargetRate) + depth;
-    return std::exp2(std::max(highest, 0.0) / 1200.0);
+    auto plus = [](double a, double b) { return a + b; };
+    if (highest) {
+        double const set = given ? breakPointDesc.readBPmaxval(BP_TRANSPOSITION, BP_TRANSPOSITION_NC, plus) : 0.0;
+        return std::exp2(std::max(std::max(set, parametres.resampleTargetRate) + depth, 0.0) / 1200.0);
+    }
+    double const set = given ? breakPointDesc.readBPminval(BP_TRANSPOSITION, BP_TRANSPOSITION_NC, plus) : 0.0;
+    return std::exp2(std::max(depth - std::min(set, -parametres.resampleTargetRate), 0.0) / 1200.0);
 }

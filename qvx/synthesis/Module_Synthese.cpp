@@ -167,6 +167,7 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     out->mMapTimes.reserve(mTimeMapCapacity + 1);
     out->mStretch.reserve(mTimeMapCapacity);
     out->mTranspMap.reserve(mTimeMapCapacity + 1);
+    reserveForLowestTransposition();
 
     Module::connect(in);
 
@@ -188,6 +189,23 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
                               1;
     out->clearData();
     return in;
+}
+
+// A fall of the transposition in time shortens the synthesis step by its
+// factor: more frames overlap and more segments wait for the output. The
+// frames and the segment records, with their headers' maps, are made now for
+// the lowest transposition of the run, so that no change within its range
+// allocates while the run plays.
+void Module_Synthese::reserveForLowestTransposition()
+{
+    Globals const& g = *mGlobals;
+    int const shortest = g.minWindowSize[0] > 0 ? g.minWindowSize[0] : mMaxWinLen;
+    double const overlap = g.osControl.anaOversampling * mMaxWinLen / std::max(shortest, 1);
+    int const frames = 2 * static_cast<int>(std::ceil(overlap * g.stepLengthening())) + 4;
+    while (static_cast<int>(mFrameQueue.count + mFrameQueue.freeCount) < frames)
+        mFrameQueue.add_free(
+            new SynthFrame(this, mMaxWinLen, mMaxWinLen, mFFTSize, mSampleRate, DataFrame::Allocator{}));
+    reserveSegments(mSegQueue, 4 * frames, mTimeMapCapacity + 1, g.rtParams.size());
 }
 
 void Module_Synthese::connectShapeInvariance()

@@ -310,6 +310,7 @@ private:
     [[noreturn]] void failOverlap(char const* lockedKey, char const* unlockedKey) const;
     SynthFrame* takeFrame(int winSize, int frameSize);
     SegInfo* takeSegment(FrameHeaderBase const& header);
+    void reserveForLowestTransposition();
     void addSegments(DataFrame const& in, bool freqDomain, double dil, double pc, double dT, double X);
     // The frame is transposed in the spectrum (its peaks are shifted), not
     // afterwards by the resampler.

@@ -123,7 +123,9 @@ TEST(TransformRunTest, APlainRunGivesTheInputBack)
 // transient detection lengthens the frame queue and the detection history,
 // and gives out more per call) happens while allocations are counted: every
 // container it reaches was sized for that transposition when the run was
-// made. Rows: plain transposition, with transient detection, and with the
+// made. The counted part then falls to the lowest transposition the player
+// allows (an octave down: longer synthesis segments, and more of them in a
+// block). Rows: plain transposition, with transient detection, and with the
 // envelope too.
 TEST(TransformRunTest, NoAllocationInTheSteadyState)
 {
@@ -148,8 +150,11 @@ TEST(TransformRunTest, NoAllocationInTheSteadyState)
         for (std::size_t i = 0; i + kBlock <= second; i += kBlock)
             block(i, 0.0);
         testing_support::AllocationCounter counter;
-        for (std::size_t i = second; i + kBlock <= in.size(); i += kBlock)
+        std::size_t const rise = second + (in.size() - second) / 2;
+        for (std::size_t i = second; i + kBlock <= rise; i += kBlock)
             block(i, 600.0 * static_cast<double>(i / kBlock % 3));
+        for (std::size_t i = rise; i + kBlock <= in.size(); i += kBlock)
+            block(i, -600.0 * static_cast<double>(i / kBlock % 3));
         EXPECT_EQ(counter.count(), 0);
     }
 }
