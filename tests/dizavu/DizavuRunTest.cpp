@@ -44,7 +44,7 @@ TEST_F(DizavuRun, ChannelLimitFollowsTheHostVersion)
 TEST_F(DizavuRun, EveryExitIsClean)
 {
     auto const file = writeTone("tone.wav", 1, 0.05);
-    for (std::string const arguments :
+    for (std::string const& arguments :
          {std::string("'kelt5.dizavu~ @channels 99999999999'"), std::string("--no-dsp 'kelt5.dizavu~'"),
           "-p '" + dir.path().string() + "' -m '0 /open tone.wav' -m '0 /start' -d 100 'kelt5.dizavu~'"}) {
         int status = -1;

@@ -37,7 +37,7 @@ template <long Type>
 void registerType()
 {
     std::string const name = "test.qvx" + std::to_string(Type) + "~";
-    t_class* c = class_new(name.c_str(), reinterpret_cast<method>(newOf<Type>), reinterpret_cast<method>(freeOf),
+    t_class* c = class_new(name.c_str(), reinterpret_cast<method>(newOf<Type>), reinterpret_cast<method>(reinterpret_cast<void (*)()>(freeOf)),
                            sizeof(t_maxqvx), nullptr, A_GIMME, 0);
     maxqvx_class_init(c, Type);
     class_register(CLASS_BOX, c);
@@ -90,7 +90,7 @@ TEST_F(MaxQvxTypesTest, EachTypeRegistersItsOwnAttributesAndMessages)
         EXPECT_EQ(has(box, "phasesync"), c.cross);
         EXPECT_EQ(has(box, "morph"), c.sourceFilter);
         EXPECT_EQ(maxqvx_get_latency(reinterpret_cast<t_maxqvx*>(box.object())), 0);
-        EXPECT_EQ(reinterpret_cast<t_maxqvx*>(box.object())->flags, c.type <= 4 ? maxqvx::kTranspose : 0);
+        EXPECT_EQ(reinterpret_cast<t_maxqvx*>(box.object())->flags, c.type <= 4 ? long{maxqvx::kTranspose} : 0L);
     }
 }
 

@@ -46,8 +46,9 @@ TEST(OscSnapshotManagerThreads, MessagesAndWindowActionsShareTheList)
         manager.SetSnapshotTitle(last, "window");
         manager.StoreSnaphot(last);
         EXPECT_EQ(kvx::String("window"), manager.GetSnapshotTitle(last));
-        if (round % 3 == 0)
+        if (round % 3 == 0) {
             EXPECT_TRUE(manager.RemoveSnapshot(last));
+        }
     }
     audio.join();
 
