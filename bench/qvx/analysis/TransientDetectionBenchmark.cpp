@@ -8,6 +8,7 @@
 
 #include <rubberband/RubberBandStretcher.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -124,12 +125,24 @@ struct TwoChannelAnalysis {
     std::unique_ptr<Module_Analyseur> analysis[2];
 };
 
-double ours(std::vector<float> const (&x)[2], bool transients, int& frames)
+struct OursTimed {
+    double seconds[2] = {1e30, 1e30}; // off, on
+    int frames[2] = {0, 0};
+};
+
+// The fastest of seven runs each, on and off taking turns so that both see
+// the same load. A run's set-up (connecting the modules, which sizes their
+// queues) stays outside the clock: the goal is frames per second.
+OursTimed ours(std::vector<float> const (&x)[2])
 {
-    return fastestOf(3, [&] {
-        TwoChannelAnalysis a(transients);
-        frames = a.run(x);
-    });
+    OursTimed t;
+    for (int r = 0; r < 7; ++r)
+        for (int transients : {1, 0}) {
+            TwoChannelAnalysis a(transients != 0);
+            double const s = fastestOf(1, [&] { t.frames[transients] = a.run(x); });
+            t.seconds[transients] = std::min(t.seconds[transients], s);
+        }
+    return t;
 }
 
 std::uint64_t outputHash(std::vector<float> const (&x)[2], bool transients)
@@ -168,8 +181,9 @@ double reference(std::vector<float> const (&x)[2], RubberBand::RubberBandStretch
 int main()
 {
     std::vector<float> const x[2] = {channel(220.0, 0.25, 1), channel(330.0, 0.4, 2)};
-    int framesOn = 0, framesOff = 0;
-    double const on = ours(x, true, framesOn), off = ours(x, false, framesOff);
+    OursTimed const t = ours(x);
+    double const on = t.seconds[1], off = t.seconds[0];
+    int const framesOn = t.frames[1], framesOff = t.frames[0];
     double const crisp = reference(x, RubberBand::RubberBandStretcher::OptionTransientsCrisp);
     double const smooth = reference(x, RubberBand::RubberBandStretcher::OptionTransientsSmooth);
     std::printf("%-34s %10s %14s\n", "", "s", "frames/s");
