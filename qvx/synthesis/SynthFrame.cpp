@@ -37,8 +37,11 @@ float phaseAtAnalysisHop(float previous, float f, double centre, float turn, flo
         return unmoved;
     float const back = f - turns * turn;
     float const folded = qvx_internal::wrapRint(previous + back * factor);
+    // A zero or non-finite frequency has no bits to lose (and no exponent to compare).
+    if (folded == recorded || f == 0.f || back == 0.f || !std::isfinite(f))
+        return folded;
     int const lost = std::ilogb(f) - std::ilogb(back);
-    if (folded == recorded || lost <= 0 || back == 0.f)
+    if (lost <= 0)
         return folded;
     float const ulp = std::ldexp(1.f, std::ilogb(back) - 23);
     int const span = 1 << std::min(lost, 6);
