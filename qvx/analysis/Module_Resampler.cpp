@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
 
 #include "analysis/ResamplerDesign.h"
+#include "grelm/FloatLanes.h"
 #include "framework/Connexion.h"
 #include "framework/Globals.h"
 #include "framework/Module_Canal.h"
@@ -361,21 +361,6 @@ void Module_Resampler::growInput(int need, char const* key)
     std::fill(mvInBuffer.begin() + old, mvInBuffer.end(), 0.f);
 }
 
-namespace {
-
-using Lanes = float __attribute__((vector_size(16)));
-
-Lanes lanesAt(float const* p)
-{
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-float laneSum(Lanes v) { return (v[0] + v[1]) + (v[2] + v[3]); }
-
-} // namespace
-
 // The inner products run in four interleaved partial sums: one chain of
 // additions per output sample was what bounded the resampler's speed.
 float Module_Resampler::interpolate(int kernel, int E, double frac) const
@@ -387,10 +372,10 @@ float Module_Resampler::interpolate(int kernel, int E, double frac) const
     float const* set = mKernels[kernel];
     float const* x = mvInBuffer.data() + E;
     if (frac < kDoubleEps) {
-        Lanes sum = {0.f, 0.f, 0.f, 0.f};
+        grelm::FloatLanes sum = {0.f, 0.f, 0.f, 0.f};
         for (int j = 0; j < whole; j += 4)
-            sum += lanesAt(set + j) * lanesAt(x + j);
-        float y = laneSum(sum);
+            sum += grelm::loadLanes(set + j) * grelm::loadLanes(x + j);
+        float y = grelm::laneSum(sum);
         for (int j = whole; j < taps; ++j)
             y += set[j] * x[j];
         return y;
@@ -401,13 +386,13 @@ float Module_Resampler::interpolate(int kernel, int E, double frac) const
     float const* k0 = set + H * S;
     // The phase after the last is phase 0 one tap on.
     float const* k1 = H + 1 == F ? set + 1 : set + (H + 1) * S;
-    Lanes l0 = {0.f, 0.f, 0.f, 0.f}, l1 = {0.f, 0.f, 0.f, 0.f};
+    grelm::FloatLanes l0 = {0.f, 0.f, 0.f, 0.f}, l1 = {0.f, 0.f, 0.f, 0.f};
     for (int j = 0; j < whole; j += 4) {
-        Lanes const v = lanesAt(x + 1 + j);
-        l0 += lanesAt(k0 + j) * v;
-        l1 += lanesAt(k1 + j) * v;
+        grelm::FloatLanes const v = grelm::loadLanes(x + 1 + j);
+        l0 += grelm::loadLanes(k0 + j) * v;
+        l1 += grelm::loadLanes(k1 + j) * v;
     }
-    float s0 = laneSum(l0), s1 = laneSum(l1);
+    float s0 = grelm::laneSum(l0), s1 = grelm::laneSum(l1);
     for (int j = whole; j < taps; ++j) {
         s0 += k0[j] * x[1 + j];
         s1 += k1[j] * x[1 + j];

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "grelm/FloatLanes.h"
 #include "grelm/LangMessages.h"
 #include "grelm/Phase.h"
 #include "grelm/QVXError.h"
@@ -446,17 +447,13 @@ float EstimRdData::residualError(float const* modelLogMag, float const* modelArg
         L[k] = std::max(L[k], kLogFloor);
 
     // The minimum phase of the quotient, four bins at a time.
-    using Lanes = float __attribute__((vector_size(16)));
     int const stride = mPhaseOpStride;
     float const* op = mPhaseOp.data();
     for (int b = 0; b < stride; b += 4) {
-        Lanes sum = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (int j = 0; j < n; ++j) {
-            Lanes column;
-            std::memcpy(&column, op + j * stride + b, sizeof column);
-            sum += column * L[j];
-        }
-        std::memcpy(mMinPhase.data() + b, &sum, sizeof sum);
+        grelm::FloatLanes sum = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int j = 0; j < n; ++j)
+            sum += grelm::loadLanes(op + j * stride + b) * L[j];
+        grelm::storeLanes(mMinPhase.data() + b, sum);
     }
 
     // The residual's DC and Nyquist bins are real and positive.
