@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 
 namespace maxqvxtest {
@@ -17,51 +16,8 @@ namespace {
 using maxhost::Box;
 using testing::ElementsAre;
 
-t_class* classes[7] = {};
-
-template <long Type>
-void* newOf(t_symbol*, long argc, t_atom* argv)
-{
-    auto* x = static_cast<t_maxqvx*>(object_alloc(classes[Type]));
-    maxqvx_init(x, Type, nullptr, attr_args_offset(static_cast<short>(argc), argv), argv);
-    maxqvx_init_attributes(x, argc, argv);
-    return x;
-}
-
-void freeOf(t_maxqvx* x)
-{
-    maxqvx_delete(x);
-}
-
-template <long Type>
-void registerType()
-{
-    std::string const name = "test.qvx" + std::to_string(Type) + "~";
-    t_class* c = class_new(name.c_str(), reinterpret_cast<method>(newOf<Type>), reinterpret_cast<method>(reinterpret_cast<void (*)()>(freeOf)),
-                           sizeof(t_maxqvx), nullptr, A_GIMME, 0);
-    maxqvx_class_init(c, Type);
-    class_register(CLASS_BOX, c);
-    classes[Type] = c;
-}
-
 class MaxQvxTypesTest : public PlayFixture {
 protected:
-    MaxQvxTypesTest()
-    {
-        static std::once_flag once;
-        std::call_once(once, [] {
-            registerType<1>();
-            registerType<2>();
-            registerType<3>();
-            registerType<4>();
-            registerType<5>();
-            registerType<6>();
-        });
-    }
-    Box& typed(long type, const std::string& args = "")
-    {
-        return create("test.qvx" + std::to_string(type) + "~ " + args);
-    }
     static bool has(Box& box, const char* name)
     {
         return object_attr_get(box.object(), gensym(name)) != nullptr || object_getmethod(box.object(), gensym(name));
