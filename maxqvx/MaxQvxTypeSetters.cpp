@@ -65,14 +65,26 @@ t_max_err setBalance(t_maxqvx* x, void*, long argc, t_atom* argv)
 }
 
 template <double t_maxqvx::*Field>
-t_max_err setCrossValue(t_maxqvx* x, void*, long argc, t_atom* argv)
+t_max_err setCrossValue(t_maxqvx* x, long argc, t_atom* argv, const char* name)
 {
     std::vector<double> v = numbers(argc, argv, 1);
-    if (!v.empty()) {
-        x->*Field = v[0];
-        markCross(x);
+    if (v.empty()) {
+        object_error(&x->header.z_ob, "missing or invalid argument for %s", name);
+        return MAX_ERR_NONE;
     }
+    x->*Field = v[0];
+    markCross(x);
     return MAX_ERR_NONE;
+}
+
+t_max_err setQFactor(t_maxqvx* x, void*, long argc, t_atom* argv)
+{
+    return setCrossValue<&t_maxqvx::qfactor>(x, argc, argv, "qfactor");
+}
+
+t_max_err setQExp(t_maxqvx* x, void*, long argc, t_atom* argv)
+{
+    return setCrossValue<&t_maxqvx::qexp>(x, argc, argv, "qexp");
 }
 
 t_max_err setPhaseSync(t_maxqvx* x, void*, long argc, t_atom* argv)
@@ -221,8 +233,8 @@ void registerCrossAttributes(t_class* c)
         {"transients", "long", OFFSET(transients), nullptr, transientsSetter(), "Transient Preservation", "onoff", nullptr, 100, false, false},
         {"scaling", "float64", OFFSET(scaling), M(getScaling), M(setScaling), "Amplitude/Frequency Scaling", nullptr, nullptr, 101, false, false},
         {"balance", "float64", 0, M(getScaling), M(setBalance), nullptr, nullptr, nullptr, 0, true, false},
-        {"qfactor", "float64", OFFSET(qfactor), nullptr, M(setCrossValue<&t_maxqvx::qfactor>), "Q-Factor", nullptr, nullptr, 102, false, false},
-        {"qexp", "float64", OFFSET(qexp), nullptr, M(setCrossValue<&t_maxqvx::qexp>), "Q-Exponent", nullptr, nullptr, 103, false, false},
+        {"qfactor", "float64", OFFSET(qfactor), nullptr, M(setQFactor), "Q-Factor", nullptr, nullptr, 102, false, false},
+        {"qexp", "float64", OFFSET(qexp), nullptr, M(setQExp), "Q-Exponent", nullptr, nullptr, 103, false, false},
         {"phasesync", "float64", OFFSET(phasesync), M(getPhaseSync), M(setPhaseSync), "Phase Syncronisation Threshold", nullptr, nullptr, 104, false, false},
     };
     const MessageRow messages[] = {
