@@ -39,6 +39,12 @@ enum Flag : long {
 
 constexpr double kDefaultEnd = 22369620.0;
 
+// Limits the attributes hold their values to.
+constexpr double kMinCents = -4800;
+constexpr double kMaxCents = 4800;
+constexpr double kMinMaxFreq = 10;
+constexpr double kMaxLpcOrder = 1024;
+
 } // namespace maxqvx
 
 typedef void (*maxqvx_created_fn)(t_object* x, long vectorSize, long windowSize, double samplerate);
@@ -123,23 +129,6 @@ void structuralChange(t_maxqvx* x);
 void setFlags(t_maxqvx* x, long bits, bool on);
 // Copies the real-time values of the record to the audio thread's side.
 void publishValues(t_maxqvx* x);
-void registerSizeAttributes(t_class* c);
-void registerPlayAttributes(t_class* c, long type);
-method envModeSetter();
-method envModeGetter();
-method maxFreqSetter();
-method maxFreqGetter();
-method lpcOrderSetter();
-method lpcOrderGetter();
-method transientsSetter();
-method envModeMessage();
-method maxFreqMessage();
-method lpcOrderMessage();
-method transientsMessage();
-void registerCrossAttributes(t_class* c);
-void registerSourceFilterAttributes(t_class* c);
 // The information outlet's answers.
 void answer(t_maxqvx* x, const char* name, long argc, t_atom* argv);
-void answerSymbol(t_maxqvx* x, const char* name, const char* value);
-void answerOnOff(t_maxqvx* x, const char* name, bool on);
 } // namespace maxqvx

@@ -70,18 +70,6 @@ void answer(t_maxqvx* x, const char* name, long argc, t_atom* argv)
     outlet_anything(x->info_outlet, gensym(name), static_cast<short>(argc), argv);
 }
 
-void answerSymbol(t_maxqvx* x, const char* name, const char* value)
-{
-    t_atom a;
-    atom_setsym(&a, gensym(value));
-    answer(x, name, 1, &a);
-}
-
-void answerOnOff(t_maxqvx* x, const char* name, bool on)
-{
-    answerSymbol(x, name, on ? "on" : "off");
-}
-
 } // namespace maxqvx
 
 using namespace maxqvx;

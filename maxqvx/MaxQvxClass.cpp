@@ -1,6 +1,7 @@
 // Registration of a wrapper type's attributes and messages, and the banner
 // posted the first time any type is registered in the process.
 
+#include "AttributeTable.h"
 #include "MaxQvx.h"
 
 #include <atomic>
@@ -32,12 +33,6 @@ long maxqvx_class_init(t_class* c, long type)
     postBanner(type);
     internSymbols();
     class_initVelmoraMax(c);
-    registerSizeAttributes(c);
-    if (type <= kTrans)
-        registerPlayAttributes(c, type);
-    else if (type == kCross)
-        registerCrossAttributes(c);
-    else
-        registerSourceFilterAttributes(c);
+    registerTable(c, type);
     return 1;
 }

@@ -2,6 +2,8 @@
 
 #include "QuavixPlay.h"
 
+#include "AttributeTable.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -203,6 +205,62 @@ void runCreated(t_object* self, long vectorSize, long, double samplerate)
 
 #define M(fn) reinterpret_cast<method>(fn)
 
+const AttributeRow attributes[] = {
+    {.name = "begin",
+     .type = "float64",
+     .offset = calcoffset(t_quavix_play, begin),
+     .description = "Where the current segment begins, in milliseconds; a negative time counts as 0.",
+     .label = "Play/Loop Start Point",
+     .invisible = true,
+     .setter = M(setBegin),
+     .getter = M(getTime<&t_quavix_play::begin>)},
+    {.name = "end",
+     .type = "float64",
+     .offset = calcoffset(t_quavix_play, end),
+     .description = "Where the current segment ends, in milliseconds; the buffer~'s end when it lies beyond.",
+     .label = "Play/Loop End Point",
+     .invisible = true,
+     .setter = M(setEnd),
+     .getter = M(getTime<&t_quavix_play::end>)},
+};
+
+const MessageRow messages[] = {
+    {.name = "dsp64", .fn = M(play_dsp_init), .argType = A_CANT, .description = "The host's DSP set-up."},
+    {.name = "position",
+     .fn = M(play_position),
+     .argType = A_GIMME,
+     .description = "With a time in milliseconds, moves the play position there; without, answers as "
+                    "\"getposition\" (and says once that this form is deprecated)."},
+    {.name = "getposition",
+     .fn = M(play_getposition),
+     .description = "Answers \"position\" with the play position in milliseconds."},
+    {.name = "start",
+     .fn = M(play_start),
+     .description = "Plays from the current position, or from the segment's begin after \"stop\" or the end. "
+                    "Keeps the stretch in force."},
+    {.name = "stop",
+     .fn = M(play_stop),
+     .description = "Stops, forgets the queued segments, and sends \"halted\" once the sound has died away."},
+    {.name = "loop", .fn = M(play_loop), .argType = A_GIMME, .description = "Switches the looping of the current segment."},
+    {.name = "pause",
+     .fn = M(play_pause),
+     .description = "Stops at the current position, where \"start\" resumes; sends \"halted\" once the sound has "
+                    "died away."},
+    {.name = "play",
+     .fn = M(play_play),
+     .argType = A_GIMME,
+     .description = "Plays a segment: begin and end in milliseconds, speed and loop, each optional. Forgets the "
+                    "queued segments and sets the stretch to 1 over the speed (1 without a speed): use \"start\" to "
+                    "keep a stretch set before."},
+    {.name = "append",
+     .fn = M(play_append),
+     .argType = A_GIMME,
+     .description = "Queues a segment (begin, end, speed, loop) to play after the current one; \"next\" is sent "
+                    "when it starts."},
+    {.name = "next", .fn = M(play_next), .description = "Starts the oldest queued segment at once, while playing."},
+    {.name = "forget", .fn = M(play_forget), .description = "Forgets the queued segments."},
+};
+
 } // namespace
 
 namespace maxqvx {
@@ -272,25 +330,10 @@ void quavix_play_register()
     t_class* c = class_new("quavix.play~", M(play_init), M(play_delete), sizeof(t_quavix_play), nullptr, A_GIMME, 0);
     maxqvx_class_init(c, kPlay);
     class_dspinit(c);
-    class_addmethod(c, M(play_dsp_init), "dsp64", A_CANT, 0);
-    class_addattr(c, attr_offset_new("begin", gensym("float64"), 0, M(getTime<&t_quavix_play::begin>), M(setBegin),
-                                     calcoffset(t_quavix_play, begin)));
-    CLASS_ATTR_LABEL(c, "begin", 0, "Play/Loop Start Point");
-    CLASS_ATTR_INVISIBLE(c, "begin", 0);
-    class_addattr(c, attr_offset_new("end", gensym("float64"), 0, M(getTime<&t_quavix_play::end>), M(setEnd),
-                                     calcoffset(t_quavix_play, end)));
-    CLASS_ATTR_LABEL(c, "end", 0, "Play/Loop End Point");
-    CLASS_ATTR_INVISIBLE(c, "end", 0);
-    class_addmethod(c, M(play_position), "position", A_GIMME, 0);
-    class_addmethod(c, M(play_getposition), "getposition", 0);
-    class_addmethod(c, M(play_start), "start", 0);
-    class_addmethod(c, M(play_stop), "stop", 0);
-    class_addmethod(c, M(play_loop), "loop", A_GIMME, 0);
-    class_addmethod(c, M(play_pause), "pause", 0);
-    class_addmethod(c, M(play_play), "play", A_GIMME, 0);
-    class_addmethod(c, M(play_append), "append", A_GIMME, 0);
-    class_addmethod(c, M(play_next), "next", 0);
-    class_addmethod(c, M(play_forget), "forget", 0);
+    for (const AttributeRow& r : attributes)
+        registerAttribute(c, r);
+    for (const MessageRow& r : messages)
+        registerMessage(c, r);
     for (const char* s : {"position", "loop", "next", "halted", "end"})
         gensym(s);
     class_register(CLASS_BOX, c);

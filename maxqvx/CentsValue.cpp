@@ -1,0 +1,30 @@
+#include "CentsValue.h"
+
+#include "AttributeAtoms.h"
+
+#include <algorithm>
+
+namespace maxqvx {
+
+void setCents(t_maxqvx* x, long argc, t_atom* argv, const CentsValue& rule)
+{
+    if (argc < 1) {
+        object_error(self(x), "%s", rule.missing);
+        return;
+    }
+    if (isNumber(argv)) {
+        x->*rule.cents = std::clamp(atom_getfloat(argv), kMinCents, kMaxCents);
+        publishValues(x);
+        mark(x->rt->transposeChanged);
+        if (x->initialising)
+            rule.onInBox(x);
+        return;
+    }
+    long on = maxqvx_get_boolean(argv);
+    if (on < 0)
+        object_error(self(x), "invalid argument for %s", rule.name);
+    else
+        rule.switchTo(x, on);
+}
+
+} // namespace maxqvx
