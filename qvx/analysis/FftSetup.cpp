@@ -36,11 +36,6 @@ void initHandler(ParameterHandler<false>& h, std::string const& text, grelm::Con
         h.init_nosc_from_local(slots, channel, fallback);
 }
 
-[[noreturn]] void missingStage(char const* stage)
-{
-    throw qvx_2_99_94::InternalError(std::string("Fft: stage not built yet: ") + stage, -1);
-}
-
 std::atomic<bool> gBandWidthReported{false};
 
 } // namespace
@@ -124,8 +119,10 @@ void Fft::init(ParametresAnalyseur* p)
     // 2. The envelope processor is kept only when something transforms envelopes.
     auto processor = qvx_internal::makeEnvelopeStage(&g, *p, g.parametres.shapeInvariance != 0, mChannel, track());
     bool const withoutTransposition = needEnvelopeProcessorWithoutTransposition(processor.get());
+    // The library's start-up installs the processor's factory; only a
+    // program that skipped it gets here without one.
     if ((withoutTransposition || g.parametres.transpositionGiven) && !processor)
-        missingStage("EnvelopeProcessor");
+        throw qvx_2_99_94::InternalError("internal error: Fft::init: no envelope processor factory installed\n", -1);
     if (withoutTransposition || g.parametres.transpositionGiven) {
         mEnvForTranspositionOnly = !withoutTransposition;
         mEnvProc = std::move(processor);

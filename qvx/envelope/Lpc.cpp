@@ -94,11 +94,10 @@ void Lpc::init(ParametresAnalyseur* params)
     mCode = eLINAMPPHASE;
     mInverse = params->kind == "lpc_inv";
     mEnvProc = qvx_internal::makeEnvelopeStage(mModule->mGlobals, *params, false, mChannel, mModule->mTrack);
-    // Without a processor (a program without the transformation library) no scaling can be done.
+    // The library's start-up installs the processor's factory; only a
+    // program that skipped it gets here without one.
     if (!mEnvProc && !params->envScale.empty())
-        throw qvx_2_99_94::InternalError("LPC analysis: envelope scaling needs the envelope processor "
-                                         "(EnvelopeProcessor), which is not available\n",
-                                         -1);
+        throw qvx_2_99_94::InternalError("internal error: Lpc::init: no envelope processor factory installed\n", -1);
 }
 
 void Lpc::reset()

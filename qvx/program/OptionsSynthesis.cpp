@@ -1,7 +1,6 @@
 // Options that tune cross synthesis, phase synchronisation, shape invariance
 // and the synthesis step.
 
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -138,7 +137,6 @@ void filterFreqLimFac(OptionWalk& walk)
 {
     float const value = static_cast<float>(decimalDouble(walk.take("-filterFreqLimFac")));
     walk.globals.mMaxFreqDevFac_In_filterFreqLim = value;
-    std::fprintf(stderr, ",flag.mMaxFreqDevFac_In_filterFreqLim %f\n", value);
     if (value < -2)
         throwRangeF("-filterFreqLimFac", -1, 1e10, value);
 }

@@ -25,11 +25,6 @@ constexpr double kUnsetPosition = -4.611686018427388e18;
 
 } // namespace
 
-void Module_Synthese::missingStage(char const* stage)
-{
-    throw qvx_2_99_94::InternalError(std::string("Module_Synthese: ") + stage + " is not available\n", -1);
-}
-
 grelm::Container::GrelmVectorDC<int> Module_Synthese::icpsChannelList(grelm::Container::GrelmVectorDC<int> list,
                                                                        double freq, int channelCount)
 {

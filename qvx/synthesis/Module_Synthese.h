@@ -275,8 +275,6 @@ private:
     // The lag tables of one window from its half spectrum, at s values per lag sample.
     void lagTables(SynthFrame::CplxVector const& spectrum, int size, int k1, int k2, FloatVector& weighting,
                    FloatVector& normaliser);
-    // A stage of later work was asked for: names it instead of skipping it.
-    [[noreturn]] static void missingStage(char const* stage);
     // The circular lag array of the search (mvSiCplxA as floats, M values)
     // from the partials or from the cross-spectrum; both give the normaliser.
     float peakLagScores(DataFrame const& in, int win, double nominal, int E, int C, int M);

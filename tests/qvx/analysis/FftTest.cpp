@@ -111,22 +111,21 @@ TEST(FftTest, EnvelopeOrderSlotReachesTheRunsValues)
     EXPECT_EQ(chain.fft->mTrueEnvOrderParam(0.0, grelm::Container::GrelmVectorDC<double>(3, 500.0)), 500.0f);
 }
 
-TEST(FftTest, StagesOfLaterPartsNameThemselves)
+// These tests do not run the library's start-up, which installs the envelope
+// processor's factory: a run that needs a processor is a programming error.
+TEST(FftTest, AProcessorWithoutItsFactoryIsAnInternalError)
 {
     qvx_test::loadBuiltCatalogue();
     qvx_test::MessageCapture quiet;
-    struct Case {
-        FftChain::Configure configure;
-        char const* stage;
-    } const cases[] = {
-        {[](ParametresAnalyseur& p, Globals&) { p.envWarp = "1"; }, "EnvelopeProcessor"},
-        {[](ParametresAnalyseur&, Globals& g) { g.parametres.transpositionGiven = true; }, "EnvelopeProcessor"},
+    FftChain::Configure const cases[] = {
+        [](ParametresAnalyseur& p, Globals&) { p.envWarp = "1"; },
+        [](ParametresAnalyseur&, Globals& g) { g.parametres.transpositionGiven = true; },
     };
-    for (Case const& c : cases) {
+    for (FftChain::Configure const& configure : cases) {
         AnalysisRig rig(256);
         std::string const text =
-            qvx_test::thrownText<qvx_2_99_94::InternalError>([&] { FftChain chain(rig, c.configure); });
-        EXPECT_NE(text.find(c.stage), std::string::npos) << text;
+            qvx_test::thrownText<qvx_2_99_94::InternalError>([&] { FftChain chain(rig, configure); });
+        EXPECT_NE(text.find("internal error: "), std::string::npos) << text;
     }
 }
 

@@ -106,4 +106,14 @@ TEST(OptionsSynthesis, KeepUVSetsLettersBeforeARefusal)
     EXPECT_TRUE(run->analyseur[0].keepUvT);
 }
 
+// The factor is a setting like any other: the parser stores it and says nothing.
+TEST(OptionsSynthesis, FilterFreqLimFacWritesNothingOnStandardError)
+{
+    LeccmdRun run({"-filterFreqLimFac", "2.5"});
+    testing::internal::CaptureStderr();
+    run.parse();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(run->mMaxFreqDevFac_In_filterFreqLim, 2.5f);
+}
+
 } // namespace
