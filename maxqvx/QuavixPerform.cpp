@@ -22,9 +22,13 @@ void clearOutlets(double** outs, long numouts, long n)
         std::fill(outs[c], outs[c] + n, 0.0);
 }
 
-void scheduleMarker(t_quavix_play* x, double delayMs)
+// The kind travels with the call: by the time it runs, a later marker may
+// have been stored.
+void scheduleMarker(t_quavix_play* x, int32_t kind, double delayMs)
 {
-    schedule_delay(x, reinterpret_cast<method>(output_marker), delayMs, nullptr, 0, nullptr);
+    t_atom a;
+    atom_setlong(&a, kind);
+    schedule_delay(x, reinterpret_cast<method>(output_marker), delayMs, nullptr, 1, &a);
 }
 
 // The frames between a sample entering the run and leaving the outlets.
@@ -92,7 +96,7 @@ int32_t endPlaying(t_quavix_play* x, QVX_handleS* h, int32_t frames, int32_t& b,
     if (x->loop.load()) {
         x->position.store(b);
         x->marker_kind.store(kLoopMarker);
-        scheduleMarker(x, delayMs);
+        scheduleMarker(x, kLoopMarker, delayMs);
         return e - b;
     }
     if (PlaySegment* s = x->queue->takeOldest()) {
@@ -105,7 +109,7 @@ int32_t endPlaying(t_quavix_play* x, QVX_handleS* h, int32_t frames, int32_t& b,
         if (s->stretch > 0)
             maxqvx_set_stretch(&x->wrapper, s->stretch);
         x->marker_kind.store(kNextMarker);
-        scheduleMarker(x, delayMs);
+        scheduleMarker(x, kNextMarker, delayMs);
         x->queue->release(s);
         return e - b;
     }
@@ -227,8 +231,9 @@ void play_dsp_perform(t_quavix_play* x, t_object*, double**, long, double** outs
     if (countdown < -block) {
         x->countdown.compare_exchange_strong(countdown, countdown + block);
     } else if (countdown < 0 && x->countdown.compare_exchange_strong(countdown, 0)) {
-        if (x->marker_kind.load() >= kHaltedMarker)
-            scheduleMarker(x, 0);
+        int32_t const kind = x->marker_kind.load();
+        if (kind >= kHaltedMarker)
+            scheduleMarker(x, kind, 0);
     }
     finish(false);
 }

@@ -317,10 +317,13 @@ void play_dsp_init(t_quavix_play* x, t_object* dsp64, short*, double samplerate,
     dsp_add64(dsp64, &x->wrapper.header.z_ob, reinterpret_cast<t_perfroutine64>(play_dsp_perform), 0, nullptr);
 }
 
-void output_marker(t_quavix_play* x)
+void output_marker(t_quavix_play* x, t_symbol*, short argc, t_atom* argv)
 {
     static const char* const names[] = {nullptr, "loop", "next", "halted", "end"};
-    int32_t kind = x->marker_kind.load();
+    if (x->marker_kind.load() == kNoMarker)
+        return;
+    // Two markers within one latency are both pending: each names its own kind.
+    t_atom_long const kind = argc > 0 ? atom_getlong(argv) : x->marker_kind.load();
     if (kind > kNoMarker && kind <= kEndMarker)
         outlet_anything(x->wrapper.info_outlet, gensym(names[kind]), 0, nullptr);
 }

@@ -39,7 +39,9 @@ void play_delete(t_quavix_play* x);
 void play_dsp_init(t_quavix_play* x, t_object* dsp64, short* count, double samplerate, long maxvectorsize, long flags);
 void play_dsp_perform(t_quavix_play* x, t_object* dsp64, double** ins, long numins, double** outs, long numouts,
                       long sampleframes, long flags, void* userparam);
-void output_marker(t_quavix_play* x);
+// Sends the kind of marker it was scheduled with (its one atom), unless the
+// transport has been reset since (the stored kind is then kNoMarker).
+void output_marker(t_quavix_play* x, t_symbol* s, short argc, t_atom* argv);
 
 namespace maxqvx {
 // Milliseconds to sample frames, truncated and kept inside the 32-bit range.

@@ -262,13 +262,22 @@ TEST_F(QuavixPlayTest, HaltingTakesAtLeastOneFrameSoHaltedIsAlwaysSent)
     EXPECT_THAT(info(box), ElementsAre("halted"));
 }
 
-TEST_F(QuavixPlayTest, TwoMarkersCloseTogetherBothReportTheKindStoredLast)
+// The next segment starts and ends within one latency: the "next" marker is
+// still pending when "end" is stored, and keeps its own kind.
+TEST_F(QuavixPlayTest, TwoMarkersWithinOneLatencyEachNameTheirOwnKind)
 {
     Box& box = player();
     box.send("play 0 10");
     box.send("append 20 30");
     session->runFor(200);
-    EXPECT_THAT(info(box), ElementsAre("end", "end"));
+    auto markers = timedInfo(box);
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers[0].second, "next");
+    EXPECT_EQ(markers[1].second, "end");
+    double const delay = std::trunc(kLatency / kSpm);
+    EXPECT_NEAR(markers[0].first, ms(static_cast<long>(10 * kSpm)) + delay, tolerance());
+    EXPECT_NEAR(markers[1].first, ms(static_cast<long>(10 * kSpm) + static_cast<long>(10 * kSpm) + kLatency),
+                tolerance());
 }
 
 TEST_F(QuavixPlayTest, BeginEndAndLoopRefuseWhatIsNotANumberOrSwitch)
