@@ -68,6 +68,9 @@ double Module_Synthese::prepareShapeInvariant(int win, double nominal, bool tran
     }
 
     if (!in.mEnvB.empty()) {
+        // The Nyquist bin advances by the decoding step less the frame's own
+        // time step, as when the frame itself is decoded.
+        mShapeFrame.mHop2 = in.mHop2;
         bool const fill = !info.mFound && mLastSinBin < L;
         if (!mvAltAnaPhase.empty()) {
             if (mvAltPhase.empty())

@@ -122,6 +122,32 @@ TEST(SyntheseShapeInvariantTest, WithoutDelayTheTracksContinue)
     }
 }
 
+// The shape frame decodes with the time step of the frame it decodes: its
+// Nyquist bin turns by pi per sample of difference between the decoding step
+// (here the nominal step, no delay being found) and that time step.
+TEST(SyntheseShapeInvariantTest, TheNyquistBinFollowsTheFramesTimeStep)
+{
+    struct Case {
+        double timeStep;
+        float nyquist;
+    } const cases[] = {{5.0, 0.f}, {4.0, 3.1415927f}, {3.0, 0.f}};
+    for (Case const& c : cases) {
+        qvx_test::ShapeRig rig(1);
+        Module_Synthese& m = *rig.module;
+        rig.harmonics(8, 300, 0.0);
+        // Nothing to compare against: no delay is found.
+        for (int n = 0; n < m.mvLastSinAmp.size(); ++n)
+            m.mvLastSinAmp[n] = 0.f;
+        int const nyquist = rig.N / 2;
+        m.mvPhaseWork[nyquist] = 0.f;
+        rig.frame->mHop2 = c.timeStep;
+        m.mShapeDelayInfo.clearFlags();
+        EXPECT_DOUBLE_EQ(m.prepareShapeInvariant(0, 5.0, false, 0, 1.0), 5.0);
+        ASSERT_FALSE(m.mShapeDelayInfo.mFound);
+        EXPECT_EQ(m.mvPhaseWork[nyquist], c.nyquist) << c.timeStep;
+    }
+}
+
 TEST(SyntheseShapeInvariantTest, TransientFrames)
 {
     // With a delay, only the flagged bins move back, wrapped.
