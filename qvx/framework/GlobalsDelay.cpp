@@ -1,12 +1,14 @@
 // The largest delay between a built run's input and output: the analysis
-// window with its transient and voiced/unvoiced look-ahead, the synthesis
-// window and the resampler's filter, the last two on the transposed axis;
-// and how far the run's transposition range can shorten the analysis step.
+// window with its transient and voiced/unvoiced look-ahead, the analysis hop
+// the synthesis waits for, the synthesis window and the resampler's filter,
+// the last two on the transposed axis; and how far the run's transposition
+// range can shorten the analysis step.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "framework/DelaySource.h"
 #include "framework/Globals.h"
@@ -19,8 +21,51 @@ DelaySource const& delaySource(Module* module, char const* kind)
 {
     auto const* source = dynamic_cast<DelaySource const*>(module);
     if (!source)
-        throw qvx_2_99_94::InternalError(std::string("Globals::getMaxDelay: stage not built yet: ") + kind, -1);
+        throw qvx_2_99_94::InternalError(std::string("internal error: Globals::getMaxDelay: the ") + kind +
+                                             " module does not report its delay",
+                                         -1);
     return *source;
+}
+
+// What the delay depends on among the modules of the run's first patches.
+struct DelayStages {
+    bool analysis = false, synthesis = false, resampler = false;
+    DelaySource::AnalysisDelay info;
+    // The resampler's filter half length plus one.
+    double R = 0.0;
+};
+
+DelayStages findStages(std::vector<Module_Patch*> const& patches)
+{
+    DelayStages s;
+    for (Module_Patch* patch : patches) {
+        for (auto const& handle : patch->mModules) {
+            Module* module = handle.get();
+            if (module->mType == 0x100) {
+                s.analysis = true;
+                s.info = delaySource(module, "analysis").analysisDelay();
+            } else if (module->mType == 0x400) {
+                s.synthesis = true;
+            } else if (module->mType == 0x500) {
+                s.resampler = true;
+                s.R = delaySource(module, "resampler").filterHalfLength() + 1;
+            }
+        }
+        if (s.analysis || s.synthesis || s.resampler)
+            break;
+    }
+    return s;
+}
+
+// The voiced/unvoiced look-ahead: a fixed cut-off in the text scales the
+// window by its value, any other text takes half the window.
+double vufLookahead(std::string const& text, bool estimatesVuf, double W)
+{
+    if (text.empty() || !estimatesVuf)
+        return 0.0;
+    char* end = nullptr;
+    double const x = std::strtod(text.c_str(), &end);
+    return (end && *end == '\0' && end != text.c_str()) ? std::fabs(x) * W * 0.125 : W / 2;
 }
 
 } // namespace
@@ -28,9 +73,10 @@ DelaySource const& delaySource(Module* module, char const* kind)
 int Globals::getMaxDelay(double cents)
 {
     int const mode = analyseur[0].transpositionMode;
+    // Above the input's pitch the spectral modes shift within the frame and
+    // leave the time axis alone.
     if (mode != 0)
-        cents = std::min(cents, 1.0);
-    double const r = std::pow(2.0, cents / 1200.0);
+        cents = std::min(cents, 0.0);
     double const shape = parametres.shapeInvariance > 0 ? 1.0 : 0.0;
     double const W = std::max(maxWindowSize[0], maxWindowSize[1]);
     double const step = W / osControl.anaOversampling;
@@ -39,42 +85,30 @@ int Globals::getMaxDelay(double cents)
     if (patches.empty())
         return 0;
 
-    bool analysis = false, synthesis = false, resampler = false;
-    double A = 0.0, D = 0.0, v = 0.0, R = 0.0;
-    for (Module_Patch* patch : patches) {
-        for (auto const& handle : patch->mModules) {
-            Module* module = handle.get();
-            if (module->mType == 0x100) {
-                DelaySource::AnalysisDelay const info = delaySource(module, "analysis").analysisDelay();
-                analysis = true;
-                A = info.preservesTransients ? 1.0 : 0.0;
-                D = info.preservesTransients ? info.lookahead : 0.0;
-                v = 0.0;
-                std::string const& text = canal[0].vufText;
-                if (!text.empty() && info.estimatesVuf) {
-                    char* end = nullptr;
-                    double const x = std::strtod(text.c_str(), &end);
-                    v = (end && *end == '\0' && end != text.c_str()) ? std::fabs(x) * W * 0.125 : W / 2;
-                }
-            } else if (module->mType == 0x400) {
-                synthesis = true;
-            } else if (module->mType == 0x500) {
-                resampler = true;
-                R = delaySource(module, "Module_Resampler").filterHalfLength() + 1;
-            }
-        }
-        if (analysis || synthesis || resampler)
-            break;
-    }
-    bool const c2 = resampler && mode != 2;
+    DelayStages const st = findStages(patches);
+    bool const c2 = st.resampler && mode != 2;
+    double const r = c2 ? std::pow(2.0, cents / 1200.0) : 1.0;
     double a = 0.0;
-    if (analysis) {
+    if (st.analysis) {
+        double const A = st.info.preservesTransients ? 1.0 : 0.0;
+        double const D = st.info.preservesTransients ? st.info.lookahead : 0.0;
+        double const v = vufLookahead(canal[0].vufText, st.info.estimatesVuf, W);
         double L = D * inputSampleRate * W;
         L = L > step ? L + step : (c2 ? std::max(step, 2 * L) : step);
         a = (inputSampleRate * maxLookahead + L) * A + W / 2 + (std::trunc((v + 1) / step) + 1) * shape * step + 1;
     }
-    double const b = synthesis ? (W / 2 + synStep + 1) / (c2 ? r : 1.0) : 0.0;
-    double const d = resampler ? (std::trunc((R + 1) / synStep) + 1) * synStep / (c2 ? r : 1.0) : 0.0;
+    double b = 0.0;
+    if (st.synthesis) {
+        // The synthesis interpolates its frames between two analysis frames
+        // and so waits for the next one: an analysis hop of the input, which
+        // a rise in time shortens. Below the input's pitch the hops of the
+        // synthesis no longer fall on the analysis frames, and the frames
+        // and the resampler's blocks each lose up to a synthesis step.
+        double const hop = step / std::max(r, 1.0);
+        double const drift = r < 1.0 ? 2 * synStep : 0.0;
+        b = hop + (W / 2 + drift + 1) / r;
+    }
+    double const d = st.resampler ? (std::trunc((st.R + 1) / synStep) + 1) * synStep / r : 0.0;
     return static_cast<int>(std::trunc(a + b + d));
 }
 

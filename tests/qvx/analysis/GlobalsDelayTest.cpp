@@ -43,7 +43,7 @@ TEST(GlobalsDelayTest, AnalysisAndSynthesisWindows)
     DelayRig d(1024);
     EXPECT_EQ(d.rig.globals.getMaxDelay(0.0), 1024 / 2 + 1);
     d.patch->push_back(new Stub(&d.rig.globals, 0x400));
-    // synthesis: W/2 + step + 1 with step = W / 8
+    // synthesis: the next analysis frame, one step = W / 8 away, then W/2 + 1
     EXPECT_EQ(d.rig.globals.getMaxDelay(0.0), 513 + 512 + 128 + 1);
 }
 
@@ -55,14 +55,15 @@ TEST(GlobalsDelayTest, TranspositionAboveOneCentCountsAsOneInTheSpectralModes)
     EXPECT_EQ(d.rig.globals.getMaxDelay(1200.0), d.rig.globals.getMaxDelay(1.0));
 }
 
-TEST(GlobalsDelayTest, ResamplerIsAskedThroughItsModule)
+TEST(GlobalsDelayTest, AResamplerThatCannotReportItsDelayIsAnInternalError)
 {
     qvx_test::loadBuiltCatalogue();
     DelayRig d(512);
     d.patch->push_back(new Stub(&d.rig.globals, 0x500));
     std::string const text =
         qvx_test::thrownText<qvx_2_99_94::InternalError>([&] { d.rig.globals.getMaxDelay(100.0); });
-    EXPECT_NE(text.find("Module_Resampler"), std::string::npos) << text;
+    EXPECT_NE(text.find("internal error: "), std::string::npos) << text;
+    EXPECT_NE(text.find("resampler"), std::string::npos) << text;
 }
 
 } // namespace
