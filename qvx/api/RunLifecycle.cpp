@@ -29,7 +29,25 @@ void reserveOutput(Globals& run, int blockFrames, int prerollFrames)
     run.outputBuffer.reserveFrames(static_cast<std::int64_t>(std::ceil(frames)));
 }
 
-// Fills the output with the run's response to silence; false when the run ended meanwhile.
+// Marks the frames input i has asked for as written, without writing them:
+// its input gives out silence meanwhile.
+void skipRequiredFrames(P_handle* run, int i)
+{
+    int const ring = static_cast<int>(run->inputRing[i].size());
+    if (ring > 0) {
+        int pos = run->inputWritePos[i] + run->requiredFrames[i] * run->channels;
+        while (pos >= ring) {
+            pos -= ring;
+            ++run->inputWraps[i];
+        }
+        run->inputWritePos[i] = pos;
+    }
+    run->requiredFrames[i] = 0;
+}
+
+// Fills the output with the run's response to silence; false when the run
+// ended meanwhile. The silence is the input's beginning: the frames it took
+// count as fed, so that the caller's first frame lies that far behind.
 bool preroll(P_handle* run, int frames)
 {
     for (int i = 0; i < 2; ++i) {
@@ -39,27 +57,21 @@ bool preroll(P_handle* run, int frames)
             run->feedSilence[i] = true;
         ++run->inputWraps[i];
     }
+    // The first frame takes what the input asks for at the start.
+    std::int64_t silence = run->memoryInput[0] ? run->requiredFrames[0] : 0;
     int status = qvx_internal::runFirstPart(run);
     while (status != -1 && qvx_internal::outputLevel(run) < frames) {
-        for (int i = 0; i < 2; ++i) {
-            if (!run->memoryInput[i])
-                continue;
-            int const ring = static_cast<int>(run->inputRing[i].size());
-            if (ring > 0) {
-                int pos = run->inputWritePos[i] + run->requiredFrames[i] * run->channels;
-                while (pos >= ring) {
-                    pos -= ring;
-                    ++run->inputWraps[i];
-                }
-                run->inputWritePos[i] = pos;
-            }
-            run->requiredFrames[i] = 0;
-        }
+        if (run->memoryInput[0])
+            silence += run->requiredFrames[0];
+        for (int i = 0; i < 2; ++i)
+            if (run->memoryInput[i])
+                skipRequiredFrames(run, i);
         status = qvx_internal::runFirstPart(run);
     }
     for (int i = 0; i < 2; ++i)
         if (run->memoryInput[i] && !run->dataInput[i])
             run->feedSilence[i] = false;
+    run->inputPosition += silence;
     return status != -1;
 }
 
@@ -92,7 +104,9 @@ int qvxinit(int argc, char const* const* argv, P_handle** handle, int outputFram
                 qvx_internal::destroyRun(static_cast<Globals*>(run));
                 return fail();
             }
-            delay = static_cast<int>(run->inputPosition - run->outputPosition);
+            // The caller reads the response to the silence first, from the
+            // run's beginning: its own first frame comes out after all of it.
+            delay = static_cast<int>(run->inputPosition);
         }
         if (latency)
             *latency = delay;

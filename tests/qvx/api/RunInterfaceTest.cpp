@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -131,6 +132,41 @@ TEST(RunInterfaceTest, ShortInputIsScaledIntoTheRing)
     EXPECT_EQ(ring[at + 3], 0.0f);
     EXPECT_EQ((process<double, float>(c.run, nullptr, 0, nullptr, 0)), 0);
     EXPECT_EQ(c.run->inputPosition, 4);
+}
+
+// The latency of a pre-rolled run is where the caller's input comes out of
+// the output, which starts with the response to the silence.
+TEST(RunInterfaceTest, APrerollsLatencyIsTheDelayOfTheCallersInput)
+{
+    struct Case {
+        char const* window;
+        int preroll;
+    } const cases[] = {{"-M1024", 1}, {"-M1024", 64}, {"-M1024", 1024}, {"-M256", 64}, {"-M4096", 3000}};
+    for (Case const& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.window << ", pre-roll " << k.preroll);
+        Created const c =
+            create({"-quiet", k.window, "-A", "-Z", "-Imem", "-nmt", "-numC", "1", "-R44100", "--"}, 64, k.preroll);
+        ASSERT_EQ(c.result, 0) << storedText();
+        RunGuard guard{c.run};
+        EXPECT_GE(getOBufLevel(c.run), k.preroll);
+        EXPECT_GT(c.latency, 0);
+        std::vector<float> in(static_cast<std::size_t>(c.latency) + 20000), out, block(64);
+        std::size_t const at = 100;
+        in[at] = 1.0f;
+        auto take = [&] {
+            for (int got; (got = getOutput<float>(c.run, block.data(), 64, nullptr)) > 0;)
+                out.insert(out.end(), block.begin(), block.begin() + got);
+        };
+        take();
+        for (std::size_t i = 0; i + 64 <= in.size(); i += 64) {
+            ASSERT_GE((process<float, float>(c.run, in.data() + i, 64, nullptr, 0)), 0) << storedText();
+            take();
+        }
+        auto const peak = std::max_element(out.begin(), out.end(),
+                                           [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+        EXPECT_NEAR(*peak, 1.0f, 0.05f);
+        EXPECT_EQ(peak - out.begin(), static_cast<long>(at) + c.latency);
+    }
 }
 
 TEST(RunInterfaceTest, AFrameOfTheWrongSizeIsRefused)
