@@ -38,16 +38,20 @@ struct SpectrumParams {
     MA_EnvelopeParams const* envelope = nullptr;
 };
 
+// The F0 analysis's settings start where its option "-Af0" starts, so that a
+// record with only its range set analyses as "-Af0 fm..,fM.." does: the
+// histogram estimator (any mode but 0) with its noise threshold, and the
+// weights of the scoring estimator of mode 0.
 struct F0Params {
     double fm = 50;
     double fM = 1000;
-    double F = 4000;
-    double sn = 0;
-    double M = 0;
-    double E = 0;
-    double cgn = 0;
+    double F = 3500;
+    double sn = 50;
+    double M = 0.26;
+    double E = 0.14;
+    double cgn = 40;
     int smooth = 0;
-    int mode = 0;
+    int mode = 1;
     bool confidence = false;
 };
 

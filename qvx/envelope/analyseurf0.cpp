@@ -126,6 +126,10 @@ void analyseurf0::parseOptions(std::string const& text)
         } else if (first == 'M' || first == 'm') {
             if (digitAfterFirst(t))
                 o.matchWeight = std::atof(after(t, 1));
+            // Without the spectral match the score ranks candidates by the envelope alone.
+            if (!(o.matchWeight > 0.0))
+                throw qvx_2_99_94::ParameterError("analyseurf0::init\n",
+                                                  "the spectral match weight of <" + t + "> is not above 0\n", -1);
             o.histogram = false;
         } else if (begins(t, "fm")) {
             o.f0Min = std::atof(after(t, 2));

@@ -241,3 +241,70 @@ TEST(MultiAnalysisTest, TheSourceFilterRunHoldsEverySlotItsVectorNames)
 }
 
 } // namespace
+
+namespace {
+
+// F0 records of a 220 Hz sawtooth between half-second silences.
+std::vector<F0Info> sawtoothF0(F0Params const& f0)
+{
+    static bool const once = (qvx_test::loadBuiltCatalogue(), true);
+    (void)once;
+    std::unique_ptr<QVXConfigInfo> h(initMultiAnalyses(common(), 4.0, nullptr, nullptr, &f0, nullptr, nullptr, 0));
+    EXPECT_NE(h, nullptr);
+    if (!h)
+        return {};
+    std::vector<float> x(static_cast<std::size_t>(2 * kRate));
+    for (std::size_t i = static_cast<std::size_t>(0.5 * kRate); i < static_cast<std::size_t>(1.5 * kRate); ++i) {
+        double const phase = 220.0 * static_cast<double>(i) / kRate;
+        x[i] = static_cast<float>(0.5 * (2 * (phase - std::floor(phase)) - 1));
+    }
+    analyse(*h, x);
+    BufferSizes sizes;
+    getOBufSizes(h->handle(), sizes);
+    std::vector<F0Info> records(static_cast<std::size_t>(sizes.f0Items));
+    EXPECT_EQ(getOutput(h->handle(), records.data(), sizes.f0Items), sizes.f0Items);
+    return records;
+}
+
+// A record with only its range set analyses as the option with only its
+// range does; so does the scoring estimator of mode 0 at its own defaults.
+TEST(MultiAnalysisTest, AnF0RecordWithOnlyItsRangeSetFindsThePitch)
+{
+    F0Params range;
+    range.fm = 50;
+    range.fM = 1000;
+    F0Params scoring = range;
+    scoring.mode = 0;
+    for (F0Params const& f0 : {range, scoring}) {
+        SCOPED_TRACE(testing::Message() << "mode " << f0.mode);
+        std::vector<F0Info> const records = sawtoothF0(f0);
+        ASSERT_GT(records.size(), 100u);
+        int voiced = 0;
+        for (F0Info const& r : records) {
+            if (r.time > 0.5 + 1024 / kRate && r.time < 1.5 - 1024 / kRate) {
+                voiced += 1;
+                EXPECT_NEAR(r.values[0], 220.0, 1.0) << "at " << r.time << " s";
+            } else if (r.time < 0.5 - 1024 / kRate || r.time > 1.5 + 1024 / kRate) {
+                EXPECT_EQ(r.values[0], 0.0f) << "at " << r.time << " s";
+            }
+        }
+        EXPECT_GT(voiced, 100);
+    }
+}
+
+TEST(MultiAnalysisTest, AnF0RecordWithoutTheSpectralMatchIsRefused)
+{
+    F0Params f0;
+    f0.mode = 0;
+    f0.M = 0;
+    static bool const once = (qvx_test::loadBuiltCatalogue(), true);
+    (void)once;
+    std::unique_ptr<QVXConfigInfo> h(initMultiAnalyses(common(), 4.0, nullptr, nullptr, &f0, nullptr, nullptr, 0));
+    EXPECT_EQ(h, nullptr);
+    char text[512] = {};
+    getErrorMessage(text, sizeof text);
+    EXPECT_NE(std::string(text).find("the spectral match weight of <M0.000000> is not above 0"), std::string::npos)
+        << text;
+}
+
+} // namespace

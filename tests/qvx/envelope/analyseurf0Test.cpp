@@ -140,6 +140,12 @@ TEST(analyseurf0, RefusedOptionStrings)
               std::string::npos);
     EXPECT_NE(qvx_test::thrownText<qvx_2_99_94::ParameterError>([] { F0Chain chain("sub0"); }).find("below 1"),
               std::string::npos);
+    // The score needs the spectral match: without it every frame took the same wrong candidate.
+    for (char const* weight : {"fm50,fM1000,M0", "M-0.5"})
+        EXPECT_NE(qvx_test::thrownText<qvx_2_99_94::ParameterError>([&] { F0Chain chain(weight); })
+                      .find("the spectral match weight of <"),
+                  std::string::npos)
+            << weight;
     for (char const* fatal : {"fm0", "fm500,fM400", "F100,fm150", "Cwf0", "Cws1"})
         EXPECT_NE(qvx_test::thrownText<qvx_2_99_94::KernelExit>([&] { F0Chain chain(fatal); }), "(nothing thrown)")
             << fatal;
