@@ -6,8 +6,10 @@
 #include "ObjectRecord.h"
 #include "Runtime.h"
 #include "SymbolTable.h"
+#include "ThreadRole.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace maxhost {
 
@@ -44,6 +46,20 @@ void DspChain::addMethods(t_class* c)
 // Outlet channel counts are asked of the object; an answer beyond this is
 // taken as a mistake rather than a reason to allocate without bound.
 constexpr long maxChannelsPerOutlet = 8192;
+
+// The blocks kept for the main thread: in real time it takes them every few
+// milliseconds; half a second leaves room for a slow moment, within a budget
+// of memory for objects of very many channels.
+constexpr double keptSeconds = 0.5;
+constexpr size_t keptBytes = size_t(16) << 20;
+constexpr size_t minKeptBlocks = 16;
+
+size_t keptBlocks(size_t samplesPerBlock, double sampleRate, int vectorSize)
+{
+    auto const forTime = static_cast<size_t>(std::ceil(keptSeconds * sampleRate / vectorSize));
+    size_t const forMemory = keptBytes / std::max<size_t>(samplesPerBlock * sizeof(double), 1);
+    return std::max(std::min(forTime, forMemory), minKeptBlocks);
+}
 
 } // namespace
 
@@ -120,40 +136,70 @@ void AudioEngine::compile(const std::vector<t_object*>& objects, double sampleRa
         impl->engine = this;
         chainObject = HostObjects<DspChain>::create(std::move(impl));
     }
-    std::vector<std::unique_ptr<ObjectDsp>> fresh;
+    auto fresh = std::make_unique<Chain>();
+    fresh->blockSize = vectorSize;
+    size_t channels = 0;
     for (t_object* x : objects)
-        if (auto dsp = compileOne(x, vectorSize, sampleRate))
-            fresh.push_back(std::move(dsp));
-    std::lock_guard guard(chainLock);
-    chain = std::move(fresh);
-    blockSize = vectorSize;
-    isRunning = true;
+        if (auto dsp = compileOne(x, vectorSize, sampleRate)) {
+            channels += dsp->outputs.size();
+            fresh->objects.push_back(std::move(dsp));
+        }
+    size_t const samplesPerBlock = channels * static_cast<size_t>(vectorSize);
+    fresh->capture = std::make_unique<SignalCapture>(samplesPerBlock, keptBlocks(samplesPerBlock, sampleRate, vectorSize));
+    publish(std::move(fresh));
 }
 
 void AudioEngine::stop()
 {
-    std::lock_guard guard(chainLock);
-    chain.clear();
-    isRunning = false;
+    publish(nullptr);
+}
+
+void AudioEngine::publish(std::unique_ptr<Chain> fresh)
+{
+    std::lock_guard guard(changing);
+    current.store(fresh.get());
+    waitUntilUnused(owned.get());
+    if (owned != nullptr && owned->capture->empty())
+        owned.reset();
+    if (owned != nullptr)
+        retired.push_back(std::move(owned));
+    owned = std::move(fresh);
+}
+
+// A block that started before the chain was replaced may still run it; the
+// next one takes the new chain.
+void AudioEngine::waitUntilUnused(const Chain* chain)
+{
+    if (chain == nullptr || currentThreadRole() == ThreadRole::Audio)
+        return;
+    for (;;) {
+        std::uint32_t const seen = blocksEnded.load();
+        if (inUse.load() != chain)
+            return;
+        blocksEnded.wait(seen);
+    }
 }
 
 void AudioEngine::remove(const t_object* x)
 {
-    std::lock_guard guard(chainLock);
-    std::erase_if(chain, [x](const std::unique_ptr<ObjectDsp>& d) { return d->object == x; });
+    std::lock_guard guard(changing);
+    if (owned == nullptr)
+        return;
+    for (auto& dsp : owned->objects)
+        if (dsp->object == x)
+            dsp->removed.store(true);
+    waitUntilUnused(owned.get());
 }
 
 void AudioEngine::releaseChainObject()
 {
     stop();
+    {
+        std::lock_guard guard(changing);
+        retired.clear();
+    }
     if (chainObject != nullptr)
         object_free(std::exchange(chainObject, nullptr));
-}
-
-bool AudioEngine::running() const
-{
-    std::lock_guard guard(chainLock);
-    return isRunning;
 }
 
 void AudioEngine::addRoutine(t_object* x, t_perfroutine64 fn, long flags, void* userparam)
@@ -172,43 +218,92 @@ long AudioEngine::inputChannels(const t_object* x, long inlet)
     return it != record->inletChannels.end() ? it->second : 0;
 }
 
-int AudioEngine::process(std::int64_t firstFrame)
+// Marks the chain in use, then makes sure it is still the current one: once
+// the main thread has replaced it, it waits for `inUse` to let go of it.
+AudioEngine::Chain* AudioEngine::enterBlock() noexcept
 {
-    std::lock_guard guard(chainLock);
-    if (!isRunning)
-        return 0;
-    bool const capture = capturing.load();
-    Block captured;
-    captured.firstFrame = firstFrame;
-    for (auto& dsp : chain) {
-        for (auto& v : dsp->inputStore)
-            std::fill(v.begin(), v.end(), 0.0);
-        for (auto& v : dsp->outputStore)
-            std::fill(v.begin(), v.end(), 0.0);
-        for (const Routine& r : dsp->routines)
-            r.fn(dsp->object, chainObject, dsp->inputs.data(), static_cast<long>(dsp->inputs.size()), dsp->outputs.data(),
-                 static_cast<long>(dsp->outputs.size()), blockSize, r.flags, r.userparam);
-        if (!capture)
-            continue;
-        Capture& kept = captured.objects.emplace_back();
-        kept.objectId = dsp->id;
-        kept.outlets = dsp->outlets;
-        kept.frames = blockSize;
-        kept.samples.reserve(dsp->outputStore.size() * static_cast<size_t>(blockSize));
-        for (const auto& v : dsp->outputStore)
-            kept.samples.insert(kept.samples.end(), v.begin(), v.end());
+    Chain* chain = current.load();
+    for (;;) {
+        inUse.store(chain);
+        Chain* const now = current.load();
+        if (now == chain)
+            return chain;
+        chain = now;
     }
-    if (capture) {
-        std::lock_guard blocks(blocksLock);
-        finished.push_back(std::move(captured));
-    }
-    return blockSize;
 }
 
-std::vector<AudioEngine::Block> AudioEngine::takeBlocks()
+void AudioEngine::leaveBlock() noexcept
 {
-    std::lock_guard guard(blocksLock);
-    return std::exchange(finished, {});
+    inUse.store(nullptr);
+    blocksEnded.fetch_add(1);
+    blocksEnded.notify_all();
+}
+
+void AudioEngine::runObject(ObjectDsp& dsp, int blockSize) noexcept
+{
+    for (auto& v : dsp.inputStore)
+        std::fill(v.begin(), v.end(), 0.0);
+    for (auto& v : dsp.outputStore)
+        std::fill(v.begin(), v.end(), 0.0);
+    if (dsp.removed.load())
+        return;
+    for (const Routine& r : dsp.routines)
+        r.fn(dsp.object, chainObject, dsp.inputs.data(), static_cast<long>(dsp.inputs.size()), dsp.outputs.data(),
+             static_cast<long>(dsp.outputs.size()), blockSize, r.flags, r.userparam);
+}
+
+int AudioEngine::process(std::int64_t firstFrame) noexcept
+{
+    Chain* chain = enterBlock();
+    if (chain == nullptr) {
+        leaveBlock();
+        return 0;
+    }
+    double* kept = nullptr;
+    if (capturing.load()) {
+        kept = chain->capture->room();
+        if (kept == nullptr)
+            lost.fetch_add(1);
+    }
+    for (auto& dsp : chain->objects) {
+        runObject(*dsp, chain->blockSize);
+        if (kept == nullptr)
+            continue;
+        for (const auto& v : dsp->outputStore)
+            kept = std::copy(v.begin(), v.end(), kept);
+    }
+    if (kept != nullptr)
+        chain->capture->commit(firstFrame);
+    int const frames = chain->blockSize;
+    leaveBlock();
+    return frames;
+}
+
+// Offline, the main thread waits while blocks run: the chain stays.
+bool AudioEngine::captureFull() const noexcept
+{
+    const Chain* chain = current.load();
+    return chain != nullptr && capturing.load() && chain->capture->full();
+}
+
+void AudioEngine::takeBlocks(const std::function<void(const Capture&)>& take)
+{
+    std::lock_guard guard(changing);
+    for (auto& chain : retired)
+        takeBlocksOf(*chain, take);
+    retired.clear();
+    if (owned != nullptr)
+        takeBlocksOf(*owned, take);
+}
+
+void AudioEngine::takeBlocksOf(Chain& chain, const std::function<void(const Capture&)>& take)
+{
+    chain.capture->readAll([&](std::int64_t, const double* samples) {
+        for (const auto& dsp : chain.objects) {
+            take(Capture {dsp->id, &dsp->outlets, chain.blockSize, samples});
+            samples += dsp->outputs.size() * static_cast<size_t>(chain.blockSize);
+        }
+    });
 }
 
 } // namespace maxhost

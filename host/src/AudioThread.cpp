@@ -11,9 +11,8 @@ namespace {
 // Offline, blocks follow each other as fast as the main thread hands them
 // over, and a hand-over takes a few microseconds: less than a futex wait and
 // wake-up in each direction. So each side first spins a little while for the
-// other, and sleeps on the condition variable only after that. Not longer:
-// on a loaded machine a longer spin takes the processor from the thread it
-// waits for.
+// other, and sleeps on its bell only after that. Not longer: on a loaded
+// machine a longer spin takes the processor from the thread it waits for.
 constexpr std::chrono::microseconds spinLimit {100};
 
 inline void relax()
@@ -53,112 +52,106 @@ void AudioThread::start()
 void AudioThread::stop()
 {
     control.stop();
+    pending.store(false);
+}
+
+bool AudioThread::post(const Request& r)
+{
+    if (!control.running() || pending.load() || r.blocks <= 0)
+        return false;
+    request = r;
+    pending.store(true, std::memory_order_release);
+    control.wake.ring();
+    return true;
+}
+
+void AudioThread::waitDone()
+{
+    while (pending.load(std::memory_order_acquire))
+        finished.wait();
 }
 
 long AudioThread::runMany(long count, const GoOn& goOn)
 {
-    {
-        std::lock_guard guard(control.lock);
-        if (!control.thread.joinable() || realtime || count <= 0)
-            return 0;
-        batchSize = count;
-        batchGoOn = goOn ? &goOn : nullptr;
-        batchRan = 0;
-        requested.store(true);
-        done.store(false);
-    }
-    control.changed.notify_all();
+    if (!post({count, goOn ? &goOn : nullptr, std::chrono::nanoseconds {0}}))
+        return 0;
     // A batch that ran longer than the spin last time most likely does so
     // again (a long stretch with no message due): spinning through it would
     // only take a processor from the audio thread, so go straight to sleep.
     auto const asked = std::chrono::steady_clock::now();
-    if (!(lastBatchShort && spinUntil([&] { return done.load(std::memory_order_acquire); }))) {
-        std::unique_lock guard(control.lock);
-        control.changed.wait(guard, [&] { return done.load(); });
-    }
+    if (!(lastBatchShort && spinUntil([&] { return !pending.load(std::memory_order_acquire); })))
+        waitDone();
     lastBatchShort = std::chrono::steady_clock::now() - asked < spinLimit;
-    // Written before `done`, which was read with acquire.
-    return batchRan;
+    return ran;
 }
 
-void AudioThread::startRealtime(std::chrono::nanoseconds p, long blocks)
+void AudioThread::startRealtime(std::chrono::nanoseconds period, long blocks, const GoOn& goOn)
 {
-    {
-        std::lock_guard guard(control.lock);
-        if (!control.thread.joinable() || blocks <= 0)
-            return;
-        period = p;
-        realtimeLeft = blocks;
-        realtime = true;
-    }
-    control.changed.notify_all();
+    post({blocks, goOn ? &goOn : nullptr, std::max(period, std::chrono::nanoseconds {1})});
 }
 
-bool AudioThread::realtimeRunning()
+bool AudioThread::realtimeRunning() const
 {
-    std::lock_guard guard(control.lock);
-    return realtime;
+    return pending.load(std::memory_order_acquire);
 }
 
-void AudioThread::finishRealtime()
+long AudioThread::finishRealtime()
 {
-    std::unique_lock guard(control.lock);
-    control.changed.wait(guard, [&] { return !realtime && !inBlock; });
+    waitDone();
+    return ran;
 }
 
 void AudioThread::loop()
 {
-    std::unique_lock guard(control.lock);
-    auto next = std::chrono::steady_clock::now();
-    bool wasRealtime = false;
     bool ranOffline = false;
     for (;;) {
-        auto const woken = [&] { return control.quit || requested.load() || realtime; };
-        if (ranOffline && !woken()) {
-            guard.unlock();
-            spinUntil([&] { return requested.load(std::memory_order_acquire); });
-            guard.lock();
-        }
-        control.changed.wait(guard, woken);
-        if (control.quit)
+        if (ranOffline)
+            spinUntil([&] { return pending.load(std::memory_order_acquire) || control.quit.load(); });
+        if (control.quit.load())
             break;
-        if (realtime) {
-            auto now = std::chrono::steady_clock::now();
-            if (!wasRealtime)
-                next = std::max(next, now); // back-to-back runs keep their pace
-            wasRealtime = true;
-            if (now < next) {
-                control.changed.wait_until(guard, next, [&] { return control.quit || !realtime; });
-                continue;
-            }
-            next += period;
-        } else {
-            wasRealtime = false;
+        if (!pending.load(std::memory_order_acquire)) {
+            control.wake.wait();
+            continue;
         }
-        inBlock = true;
-        bool const offline = !wasRealtime;
-        long const wanted = offline ? batchSize : 1;
-        const GoOn* goOn = offline ? batchGoOn : nullptr;
-        guard.unlock();
-        long ran = 0;
-        do {
-            block();
-            ++ran;
-        } while (ran < wanted && goOn != nullptr && (*goOn)());
-        guard.lock();
-        inBlock = false;
-        ranOffline = requested.load();
-        if (ranOffline) {
-            batchRan = ran;
-            requested.store(false);
-            done.store(true);
-        }
-        if (wasRealtime && --realtimeLeft <= 0) {
-            realtime = false;
-            wasRealtime = false;
-        }
-        control.changed.notify_all();
+        Request const r = request;
+        ranOffline = r.period.count() == 0;
+        ran = ranOffline ? runOffline(r) : runRealtime(r);
+        pending.store(false, std::memory_order_release);
+        finished.ring();
     }
+}
+
+long AudioThread::runOffline(const Request& r)
+{
+    wasRealtime = false;
+    long count = 0;
+    do {
+        block();
+        ++count;
+    } while (count < r.blocks && r.goOn != nullptr && (*r.goOn)());
+    return count;
+}
+
+// Between two blocks the thread sleeps until the next one is due; it waits
+// for no other thread.
+long AudioThread::runRealtime(const Request& r)
+{
+    if (!wasRealtime)
+        next = std::max(next, std::chrono::steady_clock::now());
+    wasRealtime = true;
+    long count = 0;
+    while (count < r.blocks && !control.quit.load()) {
+        if (std::chrono::steady_clock::now() < next) {
+            control.wake.waitUntil(next);
+            continue;
+        }
+        next += r.period;
+        block();
+        ++count;
+        if (r.goOn != nullptr && !(*r.goOn)())
+            break;
+    }
+    return count;
 }
 
 } // namespace maxhost

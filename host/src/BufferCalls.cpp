@@ -103,9 +103,7 @@ t_max_err buffer_setdirty(t_buffer_obj* buffer_object)
     if (currentThreadRole() == ThreadRole::Main) {
         Runtime::get().buffers.changed(name);
     } else {
-        MainQueue::Task task;
-        task.run = [name] { Runtime::get().buffers.changed(name); };
-        Runtime::get().mainQueue.push(std::move(task));
+        Runtime::get().mainQueue.push(nullptr, [name] { Runtime::get().buffers.changed(name); });
     }
     return MAX_ERR_NONE;
 }

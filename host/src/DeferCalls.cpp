@@ -20,12 +20,9 @@ void queueCall(void* ob, method fn, t_symbol* sym, short argc, t_atom* argv)
     std::vector<t_atom> atoms;
     if (argc > 0 && argv != nullptr)
         atoms.assign(argv, argv + argc);
-    MainQueue::Task task;
-    task.owner = ob;
-    task.run = [ob, fn, sym, atoms]() mutable {
+    Runtime::get().mainQueue.push(ob, [ob, fn, sym, atoms]() mutable {
         MethodCall::gimme(fn, ob, sym, static_cast<long>(atoms.size()), atoms.data());
-    };
-    Runtime::get().mainQueue.push(std::move(task));
+    });
 }
 
 void* deferNowOnMain(void* ob, method fn, t_symbol* sym, short argc, t_atom* argv)

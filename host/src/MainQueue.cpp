@@ -5,46 +5,88 @@
 
 namespace maxhost {
 
-void MainQueue::push(Task task, bool front)
+// A queue element's link stays with the element, which may be set again
+// from here on; a deferred call's link was made for the call alone.
+MainQueue::Task MainQueue::taskOf(QueuedCall* call)
 {
-    {
-        std::lock_guard guard(lock);
-        if (front)
-            queued.push_front(std::move(task));
-        else
-            queued.push_back(std::move(task));
+    if (std::shared_ptr<QelemState> state = std::move(call->qelem)) {
+        state->listed.store(false, std::memory_order_release);
+        return {state->object, {}, std::move(state)};
     }
-    changed.notify_all();
+    std::unique_ptr<QueuedCall> owned(call);
+    return {owned->owner, std::move(owned->run), {}};
+}
+
+void MainQueue::put(QueuedCall* call, bool front) noexcept
+{
+    count.fetch_add(1, std::memory_order_acq_rel);
+    (front ? fronts : backs).push(call);
+    bell.ring();
+}
+
+void MainQueue::push(void* owner, std::function<void()> run, bool front)
+{
+    auto call = std::make_unique<QueuedCall>();
+    call->owner = owner;
+    call->run = std::move(run);
+    put(call.release(), front);
 }
 
 void MainQueue::setQelem(const std::shared_ptr<QelemState>& state, bool front)
 {
     if (state->freed.load() || state->set.exchange(true))
         return; // already queued: a set element runs once
-    Task task;
-    task.owner = state->object;
-    task.qelem = state;
-    push(std::move(task), front);
+    if (state->listed.exchange(true, std::memory_order_acq_rel))
+        return; // unset and set again before the main thread took it: it runs from there
+    state->link.owner = state->object;
+    state->link.qelem = state;
+    put(&state->link, front);
+}
+
+void MainQueue::takeIntake()
+{
+    // The front stack's latest is the one to run first.
+    std::deque<Task> first;
+    for (QueuedCall* call = fronts.takeAll(); call != nullptr;) {
+        QueuedCall* next = call->next;
+        first.push_front(taskOf(call));
+        call = next;
+    }
+    queued.insert(queued.begin(), std::make_move_iterator(first.begin()), std::make_move_iterator(first.end()));
+    for (QueuedCall* call = backs.takeAll(); call != nullptr;) {
+        QueuedCall* next = call->next;
+        queued.push_back(taskOf(call));
+        call = next;
+    }
+}
+
+void MainQueue::drop(Task& task) noexcept
+{
+    if (task.qelem)
+        task.qelem->set.store(false);
+    count.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 size_t MainQueue::runQueued()
 {
     {
-        std::lock_guard guard(lock);
+        std::lock_guard guard(taking);
+        takeIntake();
         for (Task& t : queued)
             running.push_back(std::move(t));
         queued.clear();
     }
-    size_t count = 0;
+    size_t ran = 0;
     for (;;) {
         Task task;
         {
-            std::lock_guard guard(lock);
+            std::lock_guard guard(taking);
             if (running.empty())
                 break;
             task = std::move(running.front());
             running.pop_front();
         }
+        count.fetch_sub(1, std::memory_order_acq_rel);
         if (task.qelem) {
             QelemState& q = *task.qelem;
             if (q.freed.load() || !q.set.exchange(false))
@@ -53,57 +95,43 @@ size_t MainQueue::runQueued()
         } else if (task.run) {
             Runtime::guarded("deferred call", task.run);
         }
-        ++count;
+        ++ran;
     }
-    return count;
+    return ran;
 }
 
 void MainQueue::waitUntil(std::chrono::steady_clock::time_point deadline)
 {
-    std::unique_lock guard(lock);
-    changed.wait_until(guard, deadline, [&] { return !queued.empty() || woken; });
-    woken = false;
-}
-
-void MainQueue::wake()
-{
-    {
-        std::lock_guard guard(lock);
-        woken = true;
-    }
-    changed.notify_all();
+    if (!backs.empty() || !fronts.empty())
+        return;
+    bell.waitUntil(deadline);
 }
 
 void MainQueue::purge(const void* owner)
 {
-    std::lock_guard guard(lock);
-    auto drop = [owner](std::deque<Task>& tasks) {
-        std::erase_if(tasks, [owner](const Task& t) {
+    std::lock_guard guard(taking);
+    takeIntake();
+    auto dropOwned = [&](std::deque<Task>& tasks) {
+        std::erase_if(tasks, [&](Task& t) {
             if (t.owner != owner)
                 return false;
-            if (t.qelem)
-                t.qelem->set.store(false);
+            drop(t);
             return true;
         });
     };
-    drop(queued);
-    drop(running);
+    dropOwned(queued);
+    dropOwned(running);
 }
 
 void MainQueue::clear()
 {
-    std::lock_guard guard(lock);
-    for (Task& t : queued)
-        if (t.qelem)
-            t.qelem->set.store(false);
-    queued.clear();
-    running.clear();
-}
-
-bool MainQueue::empty()
-{
-    std::lock_guard guard(lock);
-    return queued.empty() && running.empty();
+    std::lock_guard guard(taking);
+    takeIntake();
+    for (std::deque<Task>* tasks : {&queued, &running}) {
+        for (Task& t : *tasks)
+            drop(t);
+        tasks->clear();
+    }
 }
 
 } // namespace maxhost

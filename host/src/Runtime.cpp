@@ -47,22 +47,24 @@ void Runtime::stopThreads()
 long Runtime::runBlocks(long count, double stopAtMs)
 {
     AudioThread::GoOn const goOn = [this, stopAtMs] {
-        return audioTimeMs() < stopAtMs && mainQueue.empty() && !scheduler.hasDue();
+        return audioTimeMs() < stopAtMs && mainQueue.empty() && !scheduler.hasDue() && !engine.captureFull();
     };
     return audio.runMany(count, goOn);
 }
 
-void Runtime::runRealtime(long blocks, const std::function<void()>& serve)
+long Runtime::runRealtime(long blocks, double stopAtMs, const std::function<void()>& serve)
 {
     scheduler.setAutonomous(true);
     auto period = std::chrono::duration<double>(vectorSize.load() / sampleRate.load());
-    audio.startRealtime(std::chrono::duration_cast<std::chrono::nanoseconds>(period), blocks);
+    AudioThread::GoOn const goOn = [this, stopAtMs] { return audioTimeMs() < stopAtMs; };
+    audio.startRealtime(std::chrono::duration_cast<std::chrono::nanoseconds>(period), blocks, goOn);
     while (audio.realtimeRunning()) {
         mainQueue.waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
         serve();
     }
-    audio.finishRealtime();
+    long const ran = audio.finishRealtime();
     scheduler.setAutonomous(false);
+    return ran;
 }
 
 double Runtime::audioTimeMs() const
@@ -76,6 +78,7 @@ void Runtime::resetTime()
     scheduler.resetTime();
 }
 
+// Takes no lock and allocates nothing.
 void Runtime::block()
 {
     std::int64_t first = frameCount.load();

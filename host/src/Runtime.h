@@ -54,9 +54,11 @@ public:
     // nothing due on the scheduler) and the audio time stays before stopAtMs;
     // returns how many ran, when they are done.
     long runBlocks(long count, double stopAtMs);
-    // Real time: runs the blocks at the pace of the clock while the caller
-    // serves the main thread; `serve` is called whenever something may be due.
-    void runRealtime(long blocks, const std::function<void()>& serve);
+    // Real time: runs up to `blocks` blocks at the pace of the clock while
+    // the caller serves the main thread (`serve` is called whenever something
+    // may be due), ending after the block that reaches stopAtMs of audio
+    // time; returns how many ran.
+    long runRealtime(long blocks, double stopAtMs, const std::function<void()>& serve);
 
     std::int64_t frames() const { return frameCount.load(); }
     double audioTimeMs() const;

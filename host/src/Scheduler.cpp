@@ -1,8 +1,12 @@
 #include "Scheduler.h"
 
+#include "Console.h"
 #include "MethodCall.h"
 #include "Runtime.h"
 #include "ThreadRole.h"
+
+#include <string>
+#include <vector>
 
 namespace maxhost {
 
@@ -31,11 +35,11 @@ std::uint64_t Scheduler::add(double delayMs, const void* owner, Call call)
 {
     std::uint64_t id;
     {
-        std::lock_guard guard(control.lock);
+        std::lock_guard guard(lock);
         takeMessagesLocked();
         id = addLocked(time.load() + (delayMs > 0 ? delayMs : 0), owner, std::move(call));
     }
-    control.changed.notify_all();
+    control.wake.ring();
     return id;
 }
 
@@ -45,19 +49,28 @@ std::uint64_t Scheduler::addLocked(double due, const void* owner, Call call)
     Key key {due, id};
     entries.emplace(key, Entry {owner, std::move(call)});
     keys.emplace(id, key);
+    entriesChangedLocked();
     return id;
+}
+
+void Scheduler::entriesChangedLocked() noexcept
+{
+    earliest.store(entries.empty() ? std::numeric_limits<double>::infinity() : entries.begin()->first.first);
 }
 
 void Scheduler::addMessage(double delayMs, const void* owner, method fn, t_symbol* s, short argc, const t_atom* argv)
 {
     double const due = time.load() + (delayMs > 0 ? delayMs : 0);
+    bool const audio = currentThreadRole() == ThreadRole::Audio;
     if (messages.put(due, owner, fn, s, argc, argv)) {
         // The audio thread wakes the scheduler when it advances the time
         // after its block; any other thread wakes it now.
-        if (currentThreadRole() == ThreadRole::Audio)
-            return;
-        { std::lock_guard guard(control.lock); }
-        control.changed.notify_all();
+        if (!audio)
+            control.wake.ring();
+        return;
+    }
+    if (audio) {
+        lost.fetch_add(1, std::memory_order_relaxed);
         return;
     }
     std::vector<t_atom> atoms;
@@ -70,11 +83,24 @@ void Scheduler::addMessage(double delayMs, const void* owner, method fn, t_symbo
 
 void Scheduler::takeMessagesLocked()
 {
-    messages.takeAll([this](const ScheduledMessage& m) {
-        addLocked(m.due, m.owner, [call = m]() mutable {
-            MethodCall::gimme(call.fn, const_cast<void*>(call.owner), call.s, call.argc, call.argv);
+    messages.takeAll([this](const ScheduledMessages::Message& m) {
+        std::vector<t_atom> atoms(m.argv, m.argv + m.argc);
+        addLocked(m.due, m.owner, [owner = m.owner, fn = m.fn, s = m.s, atoms = std::move(atoms)]() mutable {
+            MethodCall::gimme(fn, const_cast<void*>(owner), s, static_cast<long>(atoms.size()), atoms.data());
         });
     });
+}
+
+// Posted from the thread that takes the messages over, never the audio thread.
+void Scheduler::reportLostMessages()
+{
+    long const count = lost.exchange(0);
+    if (count > 0)
+        Runtime::get().console.postText(ConsoleLine::Kind::Error, nullptr,
+                                        "schedule_delay: " + std::to_string(count) +
+                                            " message(s) from the audio thread were lost: more than " +
+                                            std::to_string(ScheduledMessages::capacity) +
+                                            " waiting, or more atoms than the records hold");
 }
 
 bool Scheduler::dueLocked() const
@@ -84,20 +110,21 @@ bool Scheduler::dueLocked() const
 
 void Scheduler::cancel(std::uint64_t id)
 {
-    std::unique_lock guard(control.lock);
+    std::unique_lock guard(lock);
     takeMessagesLocked();
     auto it = keys.find(id);
     if (it != keys.end()) {
         entries.erase(it->second);
         keys.erase(it);
+        entriesChangedLocked();
     }
     if (currentThreadRole() != ThreadRole::Scheduler)
-        control.changed.wait(guard, [&] { return runningId != id; });
+        changed.wait(guard, [&] { return runningId != id; });
 }
 
 void Scheduler::purge(const void* owner)
 {
-    std::lock_guard guard(control.lock);
+    std::lock_guard guard(lock);
     takeMessagesLocked();
     for (auto it = entries.begin(); it != entries.end();) {
         if (it->second.owner == owner) {
@@ -107,55 +134,45 @@ void Scheduler::purge(const void* owner)
             ++it;
         }
     }
+    entriesChangedLocked();
 }
 
 void Scheduler::clear()
 {
-    std::lock_guard guard(control.lock);
+    std::lock_guard guard(lock);
     messages.clear();
     entries.clear();
     keys.clear();
-}
-
-double Scheduler::now()
-{
-    std::lock_guard guard(control.lock);
-    return time;
+    entriesChangedLocked();
+    lost.store(0);
 }
 
 // Offline, the thread runs only when asked: a later time changes nothing it
 // waits for, and waking it for every block would cost two context switches.
-void Scheduler::advanceTo(double ms)
+// In real time it is woken only when something falls due.
+void Scheduler::advanceTo(double ms) noexcept
 {
-    bool wake;
-    {
-        std::lock_guard guard(control.lock);
-        time = ms;
-        wake = autonomous;
-    }
-    if (wake)
-        control.changed.notify_all();
+    time.store(ms);
+    if (autonomous.load(std::memory_order_relaxed) && hasDue())
+        control.wake.ring();
 }
 
 void Scheduler::resetTime()
 {
-    std::lock_guard guard(control.lock);
-    time = 0;
+    std::lock_guard guard(lock);
+    time.store(0);
 }
 
 void Scheduler::setAutonomous(bool on)
 {
-    {
-        std::lock_guard guard(control.lock);
-        autonomous = on;
-    }
-    control.changed.notify_all();
+    autonomous.store(on);
+    control.wake.ring();
 }
 
 size_t Scheduler::runDue()
 {
-    std::unique_lock guard(control.lock);
-    if (!control.thread.joinable() || currentThreadRole() == ThreadRole::Scheduler)
+    std::unique_lock guard(lock);
+    if (!control.running() || currentThreadRole() == ThreadRole::Scheduler)
         return runDueLocked(guard);
     takeMessagesLocked();
     // Nothing due: the thread would run nothing, so it is not woken.
@@ -163,18 +180,16 @@ size_t Scheduler::runDue()
         return 0;
     requested = true;
     requestDone = false;
-    control.changed.notify_all();
-    control.changed.wait(guard, [&] { return requestDone; });
+    control.wake.ring();
+    changed.wait(guard, [&] { return requestDone; });
     return requestCount;
 }
 
-// Called between offline blocks on the audio thread, so it takes nothing
-// over (that allocates): a message waiting is reported as due, and the
-// main thread's drain takes it.
-bool Scheduler::hasDue()
+// Called between offline blocks on the audio thread: a message waiting is
+// reported as due, and the main thread's drain takes it.
+bool Scheduler::hasDue() const noexcept
 {
-    std::lock_guard guard(control.lock);
-    return messages.waiting() || dueLocked();
+    return messages.waiting() || earliest.load() <= time.load();
 }
 
 size_t Scheduler::runDueLocked(std::unique_lock<std::mutex>& guard)
@@ -187,38 +202,48 @@ size_t Scheduler::runDueLocked(std::unique_lock<std::mutex>& guard)
         Call call = std::move(it->second.call);
         keys.erase(id);
         entries.erase(it);
+        entriesChangedLocked();
         runningId = id;
         guard.unlock();
         Runtime::guarded("scheduled call", call);
         guard.lock();
         runningId = 0;
-        control.changed.notify_all();
+        changed.notify_all();
         takeMessagesLocked();
         ++count;
     }
+    guard.unlock();
+    reportLostMessages();
+    guard.lock();
     return count;
 }
 
 void Scheduler::loop()
 {
-    std::unique_lock guard(control.lock);
     for (;;) {
-        control.changed.wait(guard, [&] { return control.quit || requested || (autonomous && (messages.waiting() || dueLocked())); });
-        if (control.quit)
-            break;
-        size_t count = runDueLocked(guard);
-        if (requested) {
-            requested = false;
-            requestCount = count;
-            requestDone = true;
-            control.changed.notify_all();
+        {
+            std::unique_lock guard(lock);
+            if (control.quit.load())
+                break;
+            if (requested || (autonomous.load() && (messages.waiting() || dueLocked()))) {
+                size_t const count = runDueLocked(guard);
+                if (requested) {
+                    requested = false;
+                    requestCount = count;
+                    requestDone = true;
+                    changed.notify_all();
+                }
+                continue;
+            }
         }
+        control.wake.wait();
     }
+    std::lock_guard guard(lock);
     if (requested) {
         requested = false;
         requestCount = 0;
         requestDone = true;
-        control.changed.notify_all();
+        changed.notify_all();
     }
 }
 

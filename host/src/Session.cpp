@@ -182,13 +182,16 @@ int Session::runBlocks(int count, double stopAtMs)
         return 0;
     Runtime& runtime = Runtime::get();
     if (current.realtime) {
-        runtime.runRealtime(count, [this] {
+        // What the last message asked of the scheduler runs before the blocks
+        // start, as offline.
+        drain();
+        long const ran = runtime.runRealtime(count, stopAtMs, [this] {
             Runtime::get().mainQueue.runQueued();
             collectSignals();
         });
         drain();
         collectSignals();
-        return count;
+        return static_cast<int>(ran);
     }
     // Between two blocks the main thread drains; where draining would find
     // nothing, the audio thread goes straight on to the next block.
@@ -224,24 +227,26 @@ void Session::sendFromScheduler(Box& box, std::string_view message, double delay
 
 void Session::collectSignals()
 {
-    for (AudioEngine::Block& block : Runtime::get().engine.takeBlocks()) {
-        for (const AudioEngine::Capture& capture : block.objects) {
-            Box* box = find(capture.objectId);
-            if (box == nullptr)
-                continue;
-            const double* samples = capture.samples.data();
-            for (const AudioEngine::OutletChannels& o : capture.outlets)
-                for (int c = 0; c < o.channels; ++c) {
-                    if (current.keepSignals) {
-                        auto& store = box->signals[{o.outlet, c}];
-                        store.insert(store.end(), samples, samples + capture.frames);
-                    }
-                    if (sink)
-                        sink(*box, o.outlet, c, samples, capture.frames);
-                    samples += capture.frames;
+    Runtime& runtime = Runtime::get();
+    runtime.engine.takeBlocks([this](const AudioEngine::Capture& capture) {
+        Box* box = find(capture.objectId);
+        if (box == nullptr)
+            return;
+        const double* samples = capture.samples;
+        for (const AudioEngine::OutletChannels& o : *capture.outlets)
+            for (int c = 0; c < o.channels; ++c) {
+                if (current.keepSignals) {
+                    auto& store = box->signals[{o.outlet, c}];
+                    store.insert(store.end(), samples, samples + capture.frames);
                 }
-        }
-    }
+                if (sink)
+                    sink(*box, o.outlet, c, samples, capture.frames);
+                samples += capture.frames;
+            }
+    });
+    if (long const lost = runtime.engine.takeLostBlocks(); lost > 0)
+        runtime.console.postText(ConsoleLine::Kind::Error, nullptr,
+                                 std::to_string(lost) + " block(s) of signal output were lost: the main thread did not take them in time");
 }
 
 void Session::setSignalSink(SignalSink s)

@@ -24,10 +24,9 @@ const char* threadName(ThreadRole role)
 
 void ThreadControl::start(ThreadRole role, std::function<void()> loop)
 {
-    std::lock_guard guard(lock);
     if (thread.joinable())
         return;
-    quit = false;
+    quit.store(false);
     thread = std::thread([role, loop = std::move(loop)] {
         setCurrentThreadRole(role);
         pthread_setname_np(pthread_self(), threadName(role));
@@ -37,13 +36,10 @@ void ThreadControl::start(ThreadRole role, std::function<void()> loop)
 
 void ThreadControl::stop()
 {
-    {
-        std::lock_guard guard(lock);
-        if (!thread.joinable())
-            return;
-        quit = true;
-    }
-    changed.notify_all();
+    if (!thread.joinable())
+        return;
+    quit.store(true);
+    wake.ring();
     thread.join();
 }
 

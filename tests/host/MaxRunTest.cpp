@@ -165,12 +165,21 @@ TEST_F(MaxRun, TheSameScriptGivesTheSameBytesOnEveryRun)
     EXPECT_TRUE(testing_support::readFile(dir / "a.wav") == testing_support::readFile(dir / "b.wav")) << "the wave files differ";
 }
 
-TEST_F(MaxRun, RealTimeRunsPaceTheSameBlocks)
+// In real time too a timed message arrives between the same two blocks as
+// offline: the run pauses there for it, then keeps its pace.
+TEST_F(MaxRun, RealTimeRunsPaceTheSameBlocksAndSendMessagesAtTheirTime)
 {
-    Outcome r = run("--realtime -d 20 -o rt.wav -m '0 clock 5' 'hostprobe~ @perform 1'");
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_THAT(r.out, HasSubstr("3 clock "));
-    EXPECT_EQ(readSoundFile(dir / "rt.wav").frames, 14 * 64);
+    for (const char* mode : {"", "--realtime "}) {
+        Outcome r = run(std::string(mode) + "-d 20 -o out.wav -m '0 clock 5' -m '10 level 0' -m '10 schedule 0' 'hostprobe~ @perform 1'");
+        ASSERT_EQ(r.status, 0) << mode << r.err;
+        EXPECT_THAT(r.out, HasSubstr("3 clock ")) << mode;
+        EXPECT_THAT(r.out, HasSubstr("3 scheduled main 10.158730158730158 1 ")) << mode;
+        SoundData data = readSoundFile(dir / "out.wav");
+        ASSERT_EQ(data.frames, 14 * 64) << mode;
+        // The message at 10 ms goes before the block that starts at 7 * 64 frames.
+        EXPECT_EQ(data.samples[2 * (7 * 64 - 1)], 0.5f) << mode;
+        EXPECT_EQ(data.samples[2 * 7 * 64], 0.0f) << mode;
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Scheduler.h"
 
 #include "AllocationCounter.h"
+#include "Runtime.h"
 #include "ThreadRole.h"
 
 #include "ext_proto.h"
@@ -85,6 +86,30 @@ TEST_F(SchedulerMessages, MessagesBeyondTheRecordsAreStillDelivered)
     }
     ASSERT_EQ(received.size(), static_cast<size_t>(count + 1));
     EXPECT_EQ(received.back().second, 7);
+}
+
+// The audio thread may neither allocate nor wait: what finds no record is
+// lost, and the scheduler says so once, off the audio thread.
+TEST_F(SchedulerMessages, AudioThreadMessagesThatFindNoRecordAreLostAndReported)
+{
+    Scheduler s;
+    maxhost::Console& console = maxhost::Runtime::get().console;
+    console.takeNew();
+    long const count = static_cast<long>(maxhost::ScheduledMessages::capacity) + 3;
+    std::thread audio([&] {
+        maxhost::setCurrentThreadRole(maxhost::ThreadRole::Audio);
+        for (long i = 0; i < count; ++i)
+            put(s, 0, &self, i);
+    });
+    audio.join();
+    EXPECT_EQ(s.runDue(), maxhost::ScheduledMessages::capacity);
+    std::vector<maxhost::ConsoleLine> lines = console.takeNew();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].kind, maxhost::ConsoleLine::Kind::Error);
+    EXPECT_NE(lines[0].line().find("schedule_delay: 3 message(s) from the audio thread were lost"), std::string::npos)
+        << lines[0].line();
+    s.runDue();
+    EXPECT_TRUE(console.takeNew().empty());
 }
 
 TEST_F(SchedulerMessages, PurgeAndClearDropMessagesNotTakenYet)

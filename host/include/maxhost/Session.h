@@ -44,9 +44,10 @@ public:
     void dspOff();
     bool dspRunning() const;
     // Offline, blocks follow each other on the audio thread without a return
-    // to this one while nothing is queued or due here. The run ends early
-    // after the block that reaches stopAtMs of audio time; at least one block
-    // runs. Returns how many ran.
+    // to this one while nothing is queued or due here. In either mode the run
+    // ends early after the block that reaches stopAtMs of audio time, so that
+    // a message sent then arrives between the same two blocks; at least one
+    // block runs. Returns how many ran.
     int runBlocks(int count, double stopAtMs = std::numeric_limits<double>::infinity());
     void runFor(double milliseconds);
     // Runs what is due on the scheduler and the main thread's queue, without
