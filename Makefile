@@ -17,10 +17,10 @@ CMAKE_FLAGS ?=
 setup:
 	@bash scripts/setup.sh
 
-# $(1): build folder, $(2): extra CMake arguments
+# $(1): build folder, $(2): extra CMake arguments, $(3): the target (default: all)
 define configure
 	cmake -S . -B $(1) -G Ninja $(CMAKE_FLAGS) $(2)
-	cmake --build $(1) -j $(JOBS)
+	cmake --build $(1) -j $(JOBS) $(if $(3),--target $(3))
 endef
 
 build: setup
@@ -46,7 +46,9 @@ test-windows: setup
 	status=0; ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) || status=$$?; \
 	  $(WINE_ENV) wineserver -k >/dev/null 2>&1; exit $$status
 
-demo: build
+# Only what the demo runs: maxrun and the three objects' modules.
+demo: setup
+	$(call configure,$(BUILD),,objects)
 	@bash scripts/demo.sh $(BUILD) $(ARGS)
 
 test-asan: setup

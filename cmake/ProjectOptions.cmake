@@ -5,7 +5,8 @@ add_compile_options(-Wall -Wextra)
 add_compile_options(-ffp-contract=off -fno-fast-math)
 
 if(KVX_SANITIZE)
-  add_compile_options(-fsanitize=${KVX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  # Debug information, so that a report names the file and line of each frame.
+  add_compile_options(-g -fsanitize=${KVX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${KVX_SANITIZE})
   # The host stand-in calls an object's methods through the untyped pointer of
   # its class's method table, as the host does: clang's check of the called
