@@ -1,82 +1,153 @@
 #!/usr/bin/env bash
-# The main job: play a sound file through kelt5.dizavu~ in the host stand-in,
-# print what the object reports, and check that the output holds the file's
-# samples exactly.
+# A newcomer's first run: the three objects on one sound file in the host
+# stand-in, each with a check that fails when the object does not do its job.
+# kelt5.dizavu~ plays the file (its output must hold the file's samples
+# exactly), cuedex~ lists its markers, and quavix.play~ transposes it a fifth
+# up (the partials must move by 700 cents within one cent, and the sound keep
+# its length within one window). The files are kept in BUILD_DIR/demo.
 #
 #   scripts/demo.sh BUILD_DIR [FILE]
 #
-# Without FILE, a short four-channel test file is generated with sox.
+# Without FILE, the demo writes a file whose partials and markers it knows: four
+# channels of sines, with three labelled cue points. With a FILE of the user's,
+# the pitch, length and marker checks, which need those, are left out.
 set -euo pipefail
 
 build=${1:-build/release}
 file=${2:-}
-maxrun="$build/bin/maxrun"
+here=$(dirname "$(realpath "$0")")
+maxrun=$(realpath "$build/bin/maxrun")
 [ -x "$maxrun" ] || { echo "demo: $maxrun is not built" >&2; exit 1; }
+python=/usr/bin/python3   # Debian's, which loads Debian's numpy
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+shown="$build/demo"
+rm -rf "$shown"
+mkdir -p "$shown"
+out=$(realpath "$shown")
 
+# The demo's own file.
+partials=(220 330 440 550)
+markers=(intro=0 verse=22050 coda=66150)
+interval=700
+window=1024  # quavix.play~'s default window
+
+make_file() {
+  local path=$1
+  sox -q -D -n -r 44100 -b 16 -c ${#partials[@]} "$path" synth 2 $(printf 'sine %s ' "${partials[@]}") gain -6
+  "$python" "$here/demo/add_markers.py" "$path" "${markers[@]}"
+  echo "demo: wrote $path: ${#partials[@]} channels of sines at ${partials[*]} Hz, 2 s, markers ${markers[*]}"
+}
+
+# The arguments as a shell would take them back, quoted only where needed.
+quoted() {
+  local a
+  for a in "$@"; do
+    [[ $a =~ ^[][A-Za-z0-9@%+=:,./_~-]+$ ]] && printf ' %s' "$a" || printf " '%s'" "$a"
+  done
+}
+
+# Runs maxrun with the given arguments in the demo's folder, keeps what it
+# printed in NAME.log (outlets) and NAME.console, and echoes the command.
+run() {
+  local name=$1
+  shift
+  echo "+ maxrun$(quoted "$@")"
+  (cd "$out" && "$maxrun" "$@") >"$out/$name.log" 2>"$out/$name.console" || {
+    cat "$out/$name.console" >&2
+    echo "demo: maxrun failed for $name (its output is in $out/$name.log)" >&2
+    exit 1
+  }
+}
+
+# What an object sent, in order; an address that came with one number each
+# time (progress, buffering) is one line with its first and last value.
+summarise() {
+  awk '
+    NF == 3 && $3 ~ /^-?[0-9.e+-]+$/ {
+      key = $1 " " $2
+      if (!(key in count)) { line[++n] = key; first[key] = $3 }
+      count[key]++; last[key] = $3
+      next
+    }
+    { line[++n] = $0 }
+    END {
+      for (i = 1; i <= n; i++) {
+        key = line[i]
+        if (!(key in count)) print "  " key
+        else if (count[key] == 1) print "  " key " " first[key]
+        else if (first[key] == last[key]) print "  " key " " first[key] " (" count[key] " times)"
+        else print "  " key " " first[key] " ... " last[key] " (" count[key] " times)"
+      }
+    }' "$1"
+}
+
+play() {
+  local name=kelt5.dizavu~
+  echo
+  echo "$name plays the file; what it reports on its dump outlet:"
+  run "$name" -r "$rate" -p "$(dirname "$file")" -m "0 /open $(basename "$file")" -m "0 /start" \
+    -d "$duration" -o "$name.wav" "$name @channels $channels"
+  summarise "$out/$name.log"
+  "$python" "$here/demo/same_frames.py" "$file" "$out/$name.wav"
+}
+
+list_markers() {
+  local name=cuedex~
+  echo
+  echo "$name lists the file's markers (count, then name and sample frame):"
+  run "$name" --no-dsp -p "$(dirname "$file")" -m "0 open $(basename "$file")" "$name @format 1"
+  sed 's/^/  /' "$out/$name.log"
+  if [ -z "$own" ]; then
+    echo "check left out: only the demo's own file has markers known to the demo"
+    return 0
+  fi
+  local want
+  want=$(printf '1 %s\n' ${#markers[@]}
+         for m in "${markers[@]}"; do printf '0 list %s %s\n' "${m%%=*}" "${m#*=}"; done)
+  if [ "$want" = "$(cat "$out/$name.log")" ]; then
+    echo "check: $name found the ${#markers[@]} markers the demo wrote, at their frames"
+  else
+    echo "check FAILED: $name did not list the markers the demo wrote:"
+    echo "$want" | sed 's/^/  /'
+    return 1
+  fi
+}
+
+transpose() {
+  local name=quavix.play~
+  echo
+  echo "$name transposes the file a fifth up ($interval cents); what it sends out:"
+  run "$name" -r "$rate" -b "snd=$file" -m "0 play" -d "$duration" -o "$name.wav" \
+    "$name snd $channels @transpose $interval"
+  sed 's/^/  /' "$out/$name.log"
+  if [ -z "$own" ]; then
+    echo "check left out: pitch and length, which need the known partials of the demo's own file"
+    return 0
+  fi
+  "$python" "$here/demo/transposition.py" "$file" "$out/$name.wav" "$interval" "$window" "${partials[@]}"
+}
+
+own=""
 if [ -z "$file" ]; then
-  file="$work/demo.wav"
-  sox -q -n -r 44100 -b 16 -c 4 "$file" synth 0.5 sine 220 sine 330 sine 440 sine 550 gain -6
-  echo "demo: generated $file (4 channels, 0.5 s)"
+  own=yes
+  file="$shown/demo.wav"
+  make_file "$file"
 fi
 [ -f "$file" ] || { echo "demo: no file $file" >&2; exit 1; }
 file=$(realpath "$file")
-
 channels=$(soxi -c "$file")
 rate=$(soxi -r "$file")
-frames=$(soxi -s "$file")
-# The file's length plus a little, so that the end of the file is reported.
-duration=$(( frames * 1000 / rate + 200 ))
-out="$work/out.wav"
+# The file's length and a little more, so that the end of the file is reported.
+duration=$(($(soxi -s "$file") * 1000 / rate + 200))
 
-echo "demo: playing $(basename "$file") ($channels channels, $frames frames at $rate Hz)"
-echo "+ maxrun -r $rate -m '0 /open $(basename "$file")' -m '0 /start' -d $duration -o out.wav 'kelt5.dizavu~ @channels $channels'"
-"$maxrun" -r "$rate" -p "$(dirname "$file")" -m "0 /open $(basename "$file")" -m "0 /start" -d "$duration" -o "$out" \
-  "kelt5.dizavu~ @channels $channels"
+status=0
+play || status=1
+list_markers || status=1
+transpose || status=1
 
-/usr/bin/python3 - "$file" "$out" "$channels" <<'PY'
-# Compares the first channels of the output with the file's samples, as floats.
-import struct, sys
-from array import array
-
-def read_wave(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[0:4] not in (b"RIFF", b"RF64") or data[8:12] != b"WAVE":
-        sys.exit(f"demo: {path} is no WAVE file")
-    pos, fmt, samples = 12, None, None
-    while pos + 8 <= len(data):
-        cid, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
-        body = data[pos + 8:pos + 8 + size]
-        if cid == b"fmt ":
-            tag, channels, _, _, _, bits = struct.unpack("<HHIIHH", body[:16])
-            if tag == 0xFFFE:
-                tag = struct.unpack("<H", body[24:26])[0]
-            fmt = (tag, channels, bits)
-        elif cid == b"data":
-            samples = body
-        pos += 8 + size + (size & 1)
-    tag, channels, bits = fmt
-    if tag == 1 and bits == 16:
-        values = [v / 32768.0 for v in array("h", samples)]
-    elif tag == 3 and bits == 32:
-        values = array("f", samples)
-        values = list(values)
-    else:
-        print(f"demo: {path}: samples of format {tag} with {bits} bits are not compared")
-        sys.exit(0)
-    return channels, values
-
-source, output, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
-n_in, a = read_wave(source)
-n_out, b = read_wave(output)
-frames = len(a) // n_in
-to32 = lambda v: struct.unpack("<f", struct.pack("<f", v))[0]
-for c in range(count):
-    for i in range(frames):
-        if to32(a[i * n_in + c]) != b[i * n_out + c]:
-            sys.exit(f"demo: MISMATCH at channel {c + 1}, frame {i}: {a[i * n_in + c]} != {b[i * n_out + c]}")
-print(f"demo: the output holds the file's {frames} frames of {count} channels exactly")
-PY
+echo
+echo "demo: listen to the outputs in $shown:"
+echo "  kelt5.dizavu~.wav (the file's channels, then the position in ms), quavix.play~.wav"
+[ -z "$own" ] || echo "  and the file itself, demo.wav"
+[ $status -eq 0 ] && echo "demo: every check made passed" || echo "demo: a check FAILED"
+exit $status
