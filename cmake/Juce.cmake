@@ -38,6 +38,11 @@ add_library(juce STATIC EXCLUDE_FROM_ALL ${juce_sources})
 target_link_libraries(juce PUBLIC juce_settings PkgConfig::JUCE_SYSTEM_DEPS Threads::Threads ${CMAKE_DL_LIBS} rt)
 # JUCE's own warnings are not ours to fix; each loadable module carries its own copy.
 target_compile_options(juce PRIVATE -w -fvisibility=hidden -fvisibility-inlines-hidden)
+# The windows need no more than -O1 of the toolkit, whose window module is the
+# longest compile of the build and took half as long again at -O2. The sound
+# path computes nothing in these modules (the MP3 reader's are below, built as
+# the rest of the project).
+target_compile_options(juce PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
 
 # The audio modules, for the MP3 reader only. juce_audio_basics is a library of
 # its own; juce_audio_formats is compiled once, inside the MP3 reader's bridge
