@@ -160,7 +160,6 @@ void Fft::init(ParametresAnalyseur* p)
     if (!p->trueEnvOrder.empty())
         initHandler(mTrueEnvOrderParam, p->trueEnvOrder, slots, mChannel, 0.0f, false);
     mTrueEnvOrderIsMaxF0 = p->trueEnvOrderIsMaxF0;
-    publishSlots(g, slots);
     mTrueEnvResolution = p->envMaxFreq;
     mAutoOrder = p->envOrderPlus;
     mAutoOrderScale = p->envF0Scale;
@@ -189,6 +188,7 @@ void Fft::init(ParametresAnalyseur* p)
     mMaxKeepTime = p->tdMaxKeepTime;
     // 12. "-vu_remix": sinusoid gain[, noise gain[, V | F n]]
     readVoicedRemix(p->vuRemix, slots, mChannel, mSinMix, mNoiseMix, mMixBelowVuf, mMixBelowHarmonic);
+    publishSlots(g, slots);
     // 13.
     mUseResidual = p->vuRemixResidual;
     mSlopeCount = p->vuPeakSlopes;

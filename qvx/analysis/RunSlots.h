@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 #include "framework/Globals.h"
 #include "grelm/GrelmVectorDC.h"
 #include "grelm/ParameterHandler.h"
@@ -17,9 +20,14 @@ inline grelm::Container::GrelmVectorDC<double> runSlots(Globals const& g)
 // Grows the run's real-time values to every slot that handlers initialised
 // from slots name (new ones with the handlers' first values), so that the
 // frames carry those slots, where the handlers read them, and the setters
-// reach them.
+// reach them. A slot that another stage's handlers passed over (still NaN
+// in the run) takes the first value given here.
 inline void publishSlots(Globals& g, grelm::Container::GrelmVectorDC<double> const& slots)
 {
+    int const published = std::min(g.rtParams.size(), slots.size());
+    for (int i = 0; i < published; ++i)
+        if (std::isnan(g.rtParams[i]))
+            g.rtParams[i] = slots[i];
     for (int i = g.rtParams.size(); i < slots.size(); ++i)
         g.rtParams.push_back(slots[i]);
 }

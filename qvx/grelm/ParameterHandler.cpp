@@ -122,6 +122,11 @@ float ParameterHandler<Z>::operator()(double t, Local const& local) const
     if (n == 0) {
         if (mSlot == -1)
             return mConstant;
+        // A slot that no stage published is missing from every frame.
+        if (mSlot >= local.size())
+            throw qvx_2_99_94::InternalError("internal error: real-time slot " + std::to_string(mSlot) +
+                                                 " beyond the run's " + std::to_string(local.size()) + " values\n",
+                                             -1);
         return static_cast<float>(std::atomic_ref<double>(const_cast<double&>(local[mSlot])).load(std::memory_order_relaxed));
     }
     float const* x = mRecord->x;

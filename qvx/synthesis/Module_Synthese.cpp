@@ -100,6 +100,7 @@ Module_Synthese::Module_Synthese(Globals* globals, int channel) : Module(globals
     mShapeRand.mText = p.shapeRandom;
     auto slots = runSlots(g);
     mShapeRand.init_nosc_from_local(slots, mChannel, 0.0f);
+    publishSlots(g, slots);
 
     mRamp = p.ramp;
     mRndVufke = p.rndVufKe;

@@ -160,3 +160,31 @@ TEST(TransformRunTest, NoAllocationInTheSteadyState)
 }
 
 } // namespace
+
+// The sinusoid and noise gains reach a remixing run with or without
+// transient detection: the identity leaves a sine's level, a sinusoid gain
+// of 0 takes most of it away. Without detection no stage but the analysis
+// names the remix slots, and their values must still be in the run's frames.
+TEST(TransformRunTest, RemixGainsReachTheRunWithAndWithoutTransients)
+{
+    std::vector<float> const in = sine(440, 2);
+    Handle plain(0x2, 0);
+    ASSERT_NE(plain.h, nullptr) << storedText();
+    std::vector<float> const reference = runThrough(plain.h, in);
+    for (int flags : {0x12, 0x1e}) {
+        SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << flags);
+        for (double sinusoids : {1.0, 0.0}) {
+            Handle run(flags, 0);
+            ASSERT_NE(run.h, nullptr) << storedText();
+            qvx_setSNReMixVal(run.h, sinusoids, 1.0, 0.1);
+            qvx_setTrReMixVal(run.h, 1.0, 0.0, 1.0);
+            std::vector<float> const out = runThrough(run.h, in);
+            ASSERT_GE(out.size(), 66150u);
+            double const level = 20 * std::log10(rms(out, 22050, 66150) / rms(reference, 22050, 66150));
+            if (sinusoids == 1.0)
+                EXPECT_NEAR(level, 0.0, 0.1);
+            else
+                EXPECT_LT(level, -10.0);
+        }
+    }
+}

@@ -36,6 +36,11 @@ TEST_F(ParameterHandlerTest, RealTimeSlotsAreReadAtEachQuery)
     EXPECT_EQ(p(0.0, local), 0.5f);
     local[2] = 7;
     EXPECT_EQ(p(100.0, local), 7.0f);
+    // values that lack the slot (a frame of a run that never published it)
+    Local const shorter(2, 0.0);
+    EXPECT_NE(thrownText<qvx_2_99_94::InternalError>([&] { p(0.0, shorter); })
+                  .find("internal error: real-time slot 2 beyond the run's 2 values"),
+              std::string::npos);
 
     struct Case {
         char const* text;
