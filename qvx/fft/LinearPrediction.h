@@ -23,16 +23,15 @@ double levinson(R const& r, A& a)
     if (a.size() < 1)
         GrelmError("levinson error: output vector needs to contain at least one element.");
     int const p = a.size() - 1;
-    if (!(r[0] >= DBL_MIN) && r.size() < 2)
-        GrelmError("levinson error: Input autocorr vector needs a second element when its first one is not a "
-                   "positive normal number.");
     if (p > 0)
         a.setColumn(false);
     a[0] = 1.0;
     if (!(r[0] >= DBL_MIN)) {
         for (int l = 1; l <= p; ++l)
             a[l] = 0.0;
-        return r[0] - r[1];
+        // A single lag is an order-0 model: its error is that lag (0 for
+        // silence, which the envelopes then make flat).
+        return r.size() > 1 ? r[0] - r[1] : r[0];
     }
     if (p == 0)
         return r[0];

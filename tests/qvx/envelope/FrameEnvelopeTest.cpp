@@ -75,13 +75,16 @@ TEST(FrameEnvelopeTest, LpcOrdersZeroAndSilence)
     float const level = static_cast<float>(0.5 * std::log(512 * 4.0 / 256));
     for (float v : env)
         ASSERT_NEAR(v, level, 1e-5f);
-    // A silent frame gives the floor and zero phase, not minus infinity.
-    GrelmVectorDC<float> silent(256, 0.0f);
-    lpcEnvelope(silent, &phase, 12, 512, scratch);
-    ASSERT_EQ(silent.size(), 257);
-    for (int k = 0; k < 257; ++k) {
-        ASSERT_EQ(silent[k], kFloorLog);
-        ASSERT_EQ(phase[k], 0.0f);
+    // A silent frame gives the floor and zero phase, not minus infinity, at
+    // every order, 0 included.
+    for (double order : {0.0, 1.0, 12.0, 511.0}) {
+        GrelmVectorDC<float> silent(256, 0.0f);
+        lpcEnvelope(silent, &phase, order, 512, scratch);
+        ASSERT_EQ(silent.size(), 257) << order;
+        for (int k = 0; k < 257; ++k) {
+            ASSERT_EQ(silent[k], kFloorLog) << order;
+            ASSERT_EQ(phase[k], 0.0f) << order;
+        }
     }
     // Orders past N - 1 are limited.
     GrelmVectorDC<float> noise = true_env_test::noiseSpectrum(64, 1);

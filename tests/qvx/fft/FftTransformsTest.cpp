@@ -243,11 +243,13 @@ TEST(LpcTest, SilenceAndRefusals)
 {
     GrelmVector<double> a;
     GrelmVector<double> r;
-    EXPECT_EQ(sp::lpc(GrelmVector<double>(1024, 0.0), 12, a, r, nullptr), 0.0);
-    ASSERT_EQ(a.size(), 13);
-    EXPECT_EQ(a[0], 1.0);
-    for (int k = 1; k <= 12; ++k)
-        EXPECT_EQ(a[k], 0.0);
+    for (int order : {0, 1, 12}) {
+        EXPECT_EQ(sp::lpc(GrelmVector<double>(1024, 0.0), order, a, r, nullptr), 0.0) << order;
+        ASSERT_EQ(a.size(), order + 1);
+        EXPECT_EQ(a[0], 1.0);
+        for (int k = 1; k <= order; ++k)
+            EXPECT_EQ(a[k], 0.0) << order;
+    }
 
     EXPECT_THROW(sp::lpc(GrelmVector<double>(8, 1.0), -1, a, r, nullptr), grelm::error);
     EXPECT_THROW(sp::lpc(GrelmVector<double>(), 4, a, r, nullptr), grelm::error);

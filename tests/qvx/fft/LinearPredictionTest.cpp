@@ -35,6 +35,13 @@ TEST(LevinsonTest, SmallCases)
     GrelmVector<double> viaNan(2, 7.0);
     EXPECT_TRUE(std::isnan(sp::levinson(dvec({std::numeric_limits<double>::quiet_NaN(), 1}), viaNan)));
     EXPECT_EQ(elems(viaNan), (std::vector<double>{1, 0}));
+
+    // A single lag that is not a positive normal number is an order-0 model
+    // of no power: its error is the lag.
+    GrelmVector<double> silent(1, 7.0);
+    EXPECT_EQ(sp::levinson(dvec({0}), silent), 0.0);
+    EXPECT_EQ(elems(silent), (std::vector<double>{1}));
+    EXPECT_TRUE(std::isnan(sp::levinson(dvec({std::numeric_limits<double>::quiet_NaN()}), silent)));
 }
 
 // Coefficients and error of an order-6 predictor, from the normal equations
@@ -71,10 +78,6 @@ TEST(LevinsonTest, SizeErrors)
         {{1, 0.5}, 3,
          "grelm error: levinson error: Input autocorr vector needs to contain at least as many elements as outvec."},
         {{}, 0, "grelm error: levinson error: output vector needs to contain at least one element."},
-        // A single lag that is not a positive normal number leaves no second lag for the degenerate result.
-        {{0}, 1,
-         "grelm error: levinson error: Input autocorr vector needs a second element when its first one is not a "
-         "positive normal number."},
     };
     for (Case const& c : cases) {
         GrelmVector<double> a(c.outputs, 5.0);
