@@ -1,8 +1,10 @@
+#include <string>
 #include <vector>
 
 #include "api/RunInterface.h"
 #include "api/RunSteps.h"
 #include "framework/P_handle.h"
+#include "grelm/QVXError.h"
 #include "program/QVXFloatingPointMode.h"
 
 namespace qvx_2_99_94 {
@@ -10,6 +12,11 @@ namespace qvx_2_99_94 {
 namespace {
 
 constexpr float kShortScale = 3.0518509e-05f;
+// Far more steps than the shortest analysis hop (a hundredth of a frame, at
+// the slowest stretch, divided by the highest transposition) makes before it
+// needs a frame; a run still asking for none has stopped moving through its
+// input.
+constexpr int kMostStepsWithoutInput = 1 << 16;
 
 // One sample into a float ring: short sample input is scaled to [-1, 1].
 template <class In>
@@ -65,6 +72,7 @@ int process(P_handle* run, In const* in, int inFrames, In2 const* in2, int inFra
         run->inputPosition += inFrames;
         int const total[2] = {inFrames * run->channels, inFrames2 * run->channels};
         int taken[2] = {0, 0};
+        int stepsWithoutInput = 0;
         while (taken[0] < total[0] && (total[1] == 0 || taken[1] < total[1])) {
             int copied = 0;
             if (total[0] != 0 && run->memoryInput[0]) {
@@ -83,11 +91,22 @@ int process(P_handle* run, In const* in, int inFrames, In2 const* in2, int inFra
                 status = qvx_internal::runFirstPart(run);
                 ran = true;
             }
+            if (copied > 0) {
+                stepsWithoutInput = 0;
+                continue;
+            }
             // A pass that copies nothing is still needed when running the part
-            // asks for the next frames; otherwise nothing more can be taken.
+            // asks for the next frames, and when a step needs no new frames
+            // at all (an analysis hop below one frame): the caller's frames
+            // belong to the steps after it.
             bool const asksForMore = run->requiredFrames[0] != 0 || run->requiredFrames[1] != 0;
-            if (copied == 0 && (!ran || !asksForMore || status == -1 || status == 2))
+            bool const memoryInput = run->memoryInput[0] || run->memoryInput[1];
+            if (!ran || status == -1 || status == 2 || !(asksForMore || memoryInput))
                 break;
+            if (!asksForMore && ++stepsWithoutInput > kMostStepsWithoutInput)
+                throw RunTimeError("process: the run made " + std::to_string(kMostStepsWithoutInput) +
+                                       " steps in a row without taking input\n",
+                                   EXC_GENERAL, 48);
         }
         return qvx_internal::outputLevel(run);
     } catch (std::exception const& e) {

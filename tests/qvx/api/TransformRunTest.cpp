@@ -96,6 +96,26 @@ TEST(TransformRunTest, TranspositionAndStretch)
     }
 }
 
+// At a stretch of 100 a window of 64 samples moves its analysis by less
+// than a frame per step, and most steps need no new frames: the frames fed
+// with them are kept for the steps after, so the output is still 100 times
+// as long as the input, at its pitch.
+TEST(TransformRunTest, StepsThatNeedNoNewFramesLoseNoInput)
+{
+    for (int window : {64, 256}) {
+        SCOPED_TRACE(window);
+        Handle run(0x2, 0, window);
+        ASSERT_NE(run.h, nullptr) << storedText();
+        qvx_set_stretch(run.h, 100.0);
+        std::vector<float> const in = sine(440, 0.05);
+        std::vector<float> const out = runThrough(run.h, in);
+        double const fed = static_cast<double>(in.size() / kBlock * kBlock);
+        EXPECT_NEAR(static_cast<double>(out.size()), fed * 100, 100 * kBlock);
+        ASSERT_GT(out.size(), 88200u);
+        EXPECT_NEAR(cents(zeroCrossingFrequency(out, 44100, 88200), 440), 0.0, 5);
+    }
+}
+
 // Without transposition or stretch the output, from its first sample on,
 // is the input: no sample is lost or repeated where the resampling blocks
 // meet, and the level is kept.
