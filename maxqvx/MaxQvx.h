@@ -107,7 +107,14 @@ void maxqvx_handle_reinit(t_maxqvx* x);
 QVX_handleS* maxqvx_dsp_get_handle(t_maxqvx* x);
 void maxqvx_dsp_release_handle(t_maxqvx* x);
 void maxqvx_dsp_update(t_maxqvx* x);
-void maxqvx_error(t_maxqvx* x, const char* prefix);
+// Marks the run failed and posts prefix with the library's text, or, when
+// the library gave none, the name of the step that failed.
+void maxqvx_error(t_maxqvx* x, const char* prefix, const char* step);
+// Marks the run failed and posts text: a failure the library did not report.
+void maxqvx_fail(t_maxqvx* x, const char* text);
+// Any thread: a failed run is queued for re-creation, so that the next
+// block after "play" or "start" has a run again.
+void maxqvx_recover(t_maxqvx* x);
 // Types 0 and 3; any thread.
 void maxqvx_set_stretch(t_maxqvx* x, double stretch);
 long maxqvx_get_latency(t_maxqvx* x);

@@ -19,11 +19,31 @@ namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr auto kAcquire = std::memory_order_acquire;
 
-void postInitFailure(t_maxqvx* x)
+// The cause of a failed library call: its text, or the call's name.
+void failureCause(char* cause, size_t size, const char* prefix, const char* step)
 {
     char text[256] = {};
     qvx_getErrorMessage(text, sizeof text);
-    object_error(&x->header.z_ob, "%s%s", "Quavix init: ", text[0] != '\0' ? text : "unknown error");
+    if (text[0] != '\0')
+        std::snprintf(cause, size, "%s%s", prefix, text);
+    else
+        std::snprintf(cause, size, "%s%s failed without a message", prefix, step);
+}
+
+const char* builderName(long type)
+{
+    if (type == kCross)
+        return "qvx_init_crossX";
+    if (type == kSourceFilter)
+        return "qvx_init_source_filter";
+    return "qvx_init_cf_transform";
+}
+
+void postInitFailure(t_maxqvx* x)
+{
+    char cause[384];
+    failureCause(cause, sizeof cause, "Quavix init: ", builderName(x->type));
+    object_error(&x->header.z_ob, "%s", cause);
 }
 
 // Frees the run once the audio thread has let go of it; the state word is
@@ -117,6 +137,8 @@ void maxqvx_handle_init(t_maxqvx* x, double samplerate, long vectorSize)
     if (h == nullptr)
         return;
     rt.settings = settingsOf(x, samplerate);
+    rt.settings.maxDelay = qvx_getMaxDelay(h, static_cast<double>(x->enable_transpose) * x->mintrans);
+    rt.runStretch.store(1.0, kRelaxed);
     publishValues(x);
     auto mark = [](std::atomic<int32_t>& m) { m.store(1, std::memory_order_release); };
     if (x->type == kPlay || x->type == kRing || x->type == kPlayer)
@@ -146,13 +168,13 @@ long maxqvx_dsp_init(t_maxqvx* x, double samplerate, long vectorSize)
     RealtimeState& rt = *x->rt;
     if (x->type == kPlay || x->type == kScrub)
         maxqvx_buffer_check(x);
-    if (samplerate == x->samplerate && vectorSize == x->vector_size) {
-        // A structural change still waiting keeps its queued task, which
-        // re-makes the run once the audio thread has let go of it.
-        if (rt.state.load() != kNeedsRecreation) {
+    int32_t const state = rt.state.load();
+    // A structural change still waiting keeps its queued task, which re-makes
+    // the run once the audio thread has let go of it. A run that failed is
+    // made again: it may have stopped halfway through a frame.
+    if (samplerate == x->samplerate && vectorSize == x->vector_size && state != kFailed) {
+        if (state == kReady)
             qelem_unset(x->reinit_task);
-            rt.state.store(kReady);
-        }
         return 0;
     }
     qelem_unset(x->reinit_task);
@@ -208,17 +230,29 @@ void maxqvx_dsp_release_handle(t_maxqvx* x)
     x->rt->useCount.fetch_sub(1);
 }
 
-void maxqvx_error(t_maxqvx* x, const char* prefix)
+void maxqvx_error(t_maxqvx* x, const char* prefix, const char* step)
+{
+    char cause[sizeof x->rt->errorText];
+    failureCause(cause, sizeof cause, prefix, step);
+    maxqvx_fail(x, cause);
+}
+
+void maxqvx_fail(t_maxqvx* x, const char* text)
 {
     RealtimeState& rt = *x->rt;
     rt.state.store(kFailed);
     if (rt.errorPending.load(kAcquire))
         return;
-    char text[256] = {};
-    qvx_getErrorMessage(text, sizeof text);
-    std::snprintf(rt.errorText, sizeof rt.errorText, "%s%s", prefix, text[0] != '\0' ? text : "unknown error");
+    std::snprintf(rt.errorText, sizeof rt.errorText, "%s", text);
     rt.errorPending.store(true, std::memory_order_release);
     qelem_set(x->error_task);
+}
+
+void maxqvx_recover(t_maxqvx* x)
+{
+    int32_t failed = kFailed;
+    if (x->rt->state.compare_exchange_strong(failed, kNeedsRecreation))
+        qelem_set(x->reinit_task);
 }
 
 void maxqvx_dsp_update(t_maxqvx* x)
@@ -259,8 +293,11 @@ void maxqvx_dsp_update(t_maxqvx* x)
             if (s.remixTransients)
                 qvx_setTrReMixVal(h, rt.remix[2].load(kRelaxed), rt.remix[3].load(kRelaxed), 1.0);
         }
-        if (taken(rt.stretchChanged))
-            qvx_set_stretch(h, rt.stretch.load(kRelaxed));
+        if (taken(rt.stretchChanged)) {
+            double const stretch = rt.stretch.load(kRelaxed);
+            qvx_set_stretch(h, stretch);
+            rt.runStretch.store(stretch, kRelaxed);
+        }
     } else if (x->type == kCross) {
         if (taken(rt.crossChanged))
             qvx_set_crossx_params(h, rt.scaling[0].load(kRelaxed), rt.scaling[2].load(kRelaxed),

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 using namespace maxqvx;
@@ -60,18 +61,31 @@ void rearrange(const float* samples, long B, int32_t position, float* out, long 
     }
 }
 
-// The frames the run asks for next; 0 (or a value it should never give)
-// leaves the step size to the caller.
+// The frames the run asks for next. A run that asks for none can step
+// without input (an analysis hop below one frame, at the slowest stretches):
+// it is given one frame, as more would only pile up its output.
 int required(QVX_handleS* h)
 {
-    return std::max(0, runCalls.getRequiredSampleFrames(h, 0));
+    return std::max(1, runCalls.getRequiredSampleFrames(h, 0));
 }
 
-// More input than this in one block means the run has stopped giving
-// output: failing the block is better than never returning to the host.
-long feedLimit(QVX_handleS* h, long n)
+// The most input a block can need: its own frames at the stretch the run
+// was last given, and the run's window and largest delay both as input and
+// as output at that stretch. Twice that without a block of output means the
+// run has stopped giving output: failing the block is better than never
+// returning to the host.
+long feedLimit(QVX_handleS* h, const RealtimeState& rt, long n)
 {
-    return 128 * n + 16 * (static_cast<long>(runCalls.getWindowSize(h, 0)) + runCalls.getDelay(h));
+    double const latency = runCalls.getWindowSize(h, 0) + rt.settings.maxDelay;
+    double const stretch = rt.runStretch.load(std::memory_order_relaxed);
+    return static_cast<long>(2 * ((static_cast<double>(n) + latency) / stretch + latency));
+}
+
+void failFeed(t_maxqvx* w, int level, long n, long fed)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "perform: the run gave %d of %ld frames after %ld frames of input", level, n, fed);
+    maxqvx_fail(w, text);
 }
 
 } // namespace
@@ -152,8 +166,8 @@ void play_dsp_perform(t_quavix_play* x, t_object*, double**, long, double** outs
         finish(true);
         return;
     }
-    auto fail = [&] {
-        maxqvx_error(w, "perform: ");
+    auto fail = [&](const char* step) {
+        maxqvx_error(w, "perform: ", step);
         finish(true);
     };
 
@@ -162,7 +176,11 @@ void play_dsp_perform(t_quavix_play* x, t_object*, double**, long, double** outs
     maxqvx_dsp_update(w);
     int L = runCalls.getOBufSize(h);
     long fed = 0;
-    long const limit = feedLimit(h, n);
+    long const limit = feedLimit(h, *w->rt, n);
+    auto starved = [&] {
+        failFeed(w, L, n, fed);
+        finish(true);
+    };
     if (x->halted.load()) {
         int32_t expected = 1;
         double const s = w->rt->stretch.load(std::memory_order_relaxed);
@@ -179,20 +197,18 @@ void play_dsp_perform(t_quavix_play* x, t_object*, double**, long, double** outs
         e = std::min(e, F);
         int32_t r = e - x->position.load();
         if (L < 0)
-            return fail();
+            return fail("qvx_getOBufSize");
         while (r > 0 && L < block) {
             if (fed > limit)
-                return fail();
+                return starved();
             int const q = required(h);
             int32_t const position = x->position.load();
             int32_t k;
             if (B == C) {
-                k = std::min<int32_t>(q == 0 ? block : q, r);
+                k = std::min<int32_t>(q, r);
                 L = runCalls.process(h, samples + static_cast<size_t>(position) * static_cast<size_t>(C), k);
             } else {
-                int32_t const most = q == 0 ? static_cast<int32_t>(x->buffer_frames)
-                                            : std::min<int32_t>(q, static_cast<int32_t>(x->buffer_frames));
-                k = std::min(most, r);
+                k = std::min({q, static_cast<int32_t>(x->buffer_frames), r});
                 rearrange(samples, B, position, x->interleaved, C, k);
                 L = runCalls.process(h, x->interleaved, k);
             }
@@ -203,20 +219,19 @@ void play_dsp_perform(t_quavix_play* x, t_object*, double**, long, double** outs
             else
                 x->position.store(position + k);
             if (L < 0)
-                return fail();
+                return fail("qvx_process_f");
         }
     }
     if (L < 0)
-        return fail();
+        return fail("qvx_getOBufSize");
     while (L < block) {
         if (fed > limit)
-            return fail();
-        int const q = required(h);
-        int const k = q == 0 ? block : std::min(q, static_cast<int>(x->buffer_frames));
+            return starved();
+        int const k = std::min(required(h), static_cast<int>(x->buffer_frames));
         fed += k;
         L = runCalls.process(h, x->silence, k);
         if (L < 0)
-            return fail();
+            return fail("qvx_process_f");
     }
 
     runCalls.getOutput(h, x->interleaved, block);

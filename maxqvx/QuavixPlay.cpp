@@ -38,6 +38,7 @@ void setTransport(t_quavix_play* x, int32_t rewind, int32_t halted, int32_t coun
 
 void play_start(t_quavix_play* x)
 {
+    maxqvx_recover(&x->wrapper);
     if (x->rewind.load())
         x->position.store(msToFrames(x->begin.load(), samplesPerMs(x)));
     setTransport(x, 0, 0, 1);
@@ -71,6 +72,7 @@ struct SegmentArgs {
 
 void play_play(t_quavix_play* x, t_symbol*, long argc, t_atom* argv)
 {
+    maxqvx_recover(&x->wrapper);
     x->queue->clear();
     x->begin.store(0);
     x->end.store(kDefaultEnd);

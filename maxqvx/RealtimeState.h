@@ -30,6 +30,9 @@ struct RunSettings {
     bool lpc = false;
     bool filterLpc = false;
     double rate = 0;
+    // The run's largest delay in frames, at stretch 1 and the lowest
+    // transposition in use.
+    int maxDelay = 0;
 };
 
 struct RealtimeState {
@@ -46,6 +49,8 @@ struct RealtimeState {
     std::atomic<double> remix[5] {1, 1, 1, 0, 0.1};
     std::atomic<double> stretch {1};
     std::atomic<double> speed {1};
+    // The stretch the audio thread last gave the run (1 for a new run).
+    std::atomic<double> runStretch {1};
     std::atomic<double> scaling[4] {1, 1, 0, 0};
     std::atomic<double> qfactor {0};
     std::atomic<double> qexp {0.5};

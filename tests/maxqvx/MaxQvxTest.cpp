@@ -260,26 +260,69 @@ TEST_F(MaxQvxTest, ResetActsOnTheNextBlock)
     EXPECT_EQ(wrapper(box)->rt->resetRequested.load(), 0);
 }
 
-TEST_F(MaxQvxTest, AFailedRunStaysSilentUntilAStructuralChangeRemakesIt)
+// A run that failed while processing is made again by the next "play",
+// "start" or DSP start (or a structural change), with the attributes it had;
+// until then the object is silent, and the failure names the call that
+// failed when the library gave no text.
+TEST_F(MaxQvxTest, AFailedRunIsMadeAgainByPlayStartOrDspStart)
 {
+    struct Case {
+        const char* recovery; // a message, or "dsp" for DSP off and on
+        bool reinitialized;
+    } const cases[] = {{"play", true}, {"start", true}, {"dsp", false}, {"oversamp 8", true}};
+    rampBuffer(1, 44100 * 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recovery);
+        Box& box = create("quavix.play~ snd @transpose 300 @windowsize 512");
+        run.install();
+        session->dspOn();
+        box.send("play");
+        session->runBlocks(2);
+        FakeRun::current().fail = true;
+        session->runBlocks(2);
+        EXPECT_THAT(errors(), ElementsAre("perform: qvx_getOBufSize failed without a message"));
+        EXPECT_EQ(wrapper(box)->rt->state.load(), maxqvx::kFailed);
+        FakeRun::current().fail = false;
+        session->runBlocks(2);
+        for (double v : box.signal(0))
+            EXPECT_EQ(v, 0.0);
+        if (std::string(c.recovery) == "dsp") {
+            session->dspOff();
+            session->dspOn();
+        } else {
+            box.send(c.recovery);
+        }
+        session->runBlocks(2);
+        EXPECT_EQ(wrapper(box)->rt->state.load(), maxqvx::kReady);
+        EXPECT_EQ(info(box), c.reinitialized ? std::vector<std::string> {"reinitialized"} : std::vector<std::string> {});
+        EXPECT_EQ(qvx_getWindowSize(wrapper(box)->rt->handle.load(), 0), 512);
+        EXPECT_EQ(wrapper(box)->rt->transpose.load(), 300);
+        box.send("gettranspose");
+        EXPECT_THAT(info(box), ElementsAre("transpose 300.0"));
+        session->runBlocks(40);
+        EXPECT_NE(box.signal(0).back(), 0.0);
+        EXPECT_TRUE(errors().empty());
+        session->dspOff();
+        session->free(box);
+    }
+}
+
+// A run that takes the most input a block can need without giving a block
+// of output has stopped: the block fails, naming what the run gave.
+TEST_F(MaxQvxTest, ARunThatStopsGivingOutputFailsTheBlockWithWhatItGave)
+{
+    rampBuffer(1, 44100 * 10);
     Box& box = create("quavix.play~ snd");
-    rampBuffer(1, 44100);
+    run.stalled = true;
     run.install();
     session->dspOn();
-    box.send("start");
-    FakeRun::current().fail = true;
-    session->runBlocks(2);
-    EXPECT_THAT(errors(), ElementsAre("perform: unknown error"));
-    EXPECT_EQ(wrapper(box)->rt->state.load(), maxqvx::kFailed);
-    FakeRun::current().fail = false;
-    session->runBlocks(2);
-    for (double v : box.signal(0))
-        EXPECT_EQ(v, 0.0);
-    box.send("windowsize 2048");
+    box.send("play");
     session->runBlocks(1);
-    EXPECT_THAT(info(box), ElementsAre("reinitialized"));
-    EXPECT_EQ(qvx_getWindowSize(wrapper(box)->rt->handle.load(), 0), 2048);
-    EXPECT_EQ(wrapper(box)->rt->state.load(), maxqvx::kReady);
+    session->idle();
+    std::vector<std::string> const lines = errors();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], testing::MatchesRegex("perform: the run gave 0 of 64 frames after [0-9]+ frames of input"));
+    EXPECT_EQ(wrapper(box)->rt->state.load(), maxqvx::kFailed);
 }
 
 TEST_F(MaxQvxTest, ARemakeWaitsWhileTheAudioThreadHoldsTheRun)

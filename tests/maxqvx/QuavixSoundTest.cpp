@@ -202,6 +202,80 @@ TEST_F(QuavixSound, ChannelsOfTheBufferReachTheOutletsTheyBelongTo)
     EXPECT_NEAR(cents(frequency(four.channel(1), 1.0, 2.0), 660), 0, 1);
 }
 
+double rms(const std::vector<float>& x, double from, double to)
+{
+    size_t const a = static_cast<size_t>(from * kRate), b = std::min(x.size(), static_cast<size_t>(to * kRate));
+    double sum = 0;
+    for (size_t i = a; i < b; ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return b > a ? std::sqrt(sum / static_cast<double>(b - a)) : 0;
+}
+
+// Settings a user reaches in the first hour, each with the messages that
+// once silenced the object or failed its run: every one sounds over the
+// stretch of time given, writes no NaN or infinity, and posts no error.
+TEST_F(QuavixSound, EverySettingSoundsWithoutAnError)
+{
+    struct Row {
+        const char* settings;
+        const char* messages;
+        double ms, from, to; // the run's length and where it must sound, in seconds
+    } const rows[] = {
+        {"@remix 1 1 1 0 0.1", "-m '0 play'", 1500, 0.3, 1.3},
+        {"@enable-remix 1", "-m '0 play'", 1500, 0.3, 1.3},
+        {"@remix 1 1 @shapeinv 1", "-m '0 play'", 1500, 0.3, 1.3},
+        {"@remix 1 1 @transpose 300", "-m '0 play'", 1500, 0.3, 1.3},
+        {"@remix 0", "-m '0 play'", 1500, 0.3, 1.3},
+        {"@remix -1 1", "-m '0 play'", 1500, 0.3, 1.3},
+        {"", "-m '0 play' -m '500 enable-remix 1'", 1500, 0.8, 1.4},
+        {"", "-m '0 play 0 3000 100' -m '500 play'", 1500, 0.7, 1.4},
+        {"", "-m '0 play 0 3000 100'", 100, 0.0, 0.05},
+        {"64", "-v 2048 -m '0 play 0 3000 0.01'", 1500, 0.2, 1.4},
+        {"65536", "-v 2048 -m '0 play 0 3000 100'", 600, 0.0, 0.3},
+        {"1024", "-v 1 -m '0 play 0 3000 100'", 200, 0.0, 0.05},
+        {"4096 @stretch 0.01", "-m '0 start'", 150, 0.0, 0.05},
+        {"64 @stretch 100", "-v 256 -m '0 start'", 1500, 0.2, 1.4},
+        {"@transpose 500 @envpres 1 @envmode lpc @lpcorder 0", "-m '0 play 0 1000' -m '1500 play'", 2500, 1.8, 2.4},
+        {"@transpose 500 @envpres 1 @envmode lpc @lpcorder 1", "-m '0 play 0 1000' -m '1500 play'", 2500, 1.8, 2.4},
+        {"@transpose 500 @envpres 1 @envmode lpc @lpcorder 1024", "-m '0 play 0 1000' -m '1500 play'", 2500, 1.8, 2.4},
+    };
+    sox("saw.wav", "3 sawtooth 130 vol 0.4");
+    for (const Row& row : rows) {
+        std::string const box = std::string("quavix.play~ snd 1 ") + row.settings;
+        SCOPED_TRACE(box + " " + row.messages);
+        Played p = play("saw.wav", row.messages, row.ms, box);
+        ASSERT_EQ(p.status, 0) << p.err;
+        std::vector<float> const x = p.channel(0);
+        EXPECT_TRUE(std::all_of(x.begin(), x.end(), [](float v) { return std::isfinite(v); }));
+        EXPECT_GT(rms(x, row.from, row.to), 0.02);
+        EXPECT_THAT(p.err, testing::Not(testing::HasSubstr("error"))) << p.err;
+    }
+}
+
+// Remixing sounds with and without transient preservation: the identity
+// gives the plain output, and a sinusoid gain of 0 takes as much away
+// without transients as with them.
+TEST_F(QuavixSound, RemixActsWithAndWithoutTransients)
+{
+    sox("saw.wav", "3 sawtooth 130 vol 0.4");
+    auto level = [&](const std::string& settings) {
+        Played p = play("saw.wav", "-m '0 play'", 2500, "quavix.play~ snd 1 " + settings);
+        EXPECT_EQ(p.status, 0) << p.err;
+        return 20 * std::log10(rms(p.channel(0), 0.5, 2.5));
+    };
+    double cut[2] = {};
+    for (int transients : {0, 1}) {
+        std::string const t = transients ? "@transients 1 " : "";
+        SCOPED_TRACE(t);
+        double const plain = level(t);
+        EXPECT_NEAR(level(t + "@remix 1 1 1 0 0.1"), plain, 0.1);
+        EXPECT_NEAR(level(t + "@transpose 300 @remix 1 1"), level(t + "@transpose 300"), 0.1);
+        cut[transients] = level(t + "@remix 0") - plain;
+        EXPECT_LT(cut[transients], -3);
+    }
+    EXPECT_NEAR(cut[0], cut[1], 1);
+}
+
 // A vowel (f0 150 Hz, resonances at 500 and 2500 Hz) transposed by 400
 // cents keeps its resonances with "envpres" and moves them without: the
 // harmonic levels over the second second against the resonances at the
