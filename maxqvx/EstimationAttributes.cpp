@@ -159,8 +159,9 @@ AttributeRow lpcOrderRow(const char* label, long order)
     return {.name = "lpcorder",
             .type = "atom_long",
             .offset = OFFSET(lpcorder),
-            .description = "Order of the linear prediction of the \"lpc\" envelope. The source-filter type takes a "
-                           "second value for its filter; one sets both.",
+            .description = "Order of the linear prediction of the \"lpc\" envelope. Order 0 is no envelope: the "
+                           "model without poles is flat, so envelope preservation then transposes as without it. "
+                           "The source-filter type takes a second value for its filter; one sets both.",
             .label = label,
             .order = order,
             .min = 0,
