@@ -1,10 +1,14 @@
 #include "AiffHeader.h"
 
+#include "RegularFile.h"
+
 #include "ext_sysmem.h"
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace maxhost {
@@ -73,15 +77,13 @@ double AiffHeader::extendedToDouble(const unsigned char* b)
 
 bool AiffHeader::read(const std::filesystem::path& file, t_sndfileinfo& info)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    RegularFile in(file, O_RDONLY, "sndfile_info");
+    if (!in.isOpen())
         return false;
-    in.seekg(0, std::ios::end);
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
-    in.seekg(0);
+    const std::uint64_t fileSize = in.size();
 
     unsigned char head[12];
-    if (!in.read(reinterpret_cast<char*>(head), 12) || be32(head) != code("FORM"))
+    if (in.readAt(0, head, 12) != 12 || be32(head) != code("FORM"))
         return false;
     t_fourcc form = be32(head + 8);
     if (form != code("AIFF") && form != code("AIFC"))
@@ -94,8 +96,7 @@ bool AiffHeader::read(const std::filesystem::path& file, t_sndfileinfo& info)
     std::uint64_t pos = 12;
     while (pos + 8 <= fileSize) {
         unsigned char chunk[8];
-        in.seekg(static_cast<std::streamoff>(pos));
-        if (!in.read(reinterpret_cast<char*>(chunk), 8))
+        if (in.readAt(pos, chunk, 8) != 8)
             break;
         t_fourcc id = be32(chunk);
         std::uint64_t size = be32(chunk + 4);
@@ -103,7 +104,7 @@ bool AiffHeader::read(const std::filesystem::path& file, t_sndfileinfo& info)
         std::uint64_t present = std::min(size, fileSize - body);
         if (id == code("COMM") && present >= 18) {
             unsigned char comm[22] = {};
-            in.read(reinterpret_cast<char*>(comm), static_cast<std::streamsize>(std::min<std::uint64_t>(present, 22)));
+            in.readAt(body, comm, static_cast<size_t>(std::min<std::uint64_t>(present, 22)));
             found.nchans = static_cast<t_int16>(be16(comm));
             found.frames = static_cast<t_int32>(std::min<t_uint32>(be32(comm + 2), INT32_MAX));
             found.sampsize = static_cast<t_int16>(be16(comm + 6));
@@ -115,21 +116,20 @@ bool AiffHeader::read(const std::filesystem::path& file, t_sndfileinfo& info)
             haveCommon = true;
         } else if (id == code("SSND") && present >= 8) {
             unsigned char ssnd[8];
-            in.read(reinterpret_cast<char*>(ssnd), 8);
+            in.readAt(body, ssnd, 8);
             found.dataoffset = static_cast<t_ptr_size>(body + 8 + be32(ssnd));
         } else if (id == code("MARK") && found.markers == nullptr) {
             size_t copied = static_cast<size_t>(8 + present);
             auto* block = reinterpret_cast<unsigned char*>(sysmem_newptr(static_cast<long>(copied)));
             if (block != nullptr) {
                 std::memcpy(block, chunk, 8);
-                in.read(reinterpret_cast<char*>(block + 8), static_cast<std::streamsize>(present));
+                in.readAt(body, block + 8, static_cast<size_t>(present));
                 markersToNative(block, copied);
                 found.markers = reinterpret_cast<char*>(block);
             }
         }
         pos = body + size + (size & 1);
     }
-    in.clear();
     if (!haveCommon) {
         sysmem_freeptr(found.markers);
         return false;

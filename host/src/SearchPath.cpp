@@ -1,8 +1,11 @@
 #include "SearchPath.h"
 
+#include "RegularFile.h"
+
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 
 namespace maxhost {
 
@@ -35,10 +38,12 @@ bool typeAllowed(t_fourcc type, const t_fourcc* types, short count)
     return std::find(types, types + count, type) != types + count;
 }
 
+// Anything but a folder: a named pipe or a device is found, and refused with
+// its reason when it is opened.
 bool isFile(const fs::path& p)
 {
     std::error_code ec;
-    return fs::is_regular_file(p, ec);
+    return fs::exists(p, ec) && !fs::is_directory(p, ec);
 }
 
 std::optional<fs::path> searchIn(const fs::path& folder, const fs::path& relative, const t_fourcc* types, short count, int depth)
@@ -126,9 +131,7 @@ std::optional<SearchPath::Found> SearchPath::locate(std::string_view name, const
 t_fourcc SearchPath::typeOf(const fs::path& file)
 {
     unsigned char head[12] = {};
-    std::ifstream in(file, std::ios::binary);
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    if (in.gcount() == sizeof head) {
+    if (RegularFile(file, O_RDONLY, nullptr).readAt(0, head, sizeof head) == sizeof head) {
         auto at = [&](int offset, const char (&tag)[5]) { return std::equal(tag, tag + 4, head + offset); };
         if ((at(0, "RIFF") || at(0, "RF64") || at(0, "BW64")) && at(8, "WAVE"))
             return code("WAVE");

@@ -1,5 +1,6 @@
 // Files opened through path identifiers, on POSIX descriptors.
 
+#include "RegularFile.h"
 #include "Runtime.h"
 
 #include "ext_sysfile.h"
@@ -19,7 +20,7 @@ struct maxhost_file {
 
 namespace {
 
-short openIn(const char* name, short path, t_filehandle* ref, int flags, bool readOnly)
+short openIn(const char* caller, const char* name, short path, t_filehandle* ref, int flags, bool readOnly)
 {
     if (ref == nullptr)
         return -1;
@@ -27,10 +28,10 @@ short openIn(const char* name, short path, t_filehandle* ref, int flags, bool re
     auto folder = Runtime::get().searchPath.folderOf(path);
     if (!folder || name == nullptr || *name == '\0')
         return -1;
-    int fd = ::open((*folder / name).c_str(), flags | O_CLOEXEC, 0644);
-    if (fd < 0)
+    RegularFile file(*folder / name, flags, caller);
+    if (!file.isOpen())
         return -1;
-    *ref = new maxhost_file {fd, readOnly};
+    *ref = new maxhost_file {file.release(), readOnly};
     return 0;
 }
 
@@ -54,12 +55,12 @@ short path_opensysfile(const char* name, short path, t_filehandle* ref, short pe
         flags = O_WRONLY;
     else if (perm == RW_PERM)
         flags = O_RDWR;
-    return openIn(name, path, ref, flags, perm == READ_PERM || (perm != WRITE_PERM && perm != RW_PERM));
+    return openIn("path_opensysfile", name, path, ref, flags, perm == READ_PERM || (perm != WRITE_PERM && perm != RW_PERM));
 }
 
 short path_createsysfile(const char* name, short path, t_fourcc, t_filehandle* ref)
 {
-    return openIn(name, path, ref, O_RDWR | O_CREAT | O_TRUNC, false);
+    return openIn("path_createsysfile", name, path, ref, O_RDWR | O_CREAT | O_TRUNC, false);
 }
 
 t_max_err sysfile_read(t_filehandle f, t_ptr_size* count, void* bufptr)

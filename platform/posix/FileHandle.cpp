@@ -5,21 +5,82 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kvx {
+
+namespace {
+
+// What a path that is not a regular file is, for the refusal.
+char const* kindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISDIR(mode))
+        return "a folder";
+    return "of another kind";
+}
+
+[[noreturn]] void failToRead(String const& path, String const& reason)
+{
+    KVX_THROW("Error reading file " + path.Quoted('"') + " (" + reason + ")");
+}
+
+[[noreturn]] void refuse(String const& path, mode_t mode)
+{
+    failToRead(path, String("not a regular file: ") + kindOf(mode));
+}
+
+// Opened without waiting, so that a named pipe with no writer or a device
+// cannot hold the thread.
+int openWithoutWaiting(String const& path)
+{
+    int const fd = ::open(path.GetCString(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0)
+        return fd;
+    int const error = errno;
+    // A socket cannot be opened at all: say what it is.
+    struct stat status {};
+    if (error == ENXIO && ::stat(path.GetCString(), &status) == 0 && !S_ISREG(status.st_mode))
+        refuse(path, status.st_mode);
+    if (error == 0)
+        throw exceptions::ErrorReadingFile(path, KVX_SOURCE_LOCATION);
+    failToRead(path, std::strerror(error));
+}
+
+// The test is made on the open file: nothing can take the path's place
+// between a test and the open.
+void closeUnlessRegular(int fd, String const& path)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        int const error = errno;
+        ::close(fd);
+        failToRead(path, std::strerror(error));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        refuse(path, status.st_mode);
+    }
+}
+
+} // namespace
 
 FileHandle::Handle FileHandle::OpenFileForReading(File const& file)
 {
     try {
         String const& path = file.GetFullPathName();
-        int const fd = ::open(path.GetCString(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0)
-            return fd;
-        int const error = errno;
-        if (error == 0)
-            throw exceptions::ErrorReadingFile(path, KVX_SOURCE_LOCATION);
-        KVX_THROW("Error reading file " + path.Quoted('"') + " (" + String(std::strerror(error)) + ")");
+        int const fd = openWithoutWaiting(path);
+        closeUnlessRegular(fd, path);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
     }
     KVX_CATCH_AND_RETHROW
 }
@@ -86,6 +147,14 @@ uint64_t FileHandle::Write(Handle handle, void const* data, uint64_t count)
 bool FileHandle::Seek(Handle handle, int64_t position)
 {
     return handle != none && position >= 0 && ::lseek(static_cast<int>(handle), position, SEEK_SET) == position;
+}
+
+int64_t FileHandle::GetSize(Handle handle)
+{
+    struct stat status {};
+    if (handle == none || ::fstat(static_cast<int>(handle), &status) != 0)
+        return -1;
+    return static_cast<int64_t>(status.st_size);
 }
 
 int64_t FileHandle::GetPosition(Handle handle)

@@ -28,15 +28,23 @@ constexpr int64_t largestTransfer = 1 << 30;
 
 } // namespace
 
+// A pipe or a device opens without waiting, but its reads would wait for a
+// writer: what is not a file on a disk is closed and refused.
 FileHandle::Handle FileHandle::OpenFileForReading(File const& file)
 {
     try {
         String const& path = file.GetFullPathName();
         HANDLE const handle = CreateFileW(WideText::FromUTF8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-        if (handle != INVALID_HANDLE_VALUE)
-            return asHandle(handle);
-        KVX_THROW("Error reading file " + path.Quoted('"') + " (system error " + String(static_cast<unsigned long>(GetLastError())) + ")");
+        if (handle == INVALID_HANDLE_VALUE)
+            KVX_THROW("Error reading file " + path.Quoted('"') + " (system error " + String(static_cast<unsigned long>(GetLastError())) + ")");
+        DWORD const type = GetFileType(handle);
+        if (type != FILE_TYPE_DISK) {
+            CloseHandle(handle);
+            KVX_THROW("Error reading file " + path.Quoted('"') + " (not a regular file: " +
+                      (type == FILE_TYPE_PIPE ? "a pipe" : type == FILE_TYPE_CHAR ? "a character device" : "not a file on a disk") + ")");
+        }
+        return asHandle(handle);
     }
     KVX_CATCH_AND_RETHROW
 }
@@ -110,6 +118,14 @@ bool FileHandle::Seek(Handle handle, int64_t position)
     LARGE_INTEGER target{}, reached{};
     target.QuadPart = position;
     return SetFilePointerEx(asSystemHandle(handle), target, &reached, FILE_BEGIN) && reached.QuadPart == position;
+}
+
+int64_t FileHandle::GetSize(Handle handle)
+{
+    LARGE_INTEGER size{};
+    if (handle == none || !GetFileSizeEx(asSystemHandle(handle), &size))
+        return -1;
+    return size.QuadPart;
 }
 
 int64_t FileHandle::GetPosition(Handle handle)

@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <thread>
 
 using namespace cuedextest;
@@ -90,6 +92,9 @@ TEST_F(Cuedex, FailuresArePostedAndKeepOrReleaseTheCurrentFile)
     testing_support::writeFile(dir / "short.wav", "RIFF!");
     testing_support::writeFile(dir / "broken.aif", "FORM\0\0\0\x04" "AIFF");
     testing_support::writeFile(dir / "notes.txt", "no sound");
+    // Named pipes without a writer: found, and refused at once when opened.
+    ASSERT_EQ(mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir / "pipe.aif").c_str(), 0600), 0);
     const struct {
         const char* message;
         const char* dialogAnswer; // answered by the open dialog; need not exist
@@ -102,6 +107,10 @@ TEST_F(Cuedex, FailuresArePostedAndKeepOrReleaseTheCurrentFile)
         {"open", "gone.wav", {}, {"File open error: gone.wav"}, {"1 0"}},
         {"open short.wav", nullptr, {"1 0"}, {"WAVE Header looks strange: short.wav"}, {"1 0"}},
         {"open broken.aif", nullptr, {"1 0"}, {"sndfile_info error: broken.aif"}, {"1 0"}},
+        {"open pipe.wav", nullptr, {},
+         {"path_opensysfile: " + (dir / "pipe.wav").string() + " is not a regular file", "File open error: pipe.wav"}, {"1 0"}},
+        {"open pipe.aif", nullptr, {"1 0"},
+         {"sndfile_info: " + (dir / "pipe.aif").string() + " is not a regular file", "sndfile_info error: pipe.aif"}, {"1 0"}},
         {"open", "notes.txt", {}, {"notes.txt has an unsupported format"}, {}},
     };
     for (const auto& step : steps) {

@@ -12,6 +12,9 @@
 
 #include <lo/lo.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <functional>
 
 using testing::Contains;
@@ -304,6 +307,29 @@ TEST_F(Dizavu, FilesOpenOffTheAudioThreadWhileDspRuns)
                 reopened.push_back(line);
     }
     EXPECT_THAT(reopened, ElementsAre(HasSubstr("/filename " + first.string() + ";")));
+    EXPECT_THAT(console(), IsEmpty());
+}
+
+// A named pipe with no writer would hold whichever thread opened it: the
+// open is refused at once, with what the path is, and the object goes on.
+TEST_F(Dizavu, APipeIsRefusedAtOnceAndTheObjectGoesOn)
+{
+    auto const tone = writeTone("tone.wav", 1, 0.05);
+    ASSERT_EQ(mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+    maxhost::Box& box = dizavu("kelt5.dizavu~");
+    session->dspOn();
+    box.send("/open pipe.wav");
+    session->runBlocks(4);
+    EXPECT_THAT(console(), ElementsAre(HasSubstr("(not a regular file: a named pipe)")));
+    box.send("/open tone.wav");
+    box.send("/start");
+    session->runFor(200);
+    // The tone plays whole once the queued messages have run.
+    std::vector<float> const expected = channelOf(tone, 0);
+    std::vector<float> const output = played(box, 0);
+    auto const start = std::find_if(output.begin(), output.end(), [](float v) { return v != 0.0f; });
+    ASSERT_GE(output.end() - start, static_cast<long>(expected.size()));
+    EXPECT_EQ(std::vector<float>(start, start + static_cast<long>(expected.size())), expected);
     EXPECT_THAT(console(), IsEmpty());
 }
 

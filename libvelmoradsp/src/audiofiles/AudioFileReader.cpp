@@ -20,17 +20,12 @@ std::unique_ptr<AudioFileReader> AudioFileReader::CreateReaderFor(File const& fi
     if (!file.ExistsAsFile())
         throw exceptions::NoSuchFile(file, KVX_SOURCE_LOCATION);
 
-    // The type is detected once, on the handle the chosen reader goes on
-    // reading (and mapping) through. A file that cannot be opened is left to
-    // the system reader, which refuses it.
-    std::unique_ptr<FileReader> input;
-    String type = unknownFileType;
-    try {
-        input = std::make_unique<FileReader>(file);
-        type = TryToDetermineFileType(*input);
-    } catch (...) {
-        input.reset();
-    }
+    // The file is opened once: its type is detected on the handle that the
+    // chosen reader goes on reading (and mapping) through. An open that is
+    // refused (a file that cannot be read, or is no regular file) passes the
+    // refusal out, as the reader that would have opened it would.
+    auto input = std::make_unique<FileReader>(file);
+    String const type = TryToDetermineFileType(*input);
 
     // A reader's own refusal passes out unchanged: no other reader is tried.
     std::unique_ptr<AudioFileReader> reader;
@@ -38,14 +33,10 @@ std::unique_ptr<AudioFileReader> AudioFileReader::CreateReaderFor(File const& fi
         reader = std::make_unique<AiffFileReader>(std::move(input), mapping);
     else if (type == wavFileType)
         reader = std::make_unique<WavFileReader>(std::move(input), mapping);
-    else {
-        // These readers open the file their own way.
-        input.reset();
-        if (type == mp3FileType)
-            reader = std::make_unique<MP3FileReader>(file);
-        else if (auto system = std::make_unique<CoreAudioFileReader>(file); system->IsOpened())
-            reader = std::move(system);
-    }
+    else if (type == mp3FileType)
+        reader = std::make_unique<MP3FileReader>(std::move(input));
+    else if (auto system = std::make_unique<CoreAudioFileReader>(std::move(input)); system->IsOpened())
+        reader = std::move(system);
 
     if (reader == nullptr || !reader->metadata.IsValid())
         throw Exception("File " + file.GetFullPathName().Quoted('"') + " is not a valid audio file.",

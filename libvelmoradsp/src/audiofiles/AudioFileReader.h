@@ -27,10 +27,12 @@ public:
     ~AudioFileReader() override;
 
     // The reader of the first kind that accepts the file (AIFF, WAVE, MP3,
-    // then the system's audio-file service), null for an empty path. Throws NoSuchFile for a missing file, the
-    // reader's own exception for a damaged header, and "File ... is not a
-    // valid audio file." when no reader gives usable metadata. The mapping
-    // applies to the AIFF and WAVE readers.
+    // then the system's audio-file service), null for an empty path. Throws
+    // NoSuchFile for a missing file, the open's refusal for a file that cannot
+    // be opened or is no regular file (a named pipe, a device), the reader's
+    // own exception for a damaged header, and "File ... is not a valid audio
+    // file." when no reader gives usable metadata. The mapping applies to the
+    // AIFF and WAVE readers.
     static std::unique_ptr<AudioFileReader> CreateReaderFor(
         File const& file, InterleavedSampleData::Mapping mapping = InterleavedSampleData::Mapping::whenPossible);
 

@@ -134,12 +134,14 @@ SInt64 getSizeCallback(void* client)
 
 } // namespace
 
-CoreAudioFileReader::CoreAudioFileReader(File const& file) : pimpl(std::make_unique<Pimpl>())
+CoreAudioFileReader::CoreAudioFileReader(File const& file) : CoreAudioFileReader(std::make_unique<FileReader>(file)) {}
+
+CoreAudioFileReader::CoreAudioFileReader(std::unique_ptr<FileReader> file) : pimpl(std::make_unique<Pimpl>())
 {
-    input = std::make_unique<FileReader>(file);
+    input = std::move(file);
     metadata.isFloatingPoint = true;
     metadata.bitDepth = 32;
-    metadata.format = getFormat(file);
+    metadata.format = getFormat(input->GetFileName());
     if (AudioFileOpenWithCallbacks(input.get(), &readCallback, nullptr, &getSizeCallback, nullptr, 0,
                                    &pimpl->audioFile)
         != noErr)

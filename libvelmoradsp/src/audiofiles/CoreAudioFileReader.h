@@ -15,6 +15,8 @@ public:
     // Throws the file reader's exceptions only: a file the service refuses
     // leaves the reader unopened, for the factory to delete.
     explicit CoreAudioFileReader(File const& file);
+    // Reads through a file already open.
+    explicit CoreAudioFileReader(std::unique_ptr<FileReader> file);
     ~CoreAudioFileReader() override;
 
     String GetDefaultFileExtensionForThisFormat() const override;

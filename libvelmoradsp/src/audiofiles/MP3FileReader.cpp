@@ -23,9 +23,11 @@ uint32_t bigEndian32(unsigned char const* bytes) noexcept
 
 } // namespace
 
-MP3FileReader::MP3FileReader(File const& file)
+MP3FileReader::MP3FileReader(File const& file) : MP3FileReader(std::make_unique<FileReader>(file)) {}
+
+MP3FileReader::MP3FileReader(std::unique_ptr<FileReader> file)
 {
-    input = std::make_unique<FileReader>(file);
+    input = std::move(file);
     metadata.format = mp3FileType;
     decoder = std::make_unique<MP3FrameDecoder>(*input);
 
@@ -50,7 +52,7 @@ MP3FileReader::MP3FileReader(File const& file)
     }
 
     if (!metadata.IsValid())
-        throw Exception("file " + file.GetFullPathName().Quoted('"') + " is not a valid MP3 file",
+        throw Exception("file " + input->GetFileName().GetFullPathName().Quoted('"') + " is not a valid MP3 file",
                         SourceLineInfo("KvxMP3FileReader", __LINE__, __PRETTY_FUNCTION__), true, false);
 }
 

@@ -19,6 +19,8 @@ class MP3FileReader : public AudioFileReader {
 public:
     // Throws the file reader's exceptions or "file ... is not a valid MP3 file".
     explicit MP3FileReader(File const& file);
+    // Reads through a file already open.
+    explicit MP3FileReader(std::unique_ptr<FileReader> file);
     ~MP3FileReader() override;
 
     static bool CanHandleThisFile(File const& file);

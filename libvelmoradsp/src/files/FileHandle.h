@@ -15,8 +15,9 @@ public:
 
     FileHandle() = delete;
 
-    // Opened for reading only. A refused open is an exception naming the
-    // system's reason.
+    // Opened for reading only, without waiting for anything: a path that is
+    // not a regular file (a named pipe, a device, a socket) is refused. A
+    // refused open is an exception naming the reason.
     static Handle OpenFileForReading(File const& file);
     // An existing file is opened at its end, so that writes append; a missing
     // one is created. A refused open is kvx::exceptions::UnsupportedFile.
@@ -33,6 +34,8 @@ public:
     static bool Seek(Handle handle, int64_t position);
     // The handle's position, or -1.
     static int64_t GetPosition(Handle handle);
+    // The size of the open file, or -1.
+    static int64_t GetSize(Handle handle);
     // Flushes what was written to the disk.
     static bool Sync(Handle handle);
     static bool Close(Handle handle);

@@ -2,16 +2,19 @@
 
 #include "common/Exceptions.h"
 
+#include <algorithm>
+
 namespace kvx {
 
 FileReader::FileReader(File const& f) : file(f)
 {
     if (!file.ExistsAsFile())
         throw exceptions::NoSuchFile(file, KVX_SOURCE_LOCATION);
-    totalLength = static_cast<int64_t>(file.GetSize());
     handle = FileHandle::OpenFileForReading(file);
     if (handle == FileHandle::none)
         throw exceptions::UnsupportedFile(file, KVX_SOURCE_LOCATION);
+    // The size of what was opened, not of what the path names now.
+    totalLength = std::max<int64_t>(FileHandle::GetSize(handle), 0);
 }
 
 FileReader::~FileReader()

@@ -1,59 +1,70 @@
 #include "files/TextFileReader.h"
 
 #include "common/Exceptions.h"
+#include "files/FileReader.h"
 
 namespace kvx {
+
+TextFileReader::TextFileReader() = default;
 
 TextFileReader::~TextFileReader()
 {
     Close();
 }
 
-bool TextFileReader::Open(File const& newFile)
+bool TextFileReader::Open(File const& file)
 {
+    Close();
+    if (!file.ExistsAsFile())
+        throw exceptions::NoSuchFile(file, KVX_SOURCE_LOCATION);
     try {
-        Close();
-        stream.clear();
-        file = newFile;
-        stream.open(file.GetFullPathName().ToStdString(), std::ios::in);
-        if (stream.is_open() && stream.good())
-            return true;
-        if (!file.ExistsAsFile())
-            throw exceptions::NoSuchFile(file, KVX_SOURCE_LOCATION);
+        input = std::make_unique<FileReader>(file);
+    } catch (Exception const&) {
         return false;
     }
-    KVX_CATCH_AND_RETHROW
+    exhausted = false;
+    return true;
+}
+
+int TextFileReader::next()
+{
+    if (position == buffered) {
+        buffered = input != nullptr ? input->Read(buffer, bufferSize) : 0;
+        position = 0;
+        if (buffered <= 0) {
+            buffered = 0;
+            exhausted = true;
+            return -1;
+        }
+    }
+    return static_cast<unsigned char>(buffer[position++]);
 }
 
 String TextFileReader::GetNextLine(bool stopAtCarriageReturn)
 {
     String line;
-    if (!stream.good())
+    if (exhausted)
         return line;
     for (;;) {
-        int const c = stream.get();
-        if (c == std::char_traits<char>::eof() || c == '\n' || (stopAtCarriageReturn && c == '\r'))
+        int const c = next();
+        if (c < 0 || c == '\n' || (stopAtCarriageReturn && c == '\r'))
             break;
         line.Append(static_cast<char>(c));
-        if (!stream.good())
-            break;
     }
     return line;
 }
 
 bool TextFileReader::IsExhausted() const
 {
-    return !stream.good();
+    return exhausted;
 }
 
 void TextFileReader::Close()
 {
-    try {
-        if (stream.is_open())
-            stream.close();
-    } catch (...) {
-        stream.setstate(std::ios::failbit);
-    }
+    input.reset();
+    exhausted = true;
+    buffered = 0;
+    position = 0;
 }
 
 } // namespace kvx

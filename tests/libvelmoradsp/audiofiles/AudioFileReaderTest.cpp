@@ -10,7 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 using fixtures::Bytes;
 using kvx::AudioFileReader;
@@ -90,6 +95,34 @@ TEST_F(AudioFileReaderTest, UnreadableFileFallsToTheSystemReaderWhichCannotOpenI
     std::string const path = write(monoWave16({1}), "locked.wav");
     std::filesystem::permissions(path, std::filesystem::perms::none);
     EXPECT_THROW(AudioFileReader::CreateReaderFor(kvx::File(path.c_str())), kvx::exceptions::UnsupportedFile);
+}
+
+// A named pipe without a writer, a device and a socket would hold the thread
+// that reads them: the one open the factory makes refuses them at once and
+// says what they are, whatever reader their name points to.
+TEST_F(AudioFileReaderTest, WhatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    std::string const pipe = (dir / "pipe.wav").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::string const pipeMp3 = (dir / "pipe.mp3").string();
+    ASSERT_EQ(mkfifo(pipeMp3.c_str(), 0600), 0);
+    std::string const pipeOther = (dir / "pipe.m4a").string();
+    ASSERT_EQ(mkfifo(pipeOther.c_str(), 0600), 0);
+    std::string const socketPath = (dir / "socket.aif").string();
+    int const listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr const*>(&address), sizeof address), 0);
+
+    struct Case {
+        std::string path;
+        char const* kind;
+    };
+    for (Case const& c : {Case {pipe, "a named pipe"}, Case {pipeMp3, "a named pipe"}, Case {pipeOther, "a named pipe"},
+                          Case {"/dev/null", "a character device"}, Case {socketPath, "a socket"}})
+        EXPECT_EQ(errorCreating(c.path), "Error reading file \"" + c.path + "\" (not a regular file: " + c.kind + ")");
+    close(listening);
 }
 
 TEST_F(AudioFileReaderTest, ReadSamplesChecksTheBufferFirst)

@@ -4,6 +4,8 @@
 #include "common/Exceptions.h"
 #include "files/TextFileReader.h"
 
+#include <sys/stat.h>
+
 #include <vector>
 
 using kvx::File;
@@ -52,4 +54,15 @@ TEST_F(FileTest, TextReaderOfAMissingFileThrows)
     }
     EXPECT_TRUE(reader.IsExhausted());
     EXPECT_EQ(reader.GetNextLine(false), String());
+}
+
+// Presets and coll files are read through the same open as sound files: a
+// named pipe without a writer is refused at once instead of holding the thread.
+TEST_F(FileTest, TextReaderRefusesANamedPipe)
+{
+    std::filesystem::path const pipe = work / "preset.txt";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    TextFileReader reader;
+    EXPECT_FALSE(reader.Open(at(pipe)));
+    EXPECT_TRUE(reader.IsExhausted());
 }
