@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 
+using testing::AllOf;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -330,6 +331,37 @@ TEST_F(Dizavu, APipeIsRefusedAtOnceAndTheObjectGoesOn)
     auto const start = std::find_if(output.begin(), output.end(), [](float v) { return v != 0.0f; });
     ASSERT_GE(output.end() - start, static_cast<long>(expected.size()));
     EXPECT_EQ(std::vector<float>(start, start + static_cast<long>(expected.size())), expected);
+    EXPECT_THAT(console(), IsEmpty());
+}
+
+// A file whose header announces more frames than it holds plays what it
+// holds, says so once, and ends where its data ends.
+TEST_F(Dizavu, ACutFilePlaysWhatItHoldsWarnsOnceAndEndsThere)
+{
+    auto const file = writeTone("cut.wav", 1, 0.1);
+    std::vector<float> const whole = channelOf(file, 0);
+    ASSERT_EQ(whole.size(), 4410u);
+    // 2000 frames and half of one more go: 2409 whole frames stay.
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) - 4001);
+    maxhost::Box& box = dizavu("kelt5.dizavu~");
+    box.send("/open cut.wav");
+    EXPECT_THAT(console(), ElementsAre(AllOf(StartsWith("kelt5.dizavu~: warning: "),
+                                             HasSubstr("holds 2409 of the 4410 frames announced"))));
+    box.send("/start");
+    session->dspOn();
+    session->runFor(200);
+
+    std::vector<float> const output = played(box, 0);
+    ASSERT_GT(output.size(), whole.size());
+    EXPECT_EQ(std::vector<float>(output.begin(), output.begin() + 2409), std::vector<float>(whole.begin(), whole.begin() + 2409));
+    EXPECT_EQ(std::vector<float>(output.begin() + 2409, output.end()), std::vector<float>(output.size() - 2409, 0.0f));
+    // The end is reported once, one block after the last frame.
+    std::vector<double> ends;
+    for (maxhost::OutletEvent const& e : box.eventsAt(2))
+        if (e.text() == "bang")
+            ends.push_back(e.time);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_LT(ends[0], (2409 + 3 * 64) * 1000.0 / 44100);
     EXPECT_THAT(console(), IsEmpty());
 }
 

@@ -40,6 +40,7 @@ AiffFileReader::AiffFileReader(std::unique_ptr<FileReader> file, InterleavedSamp
     metadata.isFloatingPoint = false;
     metadata.format = aiffFileType;
     readHeader();
+    endWhereTheDataEnds(dataStart, frameSize);
     if (!metadata.IsValid())
         throw Exception("file " + input->GetFileName().GetFullPathName().Quoted('"') + " is not a valid AIFF file",
                         SourceLineInfo("KvxAiffFileReader", __LINE__, __PRETTY_FUNCTION__), true, false);

@@ -69,6 +69,16 @@ bool AudioFileReader::ReadSamples(float* const* channels, uint64_t numSamples, u
     return readSamples(reinterpret_cast<int* const*>(channels), numSamples, fileStartSample);
 }
 
+void AudioFileReader::endWhereTheDataEnds(int64_t dataStart, int64_t frameSize) noexcept
+{
+    int64_t const size = input->GetSize();
+    uint64_t const held = frameSize > 0 && size > dataStart ? static_cast<uint64_t>(size - dataStart) / static_cast<uint64_t>(frameSize) : 0;
+    if (metadata.length <= held)
+        return;
+    missingFrames = metadata.length - held;
+    metadata.length = held;
+}
+
 String AudioFileReader::GetFileName() const
 {
     return input != nullptr ? input->GetFileName().GetFullPathName() : String();

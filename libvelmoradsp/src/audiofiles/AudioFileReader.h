@@ -46,6 +46,10 @@ public:
     bool ReadSamples(float* const* channels, uint64_t numSamples, uint64_t fileStartSample);
 
     String GetFileName() const;
+    // The frames the header announces beyond the end of the file (a file cut
+    // short, or a header written before its data was): the length leaves
+    // them out, so that the file ends where its data does.
+    uint64_t GetMissingFrames() const noexcept { return missingFrames; }
 
     // Converts interleaved stored samples into one slot array per channel.
     // Destination channels beyond the source's are zeroed, null ones skipped.
@@ -67,11 +71,15 @@ protected:
     // already normalised (AudioData::NormalisedFloat32), in the same pass that
     // decodes them.
     virtual bool readSamples(int* const* destSamples, uint64_t numSamples, uint64_t startSampleInFile) = 0;
+    // Limits the length to the whole frames the file holds from the first
+    // sample byte on, and keeps the frames left out.
+    void endWhereTheDataEnds(int64_t dataStart, int64_t frameSize) noexcept;
 
     std::unique_ptr<FileReader> input;
 
 private:
     Vector<int*> channelPointers;
+    uint64_t missingFrames = 0;
 };
 
 template <typename Dest, typename Source, typename Endianness>

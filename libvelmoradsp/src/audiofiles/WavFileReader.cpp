@@ -73,6 +73,7 @@ WavFileReader::WavFileReader(std::unique_ptr<FileReader> file, InterleavedSample
     metadata.isFloatingPoint = false;
     metadata.format = wavFileType;
     readHeader();
+    endWhereTheDataEnds(dataStart, frameSize);
     if (!metadata.IsValid())
         KVX_WAV_THROW("file " + input->GetFileName().GetFullPathName().Quoted('"') + " is not a valid WAV file");
     samples.open(*input, mapping, dataStart, frameSize, metadata.numChannels, metadata.bitDepth, metadata.isFloatingPoint,

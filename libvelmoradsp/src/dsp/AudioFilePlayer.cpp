@@ -531,6 +531,8 @@ void AudioFilePlayer::OpenAudioFile(File const& file)
     String newName = opened->GetFileName();
     std::shared_ptr<OscBundle const> newDump = makeMetadataDump(newName, opened->GetMetadata());
     double const fileRate = opened->GetSamplerate();
+    uint64_t const fileLength = opened->GetLengthInSamples();
+    uint64_t const missingFrames = opened->GetMissingFrames();
     {
         ScopedLock const transport(transportLock);
         ScopedLock const guard(disk.GetLock());
@@ -545,6 +547,9 @@ void AudioFilePlayer::OpenAudioFile(File const& file)
                     StringFormatting::MakeHumanReadableSamplerate(fileRate) + ")" +
                     " differs from the host current samplerate " + " (" +
                     StringFormatting::MakeHumanReadableSamplerate(GetSamplerate()) + ")");
+    if (missingFrames > 0)
+        SendWarning(file.GetFullPathName().Quoted('"') + " ends before its header says: it holds " + String(fileLength) +
+                    " of the " + String(fileLength + missingFrames) + " frames announced, and plays to its real end");
     disk.Notify();
     dumpMetadata();
 }

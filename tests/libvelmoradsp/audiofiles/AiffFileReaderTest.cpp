@@ -203,7 +203,8 @@ TEST_F(AiffFixture, MarkersWhereverTheyStand)
     EXPECT_EQ(reader.GetMetadata().GetNumMarkers(), 3u);
 }
 
-TEST_F(AiffFixture, TruncatedSoundReadsZeros)
+// The sound data ends inside its second frame: the file ends with its first.
+TEST_F(AiffFixture, CutSoundEndsWithItsLastWholeFrame)
 {
     Bytes chunks = Bytes().aiffChunk("COMM", fixtures::commBody(2, 100, 24, 8000));
     chunks.text("SSND").be32(8 + 600).be32(0).be32(0).raw({0x40, 0, 0, 0xC0, 0, 0, 0x20});
@@ -211,9 +212,10 @@ TEST_F(AiffFixture, TruncatedSoundReadsZeros)
     std::string const path = write(file);
     for (Mapping mapping : {Mapping::whenPossible, Mapping::never}) {
         AiffFileReader reader{kvx::File(path.c_str()), mapping};
-        EXPECT_EQ(reader.GetLengthInSamples(), 100u);
+        EXPECT_EQ(reader.GetLengthInSamples(), 1u);
+        EXPECT_EQ(reader.GetMissingFrames(), 99u);
         auto const channels = fixtures::readChannels(reader, 0, 3);
-        EXPECT_EQ(channels[0], (std::vector<float>{0.5f, 0.25f, 0}));
+        EXPECT_EQ(channels[0], (std::vector<float>{0.5f, 0, 0}));
         EXPECT_EQ(channels[1], (std::vector<float>{-0.5f, 0, 0}));
     }
 }

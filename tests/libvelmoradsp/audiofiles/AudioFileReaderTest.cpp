@@ -219,3 +219,45 @@ TEST(AudioFileReaderReadHelper, BlockEndingAtTheLastReadableByte)
                                         | static_cast<uint32_t>(block[8]) << 8));
     munmap(pages, 2 * page);
 }
+
+namespace {
+
+class CutFile : public fixtures::FileTest, public testing::WithParamInterface<fixtures::ToolFile> {};
+
+} // namespace
+
+// A file cut inside its sample data (a copy that stopped, a recording that
+// never closed its header): the reader plays the whole frames there are and
+// ends there, and says how many frames the header announced beyond them,
+// instead of playing silence for the rest of the announced length.
+TEST_P(CutFile, EndsWhereItsDataEndsAndCountsTheFramesMissing)
+{
+    fixtures::ToolFile const& f = GetParam();
+    std::string const path = (dir / (std::string("cut") + f.extension)).string();
+    ASSERT_NO_FATAL_FAILURE(f.writeTo(path));
+    fixtures::Reference reference = fixtures::decodeWithLibsndfile(path);
+    auto const whole = AudioFileReader::CreateReaderFor(kvx::File(path.c_str()));
+    EXPECT_EQ(whole->GetMissingFrames(), 0u);
+    auto const frameSize = static_cast<uintmax_t>(whole->GetNumChannels() * whole->GetMetadata().bitDepth / 8);
+
+    // Ten whole frames and part of one more go.
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 10 * frameSize - frameSize / 2);
+    reference.frames -= 11;
+    reference.samples.resize(static_cast<size_t>(reference.frames * reference.channels));
+    for (auto mapping : {kvx::InterleavedSampleData::Mapping::whenPossible, kvx::InterleavedSampleData::Mapping::never}) {
+        auto const cut = AudioFileReader::CreateReaderFor(kvx::File(path.c_str()), mapping);
+        EXPECT_EQ(cut->GetMissingFrames(), 11u);
+        fixtures::expectSameSamplesAtEveryStart(*cut, reference, 64);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CutFile,
+    testing::Values(fixtures::ToolFile {"wav", "sox -V0 -n -r 44100 -c 2 -b 16 %s synth 0.01 whitenoise", ".wav", false},
+                    fixtures::ToolFile {"w64", "sox -V0 -n -r 44100 -c 2 -b 24 %s synth 0.01 whitenoise", ".w64", false},
+                    fixtures::ToolFile {"rf64",
+                                        "ffmpeg -loglevel error -y -f lavfi -i 'anoisesrc=d=0.01:r=48000:a=1' -ac 2 "
+                                        "-c:a pcm_s24le -rf64 always %s",
+                                        ".wav", false},
+                    fixtures::ToolFile {"aiff", "sox -V0 -n -r 44100 -c 2 -b 16 %s synth 0.01 whitenoise", ".aif", false}),
+    fixtures::nameOf);

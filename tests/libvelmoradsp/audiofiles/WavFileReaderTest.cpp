@@ -226,26 +226,30 @@ TEST_F(WavFixture, ExtensibleSubFormats)
     EXPECT_EQ(unplayable.GetLengthInSamples(), 0u);
 }
 
-// A data chunk that claims more than the file holds, and a file that ends in
-// the middle of a frame: what is missing reads as zeros, on both paths.
-TEST_F(WavFixture, TruncatedDataReadsZerosWhereTheFileEnds)
+// A data chunk that claims more than the file holds (the largest size, as a
+// header written before its data says), and a file that ends in the middle
+// of a frame: the file ends with its last whole frame, on both paths, and
+// the frames announced beyond are counted.
+TEST_F(WavFixture, DataClaimingMoreThanTheFileHoldsEndsWithTheLastWholeFrame)
 {
-    Bytes file = riffWave(Bytes().riffChunk("fmt ", fixtures::fmtBody(2, 8000, 16)).text("data").le32(4000));
-    file.raw(samples16({1000, -1000, 2000, -2000}).data).le16(static_cast<uint16_t>(-16384)).u8(0x40);
-    std::string const path = write(file);
-    for (Mapping mapping : {Mapping::whenPossible, Mapping::never}) {
-        WavFileReader reader{kvx::File(path.c_str()), mapping};
-        EXPECT_EQ(reader.GetLengthInSamples(), 1000u);
-        auto const channels = fixtures::readChannels(reader, 1, 4);
-        EXPECT_EQ(channels[0], (std::vector<float>{2000 / 32768.0f, -0.5f, 0, 0}));
-        EXPECT_EQ(channels[1], (std::vector<float>{-2000 / 32768.0f, 64 / 32768.0f, 0, 0}));
-        EXPECT_EQ(fixtures::readChannels(reader, 999, 3)[1], (std::vector<float>{0, 0, 0}));
-        EXPECT_EQ(fixtures::readChannels(reader, 5000, 2)[0], (std::vector<float>{0, 0}));
+    for (uint32_t claimed : {4000u, 0xFFFFFFFFu}) {
+        Bytes file = riffWave(Bytes().riffChunk("fmt ", fixtures::fmtBody(2, 8000, 16)).text("data").le32(claimed));
+        file.raw(samples16({1000, -1000, 2000, -2000}).data).le16(static_cast<uint16_t>(-16384)).u8(0x40);
+        std::string const path = write(file);
+        for (Mapping mapping : {Mapping::whenPossible, Mapping::never}) {
+            WavFileReader reader{kvx::File(path.c_str()), mapping};
+            EXPECT_EQ(reader.GetLengthInSamples(), 2u);
+            EXPECT_EQ(reader.GetMissingFrames(), claimed / 4 - 2);
+            auto const channels = fixtures::readChannels(reader, 1, 3);
+            EXPECT_EQ(channels[0], (std::vector<float>{2000 / 32768.0f, 0, 0}));
+            EXPECT_EQ(channels[1], (std::vector<float>{-2000 / 32768.0f, 0, 0}));
+        }
     }
 }
 
 // Frames wider than the staging buffer take the plain path a group of
-// channels at a time; the last frame is cut inside a sample.
+// channels at a time; the last frame is cut inside a sample, so the file
+// ends with the frame before it.
 TEST_F(WavFixture, FramesWiderThanTheStagingBuffer)
 {
     int const channels = static_cast<int>(kvx::InterleavedSampleData::stagingSize / 3) + 20;
@@ -255,23 +259,20 @@ TEST_F(WavFixture, FramesWiderThanTheStagingBuffer)
     for (int f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c)
             data.u8(sample(f, c) & 0xFF).u8((sample(f, c) >> 8) & 0xFF).u8((sample(f, c) >> 16) & 0xFF);
-    size_t const cut = 5;
-    uint8_t const lowByteOfLastWhole = data.data[data.size() - 6];
-    data.data.resize(data.size() - cut);
+    data.data.resize(data.size() - 5);
     Bytes chunks = Bytes().riffChunk("fmt ", fixtures::fmtBody(channels, 8000, 24));
     chunks.text("data").le32(static_cast<uint32_t>(frames * channels * 3)).raw(data.data);
     std::string const path = write(riffWave(chunks));
     for (Mapping mapping : {Mapping::whenPossible, Mapping::never}) {
         WavFileReader reader{kvx::File(path.c_str()), mapping};
-        ASSERT_EQ(reader.GetLengthInSamples(), 3u);
-        auto const got = fixtures::readChannels(reader, 0, 4);
-        for (int f = 0; f < frames; ++f)
-            for (int c = 0; c < channels - 2; ++c)
+        ASSERT_EQ(reader.GetLengthInSamples(), 2u);
+        EXPECT_EQ(reader.GetMissingFrames(), 1u);
+        auto const got = fixtures::readChannels(reader, 0, 3);
+        for (int f = 0; f < frames - 1; ++f)
+            for (int c = 0; c < channels; ++c)
                 ASSERT_EQ(got[static_cast<size_t>(c)][static_cast<size_t>(f)], static_cast<float>(sample(f, c)) / 8388608.0f) << f << " " << c;
-        // Of the cut sample only its first byte is in the file; the last sample is wholly missing.
-        EXPECT_EQ(got[channels - 2][2], static_cast<float>(lowByteOfLastWhole) / 8388608.0f);
-        EXPECT_EQ(got[channels - 1][2], 0.0f);
-        EXPECT_EQ(got[0][3], 0.0f);
+        for (int c = 0; c < channels; ++c)
+            ASSERT_EQ(got[static_cast<size_t>(c)][2], 0.0f) << c;
     }
 }
 
@@ -341,9 +342,9 @@ TEST_F(WavFixture, DamagedSizesNeverStallTheWalk)
     rf64.riffChunk("ds64", Bytes().le64(1000).le64(~uint64_t(0) - 15).le64(0).le32(0));
     rf64.riffChunk("fmt ", fixtures::fmtBody(1, 8000, 16)).riffChunk("data", samples16({1, 2}));
     WavFileReader huge{kvx::File(write(rf64).c_str())};
-    EXPECT_GT(huge.GetLengthInSamples(), 1000000000u);
+    EXPECT_EQ(huge.GetLengthInSamples(), 2u);
+    EXPECT_GT(huge.GetMissingFrames(), 1000000000u);
     EXPECT_EQ(fixtures::readChannels(huge, 0, 3)[0], (std::vector<float>{1 / 32768.0f, 2 / 32768.0f, 0}));
-    EXPECT_EQ(fixtures::readChannels(huge, huge.GetLengthInSamples() - 1, 2)[0], (std::vector<float>{0, 0}));
 }
 
 // A size past the end of the file reads what the file holds and sets aside no more.
