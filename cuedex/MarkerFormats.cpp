@@ -188,7 +188,7 @@ void cuedex_outputaiffmarkers(t_cuedex* x)
     size_t at = 10;
     for (t_uint16 i = 0; i < count; ++i) {
         t_uint16 id;
-        t_int32 position;
+        t_uint32 position; // frames from the start: never negative
         std::memcpy(&id, block + at, 2);
         std::memcpy(&position, block + at + 2, 4);
         const unsigned char* pascalName = reinterpret_cast<const unsigned char*>(block + at + 6);
@@ -236,19 +236,28 @@ static t_symbol* cuedex_cuekey(t_uint32 id)
     return gensym(digits);
 }
 
-static void cuedex_outputlabels(t_cuedex* x, t_uint32 cueCount)
+// The cue points' positions by identifier.
+static t_hashtab* cuedex_cuepositions(t_cuedex* x, t_uint32 cueCount)
 {
-    const char* cue = x->cueChunk;
     t_hashtab* positions = hashtab_new(0);
     for (t_uint32 i = 0; i < cueCount; ++i) {
-        const char* point = cue + 4 + i * cuePointSize;
+        const char* point = x->cueChunk + 4 + i * cuePointSize;
         hashtab_storelong(positions, cuedex_cuekey(cuedex_le32(point)), cuedex_le32(point + 4));
     }
+    return positions;
+}
 
+// Walks the labels in the order of their sub-chunks, at most one per cue
+// point, and returns how many name a cue point; with `send`, sends those and
+// posts the others as an inconsistency. The count goes out before the lists,
+// so the walk runs once to count and once to send.
+static t_uint32 cuedex_walklabels(t_cuedex* x, t_hashtab* positions, t_uint32 cueCount, bool send)
+{
     const char* list = x->listChunk;
     size_t size = cuedex_blocksize(list);
     long start = cuedex_findadtl(list);
     size_t at = start < 0 ? size : static_cast<size_t>(start);
+    t_uint32 named = 0;
     for (t_uint32 i = 0; i < cueCount; ++i) {
         while (at + labelHeaderSize <= size && std::memcmp(list + at, "labl", 4) != 0)
             ++at;
@@ -258,14 +267,18 @@ static void cuedex_outputlabels(t_cuedex* x, t_uint32 cueCount)
         at += labelHeaderSize;
         t_atom_long position = 0;
         if (hashtab_lookuplong(positions, cuedex_cuekey(id), &position) != MAX_ERR_NONE) {
-            object_error(&x->ob, "Inconsistency in the WAVE header");
+            if (send)
+                object_error(&x->ob, "Inconsistency in the WAVE header");
             continue;
         }
+        ++named;
+        if (!send)
+            continue;
         t_atom time;
         cuedex_settime32(x, &time, position, static_cast<float>(position), x->waveSampleRate);
         cuedex_sendmarker(x, cuedex_labelname(list + at, size - at, id), &time);
     }
-    hashtab_chuck(positions);
+    return named;
 }
 
 // Loop ends are computed in 64-bit float from the 32-bit float position.
@@ -293,9 +306,12 @@ void cuedex_outputwavemarkers(t_cuedex* x)
         return;
     }
     t_uint32 cues = cuedex_recordsinside(cuedex_le32(x->cueChunk), cueSize, 4, cuePointSize);
-    outlet_int(x->countOutlet, static_cast<t_atom_long>(cues) + 2 * static_cast<t_atom_long>(loops));
-
-    cuedex_outputlabels(x, cues);
+    t_hashtab* positions = cuedex_cuepositions(x, cues);
+    // The count is what the lists that follow report.
+    t_uint32 labels = cuedex_walklabels(x, positions, cues, false);
+    outlet_int(x->countOutlet, static_cast<t_atom_long>(labels) + 2 * static_cast<t_atom_long>(loops));
+    cuedex_walklabels(x, positions, cues, true);
+    hashtab_chuck(positions);
 
     for (t_uint32 i = 0; i < loops; ++i) {
         const char* loop = x->smplChunk + firstLoopOffset + i * loopSize;

@@ -53,7 +53,7 @@ void markersToNative(unsigned char* block, size_t size)
         if (pos + 7 > size)
             return;
         storeNative(block + pos, be16(block + pos));
-        storeNative(block + pos + 2, static_cast<t_int32>(be32(block + pos + 2)));
+        storeNative(block + pos + 2, be32(block + pos + 2));
         size_t length = block[pos + 6];
         pos += 7 + length + (length % 2 == 0 ? 1 : 0);
     }

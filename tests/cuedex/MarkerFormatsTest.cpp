@@ -54,12 +54,14 @@ TEST_F(MarkerFormats, LoopsAreReportedOnlyBesideLabelledCuePoints)
     EXPECT_THAT(errors(), IsEmpty());
 }
 
-TEST_F(MarkerFormats, CountHoldsEveryCuePointAndAStrangerLabelIsAnInconsistency)
+// The count announces the lists that follow: a cue point without a label, or
+// a label of no cue point, is not one of them.
+TEST_F(MarkerFormats, CountIsTheListsThatFollowAndAStrangerLabelIsAnInconsistency)
 {
     writeWave(dir / "w.wav", {fmtChunk(8000), cueChunk({{1, 10}, {2, 20}, {3, 30}}),
                               labelList({{3, "pad "}, {9, "ghost"}, {1, "a"}}), dataChunk(4)});
     // "removespace" is for AIFF names only.
-    EXPECT_THAT(report("w.wav", "@format 1 @removespace 1"), ElementsAre("1 3", "0 list \"pad \" 30", "0 list a 10"));
+    EXPECT_THAT(report("w.wav", "@format 1 @removespace 1"), ElementsAre("1 2", "0 list \"pad \" 30", "0 list a 10"));
     EXPECT_THAT(errors(), ElementsAre("Inconsistency in the WAVE header"));
 }
 
@@ -82,9 +84,9 @@ TEST_F(MarkerFormats, ChunkWalk)
         {"an information list after the labels keeps the labels",
          {fmtChunk(8000), cue, labels, infoList("writer"), smplChunk({{1, 2}}), dataChunk(2)},
          {"1 4", "0 list a 5", "0 list b 7", "0 list \"beg loop\" 1", "0 list \"end loop\" 2"}},
-        {"an information list alone gives the count and the loops",
+        {"an information list alone gives the loops and counts them alone",
          {fmtChunk(8000), cue, infoList("writer"), smplChunk({{1, 2}}), dataChunk(2)},
-         {"1 4", "0 list \"beg loop\" 1", "0 list \"end loop\" 2"}},
+         {"1 2", "0 list \"beg loop\" 1", "0 list \"end loop\" 2"}},
     };
     for (const auto& c : cases) {
         writeWave(dir / "c.wav", c.chunks);
@@ -125,10 +127,10 @@ TEST_F(MarkerFormats, StatedCountsAndSizesBeyondTheBytesReadNoFurther)
          {"1 4", "0 list a 5", "0 list b 7", "0 list \"beg loop\" 1", "0 list \"end loop\" 2"}},
         {"label without its terminating zero at the end of the file",
          {fmtChunk(8000), cue, riffChunk("LIST", "adtl" "labl" + le32(8) + le32(2) + "bee")},
-         {"1 2", "0 list bee 7"}},
+         {"1 1", "0 list bee 7"}},
         {"label list running past the end of the file",
          {fmtChunk(8000), cue, riffChunkSized("LIST", 0xfffffff0u, labels.substr(8, 20))},
-         {"1 2", "0 list a 5"}},
+         {"1 1", "0 list a 5"}},
         {"cue chunk cut off in its second point",
          {fmtChunk(8000), labels, riffChunkSized("cue ", 52, cue.substr(8, 40))},
          {"1 1", "0 list a 5"}},
@@ -187,9 +189,10 @@ TEST_F(MarkerFormats, AiffAndAifcMarkersWithTheirNames)
                             "0 list " + longName + " 22050", "0 list after 88200"));
 
     soxSine(dir / "c.aifc", 48000, "-e signed-integer");
-    insertAfterHeader(dir / "c.aifc", markerChunk({{7, 48000, "late"}, {8, -1, "before"}}));
-    EXPECT_THAT(report("c.aifc", "@format 0"), ElementsAre("1 2", "0 list late 1000.0", "0 list before -0.02083333395421505"));
-    EXPECT_THAT(report("c.aifc"), ElementsAre("1 2", "0 list late 48000", "0 list before -1"));
+    // Positions are unsigned: the last one a marker can hold is far on, not before the start.
+    insertAfterHeader(dir / "c.aifc", markerChunk({{7, 48000, "late"}, {8, -1, "last"}}));
+    EXPECT_THAT(report("c.aifc", "@format 0"), ElementsAre("1 2", "0 list late 1000.0", "0 list last 89478488.0"));
+    EXPECT_THAT(report("c.aifc"), ElementsAre("1 2", "0 list late 48000", "0 list last 4294967295"));
 }
 
 TEST_F(MarkerFormats, AiffWithoutMarkersOrWithACountBeyondItsChunk)
