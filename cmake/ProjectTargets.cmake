@@ -11,9 +11,12 @@
 #     so that `make test-tsan` runs them. With THREAD_SUITE, the folders'
 #     thread tests, which live beside their class's other tests in files named
 #     *ThreadTest.cpp, make a second program of that name labelled "threads".
-#   kvx_add_fuzzer(<name> SOURCES <src>... [LIBS <lib>...] [SEEDS <dir>])
+#   kvx_add_fuzzer(<name> SOURCES <src>... [LIBS <lib>...] [SEEDS <dir>...] [SEED_WRITER <program>])
 #     A libFuzzer target when KVX_FUZZ is on; otherwise a replay program that
 #     runs the seed files through the same entry point as an ordinary test.
+#     A seed writer is a program of the build that writes seeds into the
+#     folder it is given (what the system or the tests' fixtures write): the
+#     build runs it, and its folder joins the seed folders.
 #   kvx_add_benchmark(<name> SOURCES <src>... [LIBS <lib>...])
 #     A Google Benchmark program in <build>/bench; `make bench` runs them all.
 
@@ -94,19 +97,33 @@ function(kvx_add_test_program name sources libs extra)
 endfunction()
 
 function(kvx_add_fuzzer name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SEED_WRITER" "SOURCES;LIBS;SEEDS" ${ARGN})
+  if(ARG_SEED_WRITER)
+    set(written ${CMAKE_CURRENT_BINARY_DIR}/${name}_seeds)
+    add_custom_command(OUTPUT ${written}.stamp
+      COMMAND ${ARG_SEED_WRITER} ${written}
+      COMMAND ${CMAKE_COMMAND} -E touch ${written}.stamp
+      DEPENDS ${ARG_SEED_WRITER}
+      COMMENT "Writing the seeds of ${name}")
+    add_custom_target(${name}_seeds DEPENDS ${written}.stamp)
+    list(APPEND ARG_SEEDS ${written})
+  endif()
   if(KVX_FUZZ)
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-    file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${name} ${ARG_SEEDS}\n")
+    list(JOIN ARG_SEEDS " " seeds)
+    file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${name} ${seeds}\n")
   else()
     add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/FuzzReplay.cpp)
     if(ARG_SEEDS)
       add_test(NAME ${name}.seeds COMMAND ${name} ${ARG_SEEDS})
       set_tests_properties(${name}.seeds PROPERTIES LABELS "unit;fuzz" TIMEOUT 300)
     endif()
+  endif()
+  if(ARG_SEED_WRITER)
+    add_dependencies(${name} ${name}_seeds)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
