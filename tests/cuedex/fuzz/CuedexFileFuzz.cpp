@@ -1,7 +1,8 @@
-// What cuedex~ reads with its own code: the chunks of a WAVE file (cue, LIST,
-// smpl), walked outside the sound-file readers. Each input becomes a file of
-// the session's search path, which the object opens and reports as it would
-// in a patch.
+// What cuedex~ reads of a sound file: the chunks of a WAVE file (cue, LIST,
+// smpl), walked with its own code, and the markers of an AIFF or AIFC file,
+// which the host reads for it. Each input becomes a file of the session's
+// search path, whose type the host tells from its first bytes; the object
+// opens it and reports it as it would in a patch.
 
 #include "maxhost/Session.h"
 

@@ -1,0 +1,34 @@
+// Writes the AIFF and AIFC seeds of cuedex~'s fuzz target into the folder
+// named on the command line: sox's files with the marker chunks the tests
+// give them, as the object reads them through the host.
+#include "MarkerFiles.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+using cuedextest::insertAfterHeader;
+using cuedextest::markerChunk;
+using cuedextest::soxSine;
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+
+    soxSine(folder / "plain.aif", 8000);
+    soxSine(folder / "markers.aif", 8000);
+    insertAfterHeader(folder / "markers.aif", markerChunk({{1, 800, "one tenth"}, {2, 0, ""}, {3, 41, "pad "}}));
+    soxSine(folder / "markers.aifc", 8000, "-e signed-integer");
+    insertAfterHeader(folder / "markers.aifc", markerChunk({{7, 799, "late"}, {8, -1, "before"}}));
+    std::string beyond = markerChunk({{1, 10, "a"}, {2, 20, "bb"}});
+    beyond[9] = 5;
+    soxSine(folder / "count-beyond.aif", 8000);
+    insertAfterHeader(folder / "count-beyond.aif", beyond);
+    return std::filesystem::exists(folder / "count-beyond.aif") ? 0 : 1;
+}
