@@ -1,6 +1,6 @@
-#include "KeltApiInfos.h"
+#include "kelt/KeltApiInfos.h"
 
-#include "TresselStrips.h"
+#include "kelt/TresselStrips.h"
 #include "osc/ApiInfos.h"
 #include "osc/OscAddressMap.h"
 

@@ -1,8 +1,8 @@
-#include "Decoder.h"
-#include "HoaDecodingMatrix.h"
-#include "Pan.h"
-#include "PanningLaw.h"
-#include "StandardSpeakerLayout.h"
+#include "kelt/Decoder.h"
+#include "kelt/HoaDecodingMatrix.h"
+#include "kelt/Pan.h"
+#include "kelt/PanningLaw.h"
+#include "kelt/StandardSpeakerLayout.h"
 
 #include "LogCapture.h"
 #include "ThrownMessage.h"

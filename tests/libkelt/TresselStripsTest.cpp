@@ -1,4 +1,4 @@
-#include "TresselStrips.h"
+#include "kelt/TresselStrips.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "maxmsp/MaxWrapperPresets.h"
 #include "maxmsp/MaxWrapperRefPages.h"
 
-#include "ProductVersions.h"
+#include "kelt/ProductVersions.h"
 
 #include <gmock/gmock.h>
 

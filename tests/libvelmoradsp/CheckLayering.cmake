@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Fails when a file of the player's libraries includes a header of a library
-# above its own. Run as
+# above its own, or names a file by its path in the repository ("host/…",
+# "libvelmoradsp/src/…") instead of through a library's include root. Run as
 #   cmake -DSOURCE_ROOT=<the project's folder> -P CheckLayering.cmake
 #
 # The table, lowest library first: the include folders ("osc/…") that each
@@ -10,7 +11,9 @@ cmake_minimum_required(VERSION 3.25)
 # and the engine also have include roots of their own, so that an upward
 # include between them does not even compile; the table keeps the rest of the
 # player in order. A new folder gets a line here before its first file lands.
-set(libraries foundation osc audiofileservice engine gui binding objects)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/IncludeScan.cmake)
+
+set(libraries foundation osc audiofileservice engine kelt gui binding objects)
 
 set(foundation_folders common concurrency containers math memory utils files geometry spherical delays xml)
 set(foundation_scan)
@@ -32,43 +35,51 @@ set(engine_folders audiofiles dsp)
 set(engine_scan libvelmoradsp/src/audiofiles libvelmoradsp/src/dsp)
 set(engine_uses foundation osc audiofileservice)
 
+set(kelt_folders kelt)
+set(kelt_scan libkelt/src/kelt)
+set(kelt_uses foundation osc)
+
 set(gui_folders gui)
 set(gui_scan gui)
 set(gui_uses foundation osc)
 
 set(binding_folders maxmsp)
 set(binding_scan libmaxmsp/src/maxmsp)
-set(binding_uses foundation osc audiofileservice engine gui)
+set(binding_uses foundation osc audiofileservice engine kelt gui)
 
-set(objects_folders dizavu cuedex)
+# The objects include their own headers by bare names: they own no folder.
+set(objects_folders)
 set(objects_scan dizavu cuedex)
-set(objects_uses foundation osc audiofileservice engine gui binding)
+set(objects_uses foundation osc audiofileservice engine kelt gui binding)
 
 if(NOT SOURCE_ROOT)
   message(FATAL_ERROR "SOURCE_ROOT is not set")
 endif()
+cmake_path(ABSOLUTE_PATH SOURCE_ROOT NORMALIZE)
+
+set(owned)
+foreach(library IN LISTS libraries)
+  list(APPEND owned ${${library}_folders})
+endforeach()
+kvx_repository_folders(repository ${SOURCE_ROOT})
 
 set(problems)
 foreach(library IN LISTS libraries)
   foreach(scan IN LISTS ${library}_scan)
-    set(dir ${SOURCE_ROOT}/${scan})
-    if(NOT IS_DIRECTORY ${dir})
+    if(NOT IS_DIRECTORY ${SOURCE_ROOT}/${scan})
       continue()
     endif()
-    file(GLOB files RELATIVE ${dir} ${dir}/*.h ${dir}/*.hpp ${dir}/*.cpp ${dir}/*.c)
-    foreach(file IN LISTS files)
-      file(STRINGS ${dir}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
-      foreach(line IN LISTS lines)
-        if(NOT line MATCHES "include[ \t]*[\"<]([A-Za-z0-9_]+)/")
-          continue()
+    kvx_scan_includes(includes ${SOURCE_ROOT}/${scan})
+    foreach(include IN LISTS includes)
+      kvx_split_include("${include}" file folder line)
+      if(folder IN_LIST repository AND NOT folder IN_LIST owned)
+        list(APPEND problems "${scan}/${file} (${library}) includes by a path in the repository: ${line}")
+        continue()
+      endif()
+      foreach(owner IN LISTS libraries)
+        if(folder IN_LIST ${owner}_folders AND NOT owner STREQUAL library AND NOT owner IN_LIST ${library}_uses)
+          list(APPEND problems "${scan}/${file} (${library}) includes ${folder}/ of ${owner}: ${line}")
         endif()
-        set(folder ${CMAKE_MATCH_1})
-        foreach(owner IN LISTS libraries)
-          if(folder IN_LIST ${owner}_folders AND NOT owner STREQUAL library AND NOT owner IN_LIST ${library}_uses)
-            string(STRIP "${line}" line)
-            list(APPEND problems "${scan}/${file} (${library}) includes ${folder}/ of ${owner}: ${line}")
-          endif()
-        endforeach()
       endforeach()
     endforeach()
   endforeach()
@@ -76,6 +87,6 @@ endforeach()
 
 if(problems)
   list(JOIN problems "\n  " text)
-  message(FATAL_ERROR "Upward includes in the player's libraries:\n  ${text}")
+  message(FATAL_ERROR "Includes that break the layering of the player's libraries:\n  ${text}")
 endif()
 message(STATUS "The player's libraries include only downwards")

@@ -3,7 +3,7 @@
 #include "maxmsp/Console.h"
 #include "maxmsp/MaxWrapperClassMsp.h"
 
-#include "ProductVersions.h"
+#include "kelt/ProductVersions.h"
 #include "common/Date.h"
 #include "utils/SystemInfos.h"
 

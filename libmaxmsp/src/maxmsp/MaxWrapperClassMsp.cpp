@@ -3,7 +3,7 @@
 #include "maxmsp/CommonSymbols.h"
 #include "maxmsp/Console.h"
 
-#include "KeltApiInfos.h"
+#include "kelt/KeltApiInfos.h"
 #include "common/ConsoleLog.h"
 #include "common/Exception.h"
 #include "osc/CommonPatterns.h"

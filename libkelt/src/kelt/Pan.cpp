@@ -1,4 +1,4 @@
-#include "Pan.h"
+#include "kelt/Pan.h"
 
 #include "common/Exception.h"
 

@@ -1,4 +1,4 @@
-#include "Decoder.h"
+#include "kelt/Decoder.h"
 
 namespace kelt {
 

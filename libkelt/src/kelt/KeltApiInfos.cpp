@@ -1,11 +1,11 @@
-#include "KeltApiInfos.h"
+#include "kelt/KeltApiInfos.h"
 
-#include "Decoder.h"
-#include "HoaDecodingMatrix.h"
-#include "Pan.h"
-#include "PanningLaw.h"
-#include "StandardSpeakerLayout.h"
-#include "TresselStrips.h"
+#include "kelt/Decoder.h"
+#include "kelt/HoaDecodingMatrix.h"
+#include "kelt/Pan.h"
+#include "kelt/PanningLaw.h"
+#include "kelt/StandardSpeakerLayout.h"
+#include "kelt/TresselStrips.h"
 #include "osc/ApiInfos.h"
 #include "spherical/KvxSphericalHarmonic.h"
 

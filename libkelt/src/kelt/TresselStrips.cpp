@@ -1,4 +1,4 @@
-#include "TresselStrips.h"
+#include "kelt/TresselStrips.h"
 
 #include "osc/OscBundle.h"
 

@@ -1,4 +1,4 @@
-#include "StandardSpeakerLayout.h"
+#include "kelt/StandardSpeakerLayout.h"
 
 namespace kelt {
 

@@ -1,4 +1,4 @@
-#include "PanningLaw.h"
+#include "kelt/PanningLaw.h"
 
 namespace kelt {
 

@@ -1,4 +1,4 @@
-#include "HoaDecodingMatrix.h"
+#include "kelt/HoaDecodingMatrix.h"
 
 namespace kelt {
 

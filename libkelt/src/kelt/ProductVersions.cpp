@@ -1,4 +1,4 @@
-#include "ProductVersions.h"
+#include "kelt/ProductVersions.h"
 
 #include "osc/ApiInfos.h"
 
