@@ -413,7 +413,10 @@ int Module_Resampler::run(bool)
     int const h = mHalfLength;
 
     if (!in.mEndOfData) {
-        int const count = in.mBD.size();
+        // The header's count: the input channel's first chunk is empty but
+        // keeps the room of its ring, and those stale samples would take the
+        // place of the first input, delaying everything by a chunk.
+        int const count = std::clamp(static_cast<int>(in.mWindowLen), 0, static_cast<int>(in.mBD.size()));
         if (mFirstFrame && !in.mMapTimes.empty() && mBufferStart == kUnsetStart) {
             mBufferStart = mOutPos = static_cast<std::int64_t>(mOldRate * in.mMapTimes[0]);
             mLastInPos = mQueuedEnd = static_cast<double>(mBufferStart);
@@ -426,7 +429,7 @@ int Module_Resampler::run(bool)
         }
         cutSegments(in);
         growInput(mInFill + count, kAppendOverflow);
-        std::copy(in.mBD.begin(), in.mBD.end(), mvInBuffer.begin() + mInFill);
+        std::copy(in.mBD.begin(), in.mBD.begin() + count, mvInBuffer.begin() + mInFill);
         mInFill += count;
     }
 

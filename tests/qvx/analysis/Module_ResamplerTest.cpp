@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -173,11 +174,19 @@ TEST(Module_ResamplerTest, EndOfStreamAndPriming)
     s.input->mEndOfData = false;
     EXPECT_EQ(s.module->run(true), 1);
     EXPECT_TRUE(s.module->mFirstFrame);
+    // Nor does one that counts no samples but keeps its storage filled, as
+    // the input channel's first chunk: its samples are not input.
+    s.input->resize(256, false);
+    std::fill(s.input->mBD.begin(), s.input->mBD.end(), 0.5f);
+    s.input->mWindowLen = 0;
+    EXPECT_EQ(s.module->run(true), 1);
+    EXPECT_TRUE(s.module->mFirstFrame);
     s.feed(x, 0, 256, flat);
     EXPECT_FALSE(s.module->mFirstFrame);
     for (int j = 1; j < 4; ++j)
         s.feed(x, j * 256, 256, flat);
     s.input->resize(0, false);
+    s.input->mWindowLen = 0;
     s.input->mEndOfData = true;
     int r = 0;
     for (int guard = 0; guard < 10 && r != -1; ++guard)

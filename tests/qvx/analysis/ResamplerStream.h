@@ -40,6 +40,7 @@ struct ResamplerStream {
     {
         DataFrame& in = *input;
         in.resize(count, false);
+        in.mWindowLen = count;
         for (int i = 0; i < count; ++i)
             in.mBD[i] = static_cast<float>(x[from + i]);
         in.mEndOfData = false;
@@ -70,6 +71,7 @@ struct ResamplerStream {
         for (int j = 0; j < frames; ++j)
             feed(x, j * hop, hop, d);
         input->resize(0, false);
+        input->mWindowLen = 0;
         input->mEndOfData = true;
         for (int guard = 0; guard < 1000 && last != -1; ++guard)
             collect(module->run(true));
