@@ -218,15 +218,23 @@ int QVXConfigInfo::getRequiredFrames(int input)
 
 int QVXConfigInfo::getMaxDelay(double maxTranspositionCents)
 {
-    auto delayOf = [&](QVXConfigInfo* h) {
+    auto delayOf = [](QVXConfigInfo* h, double cents) {
         P_handle* source = h->spectralIndex >= 0 ? h->postProcessors[static_cast<std::size_t>(h->spectralIndex)].handle
                                                  : h->run;
-        return globalsOf(source)->getMaxDelay(maxTranspositionCents);
+        return globalsOf(source)->getMaxDelay(cents);
     };
-    int delay = 0;
-    if (preStage)
-        delay = preStage->getMaxDelay(maxTranspositionCents) + delayOf(preStage);
-    return delay + delayOf(this);
+    if (!preStage)
+        return delayOf(this, maxTranspositionCents);
+    // The rate conversion before the run does not transpose. It gives out
+    // nothing until a chunk is whole, and the run takes what it gave up to
+    // a chunk later: its delay counts twice, in its input's frames, which
+    // the conversion turns into the run's.
+    P_handle const& converter = *preStage->run;
+    double const ratio = converter.inputSampleRate > 0 && converter.outputSampleRate > 0
+                             ? converter.outputSampleRate / converter.inputSampleRate
+                             : 1.0;
+    double const before = preStage->getMaxDelay(0.0) + delayOf(preStage, 0.0);
+    return static_cast<int>(std::ceil(before * ratio)) + delayOf(this, maxTranspositionCents);
 }
 
 int QVXConfigInfo::getDelay()

@@ -93,9 +93,16 @@ int Globals::getMaxDelay(double cents)
         double const A = st.info.preservesTransients ? 1.0 : 0.0;
         double const D = st.info.preservesTransients ? st.info.lookahead : 0.0;
         double const v = vufLookahead(canal[0].vufText, st.info.estimatesVuf, W);
-        double L = D * inputSampleRate * W;
-        L = L > step ? L + step : (c2 ? std::max(step, 2 * L) : step);
-        a = (inputSampleRate * maxLookahead + L) * A + W / 2 + (std::trunc((v + 1) / step) + 1) * shape * step + 1;
+        double const L = D * inputSampleRate * W;
+        // The analysis step, which a rise in time shortens.
+        double const s = c2 ? step / std::max(r, 1.0) : step;
+        // A frame's transient detection waits for the frames within its
+        // look-ahead, the next one at least, and the stage after it for one more.
+        double const transients = (std::max(1.0, std::ceil(L / s)) + 1) * s;
+        // The shape-invariant analysis holds two steps of its own beyond
+        // the voiced/unvoiced look-ahead, and one of the analysis.
+        double const shapeHold = (std::trunc((v + 1) / step) + 2) * step + s;
+        a = (inputSampleRate * maxLookahead + transients) * A + W / 2 + shapeHold * shape + 1;
     }
     double b = 0.0;
     if (st.synthesis) {
