@@ -44,6 +44,17 @@ void writeText(String const& text, File const& file, Overwrite const& policy)
         throw exceptions::ErrorWritingFile(file, KVX_SOURCE_LOCATION);
 }
 
+// The messages, one per line. The pattern reader lets any first character
+// stand for the leading '/', so a message may begin with "#"; such a line
+// goes one space in, or the reader would take it back as a comment.
+String messageLines(OscBundle const& bundle, String const& separator)
+{
+    String const newLine = String::NewLine();
+    String lines = newLine + bundle.ToString(separator);
+    lines.Replace(newLine + "#", newLine + " #");
+    return lines.SubString(newLine.Length());
+}
+
 // One trailing ',' or else ';' goes.
 void removeTrailingSeparator(String& line)
 {
@@ -85,7 +96,7 @@ bool OscBundle::SaveAsTextFile(File const& file, Overwrite const& policy, String
     if (!target.HasAnExtension())
         target.AppendExtension(".txt");
     String const separator = endOfLine == String::NewLine() ? endOfLine : endOfLine + String::NewLine();
-    writeText(textFileHeader(file, GetNumMessages()) + ToString(separator), target, policy);
+    writeText(textFileHeader(file, GetNumMessages()) + messageLines(*this, separator), target, policy);
     return true;
 }
 

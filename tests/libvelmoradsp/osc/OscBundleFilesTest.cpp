@@ -125,6 +125,22 @@ TEST(OscBundleFiles, TextReaderSkipsCommentsAndTrailingSeparators)
               "Could not find file \"" + (home.path() / "missing.txt").string() + "\"");
 }
 
+// A message whose address does not begin with '/' is read (its first
+// character stands for the slash); one that begins with "#" must not come
+// back from a text file as a comment line.
+TEST(OscBundleFiles, MessageBeginningWithAHashSurvivesATextFile)
+{
+    osc_test::TemporaryHome home;
+    writeFile(home.path() / "in.coll", "1, #x 1;\n2, /a 2;\n3, #;\n");
+    OscBundle const read = OscBundle::CreateFrom(fileAt(home.path() / "in.coll"));
+    ASSERT_EQ(linesOf(read), (std::vector<std::string>{"#x 1", "/a 2", "#"}));
+    for (char const* endOfLine : {"\n", ";"}) {
+        std::filesystem::path const text = home.path() / "out.txt";
+        ASSERT_TRUE(read.SaveAsTextFile(fileAt(text), Overwrite::DeleteOld, endOfLine));
+        EXPECT_EQ(linesOf(OscBundle::CreateFrom(fileAt(text))), linesOf(read)) << endOfLine;
+    }
+}
+
 TEST(OscBundleFiles, CollReaderDropsTheKeyOfEachLine)
 {
     osc_test::TemporaryHome home;
