@@ -83,9 +83,12 @@ bool allWords(char const* letters)
 
 void format(char const* key, char const* text)
 {
+    // The code looks up registered keys only (the catalogue check holds it to
+    // that), so the text of any other key, whose fallback is the key itself,
+    // is never used as a format.
     char const* letters = qvx_internal::messageKeyArguments(key);
     if (letters == nullptr)
-        letters = "";
+        return;
     if (allWords(letters) && formatWithWordsUpTo(text, std::strlen(letters), std::make_index_sequence<24>()))
         return;
     formatWith(text, letters);
