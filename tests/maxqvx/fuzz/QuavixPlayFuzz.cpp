@@ -26,7 +26,10 @@ namespace {
 constexpr double kRate = 44100;
 constexpr long kBufferFrames = 4410;
 constexpr int kBlocks = 32;
-constexpr double kBudget = 1 << 20; // channels x FFT size x oversampling
+// Channels x FFT size x oversampling. A window of 65536 at oversampling 4
+// took more than the fuzzer's 10 s per input under the address checker (a
+// twentieth of that in a release build), most of it freeing the run.
+constexpr double kBudget = 1 << 17;
 
 class Harness {
 public:
