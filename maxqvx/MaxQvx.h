@@ -38,6 +38,9 @@ enum Flag : long {
 };
 
 constexpr double kDefaultEnd = 22369620.0;
+// The range of the time-stretch factor.
+constexpr double kMinStretch = 0.01;
+constexpr double kMaxStretch = 100.0;
 
 // Limits the attributes hold their values to.
 constexpr double kMinCents = -4800;

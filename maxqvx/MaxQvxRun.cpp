@@ -324,7 +324,7 @@ void maxqvx_set_stretch(t_maxqvx* x, double stretch)
 {
     if (x->type != kPlay && x->type != kPlayer)
         return;
-    double const s = std::clamp(stretch, 0.01, 100.0);
+    double const s = std::clamp(stretch, kMinStretch, kMaxStretch);
     x->rt->stretch.store(s, kRelaxed);
     x->rt->speed.store(1.0 / s, kRelaxed);
     x->rt->stretchChanged.store(1, std::memory_order_release);

@@ -77,7 +77,10 @@ int required(QVX_handleS* h)
 long feedLimit(QVX_handleS* h, const RealtimeState& rt, long n)
 {
     double const latency = runCalls.getWindowSize(h, 0) + rt.settings.maxDelay;
-    double const stretch = rt.runStretch.load(std::memory_order_relaxed);
+    double stretch = rt.runStretch.load(std::memory_order_relaxed);
+    // A stretch the run may have refused, or not a number, sizes for the slowest.
+    if (!(stretch >= kMinStretch))
+        stretch = kMinStretch;
     return static_cast<long>(2 * ((static_cast<double>(n) + latency) / stretch + latency));
 }
 

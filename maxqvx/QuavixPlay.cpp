@@ -99,7 +99,7 @@ void play_append(t_quavix_play* x, t_symbol*, long argc, t_atom* argv)
     double stretch = -1;
     if (args.at[2] != nullptr) {
         double speed = atom_getfloat(args.at[2]);
-        stretch = speed <= 0 ? 99999.0 : std::clamp(1.0 / speed, 0.01, 100.0);
+        stretch = speed <= 0 ? 99999.0 : std::clamp(1.0 / speed, kMinStretch, kMaxStretch);
     }
     bool loop = args.at[3] != nullptr && SegmentArgs::loopOf(args.at[3]);
     x->queue->append(begin, end, stretch, loop);
