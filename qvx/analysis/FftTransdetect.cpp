@@ -606,7 +606,7 @@ Fft::Position Fft::afpTransdetect(bool sync)
                         cancel = e > latest - F->mHop / sr;
                     }
                     if (!cancel && L)
-                        cancel = e > L->mRunningTime + (L->mWindowLen - L->mWindowLen / 2.0) / sr;
+                        cancel = e > L->mRunningTime + (L->fillCount() - L->mWindowLen / 2.0) / sr;
                     if (cancel) {
                         F->setTrans(AnaFrame::kAttack, false);
                         F->setTrans(AnaFrame::kRelease, false);

@@ -386,8 +386,13 @@ void Fft::updateActAndPast(AnaFrame* frame)
         column = oldestColumn;
         queue.pop_front();
     }
-    // Frames are delivered with their whole window; a shorter fill would
-    // enter as a placeholder -1 - column with a zero column.
+    // A window that reaches past the end of the input counts nothing: it
+    // enters as the placeholder -1 - column, with a zero column.
+    if (frame->fillCount() < L) {
+        updateHistCol(nullptr, HistTrN, column, t, false);
+        queue.push_back(-1 - column);
+        return;
+    }
     updateHistCol(frame, HistTrN, column, t, false);
     queue.push_back(column);
 }

@@ -153,6 +153,13 @@ std::int64_t Canal_Num_Mem::firstSample() const
     return static_cast<std::int64_t>(std::nearbyint(first));
 }
 
+int Canal_Num_Mem::fillCount() const
+{
+    if (mEndSample == kUndetermined)
+        return -1;
+    return static_cast<int>(std::clamp<std::int64_t>(mEndSample - firstSample(), 0, mWinLength));
+}
+
 void Canal_Num_Mem::reset()
 {
     mFirstStep = true;
@@ -297,6 +304,7 @@ int Canal_Num_Mem::run(bool)
         if (static_cast<double>(mEndSample) < mMapPos) {
             if (!mOneMoreFrame) {
                 F.mWindowLen = 0;
+                F.mFillCount = 0;
                 F.mSilent = true;
                 F.mEndOfData = true;
                 return -1;
@@ -305,6 +313,7 @@ int Canal_Num_Mem::run(bool)
         }
     }
 
+    F.mFillCount = fillCount();
     if (H.feedSilence[mTrack]) {
         std::fill(F.mBD.begin(), F.mBD.end(), 0.0f);
         F.mSilent = true;

@@ -35,6 +35,9 @@ private:
     bool readRing();
     // Writes the frames still required as zeros into the ring.
     void padRing();
+    // The samples of the current frame before the end of the input; -1 while
+    // the end is not known. Silence before the start counts as input.
+    int fillCount() const;
     void setFirstFrameValues();
     void setSegmentValues();
     void publishRequiredFrames(int frames);

@@ -38,6 +38,7 @@ void FrameHeaderBase::copyScalars(FrameHeaderBase const& other)
     mHop = other.mHop;
     mHop2 = other.mHop2;
     mWindowLen = other.mWindowLen;
+    mFillCount = other.mFillCount;
     mAuxD = other.mAuxD;
     mAuxI = other.mAuxI;
     mUserData = other.mUserData;

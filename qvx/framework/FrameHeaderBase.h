@@ -20,6 +20,7 @@ public:
     // Exchanges the vectors' stores with other's and copies its scalars.
     void swapDataFrom(FrameHeaderBase& other);
     void Print(char const*) const {}
+    int fillCount() const { return mFillCount < 0 ? mWindowLen : mFillCount; }
 
     double mSampleRate = 0;
     double mTime = 0;
@@ -28,6 +29,10 @@ public:
     double mHop = 0;
     double mHop2 = 0;
     int mWindowLen = 0;
+    // The window's samples that hold input: fewer than mWindowLen only when
+    // the window reaches past the end of the input; -1, not counted, is the
+    // whole window (frames that no input channel cut).
+    int mFillCount = -1;
     DoubleVector mStretch;
     DoubleVector mTranspMap;
     DoubleVector mMapTimes;

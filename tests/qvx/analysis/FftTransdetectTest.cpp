@@ -137,6 +137,27 @@ TEST(FftTransdetectTest, MinimumDistanceThinsMarkers)
     EXPECT_EQ(count(0.8f), 1);
 }
 
+// The frames past the end of the input count the samples before it, and a
+// transient that the rest of the input cannot hold is no marker: a click in
+// the last window is none, one a tenth of a second before the end is one.
+TEST(FftTransdetectTest, AClickInTheLastWindowIsNotMarked)
+{
+    struct Case {
+        double beforeTheEnd;
+        int markers;
+    } const cases[] = {{0.1, 1}, {0.03, 1}, {0.01, 0}, {0.005, 0}};
+    for (Case const& c : cases) {
+        auto const signal =
+            TransientSignal::silence(1.0, kSr).sine(0.01, 300.0, kSr).click(1.0 - c.beforeTheEnd, 1.0, kSr);
+        AnalysisRig rig(kWindow, kSr);
+        FftChain chain(rig, detection());
+        int markers = 0;
+        for (auto const& o : signal.run(chain, kHop, kWindow / kHop))
+            markers += o.marked ? 1 : 0;
+        EXPECT_EQ(markers, c.markers) << c.beforeTheEnd << " s before the end";
+    }
+}
+
 // With preservation, a sine with a click: one marker, and the peaks of the
 // marked frame's transient keep their own phase.
 TEST(FftTransdetectTest, PreservedTransientBinsStayUnlocked)
@@ -180,3 +201,4 @@ TEST(FftTransdetectTest, NoAllocationPerFrame)
 }
 
 } // namespace
+

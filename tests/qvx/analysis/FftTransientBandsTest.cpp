@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "FftChain.h"
@@ -95,6 +96,36 @@ TEST(FftTransientBandsTest, FirstFrameHistory)
         for (int r = 0; r < f.HistTrMaxN.rows(); ++r)
             EXPECT_GT(f.HistTrMaxN(r, 0), 0.0f);
     }
+}
+
+// A window that reaches past the end of the input enters the history as a
+// placeholder over a zero column, and nothing is written after it.
+TEST(FftTransientBandsTest, AWindowPastTheEndEntersAsAPlaceholderAndEndsTheHistory)
+{
+    AnalysisRig rig(kWindow, kSr);
+    FftChain chain(rig, transients());
+    TransientSignal const s = TransientSignal::silence(0.3, kSr).sine(0.5, 440.0, kSr).click(0.28, 1.0, kSr);
+    Fft& f = *chain.fft;
+    int const full = s.frames(kWindow, kHop);
+    for (int i = 0; i < full; ++i)
+        s.step(chain, i, kHop);
+    auto const count = [&] {
+        return std::distance(f.mdHistOrderedColIndices.begin(), f.mdHistOrderedColIndices.end());
+    };
+    ASSERT_GE(f.mdHistOrderedColIndices.back(), 0);
+    auto const entries = count();
+
+    s.step(chain, full, kHop);
+    int const placeholder = f.mdHistOrderedColIndices.back();
+    ASSERT_LT(placeholder, 0);
+    EXPECT_EQ(count(), entries) << "the oldest column makes room";
+    for (int r = 0; r < f.HistTrN.rows(); ++r)
+        EXPECT_EQ(f.HistTrN(r, -1 - placeholder), 0.0f) << r;
+    EXPECT_EQ(f.mHistTimes[-1 - placeholder], rig.source.mRunningTime);
+
+    s.step(chain, full + 1, kHop);
+    EXPECT_EQ(count(), entries);
+    EXPECT_EQ(f.mdHistOrderedColIndices.back(), placeholder);
 }
 
 TEST(FftTransientBandsTest, UnsupportedModeIsFatal)

@@ -4,6 +4,7 @@
 // the next window of the signal into the rig's source frame, with the
 // frame's time at its window centre.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -59,6 +60,10 @@ struct TransientSignal {
         rig.source.mRunningTime = centre;
         rig.source.mHop = hop;
         rig.source.mEndOfData = false;
+        // A window that reaches past the end counts the samples before it, as
+        // the memory input does once the end is known.
+        long const end = static_cast<long>(samples.size());
+        rig.source.mFillCount = first + rig.L > end ? static_cast<int>(std::max(end - first, 0L)) : -1;
         return chain.step(hop);
     }
     int frames(int L, int hop) const { return static_cast<int>((static_cast<long>(samples.size()) - L) / hop) + 1; }
@@ -74,9 +79,9 @@ struct TransientSignal {
         std::vector<int> peaks;
     };
 
-    // The whole signal through the chain, then the end of the data; every
-    // frame given out, in order.
-    std::vector<Output> run(FftChain& chain, int hop) const
+    // The whole signal through the chain, with the given number of frames
+    // past its end, then the end of the data; every frame given out, in order.
+    std::vector<Output> run(FftChain& chain, int hop, int pastEnd = 0) const
     {
         std::vector<Output> out;
         auto collect = [&](int status) {
@@ -102,7 +107,7 @@ struct TransientSignal {
                 status = chain.module->run(false);
             }
         };
-        int const n = frames(chain.rig.L, hop);
+        int const n = frames(chain.rig.L, hop) + pastEnd;
         for (int i = 0; i < n; ++i)
             collect(step(chain, i, hop));
         chain.rig.source.mEndOfData = true;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -161,6 +162,31 @@ TEST_F(Canal_Num_MemTest, AfterTheEndOneMoreFrameThenEndMarks)
         EXPECT_TRUE(f.mSilent);
         EXPECT_EQ(run.channel(c).run(true), -1);
     }
+}
+
+// The fill count is what the transient history reads to leave out a window
+// that reaches past the end; silence before the start is input like any other.
+TEST_F(Canal_Num_MemTest, FramesCountTheirSamplesBeforeTheEnd)
+{
+    MemoryInputRun run(1, 32);
+    run.length = 100;
+    run.build();
+    Canal_Num_Mem& in = run.channel(0);
+    DataFrame const& f = *in.mOutput;
+    int shortFrames = 0;
+    for (int step = 0; step < 40; ++step) {
+        run.feed();
+        bool const endKnown = run.g.inputEnded;
+        if (in.run(true) != 0)
+            break;
+        auto const first = static_cast<std::int64_t>(std::nearbyint(f.mTime * 1000.0 - 31 / 2.0));
+        int const before = static_cast<int>(std::clamp<std::int64_t>(100 - first, 0, 32));
+        EXPECT_EQ(f.mFillCount, endKnown ? before : -1) << "step " << step;
+        EXPECT_EQ(f.fillCount(), before) << "step " << step;
+        shortFrames += before < 32 ? 1 : 0;
+    }
+    EXPECT_GE(shortFrames, 2);
+    EXPECT_EQ(f.fillCount(), 0) << "the end-of-data frame has no window";
 }
 
 TEST_F(Canal_Num_MemTest, APositionFromTheCallerMovesTheReadPositionNotTheTimeMap)
