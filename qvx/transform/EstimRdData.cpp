@@ -196,16 +196,24 @@ void EstimRdData::initParams(std::string const& options)
                                static_cast<double>(mWD2I2), static_cast<double>(sum)));
 
     mGrid.finalizeInit();
-    if (residualMethod > 0) {
-        mResidualMethod = residualMethod;
-        if (mGrid.mNumRd > 0)
-            mTableHarmonics = mGrid.mNumRd;
-    }
+    if (residualMethod > 0)
+        setResidualMethod(static_cast<ResidualMethodE>(residualMethod), mGrid.mNumRd);
     createTable();
     mWD2I0 /= sum;
     mWD2I1 /= sum;
     mWD2I2 /= sum;
     mInitialised = true;
+}
+
+void EstimRdData::setResidualMethod(ResidualMethodE method, int count)
+{
+    mResidualMethod = method;
+    if (count <= 0 || count == mTableHarmonics)
+        return;
+    mTableHarmonics = count;
+    // A table already built would no longer match the count.
+    if (mInitialised)
+        createTable();
 }
 
 void EstimRdData::setOptimizationMethod(OptimMethodE method)

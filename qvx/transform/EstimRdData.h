@@ -70,6 +70,9 @@ public:
     // "mhpart", "ohmin", "ohmax", "wd2i0..2", "vit", "ldt", "v_estd",
     // "v_rstd", separated by "," ";" or "/"; builds the grid and the table.
     void initParams(std::string const& options);
+    // The measure of the residual's phase; a count above 0 becomes the
+    // number of harmonics the model table holds (rebuilt when already made).
+    void setResidualMethod(ResidualMethodE method, int count);
     void setOptimizationMethod(OptimMethodE method);
     // Room for frames of FFT size N, so that they allocate nothing.
     void setSize(int N);

@@ -114,6 +114,36 @@ TEST(EstimRdData, BadOptionsAreRefusedBeforeAnythingIsBuilt)
     }
 }
 
+// The setter does what "resmet" does: the measure changes, and a count above
+// 0 resizes the model table, which is rebuilt at once when it exists.
+TEST(EstimRdData, SetResidualMethodActsAsTheOption)
+{
+    EstimRdData byOption(1024), bySetter(1024);
+    byOption.initParams("resmet 2, rmin 1, rmax 2");
+    bySetter.initParams("rmin 1, rmax 2");
+    ASSERT_EQ(bySetter.mResidualMethod, EstimRdData::ResidualRegression);
+    ASSERT_EQ(bySetter.mTable.cols(), 1025);
+
+    bySetter.setResidualMethod(EstimRdData::ResidualPhaseDifference, 0);
+    EXPECT_EQ(bySetter.mResidualMethod, EstimRdData::ResidualPhaseDifference);
+    EXPECT_EQ(bySetter.mTable.cols(), 1025) << "no count: the table stays";
+    bySetter.setResidualMethod(EstimRdData::ResidualPhaseDifference, bySetter.mGrid.mNumRd);
+    EXPECT_EQ(bySetter.mTableHarmonics, byOption.mTableHarmonics);
+    ASSERT_EQ(bySetter.mTable.cols(), byOption.mTable.cols());
+    EXPECT_EQ(bySetter.mTable(50, 20).re, byOption.mTable(50, 20).re);
+
+    EstimRdData regression(1024);
+    regression.initParams("rmin 1, rmax 2");
+    for (EstimRdData* d : {&byOption, &bySetter, &regression}) {
+        d->setSize(2048);
+        d->mHarmSpec = harmonicSpectrum(1.3f, 24, 3.0f, 200.0f);
+        d->getRdFromHarmonics(0.0, 0.01, 200.0f, 10);
+    }
+    EXPECT_EQ(bySetter.mLastRd, byOption.mLastRd);
+    EXPECT_EQ(bySetter.mLastErr, byOption.mLastErr);
+    EXPECT_NE(regression.mLastErr, byOption.mLastErr) << "the two measures differ on this spectrum";
+}
+
 TEST(EstimRdData, GridRecoversTheModelsOwnRd)
 {
     for (int method : {2, 4}) {
