@@ -135,9 +135,13 @@ public:
     // analysis; its caller, the envelope modification stage, sits above both.
     void calcEnvelope(AnaFrame* frame, VectorDC<float>& env, VectorDC<float>& envPhase);
     Position afpProcessPeaks();
-    // The peak stage's branches for one frame.
-    void processPeaksTimeDomain(AnaFrame* frame);
-    void processPeaksFrequencyDomain(AnaFrame* frame);
+    // The peak stage's branches for one frame; reference is the frame the
+    // envelope application may take frequencies from (or null).
+    void processPeaksTimeDomain(AnaFrame* frame, AnaFrame const* reference);
+    void processPeaksFrequencyDomain(AnaFrame* frame, AnaFrame const* reference);
+    // The frame before the one at p, when the one at p has an envelope to
+    // apply and asks for it.
+    AnaFrame const* envelopeReference(Position p);
     void extractPeaks(AnaFrame* frame);
     // Refers the frame's complex spectrum to the window centre, once.
     void centreSpectrum(AnaFrame* frame);

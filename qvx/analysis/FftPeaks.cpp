@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "analysis/EnvelopeStage.h"
 #include "analysis/Fft.h"
@@ -58,27 +59,35 @@ Fft::Position Fft::afpProcessPeaks()
                 frequencyDomain = static_cast<float>(Module_Canal::getMeanDilate(*frame, frame->mSampleRate)) < 1.0f + kEps;
         }
         if (frequencyDomain)
-            processPeaksFrequencyDomain(frame);
+            processPeaksFrequencyDomain(frame, envelopeReference(p));
         else
-            processPeaksTimeDomain(frame);
+            processPeaksTimeDomain(frame, envelopeReference(p));
     }
     return p;
 }
 
-void Fft::processPeaksTimeDomain(AnaFrame* frame)
+AnaFrame const* Fft::envelopeReference(Position p)
+{
+    AnaFrame const* frame = *p;
+    if (frame->mEnv.values.empty() || !frame->mEnvUsePrevFrame || p == mFrames.begin())
+        return nullptr;
+    return *std::prev(p);
+}
+
+void Fft::processPeaksTimeDomain(AnaFrame* frame, AnaFrame const* reference)
 {
     PeakProcessor::Remix const remix{mSinMix, mNoiseMix, mMixBelowVuf, mMixBelowHarmonic, mUseResidual};
     mPeakProc->remixFrame(frame, track(), mFftSize, mSampleRate, remix, mPhaseMem,
                           mTranspositionMode == 1 ? &mPhaseChangeMem : nullptr, "afpProcessPeaks");
     if (mEnvProc != nullptr)
-        mEnvProc->applyEnv(frame, nullptr);
+        mEnvProc->applyEnv(frame, reference);
     // A frame without a transposition curve (one made by hand) keeps the factor.
     if (!frame->mTranspMap.empty())
         mPeakProc->mPrevTransFactor = frame->mTranspMap[frame->mTranspMap.size() - 1];
     mPeakProc->mFirstFrame = false;
 }
 
-void Fft::processPeaksFrequencyDomain(AnaFrame* frame)
+void Fft::processPeaksFrequencyDomain(AnaFrame* frame, AnaFrame const* reference)
 {
     float const f = 1.0f / static_cast<float>(Module_Canal::getMeanDilate(*frame, frame->mSampleRate));
     PeakProcessor::Remix const remix{mSinMix, mNoiseMix, mMixBelowVuf, mMixBelowHarmonic, mUseResidual};
@@ -86,7 +95,7 @@ void Fft::processPeaksFrequencyDomain(AnaFrame* frame)
                           mPhaseChangeMem, globals()->vectorPaths[0], "afpProcessPeaks");
     mPeakProc->mPrevTransFactor = f;
     if (mEnvProc != nullptr)
-        mEnvProc->applyEnv(frame, nullptr);
+        mEnvProc->applyEnv(frame, reference);
 }
 
 void Fft::extractPeaks(AnaFrame* frame)

@@ -117,6 +117,7 @@ DataFrame& DataFrameAna::assignTo(DataFrame const& src)
     mCplxAux2 = a.mCplxAux2;
     mEnvValue = a.mEnvValue;
     std::copy(std::begin(a.mEnvWeights), std::end(a.mEnvWeights), mEnvWeights);
+    mEnvUsePrevFrame = a.mEnvUsePrevFrame;
     return *this;
 }
 

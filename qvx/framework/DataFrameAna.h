@@ -48,4 +48,7 @@ public:
     Vec<int> mPeakBoundsAlt;
     grelm::Container::GrelmVector<grelm::grelm_indices::BoolEl> mTransBins;
     float mEnvWeights[7] = {-1, -1, 0, -1, -1, -1, -1};
+    // The envelope application may take the frequencies of the frame before
+    // this one (when it has the same time) instead of correcting its own.
+    bool mEnvUsePrevFrame = false;
 };

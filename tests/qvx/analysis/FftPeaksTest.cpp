@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "AllocationCounter.h"
 #include "MessageCapture.h"
@@ -64,6 +65,32 @@ TEST(FftPeaksTest, SilentFramesAndChangingSinusoidSpectra)
     t.frame(4);
     ASSERT_GT(t.chain.output().mInfoCplx.size(), 0);
     EXPECT_EQ(fft.mPeakProc->mApfSpectrum.size(), t.chain.output().mInfoCplx.size());
+}
+
+// The envelope application takes the frame before as its reference only
+// for a frame that has an envelope, asks for it and is not the first.
+TEST(FftPeaksTest, TheFrameBeforeIsTheEnvelopeReferenceOnlyWhenAsked)
+{
+    TransposingChain t(2, 1.3);
+    Fft& fft = *t.chain.fft;
+    fft.mFrames.reinit();
+    for (int j = 0; j < 3; ++j) {
+        auto* frame = new AnaFrame(514, 0x800, false, DataFrame::Allocator());
+        frame->mEnv.values.resize(4);
+        frame->mEnvUsePrevFrame = true;
+        fft.mFrames.push_back(frame);
+    }
+    std::vector<Fft::Position> at;
+    for (Fft::Position p = fft.mFrames.begin(); p != fft.mFrames.end(); ++p)
+        at.push_back(p);
+    ASSERT_EQ(at.size(), 3u);
+    EXPECT_EQ(fft.envelopeReference(at[0]), nullptr) << "no frame before the first";
+    EXPECT_EQ(fft.envelopeReference(at[1]), *at[0]);
+    EXPECT_EQ(fft.envelopeReference(at[2]), *at[1]);
+    (*at[1])->mEnvUsePrevFrame = false;
+    EXPECT_EQ(fft.envelopeReference(at[1]), nullptr) << "not asked";
+    (*at[2])->mEnv.values.clear();
+    EXPECT_EQ(fft.envelopeReference(at[2]), nullptr) << "no envelope to apply";
 }
 
 // When the synthesis transforms the peaks, the stage only stores each

@@ -352,6 +352,34 @@ TEST(EnvelopeApply, AmplitudeAndPhase)
     EXPECT_FLOAT_EQ(f2->mPha[5], 0.5f);
 }
 
+// A reference frame of the same time lends the frame its frequencies, which
+// then are not corrected by the envelope phase; one of another time does not.
+TEST(EnvelopeApply, AReferenceOfTheSameTimeLendsItsFrequencies)
+{
+    struct Case {
+        double referenceTime;
+        float frequency5;
+    } const cases[] = {{0.25, 300.0f}, {0.5, 100.0f + 0.5f * 44100.0f / (2 * 3.14159265f * 256)}};
+    for (Case const& c : cases) {
+        EnvelopeRig rig;
+        auto proc = rig.make();
+        auto reference = rig.frame(1.0);
+        reference->mTime = c.referenceTime;
+        reference->mFreq.resize(513, 300.0f);
+        auto frame = rig.frame(1.0);
+        frame->mTime = 0.25;
+        EnvelopeRig::setEnvelope(*frame, [](int) { return 0.0f; }, true);
+        frame->mEnvPha.values[5] = 0.5f;
+        frame->mFreq.resize(513, 100.0f);
+        frame->mFreqValid = true;
+        frame->mHop = 256;
+        frame->mWindowLen = 1024;
+        proc->applyEnv(frame.get(), reference.get());
+        EXPECT_NEAR(frame->mFreq[5], c.frequency5, 1e-3f) << c.referenceTime;
+        EXPECT_EQ(frame->mFreq[6], c.referenceTime == 0.25 ? 300.0f : 100.0f) << c.referenceTime;
+    }
+}
+
 TEST(EnvelopeApply, BandEnergiesAndLevel)
 {
     // w1 and w5 unset: no band step; the level step still runs.
