@@ -151,6 +151,10 @@ Fft::Position Fft::afpFinalizeVUF()
             break;
         }
     }
+    // Transient detection finishes the end-of-data frame last, so the stages
+    // after it stop in front of that frame: no later frame will come.
+    if (previous != mFrames.end() && (*previous)->mEndOfData)
+        endSeen = true;
 
     for (; pos != previous && pos != mFrames.end(); ++pos) {
         AnaFrame* frame = *pos;

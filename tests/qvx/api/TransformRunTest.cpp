@@ -136,6 +136,27 @@ TEST(TransformRunTest, APlainRunGivesTheInputBack)
     EXPECT_EQ(qvx_getDelay(run.h), 0);
 }
 
+// With shape invariance and transients the voiced/unvoiced stage waited for
+// frames beyond the end of the data, which never came: qvx_finish never
+// returned. Drained, the output holds the whole input, transposed.
+TEST(TransformRunTest, ShapeInvarianceWithTransientsDrainsToTheEnd)
+{
+    for (int flags : {0x44, 0x46}) {
+        SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << flags);
+        Handle run(flags, 0);
+        ASSERT_NE(run.h, nullptr) << storedText();
+        qvx_set_transpose(run.h, 300);
+        std::vector<float> in = sine(440, 1);
+        for (int k = 0; k < 40; ++k)
+            in[30000 + k] += 0.5f * std::exp(-k / 8.0f);
+        std::vector<float> const out = runThrough(run.h, in);
+        EXPECT_GE(out.size() + kBlock, in.size() / kBlock * kBlock);
+        ASSERT_GT(out.size(), 22050u);
+        double const expected = (flags & 0x2) ? 440 * std::exp2(3.0 / 12) : 440;
+        EXPECT_NEAR(cents(zeroCrossingFrequency(out, 4410, 22050), expected), 0.0, 2.0);
+    }
+}
+
 // After the first second the steady state of a run allocates nothing: not
 // the processing, not the output, not the setters of the real-time slots.
 // The first second runs untransposed, so the first rise of the
