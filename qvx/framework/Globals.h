@@ -143,6 +143,7 @@ struct Globals : P_handle {
     int outputMarkerKind = 0;
     int outputTransientMode = 1;
     int outputFormantSign = 1;
+    bool outputGciDetection = false;
     bool channelSelected = false;
     int selectedChannel = 0;
     bool outputEnvelopeTable = false;

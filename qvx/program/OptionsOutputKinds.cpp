@@ -141,10 +141,10 @@ std::size_t applyKind(OptionWalk& walk, char const* a)
         track.frameCode = 0x400;
         track.glottisRange1 = "-1";
         track.glottisRange2 = "+0";
-        g.analyseur[0].gciDetection = g.analyseur[1].gciDetection = false;
+        g.outputGciDetection = g.analyseur[0].gciDetection = g.analyseur[1].gciDetection = false;
         for (char const* c = a + 3; *c; ++c)
             if (*c == 'c')
-                g.analyseur[0].gciDetection = g.analyseur[1].gciDetection = true;
+                g.outputGciDetection = g.analyseur[0].gciDetection = g.analyseur[1].gciDetection = true;
             else
                 g.outputDataType = *c;
         return 3;

@@ -96,6 +96,22 @@ TEST(OptionsOutputKinds, KindsAndTheirFields)
              EXPECT_EQ(g.outputDataFileName, nullptr);
              EXPECT_STREQ(g.parametres.outputFileName, "out.txt");
          }},
+        // "c" asks for glottal closure instants on the run and both tracks; another letter is the data type.
+        {{"-OGcd", "-F0", "f.txt", "-Afft", "+40"},
+         [](Globals& g) {
+             EXPECT_EQ(g.outputDataKind, 10);
+             EXPECT_TRUE(g.outputGciDetection);
+             EXPECT_TRUE(g.analyseur[0].gciDetection);
+             EXPECT_TRUE(g.analyseur[1].gciDetection);
+             EXPECT_EQ(g.outputDataType, 'd');
+             EXPECT_STREQ(g.analyseur[0].glottisRange1.c_str(), "-1");
+         }},
+        {{"-OG", "-F0", "f.txt"},
+         [](Globals& g) {
+             EXPECT_FALSE(g.outputGciDetection);
+             EXPECT_FALSE(g.analyseur[0].gciDetection);
+             EXPECT_EQ(g.outputDataType, 'f');
+         }},
         {{"-Osfloat"},
          [](Globals& g) {
              EXPECT_TRUE(g.outputParams[0].soundFormatGiven);
