@@ -8,6 +8,7 @@
 #include "grelm/LangMessages.h"
 #include "grelm/QVXError.h"
 #include "synthesis/Module_Synthese.h"
+#include "synthesis/SynthFrameKernels.h"
 
 namespace {
 
@@ -53,6 +54,23 @@ float phaseAtAnalysisHop(float previous, float f, double centre, float turn, flo
         }
     }
     return folded;
+}
+
+// The phase advance per Hz of one decoding step and, when the step is the
+// analysis hop, what phaseAtAnalysisHop needs: the hop's turn and the bin width.
+struct FreqStep {
+    float factor;
+    bool atAnalysisHop;
+    float turn;
+    double binWidth;
+};
+
+FreqStep freqStep(DataFrame const& in, double sr, double hop, int M)
+{
+    double const analysisHop = std::fabs(in.mHop2);
+    bool const at = analysisHop > 0 && hop == analysisHop && in.mPha.size() >= M - 1;
+    return {static_cast<float>(kTwoPi * hop / sr), at, at ? static_cast<float>(in.mSampleRate / analysisHop) : 0.f,
+            sr / (2.0 * (M - 1))};
 }
 
 } // namespace
@@ -233,7 +251,10 @@ void SynthFrame::toWindowedSamples(Module_Synthese& m)
 void SynthFrame::freqtocarRedirector(Module_Synthese* m, DataFrame const& in, FloatVector& phase, bool withSync,
                                      bool phaseOnly)
 {
-    decodeFreq(in, in.mFreq, phase, mHop);
+    if (m->mGlobals->vectorPaths[0])
+        vec_decodeFreq(in, in.mFreq, phase, mHop);
+    else
+        decodeFreq(in, in.mFreq, phase, mHop);
     if (withSync)
         syncPhasesInFrame(in, phase, phaseOnly, false);
     else if (!phaseOnly)
@@ -244,12 +265,9 @@ void SynthFrame::decodeFreq(DataFrame const& in, grelm::Container::GrelmVectorDC
                             FloatVector& phase, double hop)
 {
     int const M = in.mBD.size() / 2;
-    double const sr = mSampleRate;
     if (phase.size() != M)
         phase.resize(M);
-    phase[0] = std::fabs(wrapPhase(in.mPha[0])) > 3.141592653589793 / 2 ? static_cast<float>(3.141592653589793)
-                                                                          : 0.f;
-    float const factor = static_cast<float>(kTwoPi * hop / sr);
+    FreqStep const step = freqStep(in, mSampleRate, hop, M);
     // The analysis made each frequency from its own phase reference,
     // advanced and wrapped in single precision: only the same steps follow
     // that reference. Wrapping with the exact 2 pi instead leaves
@@ -263,16 +281,54 @@ void SynthFrame::decodeFreq(DataFrame const& in, grelm::Container::GrelmVectorDC
     // keep every such step: at hop L/4 the error grew with the square root
     // of the length. At the analysis hop each bin takes the frequency the
     // reference was made of (phaseAtAnalysisHop).
-    double const analysisHop = std::fabs(in.mHop2);
-    if (analysisHop > 0 && hop == analysisHop && in.mPha.size() >= M - 1) {
-        float const turn = static_cast<float>(in.mSampleRate / analysisHop);
-        double const binWidth = sr / (2.0 * (M - 1));
+    if (step.atAnalysisHop) {
         for (int k = 1; k < M - 1; ++k)
-            phase[k] = phaseAtAnalysisHop(phase[k], freq[k], k * binWidth, turn, factor, in.mPha[k]);
+            phase[k] = phaseAtAnalysisHop(phase[k], freq[k], k * step.binWidth, step.turn, step.factor, in.mPha[k]);
     } else {
         for (int k = 1; k < M - 1; ++k)
-            phase[k] = qvx_internal::wrapRint(phase[k] + freq[k] * factor);
+            phase[k] = qvx_internal::wrapRint(phase[k] + freq[k] * step.factor);
     }
+    decodeFreqEnds(in, freq, phase, hop);
+}
+
+void SynthFrame::vec_decodeFreq(DataFrame const& in, grelm::Container::GrelmVectorDC<float> const& freq,
+                                FloatVector& phase, double hop)
+{
+    int const M = in.mBD.size() / 2;
+    if (!fourWide(M)) {
+        decodeFreq(in, freq, phase, hop);
+        return;
+    }
+    if (phase.size() != M)
+        phase.resize(M);
+    FreqStep const step = freqStep(in, mSampleRate, hop, M);
+    // Bin 0 runs as lane 0 of the first step; the DC rule rewrites it.
+    if (!step.atAnalysisHop) {
+        qvx_internal::advancePhases4(M - 1, freq.data(), phase.data(), step.factor);
+        decodeFreqEnds(in, freq, phase, hop);
+        return;
+    }
+    for (int k = 0; k < M - 1; k += 4) {
+        float const previous[4] = {phase[k], phase[k + 1], phase[k + 2], phase[k + 3]};
+        qvx_internal::advancePhases4(4, freq.data() + k, phase.data() + k, step.factor);
+        // A bin that misses its recorded phase was moved by the analysis.
+        for (int j = 0; j < 4; ++j) {
+            int const bin = k + j;
+            if (bin > 0 && phase[bin] != in.mPha[bin])
+                phase[bin] = phaseAtAnalysisHop(previous[j], freq[bin], bin * step.binWidth, step.turn, step.factor,
+                                                in.mPha[bin]);
+        }
+    }
+    decodeFreqEnds(in, freq, phase, hop);
+}
+
+void SynthFrame::decodeFreqEnds(DataFrame const& in, grelm::Container::GrelmVectorDC<float> const& freq,
+                                FloatVector& phase, double hop) const
+{
+    int const M = phase.size();
+    double const sr = mSampleRate;
+    phase[0] = std::fabs(wrapPhase(in.mPha[0])) > 3.141592653589793 / 2 ? static_cast<float>(3.141592653589793)
+                                                                          : 0.f;
     double const x = static_cast<double>(phase[M - 1]) + (freq[M - 1] >= sr / 2 - 0.001 ? 0.0 : 3.141592653589793) +
                      (hop - mHop2) * 3.141592653589793;
     phase[M - 1] = std::fabs(wrapPhase(x)) > kHalfPiF ? static_cast<float>(3.141592653589793) : 0.f;
@@ -284,11 +340,18 @@ void SynthFrame::mapAndPolToCarPac(DataFrame const& in, FloatVector& phase, Floa
     for (int k = 0; k < bins; ++k)
         mAmp[k] = in.mAmp[k];
     FloatVector const& use = post_process_unmapped_phases(in, phase, tmpPhase, mSynth->mvOutPhase);
+    bool const vector = mSynth->mGlobals->vectorPaths[0];
     if (mvBinMap.empty()) {
-        amppha_to_carpac(mAmp, use, mWinSize);
+        if (vector)
+            vec_amppha_to_carpac(mAmp, use, mWinSize);
+        else
+            amppha_to_carpac(mAmp, use, mWinSize);
         return;
     }
-    amppha_to_carpac(mAmp, use);
+    if (vector)
+        vec_amppha_to_carpac(mAmp, use);
+    else
+        amppha_to_carpac(mAmp, use);
     mapBins(mvBinMap, mSynth->mvInterpOut);
     mSynth->detrend(mBD.data(), mBD.data() + mBD.size(), mBD.data(), mWinIndex, mWinSize, mBD.size() - 2);
 }
@@ -302,6 +365,17 @@ void SynthFrame::amppha_to_carpac(grelm::Container::VectorSlice<float> const& am
                                   int winSize)
 {
     polarToPacked(amp, phase, winSize);
+}
+
+void SynthFrame::vec_amppha_to_carpac(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase)
+{
+    polarToPacked4(amp, phase, 1);
+}
+
+void SynthFrame::vec_amppha_to_carpac(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase,
+                                      int winSize)
+{
+    polarToPacked4(amp, phase, winSize);
 }
 
 void SynthFrame::polarToPacked(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase, int winSize)
@@ -330,6 +404,46 @@ void SynthFrame::polarToPacked(grelm::Container::VectorSlice<float> const& amp, 
     data[1] = std::fabs(wrapPhase(phase[M - 1])) > kHalfPiF ? -nyqAmp : nyqAmp;
 }
 
+void SynthFrame::polarToPacked4(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase,
+                                int winSize)
+{
+    int const M = amp.size();
+    if (!fourWide(M)) {
+        polarToPacked(amp, phase, winSize);
+        return;
+    }
+    float* data = mBD.data();
+    double const step = (winSize - 1) * 3.141592653589793 / (2 * M - 2);
+    float const nyqAmp = std::max(0.f, amp[M - 1]);
+    float const nyqPhase = phase[M - 1];
+    // Blocks of bins gathered from the (possibly strided, possibly aliased)
+    // amplitudes before their pairs are written; the window-centre term runs
+    // in double as in the portable form, so that only sine and cosine differ.
+    constexpr int kBlock = 64;
+    float a[kBlock], p[kBlock];
+    double c = 0.0;
+    for (int first = 0; first < M - 1; first += kBlock) {
+        int const count = std::min(kBlock, M - 1 - first);
+        for (int j = 0; j < count; ++j) {
+            int const k = first + j;
+            if (k > 0) {
+                c += step;
+                if (c > kTwoPi)
+                    c -= kTwoPi;
+            }
+            a[j] = amp[k];
+            p[j] = static_cast<float>(phase[k] - c);
+        }
+        // A negative DC amplitude is its magnitude turned by pi.
+        if (first == 0 && a[0] < 0.f) {
+            a[0] = -a[0];
+            p[0] += static_cast<float>(3.141592653589793);
+        }
+        qvx_internal::polarToPairs4(count, a, p, data + 2 * first);
+    }
+    data[1] = std::fabs(wrapPhase(nyqPhase)) > kHalfPiF ? -nyqAmp : nyqAmp;
+}
+
 void SynthFrame::mapBins(grelm::Container::GrelmVectorDC<int> const& binMap, CplxVector& work)
 {
     // n pairs below Nyquist; a bin sent to n is dropped with work[n].
@@ -347,3 +461,5 @@ void SynthFrame::mapBins(grelm::Container::GrelmVectorDC<int> const& binMap, Cpl
 }
 
 char const* version_synthese_util() { return "synthese-util 1.0"; }
+char const* version_synthese_fft() { return "synthese-fft 1.0"; }
+char const* version_synthframe() { return "synthframe 1.0"; }

@@ -29,12 +29,26 @@ public:
                              bool phaseOnly);
     void decodeFreq(DataFrame const& in, grelm::Container::GrelmVectorDC<float> const& freq, FloatVector& phase,
                     double hop);
+    // The same phases to the bit, four bins at a time (a spectrum whose bin
+    // count less one is not a multiple of 4 takes the portable form).
+    void vec_decodeFreq(DataFrame const& in, grelm::Container::GrelmVectorDC<float> const& freq, FloatVector& phase,
+                        double hop);
     void mapAndPolToCarPac(DataFrame const& in, FloatVector& phase, FloatVector& tmpPhase);
     // Polar to packed complex in place over mBD; the amplitude view may alias it.
     // With a window size the window-centre phase is removed.
     void amppha_to_carpac(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase);
     void amppha_to_carpac(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase, int winSize);
+    // Four bins at a time, within an ulp or two of the portable form's sines
+    // and cosines; the same sizes fall back as for vec_decodeFreq.
+    void vec_amppha_to_carpac(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase);
+    void vec_amppha_to_carpac(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase,
+                              int winSize);
     void mapBins(grelm::Container::GrelmVectorDC<int> const& binMap, CplxVector& work);
+    // Closes the holes that mapping leaves: a run of bins whose complex value
+    // is exactly zero between two bins that are not takes amplitudes and
+    // phases on the straight lines between theirs (phases not unwrapped).
+    // Leading and trailing zeros stay; DC counts as a bin, Nyquist does not.
+    void fillAfterMapping();
     // Locks bins to their reference bins and restarts transient bins on
     // phase; then the spectrum, or with phaseOnly the data that the
     // alignment across channels completes later (unless skipInterChannel).
@@ -82,8 +96,16 @@ private:
     // The compensation gains of an overlap factor from the run's tables.
     void selectGains(float overlap);
     void polarToPacked(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase, int winSize);
+    void polarToPacked4(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase, int winSize);
+    // The phase of DC and Nyquist from the frequencies (bins between untouched).
+    void decodeFreqEnds(DataFrame const& in, grelm::Container::GrelmVectorDC<float> const& freq, FloatVector& phase,
+                        double hop) const;
+    // Whether a spectrum of M bins can go four at a time: M - 1 a multiple of 4.
+    static bool fourWide(int M) { return M >= 5 && (M - 1) % 4 == 0; }
     void deriveWindowIndex();
 };
 
 char const* version_synthese_util();
+char const* version_synthese_fft();
+char const* version_synthframe();
 char const* version_synthese_icps();

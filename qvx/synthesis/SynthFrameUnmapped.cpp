@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 
 #include "grelm/QVXError.h"
@@ -210,4 +211,33 @@ void SynthFrame::randomize_phase_in_amppha_frame(FloatVector& phase, FloatVector
     // Bins beyond the amplitudes keep their phases.
     for (int i = n; i < out.size() && i < phase.size(); ++i)
         out[i] = phase[i];
+}
+
+void SynthFrame::fillAfterMapping()
+{
+    // Pair 0 holds DC and, in its imaginary slot, Nyquist: DC is the real value there.
+    int const n = mBD.size() / 2 - 1;
+    float* d = mBD.data();
+    auto value = [d](int k) {
+        return k == 0 ? std::complex<float>(d[0], 0.f) : std::complex<float>(d[2 * k], d[2 * k + 1]);
+    };
+    int last = -1;
+    for (int b = 0; b < n; ++b) {
+        std::complex<float> const vb = value(b);
+        if (vb == std::complex<float>(0.f, 0.f))
+            continue;
+        if (last >= 0 && b > last + 1) {
+            std::complex<float> const va = value(last);
+            float const ampA = std::abs(va), ampB = std::abs(vb);
+            float const phaA = std::arg(va), phaB = std::arg(vb);
+            for (int i = last + 1; i < b; ++i) {
+                float const t = static_cast<float>(i - last) / static_cast<float>(b - last);
+                float const amp = ampA + t * (ampB - ampA);
+                float const pha = phaA + t * (phaB - phaA);
+                d[2 * i] = amp * std::cos(pha);
+                d[2 * i + 1] = amp * std::sin(pha);
+            }
+        }
+        last = b;
+    }
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "QvxTestSupport.h"
@@ -294,4 +296,134 @@ TEST(SynthFrameTest, RefusedDecodings)
     std::string const assign =
         qvx_test::thrownText<qvx_2_99_94::QVXError>([&] { rig.frame->assignTo(plain); });
     EXPECT_NE(assign.find("cannot retrieve extended header info"), std::string::npos) << assign;
+}
+
+// The four-bin forms against the portable ones: the phases to the bit, the
+// packed spectrum within the sines' and cosines' ulps, over sizes that run
+// four at a time and one (N = 12) that falls back to the portable form.
+TEST(SynthFrameTest, FourWideFormsGiveThePortableResults)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(0.f, 1.f);
+    for (int N : {8, 12, 16, 1024}) {
+        DecodeRig rig(N - 1, N);
+        SynthFrame& portable = *rig.frame;
+        SynthFrame vector(rig.module.get(), rig.L, rig.L, N, rig.sr, DataFrame::Allocator{});
+        int const M = N / 2 + 1;
+
+        // Amplitudes with zeros and negatives (a negative DC among them), phases over several turns.
+        std::vector<float> amps(M);
+        SynthFrame::FloatVector phase(M);
+        for (int k = 0; k < M; ++k) {
+            amps[k] = unit(random) < 0.2f ? 0.f : 2.5f * unit(random) - 0.5f;
+            phase[k] = 40.f * unit(random) - 20.f;
+        }
+        amps[0] = -1.5f;
+        for (int winSize : {0, N - 1}) {
+            for (SynthFrame* f : {&portable, &vector})
+                for (int k = 0; k < M; ++k)
+                    f->mBD[2 * k] = amps[k];
+            if (winSize) {
+                portable.amppha_to_carpac(portable.mAmp, phase, winSize);
+                vector.vec_amppha_to_carpac(vector.mAmp, phase, winSize);
+            } else {
+                portable.amppha_to_carpac(portable.mAmp, phase);
+                vector.vec_amppha_to_carpac(vector.mAmp, phase);
+            }
+            for (int i = 0; i < N; ++i)
+                EXPECT_NEAR(vector.mBD[i], portable.mBD[i], 1e-6) << "N " << N << " window " << winSize << " " << i;
+        }
+
+        // Frequencies, some moved by a turn of the analysis hop, and recorded phases that half the bins follow.
+        rig.setCode(0x400);
+        double const hop = N / 4.0;
+        rig.input->mHop2 = portable.mHop2 = vector.mHop2 = hop;
+        float const step = static_cast<float>(2 * kPi * hop / rig.sr);
+        SynthFrame::FloatVector previous(M);
+        for (int k = 0; k < M; ++k) {
+            previous[k] = 6.f * unit(random) - 3.f;
+            float const original = static_cast<float>(rig.sr / 2) * unit(random);
+            bool const moved = unit(random) < 0.3f;
+            rig.input->mFreq[k] = moved ? original + static_cast<float>(rig.sr / hop) : original;
+            rig.input->mPha[k] =
+                unit(random) < 0.5f ? qvx_internal::wrapRint(previous[k] + original * step) : 3.f * unit(random);
+        }
+        for (double h : {hop, 1.5 * hop}) {
+            SynthFrame::FloatVector a = previous, b = previous;
+            portable.decodeFreq(*rig.input, rig.input->mFreq, a, h);
+            vector.vec_decodeFreq(*rig.input, rig.input->mFreq, b, h);
+            for (int k = 0; k < M; ++k)
+                EXPECT_EQ(b[k], a[k]) << "N " << N << " hop " << h << " bin " << k;
+        }
+    }
+}
+
+// A run's vector-unit switch selects the four-bin forms for whole decodings:
+// the windowed samples agree within a few ulps of the frame's level.
+TEST(SynthFrameTest, DecodingWithTheVectorSwitchGivesThePortableSamples)
+{
+    std::vector<float> samples[2];
+    for (bool vector : {false, true}) {
+        DecodeRig rig(63, 64);
+        rig.globals.vectorPaths[0] = vector;
+        rig.setCode(0x400);
+        for (int k = 0; k <= 32; ++k) {
+            rig.input->mAmp[k] = 1.f + 0.5f * std::sin(0.3f * k);
+            rig.input->mFreq[k] = 250.f * k + 30.f;
+            rig.input->mPha[k] = 0.1f * k;
+        }
+        rig.frame->decode(rig.module.get(), rig.input.get(), 0, false, true, 16.0);
+        ASSERT_EQ(rig.frame->mCode, 0x1000);
+        samples[vector].assign(rig.frame->mBD.begin(), rig.frame->mBD.begin() + 64);
+    }
+    for (int n = 0; n < 64; ++n)
+        EXPECT_NEAR(samples[1][n], samples[0][n], 2e-6) << n;
+}
+
+// Holes between bins that carry a value take amplitudes and phases on the
+// lines between theirs, phases not unwrapped; zeros before the first and
+// after the last stay, as does the Nyquist slot.
+TEST(SynthFrameTest, FillAfterMappingClosesTheHolesBetweenBins)
+{
+    struct Bin {
+        int bin;
+        double amp, phase;
+    };
+    struct Case {
+        std::vector<Bin> given, filled;
+        std::vector<int> zero;
+    } const cases[] = {
+        {{{1, 1.0, 0.2}, {5, 3.0, 1.0}}, {{2, 1.5, 0.4}, {3, 2.0, 0.6}, {4, 2.5, 0.8}}, {0, 6, 7}},
+        // Across the branch cut the line runs through 0, not across pi.
+        {{{3, 2.0, 3.0}, {5, 2.0, -3.0}}, {{4, 2.0, 0.0}}, {0, 1, 2, 6, 7}},
+    };
+    for (Case const& c : cases) {
+        DecodeRig rig(15, 16);
+        SynthFrame& f = *rig.frame;
+        for (float& v : f.mBD)
+            v = 0.f;
+        f.mBD[1] = 9.f;
+        for (Bin const& b : c.given) {
+            f.mBD[2 * b.bin] = static_cast<float>(b.amp * std::cos(b.phase));
+            f.mBD[2 * b.bin + 1] = static_cast<float>(b.amp * std::sin(b.phase));
+        }
+        f.fillAfterMapping();
+        for (Bin const& b : c.filled) {
+            EXPECT_NEAR(f.mBD[2 * b.bin], b.amp * std::cos(b.phase), 1e-5) << b.bin;
+            EXPECT_NEAR(f.mBD[2 * b.bin + 1], b.amp * std::sin(b.phase), 1e-5) << b.bin;
+        }
+        for (int k : c.zero) {
+            EXPECT_EQ(f.mBD[2 * k], 0.f) << k;
+            if (k > 0) {
+                EXPECT_EQ(f.mBD[2 * k + 1], 0.f) << k;
+            }
+        }
+        EXPECT_EQ(f.mBD[1], 9.f);
+    }
+}
+
+TEST(SynthFrameTest, VersionTextsNameTheirUnits)
+{
+    EXPECT_STREQ(version_synthese_fft(), "synthese-fft 1.0");
+    EXPECT_STREQ(version_synthframe(), "synthframe 1.0");
 }
