@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -25,7 +26,7 @@ constexpr double kNoTime = 4611686018427387904.0;
 constexpr double kDoubleEps = 2.220446049250313e-16;
 constexpr float kFloatEps = 1.1920929e-7f;
 
-bool gEmptyBinsWarned = false;
+std::atomic<bool> gEmptyBinsWarned{false};
 
 using Bins = grelm::Container::GrelmVector<grelm::grelm_indices::BoolEl>;
 using BoolVec = grelm::Container::GrelmVectorDC<grelm::grelm_indices::BoolEl>;
@@ -458,8 +459,7 @@ Fft::Position Fft::afpTransdetect(bool sync)
         // 5.
         mDetectTime = t;
         if (F->mTransBins.empty()) {
-            if (!gEmptyBinsWarned) {
-                gEmptyBinsWarned = true;
+            if (!gEmptyBinsWarned.exchange(true)) {
                 ComplexMessage("warning: time %f vtime %f transdetect uninitialized transient state vectorzero %d\n",
                                F->mTime, F->mRunningTime, static_cast<int>(F->mSilent));
             }

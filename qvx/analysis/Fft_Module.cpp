@@ -116,8 +116,7 @@ char const* version_raw_fft() { return "fft preprocessing 2.99.94"; }
 DataFrame* Fft_Module::connect(DataFrame* input)
 {
     mSampleRate = input->mSampleRate;
-    if (!mGlobals->windowsReady[mTrack].load(std::memory_order_acquire))
-        mGlobals->initWindows(mTrack, mSampleRate);
+    mGlobals->initWindows(mTrack, mSampleRate);
     int const n = mFftSize;
     mPrevPhase.resize(n / 2 + 1);
     fillZero(mPrevPhase);

@@ -88,8 +88,7 @@ int Module_Analyseur::run(bool newInput)
 DataFrame* Module_Analyseur::connect(DataFrame* input)
 {
     mSampleRate = input->mSampleRate;
-    if (!mGlobals->windowsReady[mTrack].load(std::memory_order_acquire))
-        mGlobals->initWindows(mTrack, mSampleRate);
+    mGlobals->initWindows(mTrack, mSampleRate);
     mMethod->fct_connect(this, input);
     Module::connect(input);
     return mOutput;

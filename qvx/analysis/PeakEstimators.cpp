@@ -1,8 +1,6 @@
 #include "analysis/PeakEstimators.h"
 
 #include <algorithm>
-#include <mutex>
-
 #include <string>
 
 #include "analysis/PeakSLInfo2.h"
@@ -35,17 +33,19 @@ void refuseOversizedTables(Globals const& g, int set, int N, int target, char co
 
 void bindPeakEstimators(Globals& g, int set, int N, int K, double S, int target, char const* owner)
 {
-    std::lock_guard<std::mutex> const lock(g.windowMutex[set]);
+    // The window set is built before any owner binds its estimators, and not changed after.
     refuseOversizedTables(g, set, N, target, owner);
     auto& infos = g.peakInfos[set];
-    if (infos.empty() || infos[0])
+    if (infos.empty())
         return;
-    for (std::size_t i = 0; i < infos.size(); ++i) {
-        SWindow const& window = g.windows[set][i];
-        int const L = window.window().size();
-        int const f = oversamplingFor(N, L, target);
-        if (!infos[i])
-            infos[i] = Globals::PeakInfoPtr(new PeakSLInfo2<float>(), Globals::PeakInfoDeleter{&deletePeakSLInfo2});
-        infos[i]->init(window.window(), N * f, f, window.type(), K, S, 0.0, nullptr);
-    }
+    g.peakEstimatorsBuilt[set].ensure([&] {
+        for (std::size_t i = 0; i < infos.size(); ++i) {
+            SWindow const& window = g.windows[set][i];
+            int const L = window.window().size();
+            int const f = oversamplingFor(N, L, target);
+            if (!infos[i])
+                infos[i] = Globals::PeakInfoPtr(new PeakSLInfo2<float>(), Globals::PeakInfoDeleter{&deletePeakSLInfo2});
+            infos[i]->init(window.window(), N * f, f, window.type(), K, S, 0.0, nullptr);
+        }
+    });
 }

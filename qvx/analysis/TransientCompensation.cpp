@@ -1,18 +1,15 @@
 #include "analysis/TransientCompensation.h"
 
-#include <mutex>
 #include <vector>
 
 #include "framework/Globals.h"
 
-void buildTransientCompensation(Globals& g, int tr)
+namespace {
+
+// The overlap factors 0-23 (weights[0]) and the compensation of each (weights[1]).
+void compensationByOverlap(SWindow const& window, std::vector<float> (&weights)[2])
 {
-    if (!g.transientWeights[tr][0].empty())
-        return;
-    std::lock_guard<std::mutex> const lock(g.transientMutex[tr]);
-    if (!g.transientWeights[tr][0].empty())
-        return;
-    auto const& w = g.windows[tr].back().window();
+    auto const& w = window.window();
     int const len = w.size();
     int top = 0;
     for (int i = 1; i < len; ++i)
@@ -30,6 +27,13 @@ void buildTransientCompensation(Globals& g, int tr)
             sum += double(w[pos]) * w[pos];
         values[i] = static_cast<float>((2 * sum + m2) / (m2 + sum));
     }
-    g.transientWeights[tr][1] = values;
-    g.transientWeights[tr][0] = overlaps;
+    weights[1] = values;
+    weights[0] = overlaps;
+}
+
+} // namespace
+
+void buildTransientCompensation(Globals& g, int tr)
+{
+    g.transientWeightsBuilt[tr].ensure([&] { compensationByOverlap(g.windows[tr].back(), g.transientWeights[tr]); });
 }

@@ -1,13 +1,11 @@
 #pragma once
 
-// The process-wide default configuration of the F0 estimator and the plain
-// functions that work on it.
+// The plain functions that work on the process-wide default configuration
+// of the F0 estimator.
 
 #include "envelope/F0Config.h"
 
 namespace VelmoraF0 {
-
-extern F0Config gF0Config;
 
 void initialisation_parametres();
 void complete_initialisations();

@@ -23,16 +23,12 @@ Globals::~Globals() = default;
 
 void Globals::initWindows(int input, double sampleRate)
 {
-    if (windowsReady[input].load(std::memory_order_acquire))
-        return;
-    std::lock_guard<std::mutex> const lock(windowMutex[input]);
-    if (windowsReady[input].load(std::memory_order_relaxed))
-        return;
-    BPTypeE const kind = input == 0 ? BP_ANALYSIS_WINDOW : BP_SYNTHESIS_WINDOW;
-    int const maxSize = static_cast<int>(std::rint(breakPointDesc.readBPmaxval(kind) * sampleRate));
-    int const minSize = static_cast<int>(std::rint(breakPointDesc.readBPminval(kind) * sampleRate));
-    buildWindowSet(input, minSize, maxSize);
-    windowsReady[input].store(true, std::memory_order_release);
+    windowsBuilt[input].ensure([&] {
+        BPTypeE const kind = input == 0 ? BP_ANALYSIS_WINDOW : BP_SYNTHESIS_WINDOW;
+        int const maxSize = static_cast<int>(std::rint(breakPointDesc.readBPmaxval(kind) * sampleRate));
+        int const minSize = static_cast<int>(std::rint(breakPointDesc.readBPminval(kind) * sampleRate));
+        buildWindowSet(input, minSize, maxSize);
+    });
 }
 
 void Globals::buildWindowSet(int input, int minSize, int maxSize)

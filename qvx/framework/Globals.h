@@ -27,6 +27,7 @@
 #include "grelm/GrelmMatrix.h"
 #include "grelm/GrelmVector.h"
 #include "grelm/MBPF.h"
+#include "grelm/OnceBuilt.h"
 #include "grelm/MultiArray.h"
 
 class Fft;
@@ -84,8 +85,8 @@ struct Globals : P_handle {
     // Builds the window set of the input once, from the range of its
     // window-size function (in seconds); safe to call from every part's thread.
     void initWindows(int input, double sampleRate);
-    // The window set from sizes in samples; the caller holds windowMutex[input]
-    // and sets windowsReady afterwards.
+    // The window set from sizes in samples; run by initWindows under
+    // windowsBuilt[input], or by a test before it marks the set built.
     void buildWindowSet(int input, int minSize, int maxSize);
     // Makes a built run ready to start again from the beginning of its input.
     void reset();
@@ -162,18 +163,24 @@ struct Globals : P_handle {
     ParametresAnalyseur analyseur[2];
     std::vector<ParametresFiltre> filters[2];
     ParametresOcanalSon outputParams[2];
-    std::mutex loudnessMutex;
     // The run's equal-loudness weighting as the envelope scaling reads it; its
-    // mean-level mode is the one recorded by the first envelope processor.
+    // mean-level mode is the one recorded by the first envelope processor, its
+    // weights are built by the first processor sized.
     qvx_internal::EnvScalingBase equalLoudness;
-    // Bit 2: the mean-level mode is recorded; bit 1: the weights are built.
-    // Tested without loudnessMutex before it is taken.
-    std::atomic<int> loudnessSetup{0};
+    grelm::OnceBuilt loudnessModeRecorded;
+    grelm::OnceBuilt loudnessWeightsBuilt;
     std::vector<APTransfer> filterTransfers[2];
+    // Per input: the analysis request word rawAnalysisMode and maxLookahead,
+    // which the channels of a track update as they connect.
     std::mutex windowMutex[2];
+    // Per input: the window set (windows, windowSizes, the size bounds and an
+    // empty peak estimator per window), built once by initWindows.
+    grelm::OnceBuilt windowsBuilt[2];
     std::vector<SWindow> windows[2];
     grelm::Container::GrelmVector<int> windowSizes[2];
     std::vector<PeakInfoPtr> peakInfos[2];
+    // Per window set: its peak estimators, made once by bindPeakEstimators.
+    grelm::OnceBuilt peakEstimatorsBuilt[2];
     // The shape master's last delay record, adopted by the other channels
     // while its mValid is set; never cleared once published.
     ShapeDelayInfo shapeInvState;
@@ -197,8 +204,6 @@ struct Globals : P_handle {
     bool spectralFilterFlag[2] = {};
     // Written by the interface or a failing part, polled by every part.
     std::atomic<bool> stopRequested{false};
-    // Tested before windowMutex is taken.
-    std::atomic<bool> windowsReady[2] = {false, false};
     bool anaKindGiven = false;
     bool anaKindGiven2 = false;
     bool noAnalysis = false;
@@ -233,8 +238,8 @@ struct Globals : P_handle {
     grelm::Container::GrelmMatrix<float> mVUFCompTable;
     grelm::Container::GrelmVector<float> mvVUFCompOverlaps;
     grelm::Container::GrelmVector<float> mvVUFCompFullGains;
-    // Per input: the transient compensation by overlap, filled once under the mutex.
-    std::mutex transientMutex[2];
+    // Per input: the transient compensation by overlap, built once.
+    grelm::OnceBuilt transientWeightsBuilt[2];
     std::vector<float> transientWeights[2][2];
 
 private:

@@ -34,8 +34,7 @@ public:
         mOutput = new DataFrameAna(frameSize(), 0, DataFrame::Allocator());
         mOutput->mWriter = this;
         mOutput->mSampleRate = mSampleRate;
-        if (!g->windowsReady[track])
-            g->initWindows(track, mSampleRate);
+        g->initWindows(track, mSampleRate);
     }
 
     void copyFrame() override;

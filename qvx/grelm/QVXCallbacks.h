@@ -21,8 +21,10 @@ struct QVXCallbackRec {
     void (*reportProgress)(P_handle* run, double start, double length, double current, void* data) = nullptr;
     void (*closeProgress)(P_handle* run) = nullptr;
     void (*exit)(int code) = nullptr;
-    // Guarded by qvx_internal::mutex_errfile.
+    // The error file and its name ("stderr" once a set is installed), both
+    // guarded by qvx_internal::mutex_errfile.
     std::FILE* errfile = stderr;
+    char errfilename[1024] = "";
 };
 
 extern QVXCallbackRec gQVXCallbacks;

@@ -24,20 +24,17 @@ using namespace qvx_internal;
 
 namespace {
 
-constexpr std::size_t kNameLength = 1024;
+constexpr std::size_t kNameLength = sizeof(QVXCallbackRec::errfilename);
 constexpr std::int64_t kReplaceableCount = 6;
 
 std::atomic<bool> gCallbacksAreInitialized{false};
-// Guarded by mutex_errfile, like the error file itself.
-char errfilename[kNameLength] = "";
-
 // Under mutex_callbacks, with no set installed yet.
 void installSet(bool standalone)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_errfile);
         gQVXCallbacks.errfile = stderr;
-        std::snprintf(errfilename, kNameLength, "%s", "stderr");
+        std::snprintf(gQVXCallbacks.errfilename, kNameLength, "%s", "stderr");
     }
     QVXCallbackRec& table = gQVXCallbacks;
     table.version = 2;
@@ -131,19 +128,19 @@ void set_errorfile(char const* name)
     std::string current;
     {
         std::lock_guard<std::mutex> lock(mutex_errfile);
-        if (std::strncmp(name, errfilename, kNameLength) == 0)
+        if (std::strncmp(name, gQVXCallbacks.errfilename, kNameLength) == 0)
             return;
         bool const toStderr = std::strcmp(name, "stderr") == 0;
         std::FILE* file = toStderr ? stderr : std::fopen(name, "a");
         if (file) {
             std::FILE* previous = gQVXCallbacks.errfile;
             gQVXCallbacks.errfile = file;
-            std::snprintf(errfilename, kNameLength, "%s", name);
+            std::snprintf(gQVXCallbacks.errfilename, kNameLength, "%s", name);
             if (previous && previous != stderr && previous != file)
                 std::fclose(previous);
             return;
         }
-        current = errfilename;
+        current = gQVXCallbacks.errfilename;
     }
     // The warning itself goes to the error file, so it waits for the lock to be released.
     ComplexWarning(LookupMessage("general:changerrfile"), name, current.c_str());

@@ -127,8 +127,7 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
 {
     Globals& g = *mGlobals;
     mSampleRate = in->mSampleRate;
-    if (!g.windowsReady[0].load())
-        g.initWindows(0, mSampleRate);
+    g.initWindows(0, mSampleRate);
     mvSquaredWindows.clear();
     for (SWindow const& w : g.windows[0]) {
         FloatVector squared(w.window().size());

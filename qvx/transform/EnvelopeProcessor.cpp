@@ -17,10 +17,6 @@ namespace qvx_internal {
 
 namespace {
 
-// The bits of Globals::loudnessSetup.
-constexpr int kWeightsComputed = 1;
-constexpr int kModeRecorded = 2;
-
 template <bool Z>
 void initHandler(ParameterHandler<Z>& h, std::string const& text, grelm::Container::GrelmVectorDC<double>& slots,
                  int channel, float slotDefault)
@@ -68,13 +64,8 @@ EnvelopeProcessor::EnvelopeProcessor(Globals* globals, ParametresAnalyseur const
     // 5.
     initHandler(mEnvLevelScale, params.envScaleSource, slots, channel, 1.0f);
     // 6. The first processor of the run decides the level mode.
-    if (!(g.loudnessSetup.load() & kModeRecorded)) {
-        std::lock_guard<std::mutex> const lock(g.loudnessMutex);
-        if (!(g.loudnessSetup.load() & kModeRecorded)) {
-            g.equalLoudness.mMeanMode = static_cast<MeanEnv_Mode_E>(params.envScaleMode);
-            g.loudnessSetup.fetch_or(kModeRecorded);
-        }
-    }
+    g.loudnessModeRecorded.ensure(
+        [&] { g.equalLoudness.mMeanMode = static_cast<MeanEnv_Mode_E>(params.envScaleMode); });
     // 7. and 8.
     mEstimGci = params.gciDetection;
     if (mEstimGci && (!mWithPhase || !mTrueEnv))
@@ -132,14 +123,10 @@ void EnvelopeProcessor::setSize(int N, double sr)
         mBarkBands.init(static_cast<int>(N * std::min(0.5, 8000.0 / sr)), mBinWidthHz);
     // 4. The first processor sized decides the weights' FFT size.
     Globals& g = *mGlobals;
-    if (!(g.loudnessSetup.load() & kWeightsComputed)) {
-        std::lock_guard<std::mutex> const lock(g.loudnessMutex);
-        if (!(g.loudnessSetup.load() & kWeightsComputed)) {
-            g.equalLoudness.setWeights(half, mBinWidthHz, 50.0f, true);
-            g.equalLoudness.mNumBins = half;
-            g.loudnessSetup.fetch_or(kWeightsComputed);
-        }
-    }
+    g.loudnessWeightsBuilt.ensure([&] {
+        g.equalLoudness.setWeights(half, mBinWidthHz, 50.0f, true);
+        g.equalLoudness.mNumBins = half;
+    });
     // 5.
     mRdEstimator.setSize(N);
     mGciEstimator.reserve(N);

@@ -20,7 +20,7 @@ struct AnalysisRig {
           source(windowLength, eSIGNAL, true, DataFrame::Allocator())
     {
         globals.buildWindowSet(track, windowLength, windowLength);
-        globals.windowsReady[track] = true;
+        globals.windowsBuilt[track].markBuilt();
         globals.channels = 1;
         source.mSampleRate = sr;
         source.mWindowLen = L;

@@ -28,7 +28,7 @@ struct Road {
     Road(int n, bool vector) : globals(0, nullptr), source(n, 0x1000, true, DataFrame::Allocator())
     {
         globals.buildWindowSet(0, n, n);
-        globals.windowsReady[0] = true;
+        globals.windowsBuilt[0].markBuilt();
         globals.channels = 1;
         globals.channelAnalyses[0].resize(1);
         globals.vectorPaths[0] = vector;

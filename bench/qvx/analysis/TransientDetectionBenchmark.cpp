@@ -51,7 +51,7 @@ struct TwoChannelAnalysis {
     {
         globals.channels = 2;
         globals.buildWindowSet(0, kWindow, kWindow);
-        globals.windowsReady[0] = true;
+        globals.windowsBuilt[0].markBuilt();
         globals.channelAnalyses[0].resize(2);
         ParametresAnalyseur& p = globals.analyseur[0];
         p.fftSize = kWindow;

@@ -186,7 +186,7 @@ void synthesisStep(int N)
     g.channels = 1;
     g.osControl.synSkip = 10.0;
     g.buildWindowSet(0, N, N);
-    g.windowsReady[0] = true;
+    g.windowsBuilt[0].markBuilt();
     Module_Synthese m(&g, 0);
     std::unique_ptr<DataFrame> in(new_connexion(N + 2, 0x100, true, DataFrame::Allocator{}));
     in->mSampleRate = 44100;

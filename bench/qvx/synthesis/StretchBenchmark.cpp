@@ -43,7 +43,7 @@ struct StretchRoad {
         globals.osControl.synSkip = 10.0;
         globals.osControl.anaOversampling = double(kWindow) / kHop;
         globals.buildWindowSet(0, kWindow, kWindow);
-        globals.windowsReady[0] = true;
+        globals.windowsBuilt[0].markBuilt();
         globals.channelAnalyses[0].resize(1);
         ParametresAnalyseur& p = globals.analyseur[0];
         p.fftSize = kWindow;

@@ -140,7 +140,7 @@ TEST(GlobalsTest, InitWindowsBuildsTheSetOnceFromTheWindowFunction)
         });
     for (std::thread& t : threads)
         t.join();
-    EXPECT_TRUE(g.windowsReady[1].load());
+    EXPECT_TRUE(g.windowsBuilt[1].ready());
     EXPECT_EQ(sizesOf(g, 1), (std::vector<int>{512, 1024, 2048, 4096}));
     for (SWindow* w : found)
         EXPECT_EQ(w, &g.windows[1][0]);

@@ -25,7 +25,7 @@ struct InterpRig {
         qvx_test::loadBuiltCatalogue();
         globals.channels = 1;
         globals.buildWindowSet(0, windowLength, windowLength);
-        globals.windowsReady[0] = true;
+        globals.windowsBuilt[0].markBuilt();
         module = std::make_unique<Module_Synthese>(&globals, 0);
     }
     Globals globals;

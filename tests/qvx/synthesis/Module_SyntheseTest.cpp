@@ -127,7 +127,7 @@ TEST(Module_SyntheseTest, ConnectSizesFromTheInputAndRefusesSamples)
 {
     SynthRig rig({32});
     rig.globals.buildWindowSet(0, 32, 32);
-    rig.globals.windowsReady[0] = true;
+    rig.globals.windowsBuilt[0].markBuilt();
     std::unique_ptr<DataFrame> samples(new_connexion(34, 0x1000, false, DataFrame::Allocator{}));
     samples->mSampleRate = 16000;
     Module_Synthese refusing(&rig.globals, 0);
@@ -166,7 +166,7 @@ TEST(Module_SyntheseTest, ShapeInvarianceNeedsAnFftOfAtLeast64)
     for (Case const& c : cases) {
         SynthRig rig({32});
         rig.globals.buildWindowSet(0, 32, 32);
-        rig.globals.windowsReady[0] = true;
+        rig.globals.windowsBuilt[0].markBuilt();
         rig.globals.parametres.shapeInvariance = 2;
         std::unique_ptr<DataFrame> spectra(new_connexion(c.fftSize + 2, 0x800, true, DataFrame::Allocator{}));
         spectra->mSampleRate = 16000;
@@ -219,7 +219,7 @@ TEST(Module_SyntheseTest, PrintShowsTheSettings)
 {
     SynthRig rig({256, 1024});
     rig.globals.buildWindowSet(0, 256, 1024);
-    rig.globals.windowsReady[0] = true;
+    rig.globals.windowsBuilt[0].markBuilt();
     rig.globals.breakPointDesc.initBP(BP_DILATION, 2.0);
     rig.globals.breakPointDesc.initBP(BP_TRANSPOSITION, 1200.0);
     std::unique_ptr<DataFrame> spectra(new_connexion(2050, 0x400, true, DataFrame::Allocator{}));
@@ -245,7 +245,7 @@ TEST(Module_SyntheseTest, PeakEstimatorsOfTheSynthesisSideAndTheirTableSize)
     for (Case const& c : cases) {
         SynthRig rig({32});
         rig.globals.buildWindowSet(0, 32, 32);
-        rig.globals.windowsReady[0] = true;
+        rig.globals.windowsBuilt[0].markBuilt();
         std::unique_ptr<DataFrame> spectra(new_connexion(66, 0x400, true, DataFrame::Allocator{}));
         spectra->mSampleRate = 16000;
         Module_Synthese m(&rig.globals, 0);

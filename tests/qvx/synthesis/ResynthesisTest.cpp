@@ -37,7 +37,7 @@ struct Road {
         globals.osControl.synSkip = 10.0;
         globals.osControl.anaOversampling = double(L) / hop;
         globals.buildWindowSet(0, L, L);
-        globals.windowsReady[0] = true;
+        globals.windowsBuilt[0].markBuilt();
         globals.channelAnalyses[0].resize(1);
         ParametresAnalyseur& p = globals.analyseur[0];
         p.fftSize = N;

@@ -22,7 +22,7 @@ struct ShapeRig {
         qvx_test::loadBuiltCatalogue();
         globals.channels = 1;
         globals.buildWindowSet(0, N, N);
-        globals.windowsReady[0] = true;
+        globals.windowsBuilt[0].markBuilt();
         module = std::make_unique<Module_Synthese>(&globals, 0);
         Module_Synthese& m = *module;
         m.mShapeInv = S;

@@ -32,7 +32,7 @@ struct SyncRig {
         qvx_test::loadBuiltCatalogue();
         globals.channels = channels;
         globals.buildWindowSet(0, kL, kL);
-        globals.windowsReady[0] = true;
+        globals.windowsBuilt[0].markBuilt();
         for (int c = 0; c < channels; ++c) {
             modules.push_back(std::make_unique<Module_Synthese>(&globals, c));
             inputs.emplace_back(new_connexion(kN + 2, 0x800, true, DataFrame::Allocator{}));

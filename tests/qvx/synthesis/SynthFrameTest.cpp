@@ -27,7 +27,7 @@ struct DecodeRig {
         qvx_test::loadBuiltCatalogue();
         globals.channels = 1;
         globals.buildWindowSet(0, L, L);
-        globals.windowsReady[0] = true;
+        globals.windowsBuilt[0].markBuilt();
         module = std::make_unique<Module_Synthese>(&globals, 0);
         input.reset(new_connexion(N + 2, 0x400, true, DataFrame::Allocator{}));
         input->mSampleRate = sr;

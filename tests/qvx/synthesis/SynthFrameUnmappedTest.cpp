@@ -24,7 +24,7 @@ struct UnmappedRig {
         qvx_test::loadBuiltCatalogue();
         globals.channels = 1;
         globals.buildWindowSet(0, kL, kL);
-        globals.windowsReady[0] = true;
+        globals.windowsBuilt[0].markBuilt();
         module = std::make_unique<Module_Synthese>(&globals, 0);
         input.reset(new_connexion(kN + 2, 0x400, true, DataFrame::Allocator{}));
         input->mSampleRate = 44100;

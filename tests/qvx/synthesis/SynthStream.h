@@ -30,7 +30,7 @@ struct SynthStream {
         if (configure)
             configure(globals);
         globals.buildWindowSet(0, L, L);
-        globals.windowsReady[0] = true;
+        globals.windowsBuilt[0].markBuilt();
         module = std::make_unique<Module_Synthese>(&globals, 0);
         input.reset(new_connexion(N + 2, 0x100, true, DataFrame::Allocator{}));
         input->mSampleRate = sr;

@@ -210,7 +210,7 @@ TEST(EnvelopeProcessorSizing, BarkBandsRadiationAndWeights)
     EXPECT_EQ(p->mRadiationPha, 1.5707964f);
     EXPECT_EQ(p->mBarkBands.bands().size(), 0);
     // The run's weights: 513 bins at 50 phon, normalised.
-    EXPECT_EQ(rig.globals.loudnessSetup.load(), 3);
+    EXPECT_TRUE(rig.globals.loudnessModeRecorded.ready() && rig.globals.loudnessWeightsBuilt.ready());
     EXPECT_EQ(rig.globals.equalLoudness.binWeights.size(), 513);
     EXPECT_EQ(rig.globals.equalLoudness.mNumBins, 513);
     EXPECT_EQ(rig.globals.equalLoudness.level, 50.0f);
@@ -239,7 +239,7 @@ TEST(EnvelopeProcessorSizing, TwoThreads)
         std::thread t2([&] { b = rig.make(); });
         t1.join();
         t2.join();
-        EXPECT_EQ(rig.globals.loudnessSetup.load(), 3);
+        EXPECT_TRUE(rig.globals.loudnessModeRecorded.ready() && rig.globals.loudnessWeightsBuilt.ready());
         EXPECT_EQ(rig.globals.equalLoudness.mMeanMode, MeanEnv_LogAmp);
         EXPECT_EQ(rig.globals.equalLoudness.binWeights.size(), 513);
     }

@@ -424,7 +424,8 @@ TEST(EnvelopeApply, WeightsOfAnotherSize)
     EnvelopeRig rig(2048);
     rig.params().envPl = true;
     rig.globals.equalLoudness.setWeights(513, 43.066406f, 50.0f, true);
-    rig.globals.loudnessSetup = 3;
+    rig.globals.loudnessModeRecorded.markBuilt();
+    rig.globals.loudnessWeightsBuilt.markBuilt();
     auto proc = rig.make(true);
     auto frame = rig.frame(0.5);
     proc->prepEnvWeights(frame.get());
