@@ -82,9 +82,7 @@ void Fft::processPeaksTimeDomain(AnaFrame* frame, AnaFrame const* reference)
     if (mEnvProc != nullptr)
         mEnvProc->applyEnv(frame, reference);
     // A frame without a transposition curve (one made by hand) keeps the factor.
-    if (!frame->mTranspMap.empty())
-        mPeakProc->mPrevTransFactor = frame->mTranspMap[frame->mTranspMap.size() - 1];
-    mPeakProc->mFirstFrame = false;
+    mPeakProc->endRemixedFrame(frame);
 }
 
 void Fft::processPeaksFrequencyDomain(AnaFrame* frame, AnaFrame const* reference)
@@ -93,7 +91,7 @@ void Fft::processPeaksFrequencyDomain(AnaFrame* frame, AnaFrame const* reference
     PeakProcessor::Remix const remix{mSinMix, mNoiseMix, mMixBelowVuf, mMixBelowHarmonic, mUseResidual};
     mPeakProc->shiftFrame(frame, peakEstimator(frame), mFftSize, f, remix, mPhaseMem,
                           mPhaseChangeMem, globals()->vectorPaths[0], "afpProcessPeaks");
-    mPeakProc->mPrevTransFactor = f;
+    mPeakProc->endShiftedFrame(f);
     if (mEnvProc != nullptr)
         mEnvProc->applyEnv(frame, reference);
 }

@@ -456,10 +456,10 @@ Fft::Position Fft::afpPhaseSync()
         bool const transient = frame->mTransState[1] || frame->mTransState[3];
         bool const complete = frame->mTransState[2];
         double const t = frame->mTime;
-        float const A = mPeakProc->mAmpFactorParam(t, frame->mRtParams);
-        bool const relax = mPeakProc->mRelaxParam.mValid;
-        float const R = relax ? mPeakProc->mRelaxParam(t, frame->mRtParams) : -1.0f;
-        float const T = relax ? mPeakProc->mRelaxToParam(t, frame->mRtParams) : 0.0f;
+        float const A = mPeakProc->transientAmpFactor()(t, frame->mRtParams);
+        bool const relax = mPeakProc->relaxation().mValid;
+        float const R = relax ? mPeakProc->relaxation()(t, frame->mRtParams) : -1.0f;
+        float const T = relax ? mPeakProc->relaxationTarget()(t, frame->mRtParams) : 0.0f;
         int const bins = frame->mPha.size();
         frame->mSyncOffset.resize(bins);
         for (int k = 0; k < bins; ++k)

@@ -74,11 +74,11 @@ void printTransientSettings(Fft const& fft, Globals const& g, int track)
     }
     if (fft.mPreserveTransients) {
         PeakProcessor const& peaks = *fft.mPeakProc;
-        printParameterHandler("analyse-fft:trampfac", "analyse-fft:trampfac2", peaks.mAmpFactorParam);
-        if (peaks.mRelaxParam.mValid)
-            printParameterHandler("analyse-fft:trrelax", "analyse-fft:trrelax2", peaks.mRelaxParam);
-        if (peaks.mRelaxToParam.mValid)
-            printParameterHandler("analyse-fft:trrelaxto", "analyse-fft:trrelaxto2", peaks.mRelaxToParam);
+        printParameterHandler("analyse-fft:trampfac", "analyse-fft:trampfac2", peaks.transientAmpFactor());
+        if (peaks.relaxation().mValid)
+            printParameterHandler("analyse-fft:trrelax", "analyse-fft:trrelax2", peaks.relaxation());
+        if (peaks.relaxationTarget().mValid)
+            printParameterHandler("analyse-fft:trrelaxto", "analyse-fft:trrelaxto2", peaks.relaxationTarget());
         if (fft.mClickLength > 0.0f)
             ComplexParamMess(LookupMessage("analyse-fft:trclicklen"), static_cast<double>(fft.mClickLength));
     }
@@ -173,7 +173,7 @@ void Fft::fct_print(Module_Analyseur*)
     ComplexParamMess(LookupMessage("analyse-fft:keepenv"), onOffText(g.envTranspositionGiven));
     if (g.envTranspositionGiven || mEnvRequest || mEnvProc != nullptr) {
         if (mEnvProc && mEnvProc->replacesPeaks())
-            ComplexParamMess(LookupMessage("analyse-fft:peakreplacelim"), static_cast<double>(mPeakProc->mReplaceLevel));
+            ComplexParamMess(LookupMessage("analyse-fft:peakreplacelim"), static_cast<double>(mPeakProc->replacement().level));
         if (mEnvProc && mEnvProc->trueEnvelope()) {
             mEnvProc->printTrueEnvelope(*this);
         } else if (!mEnvOrder.mValid) {

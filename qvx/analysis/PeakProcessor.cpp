@@ -1,6 +1,7 @@
 #include "analysis/PeakProcessor.h"
 
 #include "analysis/RunSlots.h"
+#include "framework/DataFrameAna.h"
 #include "framework/Globals.h"
 
 namespace {
@@ -38,11 +39,12 @@ PeakProcessor::PeakProcessor(Globals* globals, ParametresAnalyseur const& params
     mAmpFactorParam.init_from_local(slots, channel, 1.0f);
     publishSlots(*globals, slots);
     mForceRelax = params.tdForceRelax;
-    mReplaceLevel = params.vuRepGain;
-    mReplacePartials.setColumn(params.vuRepSet.isColumn());
-    mReplacePartials.resize(params.vuRepSet.size(), 0.0f);
+    mReplacement.level = params.vuRepGain;
+    auto& forced = mReplacement.forcedHarmonics;
+    forced.setColumn(params.vuRepSet.isColumn());
+    forced.resize(params.vuRepSet.size(), 0.0f);
     for (int i = 0; i < params.vuRepSet.size(); ++i)
-        mReplacePartials[i] = params.vuRepSet[i];
+        forced[i] = params.vuRepSet[i];
 }
 
 void PeakProcessor::setSize(int fftSize, double sampleRate)
@@ -62,21 +64,23 @@ void PeakProcessor::setSize(int fftSize, double sampleRate)
     mBinFlags.reserve(half);
     mShiftedSpectrum.reserve(half);
     mApfSpectrum.reserve(half);
-    mBinClasses.resize(n);
+    mPolarCopy.reserve(n + 2);
+    for (auto* v : {&mLobeModel, &mLobeResidual, &mRemixedLobe, &mMovedLobe})
+        v->reserve(half);
+    // Peak replacement's memory and per-harmonic tables.
+    Replacement& r = mReplacement;
+    r.harmonicClass.resize(n);
     for (int i = 0; i < n; ++i)
-        mBinClasses[i] = SNPeakClasses::cNoise;
-    growTo(mReplaceWorkF, n);
-    mReplaceWorkA.reserve(n + 2);
-    for (auto* v : {&mReplaceWorkB, &mPulseWorkC, &mPulseWorkA, &mPulseWorkB, &mReplaceWorkC})
+        r.harmonicClass[i] = SNPeakClasses::cNoise;
+    growTo(r.harmonicPhase, n);
+    r.donorAmp.reserve(n + 2);
+    for (auto* v : {&r.framePhase, &r.candidateErrors, &r.candidatePhases, &r.donorFreq, &r.pulsePhases, &r.pulseFreqs})
         v->reserve(n);
-    for (auto* v : {&mShiftSpecA, &mShiftSpecB, &mShiftSpecC})
+    for (auto* v : {&r.maxBins, &r.peaks, &r.donors, &r.donorLock})
         v->reserve(half);
-    // Peak replacement's per-harmonic tables.
-    for (auto* v : {&mReplaceIndexA, &mReplaceIndexB, &mReplaceIndexC, &mReplaceIndexD})
+    for (auto* v : {&r.lobes, &r.replaced})
         v->reserve(half);
-    for (auto* v : {&mReplaceRangesA, &mReplaceRangesB})
-        v->reserve(half);
-    for (auto* v : {&mReplaceWorkD, &mReplaceWorkE, &mPulseWeights})
+    for (auto* v : {&r.lobeAmps, &r.donorPhase, &r.pulseWeights})
         v->reserve(half);
 }
 
@@ -87,6 +91,13 @@ void PeakProcessor::reset()
             (*v)[i] = 0.0f;
     mFirstFrame = true;
     mShiftedSpectrum.clear();
+}
+
+void PeakProcessor::endRemixedFrame(DataFrameAna const* frame)
+{
+    if (!frame->mTranspMap.empty())
+        mPrevTransFactor = frame->mTranspMap[frame->mTranspMap.size() - 1];
+    mFirstFrame = false;
 }
 
 PeakProcessor::~PeakProcessor() = default;

@@ -105,11 +105,11 @@ void PeakProcessor::extractSinusoidalParameters(DataFrameAna* frame, PeakSLInfo2
         frame->mPeakVal4[i] = sl;
         double const x = f * N;
         double const c = std::nearbyint(x);
-        getCplxPeakForSlope(frame, est, static_cast<int>(c), lo, hi, mShiftSpecA, ph, sl, x - c, a, frame->mWindowLen,
+        getCplxPeakForSlope(frame, est, static_cast<int>(c), lo, hi, mLobeModel, ph, sl, x - c, a, frame->mWindowLen,
                             est->mWindowNorm);
         for (int j = lo; j <= hi; ++j) {
-            frame->mCplxAux1[j] = mShiftSpecA[j - lo];
-            frame->mCplxAux2[j] -= mShiftSpecA[j - lo];
+            frame->mCplxAux1[j] = mLobeModel[j - lo];
+            frame->mCplxAux2[j] -= mLobeModel[j - lo];
         }
     }
 }

@@ -276,7 +276,7 @@ void Module_Synthese::readRemix(std::string const& text)
 void Module_Synthese::connectPeakStage()
 {
     Globals& g = *mGlobals;
-    if (mPeakProc && mPeakProc->mTransientProcessing)
+    if (mPeakProc && mPeakProc->transientProcessing())
         buildTransientCompensation(g, 0);
     if (mEnvProc)
         mEnvProc->setSize(mFFTSize, mSampleRate);

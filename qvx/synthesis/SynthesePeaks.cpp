@@ -32,7 +32,7 @@ void Module_Synthese::sfpProcessPeaks(DataFrameAna* ana)
         peaks.shiftFrame(ana, est, mFFTSize, f, remix, mvPeakScale, mvPeakScale2, mGlobals->vectorPaths[0],
                          "sfpProcessPeaks");
         env.transformEnvelope(ana, peaks, false, false);
-        peaks.mPrevTransFactor = f;
+        peaks.endShiftedFrame(f);
         env.applyEnv(ana, nullptr);
         return;
     }
@@ -42,7 +42,5 @@ void Module_Synthese::sfpProcessPeaks(DataFrameAna* ana)
     env.transformEnvelope(ana, peaks, false, false);
     env.applyEnv(ana, nullptr);
     // A frame without a dilation curve has no factor of its own: the previous one stays.
-    if (!ana->mTranspMap.empty())
-        peaks.mPrevTransFactor = ana->mTranspMap[ana->mTranspMap.size() - 1];
-    peaks.mFirstFrame = false;
+    peaks.endRemixedFrame(ana);
 }

@@ -14,6 +14,7 @@
 #include "grelm/LangMessages.h"
 #include "grelm/QVXError.h"
 #include "transform/EnvelopeProcessor.h"
+#include "transform/PeakReplacement.h"
 
 namespace qvx_internal {
 
@@ -272,7 +273,7 @@ void EnvelopeProcessor::replaceWithModelPeaks(DataFrameAna* frame, PeakProcessor
             mWorkPha[i] = exPha.values[i] + mRadiationPha;
     }
     // 4.
-    peaks.replacePeaks(frame, mVufPrewarp, mWorkAmp, mWorkPha, 0, true, true, true);
+    PeakReplacement(peaks).replacePeaks(frame, mVufPrewarp, mWorkAmp, mWorkPha, 0, true, true, true);
 }
 
 bool EnvelopeProcessor::scalesEnvelopes() const { return mEnvScale.mValid || mDynScaleParams.inUse(); }

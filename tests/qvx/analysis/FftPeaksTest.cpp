@@ -26,7 +26,7 @@ TEST(FftPeaksTest, TranspositionModeChoosesTheBranch)
         AnaFrame& out = t.chain.output();
         EXPECT_EQ(out.mInfoInts.size() == out.mAmp.size(), c.shifted) << c.mode << " " << c.factor;
         if (c.shifted) {
-            EXPECT_NEAR(t.chain.fft->mPeakProc->mPrevTransFactor, c.factor, 1e-6);
+            EXPECT_NEAR(t.chain.fft->mPeakProc->previousTransposition(), c.factor, 1e-6);
         }
     }
 }
@@ -60,11 +60,11 @@ TEST(FftPeaksTest, SilentFramesAndChangingSinusoidSpectra)
     for (int k = 0; k < out.mPha.size(); ++k)
         ASSERT_EQ(fft.mPhaseMem[k], out.mPha[k]) << k;
     EXPECT_EQ(fft.mPhaseChangeMem[5], 0.0f);
-    EXPECT_NEAR(fft.mPeakProc->mPrevTransFactor, 1.5, 1e-6);
-    fft.mPeakProc->mApfSpectrum.clear();
+    EXPECT_NEAR(fft.mPeakProc->previousTransposition(), 1.5, 1e-6);
+    const_cast<PeakProcessor::Vector<PeakProcessor::Cplx>&>(fft.mPeakProc->apfSpectrum()).clear();
     t.frame(4);
     ASSERT_GT(t.chain.output().mInfoCplx.size(), 0);
-    EXPECT_EQ(fft.mPeakProc->mApfSpectrum.size(), t.chain.output().mInfoCplx.size());
+    EXPECT_EQ(fft.mPeakProc->apfSpectrum().size(), t.chain.output().mInfoCplx.size());
 }
 
 // The envelope application takes the frame before as its reference only

@@ -193,8 +193,8 @@ TEST(FftReportTest, DetectionBlock)
     // the wait is not printed; without relaxation its lines are not either.
     fft.mBandHigh = fft.mBandLow;
     fft.mMinOffset = 0.0f;
-    fft.mPeakProc->mRelaxParam.mValid = false;
-    fft.mPeakProc->mRelaxToParam.mValid = false;
+    const_cast<ParameterHandler<false>&>(fft.mPeakProc->relaxation()).mValid = false;
+    const_cast<ParameterHandler<false>&>(fft.mPeakProc->relaxationTarget()).mValid = false;
     std::string const bare = r.print();
     EXPECT_THAT(bare, HasSubstr("transient detection band: 984.4 Hz to 24000.0 Hz\n"));
     EXPECT_THAT(bare, Not(HasSubstr("longest wait")));

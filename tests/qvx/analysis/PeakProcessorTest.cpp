@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/DataFrameAna.h"
 #include "framework/Globals.h"
 
 namespace {
+
+// The processor's state, set as its frame operations would have left it.
+template <class V>
+V& planted(V const& v)
+{
+    return const_cast<V&>(v);
+}
 
 struct Case {
     char const* name;
@@ -25,14 +33,14 @@ TEST_P(PeakProcessorSizing, RemixVectorsFollowTheTransientSettings)
     p.transientPreserve = c.preserve;
     p.tdRelax = c.relax;
     PeakProcessor proc(&g, p, 0, 0);
-    EXPECT_EQ(proc.mRelaxParam.mValid, c.relaxOn) << c.name;
-    EXPECT_EQ(proc.mRelaxTime, -1.0f);
+    EXPECT_EQ(proc.relaxation().mValid, c.relaxOn) << c.name;
+    EXPECT_EQ(proc.relaxTime(), -1.0f);
     proc.setSize(1024, 44100.0);
-    EXPECT_EQ(proc.mBinWidthHz, 43.06640625f);
-    EXPECT_EQ(proc.mBinClasses.size(), 1024);
-    EXPECT_EQ(proc.mRemixGain.size(), c.remixGain) << c.name;
-    EXPECT_EQ(proc.mRelaxWeight.size(), c.remixGain) << c.name;
-    EXPECT_EQ(proc.mRemixReference.size(), c.remixReference) << c.name;
+    EXPECT_EQ(proc.binWidthHz(), 43.06640625f);
+    EXPECT_EQ(proc.replacement().harmonicClass.size(), 1024);
+    EXPECT_EQ(proc.remixGain().size(), c.remixGain) << c.name;
+    EXPECT_EQ(proc.relaxWeight().size(), c.remixGain) << c.name;
+    EXPECT_EQ(proc.remixReference().size(), c.remixReference) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, PeakProcessorSizing,
@@ -49,19 +57,21 @@ TEST(PeakProcessorTest, GrowingKeepsValuesAndResetZeroes)
     p.tdRelax = "20";
     PeakProcessor proc(&g, p, 0, 0);
     proc.setSize(256, 8000.0);
-    proc.mRemixReference[3] = 2.0f;
-    proc.mBinClasses[5] = 63;
+    planted(proc.remixReference())[3] = 2.0f;
+    proc.replacement().harmonicClass[5] = 63;
     proc.setSize(512, 8000.0);
-    EXPECT_EQ(proc.mRemixReference.size(), 257);
-    EXPECT_EQ(proc.mRemixReference[3], 2.0f);
-    EXPECT_EQ(proc.mRemixReference[200], 0.0f);
-    EXPECT_EQ(proc.mBinClasses[5], 0);
-    proc.mFirstFrame = false;
-    proc.mShiftedSpectrum.resize(4);
+    EXPECT_EQ(proc.remixReference().size(), 257);
+    EXPECT_EQ(proc.remixReference()[3], 2.0f);
+    EXPECT_EQ(proc.remixReference()[200], 0.0f);
+    EXPECT_EQ(proc.replacement().harmonicClass[5], 0);
+    DataFrameAna frame(256, 0, DataFrame::Allocator());
+    proc.endRemixedFrame(&frame);
+    EXPECT_FALSE(proc.firstFrame());
+    planted(proc.shiftedSpectrum()).resize(4);
     proc.reset();
-    EXPECT_EQ(proc.mRemixReference[3], 0.0f);
-    EXPECT_TRUE(proc.mFirstFrame);
-    EXPECT_TRUE(proc.mShiftedSpectrum.empty());
+    EXPECT_EQ(proc.remixReference()[3], 0.0f);
+    EXPECT_TRUE(proc.firstFrame());
+    EXPECT_TRUE(proc.shiftedSpectrum().empty());
 }
 
 } // namespace

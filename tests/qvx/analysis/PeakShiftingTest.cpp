@@ -19,11 +19,12 @@ PeakProcessor::Flags none() { return {nullptr, 0}; }
 // in place, then the shifted spectrum.
 void shift(PeakFrameRig& r, float f, float fp, float gn, float gs, bool resolved)
 {
-    auto& out = r.proc.mShiftedSpectrum;
+    // As the stage leaves the processor's output before a shift.
+    auto& out = const_cast<PeakProcessor::Vector<Cplx>&>(r.proc.shiftedSpectrum());
     out.resize(r.N / 2 + 1);
     for (auto& v : out)
         v = Cplx();
-    r.proc.mApfSpectrum.resize(r.frame.mInfoCplx.size());
+    const_cast<PeakProcessor::Vector<Cplx>&>(r.proc.apfSpectrum()).resize(r.frame.mInfoCplx.size());
     out[0] = Cplx(r.frame.mCplx[0].re * gn, 0.0f);
     r.proc.shiftPeaksAS(&r.frame, r.est, f, fp, gn, gs, resolved, none());
 }
@@ -35,7 +36,7 @@ std::vector<std::complex<double>> mapped(PeakFrameRig& r)
     int const half = r.N / 2;
     std::vector<std::complex<double>> s(half + 1);
     for (int k = 1; k <= half; ++k)
-        s[k + r.frame.mInfoInts[k]] += std::complex<double>(r.proc.mShiftedSpectrum[k].re, r.proc.mShiftedSpectrum[k].im);
+        s[k + r.frame.mInfoInts[k]] += std::complex<double>(r.proc.shiftedSpectrum()[k].re, r.proc.shiftedSpectrum()[k].im);
     return s;
 }
 
@@ -52,7 +53,7 @@ TEST(PeakShiftingTest, UnitFactorLeavesTheFrame)
     for (int k = lo; k <= hi; ++k) {
         EXPECT_EQ(r.frame.mInfoInts[k], 0) << k;
         EXPECT_NEAR(r.frame.mFreq[k], freq[k], 1e-3) << k;
-        Cplx const d = r.proc.mShiftedSpectrum[k] - X[k];
+        Cplx const d = r.proc.shiftedSpectrum()[k] - X[k];
         worst = std::max(worst, double(std::hypot(d.re, d.im)));
         largest = std::max(largest, double(std::hypot(X[k].re, X[k].im)));
     }
@@ -107,17 +108,17 @@ TEST(PeakShiftingTest, RemixSeparatesToneFromNoise)
         std::vector<Cplx> X(r.frame.mCplx.begin(), r.frame.mCplx.end());
         shift(r, 1.0f, 1.0f, 1.0f, 0.0f, resolved);
         auto level = [](Cplx v) { return 20 * std::log10(std::hypot(v.re, v.im)); };
-        EXPECT_LT(level(r.proc.mShiftedSpectrum[k]), level(X[k]) - 20) << resolved;
+        EXPECT_LT(level(r.proc.shiftedSpectrum()[k]), level(X[k]) - 20) << resolved;
         double before = 0, after = 0;
         for (int j = 200; j < 500; ++j) {
             before += X[j].re * X[j].re + X[j].im * X[j].im;
-            after += r.proc.mShiftedSpectrum[j].re * r.proc.mShiftedSpectrum[j].re +
-                     r.proc.mShiftedSpectrum[j].im * r.proc.mShiftedSpectrum[j].im;
+            after += r.proc.shiftedSpectrum()[j].re * r.proc.shiftedSpectrum()[j].re +
+                     r.proc.shiftedSpectrum()[j].im * r.proc.shiftedSpectrum()[j].im;
         }
         EXPECT_NEAR(10 * std::log10(after / before), 0.0, 0.5) << "noise floor";
         double region = 0;
         for (int j = lo; j <= hi; ++j)
-            region += std::hypot(r.proc.mShiftedSpectrum[j].re, r.proc.mShiftedSpectrum[j].im);
+            region += std::hypot(r.proc.shiftedSpectrum()[j].re, r.proc.shiftedSpectrum()[j].im);
         if (resolved)
             EXPECT_GT(region, 0.0) << "the residual keeps the noise gain";
         else
@@ -164,9 +165,9 @@ TEST(PeakShiftingTest, RestartRegionIsTurnedByItsTransientTime)
     double const x = 256 * f0, q = std::nearbyint(f * x - x), rest = f * x - q - x;
     ASSERT_LT(std::fabs(rest), 1e-5);  // a whole-bin move leaves the region as it was, only turned
     double const theta = 2 * M_PI * f0 * (f - 1) * (0.001 * 44100);
-    Cplx const v = r.proc.mShiftedSpectrum[k];
+    Cplx const v = r.proc.shiftedSpectrum()[k];
     std::complex<double> const expected = std::complex<double>(r.frame.mCplx[k].re, r.frame.mCplx[k].im) *
-                                          std::polar(double(r.proc.mTransientGain), theta);
+                                          std::polar(double(r.proc.transientGain()), theta);
     EXPECT_NEAR(v.re, expected.real(), 1e-3 * std::abs(expected));
     EXPECT_NEAR(v.im, expected.imag(), 1e-3 * std::abs(expected));
     r.frame.mInfoValues.resize(3);

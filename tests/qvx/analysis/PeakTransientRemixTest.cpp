@@ -36,18 +36,19 @@ TEST(PeakTransientRemixTest, WeightsFollowRelaxationAndMarks)
         int const other = r.frame.mPeakPos[r.peakNear(2.5 * 256 / (2 * M_PI))];
         r.frame.mBinMask.resize(129);
         r.frame.mBinMask[k] = true;
+        r.frame.mBinMask[other] = true;
         r.frame.mInfoKind = 1;
         proc.prepareTransientRemix(&r.frame);
-        EXPECT_NEAR(proc.mTransientGain, 1.4f, 1e-5) << "overlap 256 / 64 = 4 between 1 and 2";
+        EXPECT_NEAR(proc.transientGain(), 1.4f, 1e-5) << "overlap 256 / 64 = 4 between 1 and 2";
         if (!c.relaxation) {
-            EXPECT_EQ(proc.mRelaxTime, -1.0f);
-            EXPECT_TRUE(proc.mRemixGain.empty());
+            EXPECT_EQ(proc.relaxTime(), -1.0f);
+            EXPECT_TRUE(proc.remixGain().empty());
             continue;
         }
-        EXPECT_EQ(proc.mRelaxWeight[k], 1.0f) << c.relax;
-        EXPECT_EQ(proc.mRemixGain[k], 1.0f) << "no reference amplitude: the full weight";
-        proc.mFirstFrame = false;
-        proc.mRelaxWeight[other] = 1.0f;
+        EXPECT_EQ(proc.relaxWeight()[k], 1.0f) << c.relax;
+        EXPECT_EQ(proc.remixGain()[k], 1.0f) << "no reference amplitude: the full weight";
+        EXPECT_EQ(proc.relaxWeight()[other], 1.0f);
+        proc.endRemixedFrame(&r.frame);
         r.frame.mBinMask[k] = c.force;
         for (int j = 0; j < 129; ++j)
             if (j != k)
@@ -56,7 +57,7 @@ TEST(PeakTransientRemixTest, WeightsFollowRelaxationAndMarks)
             r.frame.mBinMask.clear();
         proc.prepareTransientRemix(&r.frame);
         float const decayed = std::string(c.relax) == "100" && !c.force ? std::exp(64 * -1000.0f / (100 * 44100.0f)) : 0.0f;
-        EXPECT_NEAR(proc.mRelaxWeight[other], decayed, 1e-6) << c.relax << (c.force ? " forced" : "");
+        EXPECT_NEAR(proc.relaxWeight()[other], decayed, 1e-6) << c.relax << (c.force ? " forced" : "");
     }
 }
 

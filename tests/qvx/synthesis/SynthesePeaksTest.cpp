@@ -52,9 +52,9 @@ TEST(SynthesePeaksTest, TranspositionModeChoosesTheBranch)
         AnaFrame& out = s.chain.output();
         EXPECT_EQ(out.mInfoInts.size() == out.mAmp.size(), c.shifted) << c.mode << " " << c.factor;
         // The factor of the frame just done stays for the next one.
-        EXPECT_NEAR(s.synthesis->mPeakProc->mPrevTransFactor, c.factor, 1e-6)
+        EXPECT_NEAR(s.synthesis->mPeakProc->previousTransposition(), c.factor, 1e-6)
             << c.mode << " " << c.factor;
-        EXPECT_FALSE(s.synthesis->mPeakProc->mFirstFrame);
+        EXPECT_FALSE(s.synthesis->mPeakProc->firstFrame());
     }
 }
 
@@ -130,11 +130,11 @@ TEST(SynthesePeaksTest, RemixWithoutADilationCurveKeepsTheFactor)
 {
     SynthesisSidePeaks s(0, 2.0);
     s.frame(0);
-    EXPECT_EQ(s.synthesis->mPeakProc->mPrevTransFactor, 2.0);
+    EXPECT_EQ(s.synthesis->mPeakProc->previousTransposition(), 2.0);
     AnaFrame& f = s.analyse(1);
     f.mTranspMap.clear();
     s.synthesis->sfpProcessPeaks(&f);
-    EXPECT_EQ(s.synthesis->mPeakProc->mPrevTransFactor, 2.0);
+    EXPECT_EQ(s.synthesis->mPeakProc->previousTransposition(), 2.0);
 }
 
 TEST(SynthesePeaksTest, FrameWithoutExtendedHeaderIsRefused)

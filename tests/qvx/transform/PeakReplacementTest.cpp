@@ -1,4 +1,4 @@
-#include "analysis/PeakProcessor.h"
+#include "transform/PeakReplacement.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ struct Pulse {
             phases[k] = static_cast<float>(0.3 - tau0 * (2 * M_PI / kSr) * freqs[k]);
             weights[k] = 1.0f;
         }
-        return processor.getPulsRefTime(phases, freqs, weights, span, first);
+        return PeakReplacement(processor).getPulsRefTime(phases, freqs, weights, span, first);
     }
 
     Globals globals;
@@ -48,7 +48,7 @@ TEST(PeakProcessorPulse, FindsTheOffsetOfAlignedHarmonics)
     // Beyond the span the search stops at its ends, unrefined.
     EXPECT_EQ(p.offsetOf(3.0, span), span);
     EXPECT_EQ(p.offsetOf(-3.0, span), -span);
-    EXPECT_EQ(p.processor.mPulseWorkC.size(), 41);
+    EXPECT_EQ(p.processor.replacement().candidateErrors.size(), 41);
 }
 
 TEST(PeakProcessorPulse, EqualFrequenciesAndTooFewPairs)
@@ -60,11 +60,11 @@ TEST(PeakProcessorPulse, EqualFrequenciesAndTooFewPairs)
         phases[k] = 0.1f * k;
         weights[k] = 1.0f;
     }
-    double const t = p.processor.getPulsRefTime(phases, freqs, weights, 2.0, 0);
+    double const t = PeakReplacement(p.processor).getPulsRefTime(phases, freqs, weights, 2.0, 0);
     EXPECT_TRUE(std::isfinite(t));
     EXPECT_EQ(t, -2.0);  // no misfit anywhere: the first candidate
     EXPECT_NE(qvx_test::thrownText<qvx_2_99_94::InternalError>(
-                  [&] { p.processor.getPulsRefTime(phases, freqs, weights, 2.0, 2); })
+                  [&] { PeakReplacement(p.processor).getPulsRefTime(phases, freqs, weights, 2.0, 2); })
                   .find("called with empty partial vector"),
               std::string::npos);
 }
@@ -130,7 +130,7 @@ struct Voiced {
             a.push_back(frame->mAmp[k]);
         return a;
     }
-    void run() { processor.replacePeaks(frame.get(), false, target, target, 0, true, true, true); }
+    void run() { PeakReplacement(processor).replacePeaks(frame.get(), false, target, target, 0, true, true, true); }
     int peakBin(int h) const { return static_cast<int>(std::lround(h * frame->mF0 * N / kSr)); }
 
     Globals globals;
@@ -146,13 +146,13 @@ TEST(PeakProcessorReplace, WithoutF0OrCutOffOnlyTheStateChanges)
         Voiced v(f0 > 0 ? f0 : 200.0, vuf);
         v.frame->mF0 = f0;
         v.level(10.0f);
-        v.processor.mBinClasses[3] = SNPeakClasses::cSinusoid;
+        v.processor.replacement().harmonicClass[3] = SNPeakClasses::cSinusoid;
         std::vector<float> const before = v.amplitudes();
         v.run();
         EXPECT_EQ(v.amplitudes(), before);
-        EXPECT_EQ(v.processor.mBinClasses[3], SNPeakClasses::cNoise);
-        ASSERT_EQ(v.processor.mReplaceWorkB.size(), Voiced::N / 2 + 1);
-        EXPECT_EQ(v.processor.mReplaceWorkB[v.peakBin(2)], v.frame->mPha[v.peakBin(2)]);
+        EXPECT_EQ(v.processor.replacement().harmonicClass[3], SNPeakClasses::cNoise);
+        ASSERT_EQ(v.processor.replacement().framePhase.size(), Voiced::N / 2 + 1);
+        EXPECT_EQ(v.processor.replacement().framePhase[v.peakBin(2)], v.frame->mPha[v.peakBin(2)]);
     }
 }
 
@@ -172,9 +172,9 @@ TEST(PeakProcessorReplace, AMissingHarmonicTakesItsNeighboursLobeAtTheTargetLeve
         EXPECT_FLOAT_EQ(v.frame->mAmp[p + j] / v.frame->mAmp[p], v.frame->mAmp[d + j] / v.frame->mAmp[d]) << j;
     EXPECT_EQ(v.frame->mAmp[v.peakBin(1)], 1.0f);
     EXPECT_EQ(v.frame->mAmp[d], 0.5f);
-    EXPECT_EQ(v.processor.mReplaceIndexC[2], 1);
-    EXPECT_EQ(v.processor.mBinClasses[2], static_cast<char>(SNPeakClasses::cSyntheticSinusoid));
-    EXPECT_EQ(v.processor.mBinClasses[1], SNPeakClasses::cSinusoid);
+    EXPECT_EQ(v.processor.replacement().donors[2], 1);
+    EXPECT_EQ(v.processor.replacement().harmonicClass[2], static_cast<char>(SNPeakClasses::cSyntheticSinusoid));
+    EXPECT_EQ(v.processor.replacement().harmonicClass[1], SNPeakClasses::cSinusoid);
     // The new lobe follows its own centre; its frequencies come from the phase advance.
     EXPECT_EQ(v.frame->mSyncOffset[p - 1], 1);
     EXPECT_EQ(v.frame->mSyncOffset[p + 1], -1);
@@ -193,18 +193,18 @@ TEST(PeakProcessorReplace, StrongPeaksStayUnlessForcedAndForcedOnesGiveNothing)
         v.level(2.0f);
         v.run();
         EXPECT_EQ(v.frame->mAmp[v.peakBin(4)], 0.25f);
-        EXPECT_EQ(v.processor.mReplaceIndexC[3], -1);
+        EXPECT_EQ(v.processor.replacement().donors[3], -1);
     }
     // Forced, it is replaced from a neighbour that is not forced.
     {
         Voiced v(172.265625);
         v.params.vuRepSet.resize(0);
-        v.processor.mReplacePartials.resize(2);
-        v.processor.mReplacePartials[0] = 4.0f;
-        v.processor.mReplacePartials[1] = 3.0f;
+        v.processor.replacement().forcedHarmonics.resize(2);
+        v.processor.replacement().forcedHarmonics[0] = 4.0f;
+        v.processor.replacement().forcedHarmonics[1] = 3.0f;
         v.level(2.0f);
         v.run();
-        EXPECT_EQ(v.processor.mReplaceIndexC[3], 1) << "harmonic 2: 3 is forced too";
+        EXPECT_EQ(v.processor.replacement().donors[3], 1) << "harmonic 2: 3 is forced too";
         EXPECT_FLOAT_EQ(v.frame->mAmp[v.peakBin(4)], 2.0f);
     }
 }
@@ -215,8 +215,8 @@ TEST(PeakProcessorReplace, AFractionalShiftMakesTheLobeOneBinShorter)
     v.remove(3);
     v.level(0.3f);
     v.run();
-    auto const& donor = v.processor.mReplaceRangesA;  // emptied for the replaced harmonic only
-    auto const& lobe = v.processor.mReplaceRangesB[2];
+    auto const& donor = v.processor.replacement().lobes;  // emptied for the replaced harmonic only
+    auto const& lobe = v.processor.replacement().replaced[2];
     ASSERT_GE(lobe.end, lobe.start);
     EXPECT_EQ(lobe.end - lobe.start + 1, donor[1].end - donor[1].start);
 }
@@ -252,7 +252,7 @@ TEST(PeakProcessorReplace, MoreHarmonicsThanBins)
     v.frame->mF0 = 5.0;
     v.level(1.0f);
     v.run();
-    EXPECT_GE(v.processor.mBinClasses.size(), 3999);
+    EXPECT_GE(v.processor.replacement().harmonicClass.size(), 3999);
 }
 
 TEST(PeakProcessorReplace, LaterFramesAllocateNothing)
