@@ -88,15 +88,11 @@ void checkMixer(Globals& g)
     }
 }
 
-} // namespace
-
-void checkpar(Globals* globals)
+// The input files and channel types, and the steps that follow the window.
+void checkInputs(Globals& g)
 {
-    Globals& g = *globals;
     ParametresCanal* const canal = g.canal;
-    ParametresAnalyseur* const ana = g.analyseur;
     bool const* const data = g.inputIsData;
-
     if (g.outputParams[0].inPlace && std::strcmp(g.parametres.outputFileName, "stdout") != 0) {
         std::string text;
         CreateMessageString(text, LookupMessage("leccmd:inplaceandoutputfile"), g.parametres.outputFileName);
@@ -119,7 +115,16 @@ void checkpar(Globals* globals)
             c.shiftSamples = canal[0].windowSamples / os;
             c.shiftSec = canal[0].windowSec / os;
         }
+}
 
+// What the synthesis and the analyses read: an analysis or data for each
+// input the synthesis takes, no analysis of data, and the kinds a single
+// input can synthesise from.
+void checkSources(Globals& g)
+{
+    ParametresCanal* const canal = g.canal;
+    ParametresAnalyseur* const ana = g.analyseur;
+    bool const* const data = g.inputIsData;
     if (g.synthesis) {
         if (!canal[0].defaultShift)
             shiftAgainstWindow(g);
@@ -149,9 +154,15 @@ void checkpar(Globals* globals)
         }
     }
     g.parametres.firstInputUFlag = canal[0].uFlag;
+}
 
+// The output that the sources can give, and the channels an analysis keeps.
+void checkOutputs(Globals& g)
+{
+    ParametresCanal* const canal = g.canal;
+    ParametresAnalyseur* const ana = g.analyseur;
+    bool const* const data = g.inputIsData;
     bool const source0 = ana[0].enabled || data[0];
-    bool const source1 = ana[1].enabled || data[1];
     if (source0 && !g.synthesis && g.outputParams[0].soundFormatGiven)
         refuse(LookupMessage("leccmd:dataoutputsndrequest"));
     if (g.synthesis && g.outputIsData && !(data[0] && !ana[0].enabled))
@@ -179,7 +190,15 @@ void checkpar(Globals* globals)
         chooseOneChannel(canal[0]);
     if (ana[1].enabled && !g.synthesis && !g.outputTable)
         chooseOneChannel(canal[1]);
+}
 
+// The combinations of the two inputs, of analysis output and time changes.
+void checkCombinations(Globals& g)
+{
+    ParametresAnalyseur* const ana = g.analyseur;
+    bool const* const data = g.inputIsData;
+    bool const source0 = ana[0].enabled || data[0];
+    bool const source1 = ana[1].enabled || data[1];
     if (g.secondInput && ana[1].enabled && ana[1].kind == "mask")
         refuse(LookupMessage("leccmd:nomaskch2"));
     if (g.secondInput && source0 != source1)
@@ -199,7 +218,14 @@ void checkpar(Globals* globals)
         refuse(LookupMessage("leccmd:cannotmix"));
     if (g.secondInput)
         checkMixer(g);
+}
 
+// The framing of inputs without analysis, and what synthesis and output kinds allow.
+void checkFraming(Globals& g)
+{
+    ParametresCanal* const canal = g.canal;
+    ParametresAnalyseur* const ana = g.analyseur;
+    bool const* const data = g.inputIsData;
     for (int k = 0; k < 2; ++k)
         if (!ana[k].enabled && !data[k]) {
             canal[k].shiftSec = canal[k].windowSec;
@@ -219,4 +245,16 @@ void checkpar(Globals* globals)
         ana[0].nsFlag = ana[1].nsFlag = false;
     if (g.dataFrameOutput && g.outputMarkerKind > 0)
         throwParameter(LookupMessage("leccmd:framenoaverage"), kLeccmdPlace);
+}
+
+} // namespace
+
+void checkpar(Globals* globals)
+{
+    Globals& g = *globals;
+    checkInputs(g);
+    checkSources(g);
+    checkOutputs(g);
+    checkCombinations(g);
+    checkFraming(g);
 }

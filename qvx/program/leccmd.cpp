@@ -160,12 +160,12 @@ void walkOne(OptionWalk& walk)
 
 bool isFreeze(ParametresAnalyseur const& track) { return track.kind == "freeze" || track.kind == "newfreeze"; }
 
-// The settings that follow from the options once all are read, in this order.
-void afterWalk(Globals& g, LeccmdState const& state)
+// The envelope scaling's source, the position input, each track's frame
+// code and what its analysis does with transients.
+void settleFrameCodes(Globals& g, LeccmdState const& state)
 {
     ParametresAnalyseur& track1 = g.analyseur[0];
     ParametresAnalyseur& track2 = g.analyseur[1];
-    BreakPointDesc& desc = g.breakPointDesc;
 
     if (state.envScaleLast != 0)
         for (int k = 0; k < 2; ++k)
@@ -204,15 +204,26 @@ void afterWalk(Globals& g, LeccmdState const& state)
         track.transientPreserve = track.keepPhase ? 1 : 0;
         track.transientDetect = track.phaseOutput;
     }
+}
 
-    track1.transpositionMode = state.transpositionMode;
+// The transposition mode, and what transposing in the spectrum leaves out.
+void settleTransposition(Globals& g, LeccmdState const& state)
+{
+    g.analyseur[0].transpositionMode = state.transpositionMode;
     if (state.transpositionMode == 2) {
         if (!state.dilationGiven)
             g.parametres.timeModification = false;
         if (!state.transncGiven && !g.resampleRateGiven)
             g.resample = false;
     }
+}
 
+// The window sizes of both inputs and their FFT sizes.
+void settleWindows(Globals& g, LeccmdState const& state)
+{
+    ParametresAnalyseur& track1 = g.analyseur[0];
+    ParametresAnalyseur& track2 = g.analyseur[1];
+    BreakPointDesc& desc = g.breakPointDesc;
     for (int k = 0; k < 2; ++k)
         if (!state.windowAutoOrFile[k])
             desc.initBP(static_cast<BPTypeE>(BP_ANALYSIS_WINDOW + k), g.canal[k].windowSec);
@@ -236,7 +247,11 @@ void afterWalk(Globals& g, LeccmdState const& state)
             g.analyseur[k].fftSize = -1;
     if (state.fftSizeGiven[0] && g.secondInput && !state.fftSizeGiven[1])
         track2.fftSize = track1.fftSize;
+}
 
+// What the inputs and the filters take from each other.
+void settleInputs(Globals& g, LeccmdState const& state)
+{
     if (g.secondInput && g.canal[1].type == "mem" && g.rParamGiven[0] && !g.rParamGiven[1])
         g.canal[1].rParam = g.canal[0].rParam;
 
@@ -262,7 +277,15 @@ void afterWalk(Globals& g, LeccmdState const& state)
                 f.det = *state.avDet;
             f.gamma = state.avGamma;
         }
+}
 
+// The synthesis's oversampling, the transposition curve, the second track's
+// envelope, a frame output and the glottis analysis's needs.
+void settleOutput(Globals& g, LeccmdState const& state)
+{
+    ParametresAnalyseur& track1 = g.analyseur[0];
+    ParametresAnalyseur& track2 = g.analyseur[1];
+    BreakPointDesc& desc = g.breakPointDesc;
     if (g.osControl.synOversampling < 0)
         g.osControl.synOversampling = g.parametres.shapeInvariance != 0 ? 6.0 : 7.0;
     if (g.osControl.synSkip < 0)
@@ -296,6 +319,16 @@ void afterWalk(Globals& g, LeccmdState const& state)
         if (track1.gciDetection && !track1.trueEnvelope)
             throwParameter("True-env analysis is necessary for GCI detection");
     }
+}
+
+// The settings that follow from the options once all are read, in this order.
+void afterWalk(Globals& g, LeccmdState const& state)
+{
+    settleFrameCodes(g, state);
+    settleTransposition(g, state);
+    settleWindows(g, state);
+    settleInputs(g, state);
+    settleOutput(g, state);
 }
 
 } // namespace
