@@ -87,8 +87,6 @@ public:
     std::vector<std::string> handled;
     std::vector<kvx::MessageFlag> flags;
     RecordingListener listener;
-
-    using kvx::OscInterface::getQueueLock;
 };
 
 inline kvx::OscMessage message(char const* text)

@@ -2,15 +2,12 @@
 
 #include "common/Exceptions.h"
 #include "common/StringFormatting.h"
-#include "concurrency/ScopedLock.h"
 #include "osc/CommonPatterns.h"
-#include "osc/OscAddressMap.h"
 #include "osc/OscRouter.h"
 #include "osc/OscRoute.h"
 
 #include <chrono>
 #include <exception>
-#include <thread>
 
 namespace kvx {
 
@@ -95,6 +92,7 @@ PreparedFileLoad OscInterface::preparePresetLoad(String const& name)
 
 OscInterface::OscInterface()
     : presetManager(*this)
+    , audioQueue(*this)
     , snapshotManager(*this)
     , commonLevel(*this, commonRoutes())
 {
@@ -156,26 +154,11 @@ bool OscInterface::processBundle(OscBundle const& bundle, MessageFlag const& fla
 // element runs. Exceptions of other kinds end the bundle.
 bool OscInterface::processElement(OscMessage const& message, MessageFlag const& flag)
 {
-    // A failure reported in place belongs to this message, not to one it
-    // runs (a recalled snapshot's) nor to the one that runs it.
-    struct RefusalScope {
-        explicit RefusalScope(QueueRun* run) : run(run), outer(run != nullptr && run->refused)
-        {
-            if (run != nullptr)
-                run->refused = false;
-        }
-        ~RefusalScope()
-        {
-            if (run != nullptr)
-                run->refused = outer;
-        }
-        bool Refused() const noexcept { return run != nullptr && run->refused; }
-        QueueRun* const run;
-        bool const outer;
-    };
     bool handled = false;
     try {
-        RefusalScope const refusal(queueRun);
+        // A failure reported in place belongs to this message, not to one it
+        // runs (a recalled snapshot's) nor to the one that runs it.
+        OscAudioQueue::RefusalScope const refusal;
         handled = ProcessMessage(message, flag);
         if (refusal.Refused())
             handled = false;
@@ -258,11 +241,6 @@ void OscInterface::handleException(std::exception& exception, OscMessage const& 
         Send(kind, String(whenProcessing) + quotedText(message) + ". Reason: " + reason);
 }
 
-bool OscInterface::reportsInPlace() const noexcept
-{
-    return queueRun != nullptr && queueRun->owner == this && queueRun->inPlace;
-}
-
 void OscInterface::reportFailureInPlace(OscMessage const& message, std::string_view reason,
                                         Notification kind)
 {
@@ -272,8 +250,7 @@ void OscInterface::reportFailureInPlace(OscMessage const& message, std::string_v
         text.Append(". Reason: ");
         text.Append(reason);
     }
-    if (queueRun != nullptr)
-        queueRun->refused = true;
+    OscAudioQueue::MarkRefused();
     SendInPlace(kind, text.View());
 }
 
@@ -294,81 +271,34 @@ void OscInterface::writeProcessing(FixedText& text, OscMessage const& message) c
     text.Append("\"");
 }
 
-thread_local OscInterface::QueueRun* OscInterface::queueRun = nullptr;
-
-// Per thread: another thread may run what it took of a queue meanwhile.
-class OscInterface::QueueRunScope {
-public:
-    QueueRunScope(OscInterface const& owner, TakenQueue& queue, bool inPlace) : run{&owner, &queue, inPlace, queueRun}
-    {
-        queueRun = &run;
-    }
-    ~QueueRunScope() { queueRun = run.outer; }
-    QueueRunScope(QueueRunScope const&) = delete;
-    QueueRunScope& operator=(QueueRunScope const&) = delete;
-
-private:
-    QueueRun run;
-};
-
-void OscInterface::TakenQueue::Clear() noexcept
+void OscInterface::PrepareQueued(QueuedPreparation& preparation) const
 {
-    messages.Clear();
-    preparations.clear();
-    nextPreparation = 0;
-    numRun = 0;
-    held = nullptr;
-}
-
-void OscInterface::AddToQueue(OscMessage const& message)
-{
-    addToQueue(OscBundle::Element(message));
-}
-
-void OscInterface::AddToQueue(OscBundle const& bundle)
-{
-    addToQueue(OscBundle::Element(bundle));
-}
-
-// An element holds its message by pointer: the message found here is the
-// one the queue runs.
-void OscInterface::addToQueue(OscBundle::Element&& element)
-{
-    QueuedPreparations preparations;
-    prepare(element, preparations);
-    ScopedLock const lock(queueMutex);
-    queuedPreparations.reserve(queuedPreparations.size() + preparations.size());
-    queue.Add(std::move(element));
-    for (QueuedPreparation& preparation : preparations)
-        queuedPreparations.push_back(std::move(preparation));
-}
-
-void OscInterface::prepare(OscBundle::Element const& element, QueuedPreparations& preparations) const
-{
-    if (OscBundle const* bundle = element.GetBundle()) {
-        for (unsigned long i = 0; i < bundle->GetNumElements(); ++i)
-            prepare((*bundle)[i], preparations);
-        return;
-    }
-    OscMessage const* message = element.GetMessage();
-    if (message == nullptr)
-        return;
-    QueuedPreparation preparation{message, nullptr, nullptr, nullptr};
-    if (message->GetAddressPattern().StartsWith(CommonPatterns::snapshot())) {
-        preparation.recall = snapshotManager.PrepareRecall(*message);
-        preparation.fileLoad = snapshotManager.ReadAhead(*message);
+    OscMessage const& message = *preparation.message;
+    if (message.GetAddressPattern().StartsWith(CommonPatterns::snapshot())) {
+        preparation.recall = snapshotManager.PrepareRecall(message);
+        preparation.fileLoad = snapshotManager.ReadAhead(message);
     }
     for (OscRouteLevel const* level : routeLevels)
         if (preparation.fileLoad == nullptr)
-            preparation.fileLoad = level->ReadAhead(*message);
+            preparation.fileLoad = level->ReadAhead(message);
     // The message without its "/set" prefixes is made here, so that the
     // audio thread neither parses nor copies an address for it.
-    if (unsigned long const bytes = setPrefixBytes(message->GetAddressPattern()); bytes > 0)
-        preparation.withoutSet = std::make_unique<OscMessage>(withoutSetPrefixes(*message, bytes));
-    preparation.onMainThread = threadsOf(*message).OnlyMain();
-    if (preparation.recall != nullptr || preparation.fileLoad != nullptr || preparation.withoutSet != nullptr
-        || preparation.onMainThread)
-        preparations.push_back(std::move(preparation));
+    if (unsigned long const bytes = setPrefixBytes(message.GetAddressPattern()); bytes > 0)
+        preparation.withoutSet = std::make_unique<OscMessage>(withoutSetPrefixes(message, bytes));
+    preparation.onMainThread = threadsOf(message).OnlyMain();
+}
+
+bool OscInterface::RunQueued(OscMessage const& message, MessageFlag const& flag)
+{
+    return processElement(message, flag);
+}
+
+// A snapshot the held message stored or renumbered would make the recalls
+// after it fall back on the snapshots themselves (and their lock).
+void OscInterface::PrepareAgain(QueuedPreparation& later) const
+{
+    if (later.recall != nullptr)
+        later.recall = snapshotManager.PrepareRecall(*later.message);
 }
 
 RowThreads OscInterface::threadsOf(OscMessage const& message) const
@@ -387,181 +317,6 @@ RowThreads OscInterface::threadsWithoutSetPrefixes(OscMessage const& message) co
     return threadsOf(withoutSetPrefixes(message, bytes));
 }
 
-bool OscInterface::ProcessMessageOrBundleInQueue(MessageFlag const& flag, bool waitForLock)
-{
-    return waitForLock ? processQueueAtOnce(flag) : processQueueOnAudioThread(flag);
-}
-
-// Under the lock only the storage of two bundles and two lists is
-// exchanged, nothing is allocated, and the handlers run after the unlock.
-bool OscInterface::takeQueue(TakenQueue& into, bool waitForLock)
-{
-    if (waitForLock) {
-        ScopedLock const lock(queueMutex);
-        queue.SwapWith(into.messages);
-        queuedPreparations.swap(into.preparations);
-    } else if (queueMutex.TryEnter()) {
-        if (queue.IsNotEmpty()) {
-            queue.SwapWith(into.messages);
-            queuedPreparations.swap(into.preparations);
-        }
-        queueMutex.Exit();
-    }
-    return into.messages.IsNotEmpty();
-}
-
-// What a hold left runs first, then what was queued since. A message for the
-// main thread stops the run there; the main thread runs it (RunHeldMessage)
-// and the rest waits for the next block, so that messages keep their order
-// and no queued message changes the state while the main thread reads it.
-bool OscInterface::processQueueOnAudioThread(MessageFlag const& flag)
-{
-    TakenState state = takenState.load(std::memory_order_acquire);
-    if ((state != TakenState::idle && state != TakenState::released)
-        || !takenState.compare_exchange_strong(state, TakenState::audio, std::memory_order_acquire))
-        return true;
-    MainThreadCaller* const caller = mainThreadCaller.load();
-    bool allHandled = true;
-    try {
-        QueueRunScope const scope(*this, taken, true);
-        for (bool const fresh : {false, true}) {
-            if (fresh ? !takeQueue(taken, false) : taken.messages.IsEmpty())
-                continue;
-            taken.flag = flag;
-            if (!runTaken(taken, flag, caller != nullptr, allHandled)) {
-                takenState.store(TakenState::held, std::memory_order_release);
-                caller->CallSoon();
-                return allHandled;
-            }
-            taken.Clear();
-        }
-    } catch (...) {
-        taken.Clear();
-        takenState.store(TakenState::idle, std::memory_order_release);
-        throw;
-    }
-    takenState.store(TakenState::idle, std::memory_order_release);
-    return allHandled;
-}
-
-// DSP has stopped: what the audio thread left, a held message included, runs
-// here first (unless this very thread is running it already, further up).
-bool OscInterface::processQueueAtOnce(MessageFlag const& flag)
-{
-    bool allHandled = true;
-    if (!runsTakenOnThisThread()) {
-        TakenState state = takenState.load(std::memory_order_acquire);
-        for (;;) {
-            // The audio thread's last block, or the main thread's held message, ends soon.
-            if (state == TakenState::audio || state == TakenState::main) {
-                std::this_thread::yield();
-                state = takenState.load(std::memory_order_acquire);
-                continue;
-            }
-            if (takenState.compare_exchange_weak(state, TakenState::main, std::memory_order_acquire))
-                break;
-        }
-        try {
-            QueueRunScope const scope(*this, taken, false);
-            if (taken.messages.IsNotEmpty())
-                runTaken(taken, taken.flag, false, allHandled);
-        } catch (...) {
-            taken.Clear();
-            takenState.store(TakenState::idle, std::memory_order_release);
-            throw;
-        }
-        taken.Clear();
-        takenState.store(TakenState::idle, std::memory_order_release);
-    }
-    TakenQueue now;
-    if (!takeQueue(now, true))
-        return allHandled;
-    QueueRunScope const scope(*this, now, false);
-    runTaken(now, flag, false, allHandled);
-    return allHandled;
-}
-
-bool OscInterface::runHeldMessage()
-{
-    TakenState state = TakenState::held;
-    if (!takenState.compare_exchange_strong(state, TakenState::main, std::memory_order_acquire))
-        return false;
-    try {
-        QueueRunScope const scope(*this, taken, false);
-        OscMessage const& message = *taken.held;
-        taken.held = nullptr;
-        processElement(message, taken.flag);
-        // A snapshot it stored or renumbered would make the recalls after it
-        // fall back on the snapshots themselves (and their lock): prepare them again.
-        for (std::size_t i = taken.nextPreparation; i < taken.preparations.size(); ++i)
-            if (QueuedPreparation& later = taken.preparations[i]; later.recall != nullptr)
-                later.recall = snapshotManager.PrepareRecall(*later.message);
-    } catch (...) {
-        taken.Clear();
-        takenState.store(TakenState::idle, std::memory_order_release);
-        throw;
-    }
-    ++taken.numRun;
-    takenState.store(TakenState::released, std::memory_order_release);
-    return true;
-}
-
-bool OscInterface::runsTakenOnThisThread() const noexcept
-{
-    for (QueueRun const* run = queueRun; run != nullptr; run = run->outer)
-        if (run->queue == &taken)
-            return true;
-    return false;
-}
-
-bool OscInterface::runTaken(TakenQueue& queue, MessageFlag const& flag, bool holding, bool& allHandled)
-{
-    unsigned long position = 0;
-    return runTakenFrom(queue, queue.messages, position, flag, holding, allHandled);
-}
-
-bool OscInterface::runTakenFrom(TakenQueue& queue, OscBundle const& bundle, unsigned long& position,
-                                MessageFlag const& flag, bool holding, bool& allHandled)
-{
-    for (unsigned long i = 0; i < bundle.GetNumElements(); ++i) {
-        OscBundle::Element const& element = bundle[i];
-        if (OscBundle const* nested = element.GetBundle()) {
-            if (!runTakenFrom(queue, *nested, position, flag, holding, allHandled))
-                return false;
-            continue;
-        }
-        OscMessage const* message = element.GetMessage();
-        if (message == nullptr || position++ < queue.numRun)
-            continue;
-        if (QueuedPreparation const* prepared = holding ? preparationOf(*message, true) : nullptr;
-            prepared != nullptr && prepared->onMainThread) {
-            queue.held = message;
-            return false;
-        }
-        allHandled = processElement(*message, flag) && allHandled;
-        ++queue.numRun;
-    }
-    return true;
-}
-
-OscInterface::QueuedPreparation const* OscInterface::preparationOf(OscMessage const& message, bool peek) const noexcept
-{
-    QueueRun* const run = queueRun;
-    if (run == nullptr || run->owner != this)
-        return nullptr;
-    TakenQueue& queue = *run->queue;
-    // In queue order: a message not reached here (another handler took it)
-    // is passed over.
-    for (std::size_t i = queue.nextPreparation; i < queue.preparations.size(); ++i) {
-        if (queue.preparations[i].message == &message) {
-            if (!peek)
-                queue.nextPreparation = i + 1;
-            return &queue.preparations[i];
-        }
-    }
-    return nullptr;
-}
-
 void OscInterface::SetFilePathSearcher(FilePathSearcher* searcher)
 {
     if (searcher != filePathSearcher.get())
@@ -577,7 +332,7 @@ String OscInterface::SearchInPath(String const& name) const
 
 bool OscInterface::processSnapshotMessage(OscMessage const& message, MessageFlag const& flag)
 {
-    if (QueuedPreparation const* prepared = preparationOf(message);
+    if (QueuedPreparation const* prepared = audioQueue.PreparationOf(message);
         prepared != nullptr && (prepared->recall != nullptr || prepared->fileLoad != nullptr)) {
         // A recall of no snapshot, the snapshots unchanged since it was
         // queued: its refusal was found then.
@@ -602,14 +357,16 @@ bool OscInterface::processWithoutSetPrefixes(OscMessage const& message, MessageF
         return false;
     // A restore stays one without its "/set" prefixes.
     MessageFlag const resentFlag = flag == MessageFlag::restoringState ? flag : MessageFlag::setPrefixRemoved;
-    if (QueuedPreparation const* prepared = preparationOf(message); prepared != nullptr && prepared->withoutSet)
+    if (QueuedPreparation const* prepared = audioQueue.PreparationOf(message);
+        prepared != nullptr && prepared->withoutSet)
         return ProcessMessage(*prepared->withoutSet, resentFlag);
     return ProcessMessage(withoutSetPrefixes(message, setPrefixBytes(message.GetAddressPattern())), resentFlag);
 }
 
 bool OscInterface::loadPresetFromMessage(OscMessage const& message, MessageFlag const& flag)
 {
-    if (QueuedPreparation const* prepared = preparationOf(message); prepared != nullptr && prepared->fileLoad != nullptr)
+    if (QueuedPreparation const* prepared = audioQueue.PreparationOf(message);
+        prepared != nullptr && prepared->fileLoad != nullptr)
         return LoadPreset(*prepared->fileLoad, flag);
     return LoadPreset(presetFileNamed(message[0].GetString()), flag);
 }

@@ -4,13 +4,13 @@
 #include "common/HostNotifier.h"
 #include "common/String.h"
 #include "common/StringArray.h"
-#include "concurrency/CriticalSection.h"
 #include "containers/Vector.h"
 #include "files/File.h"
 #include "osc/FilePathSearcher.h"
 #include "osc/MaxMspDocumentation.h"
 #include "osc/MessageFlag.h"
 #include "osc/OscAddress.h"
+#include "osc/OscAudioQueue.h"
 #include "osc/OscBundle.h"
 #include "osc/OscDocumentation.h"
 #include "osc/OscMessage.h"
@@ -19,9 +19,7 @@
 #include "osc/OscSnapshotManager.h"
 #include "osc/PreparedFileLoad.h"
 
-#include <atomic>
 #include <chrono>
-#include <cstddef>
 #include <exception>
 #include <memory>
 #include <span>
@@ -32,13 +30,14 @@ namespace kvx {
 
 // The base of everything driven by OSC messages. It delivers messages to the
 // virtual handler and bundles element by element, reports every message that
-// is not handled or whose handler throws without stopping the rest, carries
-// the queue through which other threads hand messages to the audio thread,
-// and owns the object's preset and snapshot managers and its file-path
-// searcher. Subclasses fill in the state and the documentation, and add their
-// messages as a level of the ladder (addRouteLevel): the interface's own
-// common messages are its first level.
-class OscInterface : public HostNotifier, public OscPresetManager::Listener {
+// is not handled or whose handler throws without stopping the rest, and owns
+// the queue through which other threads hand messages to the audio thread
+// (OscAudioQueue, which it tells how to prepare and run them), the object's
+// preset and snapshot managers and its file-path searcher. Subclasses fill in
+// the state and the documentation, and add their messages as a level of the
+// ladder (addRouteLevel): the interface's own common messages are its first
+// level.
+class OscInterface : public HostNotifier, public OscPresetManager::Listener, private OscAudioQueue::Client {
 public:
     OscInterface();
     ~OscInterface() override;
@@ -67,34 +66,24 @@ public:
     bool ProcessMessageOrBundle(OscMessage const& message, MessageFlag const& flag);
     bool ProcessMessageOrBundle(OscBundle const& bundle, MessageFlag const& flag);
 
-    // What the audio thread asks of the host: to have the main thread run
-    // the message it holds the queue for.
-    class MainThreadCaller {
-    public:
-        virtual ~MainThreadCaller() = default;
-        // From the thread that runs the queue; neither locks nor allocates.
-        // The processor's RunHeldMessage is to be called on the main thread
-        // soon after.
-        virtual void CallSoon() noexcept = 0;
-    };
+    using MainThreadCaller = OscAudioQueue::MainThreadCaller;
 
     // Any thread; waits for the queue's lock. A snapshot recall among what
     // is queued is prepared here, on the calling thread, and the file of a
     // preset load or a snapshot import is read here; so is where each
     // message is to run.
-    void AddToQueue(OscMessage const& message);
+    void AddToQueue(OscMessage const& message) { audioQueue.Add(message); }
     // The bundle goes in as one nested element.
-    void AddToQueue(OscBundle const& bundle);
-    // Takes everything queued and runs it outside the lock; true when all it
-    // ran was handled. With waitForLock (the delivering thread while DSP is
-    // off), everything runs at once, what a hold left first. Without (the
-    // audio thread), a busy lock leaves the queue for the next call, reports
-    // take neither a lock nor memory, and, while a main-thread caller is
-    // set, a message whose rows work on the main thread holds the queue:
-    // nothing more of it runs until RunHeldMessage has run that message.
-    bool ProcessMessageOrBundleInQueue(MessageFlag const& flag, bool waitForLock);
+    void AddToQueue(OscBundle const& bundle) { audioQueue.Add(bundle); }
+    // Runs everything queued (OscAudioQueue::Process); true when all it ran
+    // was handled. On the audio thread (without waitForLock) reports take
+    // neither a lock nor memory.
+    bool ProcessMessageOrBundleInQueue(MessageFlag const& flag, bool waitForLock)
+    {
+        return audioQueue.Process(flag, waitForLock);
+    }
     // Null: the audio thread runs every message itself. Set before DSP runs.
-    void SetMainThreadCaller(MainThreadCaller* caller) noexcept { mainThreadCaller.store(caller); }
+    void SetMainThreadCaller(MainThreadCaller* caller) noexcept { audioQueue.SetMainThreadCaller(caller); }
 
     // Takes ownership; the searcher it replaces is deleted.
     void SetFilePathSearcher(FilePathSearcher* searcher);
@@ -150,7 +139,7 @@ protected:
     // True while the calling thread runs this interface's queue as the audio
     // thread does: a handler then reports a failure in place instead of
     // raising it (raising allocates).
-    bool reportsInPlace() const noexcept;
+    bool reportsInPlace() const noexcept { return audioQueue.RunsInPlace(); }
     // The failure of the message being run, reported as a raised reason is,
     // without lock or memory: the text is made in a fixed room (a long one cut).
     void reportFailureInPlace(OscMessage const& message, std::string_view reason,
@@ -159,78 +148,23 @@ protected:
     RowThreads threadsOf(OscMessage const& message) const;
     // Main thread: runs the message the queue is held for, if any, and lets
     // the audio thread run the rest at its next block. True when one ran.
-    bool runHeldMessage();
+    bool runHeldMessage() { return audioQueue.RunHeldMessage(); }
 
     // A level of the ladder, added by the constructor of the class that owns
     // it: a base's levels come first, and a subclass cannot leave them out.
     void addRouteLevel(OscRouteLevel const& level);
 
     // For a subclass that must hold the queue still (and for tests of the audio side).
-    CriticalSection const& getQueueLock() const noexcept { return queueMutex; }
+    CriticalSection const& getQueueLock() const noexcept { return audioQueue.GetLock(); }
 
 private:
-    // A queued message prepared on the queuing thread: a snapshot recall, a
-    // file load with the file read, or the message without its "/set" prefixes.
-    struct QueuedPreparation {
-        OscMessage const* message;
-        std::unique_ptr<OscSnapshotManager::PreparedRecall> recall;
-        std::unique_ptr<PreparedFileLoad> fileLoad;
-        std::unique_ptr<OscMessage> withoutSet;
-        // Every row it matches works on the main thread.
-        bool onMainThread = false;
-    };
-    using QueuedPreparations = std::vector<QueuedPreparation>;
-    // What was taken of the queue, and how far its run got.
-    struct TakenQueue {
-        OscBundle messages;
-        QueuedPreparations preparations;
-        // The preparations before it belong to messages run or passed over.
-        std::size_t nextPreparation = 0;
-        // Messages run so far, counted depth first.
-        unsigned long numRun = 0;
-        // The next message, which the queue is held for.
-        OscMessage const* held = nullptr;
-        MessageFlag flag = MessageFlag::normal;
-
-        void Clear() noexcept;
-    };
-    // Who works on `taken`: nobody (idle), the audio thread, the main
-    // thread; or nobody while a message waits for the main thread (held)
-    // or the rest waits for the audio thread (released).
-    enum class TakenState { idle, audio, held, main, released };
-    // What the calling thread is running of a queue, if anything.
-    struct QueueRun {
-        OscInterface const* owner;
-        TakenQueue* queue;
-        // The audio thread's run: reports take neither a lock nor memory.
-        bool inPlace;
-        QueueRun* outer;
-        // The message being run had its failure reported in place.
-        bool refused = false;
-    };
-    class QueueRunScope;
-    static thread_local QueueRun* queueRun;
-
-    void addToQueue(OscBundle::Element&& element);
-    void prepare(OscBundle::Element const& element, QueuedPreparations& preparations) const;
-    // What was prepared for a queued message that the calling thread runs;
-    // peeking leaves it to be found again.
-    QueuedPreparation const* preparationOf(OscMessage const& message, bool peek = false) const noexcept;
+    // The queue's client: what a message needs made on the queuing thread,
+    // its run, and a recall prepared again once a held message has run.
+    void PrepareQueued(QueuedPreparation& preparation) const override;
+    bool RunQueued(OscMessage const& message, MessageFlag const& flag) override;
+    void PrepareAgain(QueuedPreparation& later) const override;
     // One element's message, its failure reported: true when handled.
     bool processElement(OscMessage const& message, MessageFlag const& flag);
-    // Takes what is queued into the queue given (which is empty); false when
-    // nothing was taken.
-    bool takeQueue(TakenQueue& into, bool waitForLock);
-    // Runs the queue's messages from the first not run yet. Holding, it
-    // stops before a message whose rows work on the main thread and returns false.
-    bool runTaken(TakenQueue& queue, MessageFlag const& flag, bool holding, bool& allHandled);
-    bool runTakenFrom(TakenQueue& queue, OscBundle const& bundle, unsigned long& position, MessageFlag const& flag,
-                      bool holding, bool& allHandled);
-    // The audio thread's run, and the run at once of the delivering thread.
-    bool processQueueOnAudioThread(MessageFlag const& flag);
-    bool processQueueAtOnce(MessageFlag const& flag);
-    // Whether the calling thread is inside a run of `taken`.
-    bool runsTakenOnThisThread() const noexcept;
     RowThreads threadsWithoutSetPrefixes(OscMessage const& message) const;
     String quotedText(OscMessage const& message) const;
     // "when processing " and the message in double quotes, shortened as quotedText does.
@@ -249,13 +183,7 @@ private:
     void postState(bool withSnapshots) const;
 
     OscPresetManager presetManager;
-    CriticalSection queueMutex;
-    OscBundle queue;
-    QueuedPreparations queuedPreparations;
-    // The audio thread's take, kept while a hold lasts.
-    TakenQueue taken;
-    std::atomic<TakenState> takenState{TakenState::idle};
-    std::atomic<MainThreadCaller*> mainThreadCaller{nullptr};
+    OscAudioQueue audioQueue;
     std::unique_ptr<FilePathSearcher> filePathSearcher;
     OscSnapshotManager snapshotManager;
     LineFileLoad* lineFileLoad = nullptr;
