@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace kvx {
 
@@ -34,12 +35,20 @@ public:
 
     bool ContainsKey(String const& name) const noexcept { return indexOf(name) >= 0; }
 
-    int64_t indexOf(String const& name) const noexcept
+    int64_t indexOf(String const& name) const noexcept { return indexOf(std::string_view(name.ToStdString())); }
+
+    // The quotes are taken off by narrowing the view, never by a copy: the
+    // audio thread looks names up (a verbosity) and allocates nothing.
+    int64_t indexOf(std::string_view name) const noexcept
     {
-        int64_t const index = names.IndexOf(name, caseMode);
-        if (index >= 0 || !acceptQuoted || !name.IsQuoted())
-            return index;
-        return indexOf(name.Unquoted());
+        for (;;) {
+            for (unsigned long i = 0; i < names.Size(); ++i)
+                if (sameName(names[i].ToStdString(), name))
+                    return static_cast<int64_t>(i);
+            if (!acceptQuoted || !isQuoted(name))
+                return -1;
+            name = name.size() < 2 ? std::string_view() : name.substr(1, name.size() - 2);
+        }
     }
 
     // The value a name stands for; false (value untouched) for an unknown name.
@@ -64,6 +73,24 @@ public:
     Vector<T> const& GetDistinctValues() const noexcept { return distinctValues; }
 
 private:
+    static bool isQuoted(std::string_view name) noexcept
+    {
+        return !name.empty() && (name.front() == '"' || name.front() == '\'') && name.back() == name.front();
+    }
+
+    bool sameName(std::string_view known, std::string_view name) const noexcept
+    {
+        if (known.size() != name.size())
+            return false;
+        for (std::size_t i = 0; i < known.size(); ++i) {
+            char const a = caseMode.IsInsensitive() ? String::toLower(known[i]) : known[i];
+            char const b = caseMode.IsInsensitive() ? String::toLower(name[i]) : name[i];
+            if (a != b)
+                return false;
+        }
+        return true;
+    }
+
     void addName(T const& value, String const& name)
     {
         if (ContainsKey(name))

@@ -193,8 +193,8 @@ String OscInterface::quotedText(OscMessage const& message) const
     return "\"" + (lineFileLoad != nullptr ? shortened(text, maxQuotedLineLength) : text) + "\"";
 }
 
-OscInterface::LineFileLoad::LineFileLoad(OscInterface& interface, File const& file)
-    : owner(interface), outer(interface.lineFileLoad), fileName(file.GetFullPathName())
+OscInterface::LineFileLoad::LineFileLoad(OscInterface& interface, File const& loaded)
+    : owner(interface), outer(interface.lineFileLoad), file(loaded)
 {
     owner.lineFileLoad = this;
 }
@@ -208,7 +208,7 @@ void OscInterface::countRefusal()
 {
     if (lineFileLoad == nullptr || ++lineFileLoad->refused < maxRefusedLines)
         return;
-    KVX_THROW("stopped loading " + lineFileLoad->fileName.Quoted('"') + " after " + String(maxRefusedLines)
+    KVX_THROW("stopped loading " + lineFileLoad->file.GetFullPathName().Quoted('"') + " after " + String(maxRefusedLines)
               + " refused lines: is it a preset file?");
 }
 

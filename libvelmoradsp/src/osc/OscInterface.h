@@ -111,7 +111,8 @@ public:
     // While it lives, the interface runs the lines of a file that should be a
     // preset: a refused line is quoted by its first 60 characters at most, and
     // the tenth refused line stops the load with one error naming the file.
-    // Loads nest; each counts its own lines.
+    // Loads nest; each counts its own lines. The file must outlive it: a
+    // refusal on the audio thread copies nothing.
     class LineFileLoad {
     public:
         LineFileLoad(OscInterface& owner, File const& file);
@@ -123,7 +124,7 @@ public:
         friend class OscInterface;
         OscInterface& owner;
         LineFileLoad* const outer;
-        String const fileName;
+        File const& file;
         unsigned int refused = 0;
     };
 

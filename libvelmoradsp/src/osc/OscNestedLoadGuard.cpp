@@ -10,10 +10,11 @@ thread_local unsigned int depth = 0;
 
 } // namespace
 
-OscNestedLoadGuard::OscNestedLoadGuard(String const& what)
+OscNestedLoadGuard::OscNestedLoadGuard(String const& what, bool quoted)
 {
     if (depth >= maximumDepth)
-        KVX_THROW("presets and snapshots nested more than " + String(maximumDepth) + " deep: not loading " + what);
+        KVX_THROW("presets and snapshots nested more than " + String(maximumDepth) + " deep: not loading "
+                  + (quoted ? what.Quoted('"') : what));
     ++depth;
 }
 

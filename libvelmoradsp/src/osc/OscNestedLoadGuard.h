@@ -12,9 +12,11 @@ class OscNestedLoadGuard {
 public:
     static constexpr unsigned int maximumDepth = 8;
 
-    // Raises kvx::Exception, naming what was about to be applied, when the
-    // nesting would pass the maximum; nothing is counted then.
-    explicit OscNestedLoadGuard(String const& what);
+    // Raises kvx::Exception, naming what was about to be applied (in double
+    // quotes when `quoted`, a file's path), when the nesting would pass the
+    // maximum; nothing is counted then. The name is made only then: a load
+    // on the audio thread allocates nothing here.
+    explicit OscNestedLoadGuard(String const& what, bool quoted = false);
     ~OscNestedLoadGuard();
 
     OscNestedLoadGuard(OscNestedLoadGuard const&) = delete;

@@ -136,7 +136,7 @@ bool OscPresetManager::LoadPrepared(PreparedFileLoad const& prepared, MessageFla
     if (prepared.findFailure)
         std::rethrow_exception(prepared.findFailure);
     File const& file = prepared.file;
-    OscNestedLoadGuard const nesting(file.GetFullPathName().Quoted('"'));
+    OscNestedLoadGuard const nesting(file.GetFullPathName(), true);
     loadStart = std::chrono::steady_clock::now();
     for (Listener* listener : listeners)
         listener->AboutToLoadPreset(interface, file);

@@ -15,23 +15,27 @@ unsigned long OscRouteLevel::GetNumRowsTested() noexcept
     return rowsTested;
 }
 
-bool OscRouteLevel::rowMatches(OscMessage const& message, std::array<char const*, 4> const& addresses,
-                               char const* types, bool prefix) noexcept
+bool OscRouteLevel::rowMatches(OscMessage const& message, ParsedAddresses const& addresses, char const* types,
+                               bool prefix) noexcept
 {
     ++rowsTested;
     return addressMatches(message, addresses, types, prefix);
 }
 
-bool OscRouteLevel::addressMatches(OscMessage const& message, std::array<char const*, 4> const& addresses,
-                                   char const* types, bool prefix) noexcept
+bool OscRouteLevel::addressMatches(OscMessage const& message, ParsedAddresses const& addresses, char const* types,
+                                   bool prefix) noexcept
 {
     if (types != nullptr && !message.CheckArgumentsFormat(types, true))
         return false;
-    for (char const* address : addresses) {
+    for (OscAddress const* address : addresses) {
         if (address == nullptr)
             break;
-        if (prefix ? message.PatternStartsWith(address) : message.PatternMatches(address))
-            return true;
+        try {
+            if (prefix ? message.GetAddressPattern().StartsWith(*address) : message.PatternMatches(*address))
+                return true;
+        } catch (...) {
+            return false;
+        }
     }
     return false;
 }
@@ -48,12 +52,13 @@ void OscRouteLevel::documentRow(OscDocumentation& documentation, char const* add
         documentation.Add(OscAddressPattern(address), shown, String(description), String(digest));
 }
 
-void OscRouteLevel::enterAddresses(std::array<char const*, 4> const& addresses)
+OscRouteLevel::ParsedAddresses OscRouteLevel::parseAddresses(std::array<char const*, 4> const& addresses)
 {
     OscAddressMap& map = OscAddressMap::GetGlobalSymbols();
-    for (char const* address : addresses)
-        if (address != nullptr)
-            (void)map[address];
+    ParsedAddresses parsed{};
+    for (std::size_t i = 0; i < addresses.size() && addresses[i] != nullptr; ++i)
+        parsed[i] = &map[addresses[i]];
+    return parsed;
 }
 
 } // namespace kvx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "osc/MessageFlag.h"
+#include "osc/OscAddress.h"
 #include "osc/OscDocumentation.h"
 #include "osc/OscMessage.h"
 #include "osc/OscRoute.h"
@@ -49,18 +50,23 @@ public:
     // that a message is matched in one pass.
     static unsigned long GetNumRowsTested() noexcept;
 
+    // A row's addresses as the global address map parsed them; null past
+    // the last. Entries of that map stay as long as the process.
+    using ParsedAddresses = std::array<OscAddress const*, 4>;
+
 protected:
     // Counts the test, then compares the message with the row.
-    static bool rowMatches(OscMessage const& message, std::array<char const*, 4> const& addresses, char const* types,
+    static bool rowMatches(OscMessage const& message, ParsedAddresses const& addresses, char const* types,
                            bool prefix) noexcept;
     // Compares without counting.
-    static bool addressMatches(OscMessage const& message, std::array<char const*, 4> const& addresses,
-                               char const* types, bool prefix) noexcept;
+    static bool addressMatches(OscMessage const& message, ParsedAddresses const& addresses, char const* types,
+                               bool prefix) noexcept;
     static void documentRow(OscDocumentation& documentation, char const* address, char const* types,
                             char const* description, char const* digest, char const* shownTypes,
                             char const* possibleValues);
-    // Enters the addresses in the global address map.
-    static void enterAddresses(std::array<char const*, 4> const& addresses);
+    // Parses the addresses through the global address map: on the thread
+    // that makes a table, so that matching takes neither its lock nor memory.
+    static ParsedAddresses parseAddresses(std::array<char const*, 4> const& addresses);
 };
 
 } // namespace kvx

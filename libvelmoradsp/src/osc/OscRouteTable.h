@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace kvx {
 
@@ -18,8 +19,40 @@ class OscRouteTable final : public OscRouteLevel {
 public:
     using RouteRow = OscRoute<Owner, Result>;
 
+    // Rows with their addresses parsed where the rows are made into a table
+    // (at start-up), so that no later match (on the audio thread, say)
+    // parses, allocates or looks an address up under a lock. The rows must
+    // outlive it (a static table does).
+    class ParsedRows {
+    public:
+        explicit ParsedRows(std::span<RouteRow const> rows) : rows(rows)
+        {
+            addresses.reserve(rows.size());
+            for (RouteRow const& row : rows)
+                addresses.push_back(parseAddresses(row.addresses));
+        }
+        std::span<RouteRow const> Rows() const noexcept { return rows; }
+        std::size_t size() const noexcept { return rows.size(); }
+        RouteRow const& operator[](std::size_t i) const noexcept { return rows[i]; }
+        auto begin() const noexcept { return rows.begin(); }
+        auto end() const noexcept { return rows.end(); }
+        // Whether the message may run the row: its arguments fit and its
+        // address matches one of the row's.
+        bool Matches(std::size_t i, OscMessage const& message, bool counted) const noexcept
+        {
+            RouteRow const& row = rows[i];
+            bool const prefix = row.match == RouteRow::Match::prefix;
+            return counted ? rowMatches(message, addresses[i], row.types, prefix)
+                           : addressMatches(message, addresses[i], row.types, prefix);
+        }
+
+    private:
+        std::span<RouteRow const> rows;
+        std::vector<ParsedAddresses> addresses;
+    };
+
     // The rows must outlive the table (a static table does).
-    OscRouteTable(Owner& owner, std::span<RouteRow const> rows) : owner(owner), rows(rows) { EnterAddresses(rows); }
+    OscRouteTable(Owner& owner, std::span<RouteRow const> rows) : owner(owner), rows(rows) {}
 
     bool Route(OscMessage const& message, MessageFlag const& flag, bool everyMatch) const override
     {
@@ -51,13 +84,13 @@ public:
     // Offers the message to the rows in order, on the object. Unless
     // everyMatch, the first row that handles the message is the last one
     // tested; a row that answers stop is the last one in any case.
-    static OscRouteResult Walk(std::span<RouteRow const> rows, Owner& owner, OscMessage const& message,
+    static OscRouteResult Walk(ParsedRows const& rows, Owner& owner, OscMessage const& message,
                                MessageFlag const& flag, bool everyMatch)
     {
         OscRouteResult outcome = OscRouteResult::declined;
-        for (RouteRow const& row : rows) {
-            if (row.handle == nullptr ||
-                !rowMatches(message, row.addresses, row.types, row.match == RouteRow::Match::prefix))
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            RouteRow const& row = rows[i];
+            if (row.handle == nullptr || !rows.Matches(i, message, true))
                 continue;
             OscRouteResult const result = resultOf(row.handle(owner, message, flag));
             if (result == OscRouteResult::declined)
@@ -78,25 +111,24 @@ public:
     }
 
     // The same over any rows.
-    static std::unique_ptr<PreparedFileLoad> ReadAhead(std::span<RouteRow const> rows, OscMessage const& message)
+    static std::unique_ptr<PreparedFileLoad> ReadAhead(ParsedRows const& rows, OscMessage const& message)
     {
         if (message.GetAddressPattern().HasWildcards())
             return nullptr;
-        for (RouteRow const& row : rows)
-            if (row.readAhead != nullptr &&
-                addressMatches(message, row.addresses, row.types, row.match == RouteRow::Match::prefix))
-                return std::make_unique<PreparedFileLoad>(row.readAhead(message[0].GetString()));
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].readAhead != nullptr && rows.Matches(i, message, false))
+                return std::make_unique<PreparedFileLoad>(rows[i].readAhead(message[0].GetString()));
         return nullptr;
     }
 
     // The same over any rows. Without an owner, a row that hands its
     // messages on counts as the audio thread's.
-    static RowThreads ThreadsOf(std::span<RouteRow const> rows, Owner const* owner, OscMessage const& message)
+    static RowThreads ThreadsOf(ParsedRows const& rows, Owner const* owner, OscMessage const& message)
     {
         RowThreads threads;
-        for (RouteRow const& row : rows) {
-            if (row.handle == nullptr ||
-                !addressMatches(message, row.addresses, row.types, row.match == RouteRow::Match::prefix))
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            RouteRow const& row = rows[i];
+            if (row.handle == nullptr || !rows.Matches(i, message, false))
                 continue;
             if (row.threadsOf != nullptr)
                 threads |= owner != nullptr ? row.threadsOf(*owner, message) : RowThreads{.audio = true};
@@ -108,14 +140,6 @@ public:
         return threads;
     }
 
-    // Parses and keeps every address of the rows in the global address map,
-    // so that no later match (on the audio thread, say) parses or allocates.
-    static void EnterAddresses(std::span<RouteRow const> rows)
-    {
-        for (RouteRow const& row : rows)
-            enterAddresses(row.addresses);
-    }
-
 private:
     static OscRouteResult resultOf(bool handled) noexcept
     {
@@ -124,7 +148,7 @@ private:
     static OscRouteResult resultOf(OscRouteResult result) noexcept { return result; }
 
     Owner& owner;
-    std::span<RouteRow const> rows;
+    ParsedRows const rows;
 };
 
 } // namespace kvx

@@ -124,8 +124,9 @@ bool OscSnapshotManager::replaceContentMessages(OneSnapshot& snapshot, OscMessag
 OscSnapshotManager::OscSnapshotManager(OscInterface& owner)
     : interface(owner)
 {
-    ManagerTable::EnterAddresses(routes().manager);
-    SnapshotTable::EnterAddresses(routes().snapshot);
+    // The rows' addresses are parsed here, on the thread that makes the
+    // object, never first on the audio thread.
+    routes();
 }
 
 void OscSnapshotManager::AddListener(Listener* listener)
@@ -334,7 +335,7 @@ bool OscSnapshotManager::Import(PreparedFileLoad const& prepared)
     ScopedLock const hold(lock);
     if (prepared.findFailure)
         std::rethrow_exception(prepared.findFailure);
-    OscNestedLoadGuard const nesting(prepared.file.GetFullPathName().Quoted('"'));
+    OscNestedLoadGuard const nesting(prepared.file.GetFullPathName(), true);
     if (prepared.readFailure)
         std::rethrow_exception(prepared.readFailure);
     interface.processBundle(prepared.content, MessageFlag::normal);
@@ -383,7 +384,7 @@ bool OscSnapshotManager::offerToSnapshots(Vector<uint64_t> const& serials, OscMe
 std::unique_ptr<OscSnapshotManager::PreparedRecall> OscSnapshotManager::PrepareRecall(OscMessage const& message) const
 {
     OscAddressPattern const& pattern = message.GetAddressPattern();
-    if (message.GetNumArguments() != 0 || pattern.GetNumTokens() != 3)
+    if (pattern.GetNumTokens() != 3)
         return nullptr;
     // Literal words: a wildcard there could match more than the recall.
     PooledHashedStringArray const& tokens = pattern.GetTokens();
@@ -406,6 +407,10 @@ std::unique_ptr<OscSnapshotManager::PreparedRecall> OscSnapshotManager::PrepareR
         entry.name = nestingName(snapshot);
         entry.content = snapshot.content;
     }
+    // With arguments it recalls nothing; only its refusal of a missing
+    // snapshot is worth finding here, off the audio thread.
+    if (any && message.GetNumArguments() != 0)
+        return nullptr;
     prepared->recallsAny = any;
     if (!any) {
         try {

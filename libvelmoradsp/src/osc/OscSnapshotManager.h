@@ -135,7 +135,8 @@ public:
     // The "/snapshot" messages; true when the message was handled.
     bool ProcessMessage(OscMessage const& message, MessageFlag const& flag);
     // Null unless the message is a plain recall (no "/set" prefix, no
-    // arguments, no wildcard but in the index).
+    // wildcard but in the index) without arguments, or one with arguments
+    // of no snapshot (which is refused).
     std::unique_ptr<PreparedRecall> PrepareRecall(OscMessage const& message) const;
     // Without lock or memory: while the snapshots are unchanged since a
     // prepared recall of no snapshot, what ProcessMessage would raise for it
@@ -175,8 +176,8 @@ private:
     using ManagerTable = OscRouteTable<OscSnapshotManager, OscRouteResult>;
     using SnapshotTable = OscRouteTable<OneSnapshot, OscRouteResult>;
     struct Routes {
-        std::span<ManagerTable::RouteRow const> manager;
-        std::span<SnapshotTable::RouteRow const> snapshot;
+        ManagerTable::ParsedRows manager;
+        SnapshotTable::ParsedRows snapshot;
     };
     static Routes const& routes();
     static RowThreads snapshotThreadsOf(OscMessage const& message);

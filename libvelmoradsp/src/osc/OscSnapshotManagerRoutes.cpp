@@ -296,7 +296,7 @@ OscSnapshotManager::Routes const& OscSnapshotManager::routes()
          .mainThread = true},
     };
     static_assert(placedOnce(manager, snapshot));
-    static Routes const both{manager, snapshot};
+    static Routes const both{ManagerTable::ParsedRows(manager), SnapshotTable::ParsedRows(snapshot)};
     return both;
 }
 
@@ -323,7 +323,8 @@ OscDocumentation OscSnapshotManager::GetOscDocumentation() const
     Routes const& both = routes();
     OscDocumentation documentation;
     unsigned place = 1;
-    while (documentPlace(documentation, both.manager, place) || documentPlace(documentation, both.snapshot, place))
+    while (documentPlace(documentation, both.manager.Rows(), place)
+           || documentPlace(documentation, both.snapshot.Rows(), place))
         ++place;
     return documentation;
 }

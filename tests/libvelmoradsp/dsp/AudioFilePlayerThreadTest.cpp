@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <span>
@@ -464,6 +465,21 @@ public:
         return last;
     }
 
+    // A block leaves the queue to the next one while another thread holds
+    // the transport (the buffering thread opening the file a recall asked
+    // for): blocks run until `happened` holds, their costs summed.
+    template <typename Condition>
+    Cost runBlocksUntil(Condition&& happened)
+    {
+        Cost total;
+        for (int block = 0; block < 1000 && !happened(); ++block) {
+            Cost const cost = runBlock();
+            total.allocations += cost.allocations;
+            total.locks += cost.locks;
+        }
+        return total;
+    }
+
     std::thread::id id() const { return thread.get_id(); }
 
 private:
@@ -533,13 +549,13 @@ TEST_F(AudioFilePlayerThreadTest, MessagesForTheMainThreadCostTheAudioThreadNoth
         // as the message left them, and still takes no lock.
         for (std::string const& queued : {text, std::string("/snapshot/1/recall"), std::string("/loop 1")})
             player->ProcessOsc(kvx::OscMessage::CreateFromText(kvx::String(queued)), kvx::MessageFlag::normal, true);
-        AudioThread::Cost const held = audio.runBlock();
+        AudioThread::Cost const held = audio.runBlocksUntil([&] { return mainThread.calls.load() > 0; });
         ASSERT_EQ(mainThread.calls.exchange(0), 1) << "not handed to the main thread";
         AudioThread::Cost const stillHeld = audio.runBlock();
         EXPECT_FALSE(player->IsLooping());
         EXPECT_FALSE(std::filesystem::exists(preset)) << "written by the audio thread";
         player->RunHeldMessage();
-        AudioThread::Cost const rest = audio.runBlock();
+        AudioThread::Cost const rest = audio.runBlocksUntil([&] { return player->IsLooping(); });
         EXPECT_TRUE(player->IsLooping());
         EXPECT_EQ(held.allocations + stillHeld.allocations + rest.allocations, 0);
         EXPECT_EQ(held.locks + stillHeld.locks + rest.locks, 0);
@@ -638,7 +654,8 @@ private:
 } // namespace
 
 // Failures the audio thread reports (a message nobody handles, a refused
-// verbosity, a recall of no snapshot) take neither a lock nor memory there,
+// verbosity however long its name, a recall of no snapshot with or without
+// arguments, a line a preset refuses) take neither a lock nor memory there,
 // and read as when the queue runs while DSP is off; a text longer than the
 // fixed room is cut after a whole character and ends with "...".
 TEST_F(AudioFilePlayerThreadTest, FailuresOnTheAudioThreadAreReportedInPlace)
@@ -652,17 +669,26 @@ TEST_F(AudioFilePlayerThreadTest, FailuresOnTheAudioThreadAreReportedInPlace)
     std::string const longText(600, 'e');
     // The cut falls on the second byte of the "\xc3\xa9" of the last one.
     std::string const straddling = std::string(481, 'e') + "\xc3\xa9" + std::string(100, 'e');
-    std::vector<std::string> const messages = {"/nothing/here 1 \"x\" 2.5 1e20 0.1", "/verbose \"loud\"",
-        "/snapshot/9/recall", "/snapshot/2/load", "/nothing \"" + longText + "\"", "/nothing \"" + straddling + "\""};
+    // A line refused inside a preset: that line's failure, then the load's.
+    std::filesystem::path const preset = dir / "refusing.txt";
+    std::ofstream(preset) << "/loop 1\n/nothing 3\n/loop 0\n";
+    std::vector<kvx::OscMessage> messages;
+    for (std::string const& text : std::vector<std::string>{"/nothing/here 1 \"x\" 2.5 1e20 0.1", "/verbose \"loud\"", "/snapshot/9/recall",
+             "/snapshot/9/recall 1 \"two\"", "/snapshot/2/load", "/preset/load \"" + preset.string() + "\"",
+             "/nothing \"" + longText + "\"", "/nothing \"" + straddling + "\""})
+        messages.push_back(kvx::OscMessage::CreateFromText(kvx::String(text)));
+    // A name in quotes of its own, longer than a string keeps without memory.
+    kvx::OscMessage quotedVerbosity{kvx::OscAddressPattern("/verbose")};
+    quotedVerbosity.Add(kvx::String("\"a-verbosity-beyond-the-short-room\""));
+    messages.push_back(quotedVerbosity);
     AudioThread audio(*player);
     audio.runBlock();
-    for (std::string const& text : messages) {
-        SCOPED_TRACE(text.substr(0, 40));
-        kvx::OscMessage const message = kvx::OscMessage::CreateFromText(kvx::String(text));
+    for (kvx::OscMessage const& message : messages) {
+        SCOPED_TRACE(message.ToString().ToStdString().substr(0, 40));
         player->ProcessOsc(message, kvx::MessageFlag::normal, true);
         player->ProcessOsc(kvx::OscMessage::CreateFromText("/loop 0"), kvx::MessageFlag::normal, false);
         std::vector<std::string> const atOnce = console.takePosted();
-        ASSERT_EQ(atOnce.size(), 1u);
+        ASSERT_FALSE(atOnce.empty());
 
         player->ProcessOsc(message, kvx::MessageFlag::normal, true);
         AudioThread::Cost const cost = audio.runBlock();
@@ -670,16 +696,18 @@ TEST_F(AudioFilePlayerThreadTest, FailuresOnTheAudioThreadAreReportedInPlace)
         EXPECT_EQ(cost.locks, 0);
         EXPECT_TRUE(console.takePosted().empty());
         std::vector<std::string> const inPlace = console.takeInPlace();
-        ASSERT_EQ(inPlace.size(), 1u);
-        if (atOnce[0].size() <= kvx::FixedText::capacity) {
-            EXPECT_EQ(inPlace[0], atOnce[0]);
-            continue;
+        ASSERT_EQ(inPlace.size(), atOnce.size());
+        for (std::size_t i = 0; i < inPlace.size(); ++i) {
+            if (atOnce[i].size() <= kvx::FixedText::capacity) {
+                EXPECT_EQ(inPlace[i], atOnce[i]);
+                continue;
+            }
+            std::string const& cut = inPlace[i];
+            ASSERT_TRUE(cut.ends_with("..."));
+            EXPECT_GE(cut.size(), kvx::FixedText::capacity - 4);
+            EXPECT_TRUE(atOnce[i].starts_with(cut.substr(0, cut.size() - 3)));
+            EXPECT_NE(static_cast<unsigned char>(cut[cut.size() - 4]), 0xc3) << "a character cut in two";
         }
-        std::string const& cut = inPlace[0];
-        ASSERT_TRUE(cut.ends_with("..."));
-        EXPECT_GE(cut.size(), kvx::FixedText::capacity - 4);
-        EXPECT_TRUE(atOnce[0].starts_with(cut.substr(0, cut.size() - 3)));
-        EXPECT_NE(static_cast<unsigned char>(cut[cut.size() - 4]), 0xc3) << "a character cut in two";
     }
     player->RemoveHostListener(&console);
     player->RemoveListener(&counting);
