@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "BindingFixture.h"
+#include "WaitCounter.h"
 
 #include "maxmsp/ReportQueue.h"
 
@@ -49,28 +50,34 @@ TEST_F(ReportQueueTest, ReportsFromOtherThreadsWaitForTheMainThreadInOrder)
     EXPECT_THAT(console(), ElementsAre("bindingprobe: warning: slow disk "));
 }
 
-// What the audio thread reports on every block must neither lock nor allocate;
-// it still leaves in order with the reports that went the other way. A marker
-// report made beforehand is kept by reference, and outlives its maker.
+// What the audio thread reports on every block (a number, a whole number,
+// a bang, a marker) neither locks nor allocates; it still leaves in order
+// with the reports that went the other way. A marker report made beforehand
+// is kept by reference, and outlives its maker.
 TEST_F(ReportQueueTest, NumbersBangsAndMarkersFromTheAudioThreadAllocateNothingAndKeepTheirPlace)
 {
     maxhost::Box& box = probe();
     maxmsp::ReportQueue reports(box.object());
     kvx::OscAddressPattern const buffering("/buffering");
+    kvx::OscAddressPattern const latency("/dsp/latency");
     kvx::OscMessage marker{kvx::OscAddressPattern("/marker")};
     marker.Add(7LL);
     marker.Add(1500LL);
     marker.Add(kvx::String("in"));
     auto made = std::make_shared<kvx::OscBundle const>(marker);
     long allocations = -1;
+    long locks = -1;
     std::thread producer([&] {
         reports.Send(progress(0));
         {
             testing_support::AllocationCounter counter;
+            testing_support::WaitCounter waits;
             reports.SendNumber(buffering, 12.5f);
             reports.SendShared(made);
             reports.Bang();
+            reports.SendInteger(latency, 512);
             allocations = counter.count();
+            locks = waits.locks();
         }
         reports.Send(progress(100));
         reports.SendNumber(buffering, 100.0f);
@@ -78,11 +85,12 @@ TEST_F(ReportQueueTest, NumbersBangsAndMarkersFromTheAudioThreadAllocateNothingA
     producer.join();
     made.reset();
     EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(locks, 0);
     EXPECT_THAT(events(), IsEmpty());
 
     session->idle();
     EXPECT_THAT(sent(), ElementsAre("0 /progress 0.0", "0 /buffering 12.5", "0 /marker 7 1500 in", "0 bang",
-                                    "0 /progress 100.0", "0 /buffering 100.0"));
+                                    "0 /dsp/latency 512", "0 /progress 100.0", "0 /buffering 100.0"));
 }
 
 // A console line made in place on the audio thread takes neither a lock nor

@@ -31,13 +31,18 @@ void ReportQueue::Bang()
 
 void ReportQueue::SendNumber(kvx::OscAddressPattern const& address, float value)
 {
-    submitInPlace(quick, QuickReport{&address, value, nullptr});
+    submitInPlace(quick, QuickReport{&address, value, std::nullopt, nullptr});
+}
+
+void ReportQueue::SendInteger(kvx::OscAddressPattern const& address, std::int32_t value)
+{
+    submitInPlace(quick, QuickReport{&address, 0.0f, value, nullptr});
 }
 
 void ReportQueue::SendShared(std::shared_ptr<kvx::OscBundle const> const& bundle)
 {
     if (bundle != nullptr)
-        submitInPlace(quick, QuickReport{nullptr, 0.0f, bundle});
+        submitInPlace(quick, QuickReport{nullptr, 0.0f, std::nullopt, bundle});
 }
 
 void ReportQueue::Send(kvx::OscMessage const& message)
@@ -167,7 +172,10 @@ void ReportQueue::deliver(Report const& report)
                 return;
             }
             kvx::OscMessage message(*quick.address);
-            message.Add(quick.value);
+            if (quick.whole)
+                message.Add(*quick.whole);
+            else
+                message.Add(quick.value);
             DumpOsc(owner, message);
         }
         void operator()(kvx::OscMessage const& message) const { DumpOsc(owner, message); }

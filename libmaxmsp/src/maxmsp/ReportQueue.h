@@ -15,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <variant>
 
 namespace maxmsp {
@@ -39,6 +40,8 @@ public:
     // while the queue's fixed room lasts. `address` must outlive the queue.
     void Bang();
     void SendNumber(kvx::OscAddressPattern const& address, float value);
+    // The same with a whole number (a latency in samples).
+    void SendInteger(kvx::OscAddressPattern const& address, std::int32_t value);
     // A bundle made beforehand (a marker report), kept by reference until it
     // is sent: it takes the fixed room as numbers and bangs do.
     void SendShared(std::shared_ptr<kvx::OscBundle const> const& bundle);
@@ -58,12 +61,14 @@ public:
     void Flush();
 
 private:
-    // A shared bundle when `bundle` is set, else a number, or a bang when
-    // `address` is null. Moved in and out of the ring, so that the audio thread
-    // never lets go of the last reference to a bundle.
+    // A shared bundle when `bundle` is set, else a number (whole when
+    // `whole` is set), or a bang when `address` is null. Moved in and out of
+    // the ring, so that the audio thread never lets go of the last reference
+    // to a bundle.
     struct QuickReport {
         kvx::OscAddressPattern const* address = nullptr;
         float value = 0.0f;
+        std::optional<std::int32_t> whole;
         std::shared_ptr<kvx::OscBundle const> bundle;
     };
     struct ConsoleReport {
