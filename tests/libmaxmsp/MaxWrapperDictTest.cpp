@@ -99,6 +99,15 @@ TEST_F(MaxWrapperDictTest, EmptyAndMissingDictionaries)
     EXPECT_THAT(console(), ElementsAre("error: dict is null ?  "));
 }
 
+// What the host refuses to list keys of (an object that is no dictionary)
+// gives an empty state, and the error names the host's code.
+TEST_F(MaxWrapperDictTest, AnObjectThatIsNoDictionaryIsRefusedWithTheHostsCode)
+{
+    Dictionary notADictionary(reinterpret_cast<t_dictionary*>(atomarray_new(0, nullptr)), &object_free);
+    EXPECT_EQ(maxmsp::DictToBundle(nullptr, notADictionary.get()).GetNumElements(), 0u);
+    EXPECT_THAT(console(), ElementsAre("error: couldnt get dict key : MAX_ERR_INVALID_PTR "));
+}
+
 } // namespace
 
 } // namespace maxmsptest

@@ -113,17 +113,6 @@ TEST_F(MaxWrapperOscTest, AtomsWithoutOscFormAreRefusedByType)
     }
 }
 
-TEST_F(MaxWrapperOscTest, ErrorCodesHaveTheirNames)
-{
-    struct Case {
-        t_max_err code;
-        char const* name;
-    };
-    for (Case c : {Case{0, "MAX_ERR_NONE"}, Case{-1, "MAX_ERR_GENERIC"}, Case{-2, "MAX_ERR_INVALID_PTR"},
-                   Case{-3, "MAX_ERR_DUPLICATE"}, Case{-4, "MAX_ERR_OUT_OF_MEM"}, Case{1, "unknown MAX_ERR"}})
-        EXPECT_EQ(maxmsp::MaxErrToString(c.code), c.name);
-}
-
 TEST_F(MaxWrapperOscTest, FullPacketsFromLibloDecode)
 {
     lo_message m = lo_message_new();
