@@ -345,6 +345,9 @@ int QVXConfigInfo::setEnvWarpControlArray(int n, double const* x, double const* 
         return -1;
     if (n < 0 || (n > 0 && (!x || !y)))
         return -1;
+    auto frequency = [](double f) { return std::isfinite(f) && f >= 0; };
+    if (!std::all_of(x, x + n, frequency) || !std::all_of(y, y + n, frequency))
+        return -1;
     arrays.init(row, 2 * n);
     auto values = arrays(row);
     for (int i = 0; i < n; ++i) {
@@ -362,9 +365,11 @@ void QVXConfigInfo::setXMixVal(double X, double x, double Y, double y, double qF
         setSlot(crossSynthesisSlots[i], values[i]);
 }
 
+// A value that is not finite would reach every frame's parameters; the slot
+// keeps the value it has, as for a slot the run does not have.
 void QVXConfigInfo::setSlot(int slot, double value)
 {
-    if (slot >= 0 && slot < run->rtParams.size())
+    if (slot >= 0 && slot < run->rtParams.size() && std::isfinite(value))
         run->rtParams[slot] = value;
 }
 

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,10 @@ int processFrame(P_handle* run, In const* in, int inFrames, double soundPosition
         std::vector<float>& ring = run->inputRing[0];
         if (static_cast<std::size_t>(inFrames) * static_cast<std::size_t>(run->channels) != ring.size()) {
             setErrorMessage("processFrame called with wrong frame size");
+            return -1;
+        }
+        if (!(std::fabs(soundPosition) < 0x1p62)) {
+            setErrorMessage("processFrame called with a sound position that is not a finite frame number");
             return -1;
         }
         run->inputPosition = static_cast<std::int64_t>(soundPosition + inFrames / 2);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "api/RunInterface.h"
 #include "api/RunSteps.h"
@@ -12,6 +13,10 @@ namespace qvx_2_99_94 {
 namespace {
 
 bool validInput(int input) { return input == 0 || input == 1; }
+
+constexpr double kLeastDilation = 0.01;
+constexpr double kGreatestDilation = 100;
+constexpr double kGreatestTransposition = 4800; // cents
 
 // Replaces the function by the constant unless it already has that value at time 0.
 void setConstant(BreakPointDesc& desc, BPTypeE type, double value)
@@ -57,19 +62,33 @@ void setRtParams(P_handle* run, std::vector<double> const& values)
 {
     int const n = std::min(run->rtParams.size(), static_cast<int>(values.size()));
     for (int i = 0; i < n; ++i)
-        run->rtParams[i] = values[static_cast<std::size_t>(i)];
+        if (std::isfinite(values[static_cast<std::size_t>(i)]))
+            run->rtParams[i] = values[static_cast<std::size_t>(i)];
 }
 
+// The run's steps and the resampler's reach are computed from its dilation
+// and transposition, and hold for the ranges the player offers: dilations
+// from 0.01 to 100 and four octaves either way, of which the part that keeps
+// the envelope may be the difference of two. A dilation that is not a
+// positive number, or a transposition that is not finite, leaves the
+// constant as it was; the others are held to these ranges.
 void set_const_dilate(P_handle* run, double dilation)
 {
-    setConstant(static_cast<Globals*>(run)->breakPointDesc, BP_DILATION, dilation);
+    if (!(std::isfinite(dilation) && dilation > 0))
+        return;
+    setConstant(static_cast<Globals*>(run)->breakPointDesc, BP_DILATION,
+                std::clamp(dilation, kLeastDilation, kGreatestDilation));
 }
 
 void set_const_transpose(P_handle* run, double transposition, double keepEnvTransposition)
 {
+    if (!std::isfinite(transposition) || !std::isfinite(keepEnvTransposition))
+        return;
     BreakPointDesc& desc = static_cast<Globals*>(run)->breakPointDesc;
-    setConstant(desc, BP_TRANSPOSITION, transposition + keepEnvTransposition);
-    setConstant(desc, BP_TRANSPOSITION_KE, keepEnvTransposition);
+    setConstant(desc, BP_TRANSPOSITION,
+                std::clamp(transposition + keepEnvTransposition, -kGreatestTransposition, kGreatestTransposition));
+    setConstant(desc, BP_TRANSPOSITION_KE,
+                std::clamp(keepEnvTransposition, -2 * kGreatestTransposition, 2 * kGreatestTransposition));
 }
 
 } // namespace qvx_2_99_94

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -369,8 +370,13 @@ int Canal_Num_Mem::run(bool)
     mUserData.resize(std::min(H.userDataCount, 5));
     for (int i = 0; i < mUserData.size(); ++i)
         mUserData[i] = H.userData[i];
-    if (isLastChannel())
+    if (isLastChannel()) {
+        // A dilation function near 0, or a frame position far from the last,
+        // moves the read position past what a frame count can hold.
+        if (!(std::fabs(mLastDispl) <= std::numeric_limits<int>::max()))
+            grelm::GrelmError("input channel: the step to the next frame is out of range\n");
         H.requiredFrames[mTrack] = static_cast<int>(mLastDispl);
+    }
     return 0;
 }
 

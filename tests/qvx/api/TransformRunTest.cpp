@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -197,6 +200,64 @@ TEST(TransformRunTest, NoAllocationInTheSteadyState)
         for (std::size_t i = rise; i + kBlock <= in.size(); i += kBlock)
             block(i, -600.0 * static_cast<double>(i / kBlock % 3));
         EXPECT_EQ(counter.count(), 0);
+    }
+}
+
+// A caller may pass any double. The run takes a transposition, a stretch or a
+// real-time value only when it can compute its steps from it, holds them to
+// the ranges it plays (four octaves either way, stretches from 0.01 to 100),
+// and takes warp points only when they are frequencies: the rest leaves the
+// run as it was, and it plays on with a finite output.
+TEST(TransformRunTest, ValuesTheRunCannotTakeLeaveItPlaying)
+{
+    double const inf = std::numeric_limits<double>::infinity();
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    double const points[] = {0, 1000, 22050};
+    double const bad[] = {0, nan, 22050};
+    double const endless[] = {0, inf, 22050};
+    int const envelope = 0x286; // transients, envelope preservation and scaling
+    int const lpc = 0x882;
+    struct Case {
+        char const* name;
+        int flags;
+        std::function<void(QVX_handleS*)> set;
+        double length = 1; // of the output, against the input's
+    };
+    Case const cases[] = {
+        {"transpose nan", envelope, [&](QVX_handleS* h) { qvx_set_transpose(h, nan); }},
+        {"transpose inf", envelope, [&](QVX_handleS* h) { qvx_set_transpose(h, inf); }},
+        {"transpose 1e9", envelope, [&](QVX_handleS* h) { qvx_set_transpose(h, 1e9); }},
+        {"transpose -1e9", envelope, [&](QVX_handleS* h) { qvx_set_transpose(h, -1e9); }},
+        {"transpose 24000", envelope, [&](QVX_handleS* h) { qvx_set_transpose(h, 24000); }},
+        {"keepenv -inf", envelope, [&](QVX_handleS* h) { qvx_set_transpose_keepenv(h, -inf); }},
+        {"keepenv 1e9", envelope, [&](QVX_handleS* h) { qvx_set_transpose_keepenv(h, 1e9); }},
+        {"stretch nan", envelope, [&](QVX_handleS* h) { qvx_set_stretch(h, nan); }},
+        {"stretch inf", envelope, [&](QVX_handleS* h) { qvx_set_stretch(h, inf); }},
+        {"stretch 0", envelope, [&](QVX_handleS* h) { qvx_set_stretch(h, 0); }},
+        {"stretch -1", envelope, [&](QVX_handleS* h) { qvx_set_stretch(h, -1); }},
+        {"stretch 1e-9", envelope, [&](QVX_handleS* h) { qvx_set_stretch(h, 1e-9); }, 0.01},
+        {"env rescale nan", envelope, [&](QVX_handleS* h) { qvx_set_env_rescale(h, nan, inf); }},
+        {"f0max inf", envelope, [&](QVX_handleS* h) { qvx_set_f0max(h, inf); }},
+        {"f0max 1e9", envelope, [&](QVX_handleS* h) { qvx_set_f0max(h, 1e9); }},
+        {"warp", envelope, [&](QVX_handleS* h) {
+             EXPECT_EQ(qvx_set_env_warp_array(h, 3, bad, points), -1);
+             EXPECT_EQ(qvx_set_env_warp_array(h, 3, points, endless), -1);
+         }},
+        {"lpc order", lpc, [&](QVX_handleS* h) { qvx_set_lpcorder(h, std::numeric_limits<int>::max()); }},
+        {"lpc order -1", lpc, [&](QVX_handleS* h) { qvx_set_lpcorder(h, -1); }},
+    };
+    std::vector<float> const in = sine(440, 1);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Handle run(c.flags, 0);
+        ASSERT_NE(run.h, nullptr) << storedText();
+        qvx_set_f0max(run.h, 500);
+        qvx_set_lpcorder(run.h, 12);
+        qvx_set_env_rescale(run.h, 1, 1);
+        c.set(run.h);
+        std::vector<float> const out = runThrough(run.h, in);
+        EXPECT_NEAR(static_cast<double>(out.size()), static_cast<double>(in.size()) * c.length, 2048) << storedText();
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v); }));
     }
 }
 
