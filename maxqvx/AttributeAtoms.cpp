@@ -1,6 +1,7 @@
 #include "AttributeAtoms.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace maxqvx {
 
@@ -11,7 +12,7 @@ t_object* self(t_maxqvx* x)
 
 bool isNumber(const t_atom* a)
 {
-    return atom_gettype(a) == A_LONG || atom_gettype(a) == A_FLOAT;
+    return atom_gettype(a) == A_LONG || (atom_gettype(a) == A_FLOAT && !std::isnan(atom_getfloat(a)));
 }
 
 bool isSymbol(long argc, const t_atom* argv)

@@ -14,6 +14,7 @@
 namespace maxqvx {
 
 t_object* self(t_maxqvx* x);
+// An int, or a float that is not NaN: NaN is refused or skipped as a word is.
 bool isNumber(const t_atom* a);
 // The first of the atoms is a symbol.
 bool isSymbol(long argc, const t_atom* argv);

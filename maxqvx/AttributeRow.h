@@ -20,10 +20,10 @@ namespace maxqvx {
 // and a row of another kind may have one that does more before the plain one.
 enum class ValueKind { special, onOff, whole, number, choice };
 
-// What the plain setter does with a number outside [min, max]: nothing,
-// limit it without a word, or limit it with "argument %s too small (set to
-// %f)" and "too big".
-enum class Clamp { none, silent, reported };
+// What the setter does with a number outside [min, max]: nothing, or limit it
+// with "argument %s too small (set to %f)" or "argument %s too big (set to
+// %f)". NaN is no number: every setter refuses it as it refuses a word.
+enum class Clamp { none, limited };
 
 // The answer to the row's "get" message, out of the information outlet
 // under the attribute's name: none (no message), the attribute's value, "on"
@@ -34,6 +34,7 @@ enum class Answer { none, value, onOff, valueWhenOn, pair };
 struct AttributeRow {
     const char* name;
     const char* type = "long"; // "long", "atom_long", "float64" or "symbol"
+    const char* values = nullptr; // what the reference page says it takes, where the type does not say it
     long offset = 0;           // of the field in the wrapper's record
     const char* description = "";
 
@@ -49,6 +50,7 @@ struct AttributeRow {
     ValueKind kind = ValueKind::special;
     double min = 0;
     double max = 0;
+    bool maxIsHalfRate = false; // the sample rate is known only at run time
     Clamp clamp = Clamp::none;
     const char* spoken = nullptr; // the name in the range messages, when not `name`
     // Bits of the flag word an on/off row switches with its value, or that a

@@ -1,9 +1,6 @@
 #include "CentsValue.h"
 
 #include "AttributeAtoms.h"
-
-#include <algorithm>
-
 namespace maxqvx {
 
 void setCents(t_maxqvx* x, long argc, t_atom* argv, const CentsValue& rule)
@@ -13,7 +10,7 @@ void setCents(t_maxqvx* x, long argc, t_atom* argv, const CentsValue& rule)
         return;
     }
     if (isNumber(argv)) {
-        x->*rule.cents = std::clamp(atom_getfloat(argv), kMinCents, kMaxCents);
+        x->*rule.cents = limit(x, atom_getfloat(argv), kMinCents, kMaxCents, rule.name);
         publishValues(x);
         mark(x->rt->transposeChanged);
         if (x->initialising)

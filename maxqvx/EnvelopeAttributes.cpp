@@ -6,6 +6,8 @@
 #include "AttributeTable.h"
 #include "CentsValue.h"
 
+#include <cmath>
+
 #include <vector>
 
 namespace maxqvx {
@@ -41,6 +43,11 @@ void scaleWhileInitialising(t_maxqvx* x)
     }
 }
 
+bool isFrequency(const t_atom* a)
+{
+    return isNumber(a) && atom_getfloat(a) >= 0 && std::isfinite(atom_getfloat(a));
+}
+
 // The points of a warp list from (0, 0) on; false after the message.
 bool warpPoints(t_maxqvx* x, long argc, t_atom* argv, std::vector<double>& src, std::vector<double>& dst)
 {
@@ -51,8 +58,7 @@ bool warpPoints(t_maxqvx* x, long argc, t_atom* argv, std::vector<double>& src, 
     src.reserve(static_cast<size_t>(argc / 2 + 2));
     dst.reserve(static_cast<size_t>(argc / 2 + 2));
     for (long i = 0; i < argc; i += 2) {
-        if (!isNumber(argv + i) || !isNumber(argv + i + 1) || atom_getfloat(argv + i) < 0 ||
-            atom_getfloat(argv + i + 1) < 0) {
+        if (!isFrequency(argv + i) || !isFrequency(argv + i + 1)) {
             object_error(self(x), "envwarp argument list must be positive numbers");
             return false;
         }
@@ -137,11 +143,12 @@ t_max_err setEnvScale(t_maxqvx* x, void*, long argc, t_atom* argv)
         object_error(self(x), "invalid argument for envscale");
         return MAX_ERR_NONE;
     }
-    x->envscale[0] = atom_getfloat(argv);
+    auto factor = [x](const t_atom* a) { return limit(x, atom_getfloat(a), kMinEnvScale, kMaxEnvScale, "envscale"); };
+    x->envscale[0] = factor(argv);
     if (argc < 2)
         x->envscale[1] = x->envscale[0];
     else if (isNumber(argv + 1))
-        x->envscale[1] = atom_getfloat(argv + 1);
+        x->envscale[1] = factor(argv + 1);
     publishValues(x);
     mark(x->rt->envscaleChanged);
     scaleWhileInitialising(x);
@@ -210,7 +217,7 @@ const AttributeRow rows[] = {
      .order = 302,
      .min = kMinCents,
      .max = kMaxCents,
-     .clamp = Clamp::silent,
+     .clamp = Clamp::limited,
      .setter = M(setEnvTrans),
      .answer = Answer::valueWhenOn,
      .enabledBy = OFFSET(enable_envtrans)},
@@ -225,20 +232,28 @@ const AttributeRow rows[] = {
     {.name = "envscale",
      .type = "float64",
      .offset = OFFSET(envscale),
-     .description = "Scaling factors of the spectral envelope's contrast: one number sets both, two set each. Given "
-                    "in the box they also switch envelope scaling on; a switch word switches it as "
-                    "\"enable-envscale\" does.",
+     .description = "The two scaling factors of the spectral envelope: the first scales its contrast around its "
+                    "mean level (0 flattens it, 1 leaves it as it is), the second its mean level in the log domain. "
+                    "One number sets both. The limits keep the output finite with room to spare: the level still "
+                    "rises with the contrast, with both factors at 2 by about 13 dB on a sawtooth and 26 dB on a "
+                    "pure tone, and near 20 (or below 0, where silent bands become the loudest) the output "
+                    "overflows. Given in the box the factors also switch envelope scaling on; a switch word "
+                    "switches it as \"enable-envscale\" does.",
      .label = "Envelope Scaling Factor",
      .order = 304,
+     .min = kMinEnvScale,
+     .max = kMaxEnvScale,
+     .clamp = Clamp::limited,
      .count = 2,
      .setter = M(setEnvScale),
      .answer = Answer::valueWhenOn,
      .enabledBy = OFFSET(enable_envscale)},
     {.name = "envwarp",
      .type = "float64",
+     .values = "pairs of numbers",
      .description = "Warping of the spectral envelope's frequency axis: pairs of source and target frequencies in "
-                    "Hz, rising, from (0, 0) to half the sample rate. Given in the box they also switch envelope "
-                    "scaling on; a switch word switches it as \"enable-envscale\" does.",
+                    "Hz, finite, not negative and rising, from (0, 0) to half the sample rate. Given in the box they "
+                    "also switch envelope scaling on; a switch word switches it as \"enable-envscale\" does.",
      .label = "Envelope Warping BPF",
      .order = 305,
      .setter = M(setEnvWarp),

@@ -24,25 +24,25 @@ long envmodeIndex(const char* s)
     return -1;
 }
 
-double maxFreqOf(const t_atom* a)
+double maxFreqOf(t_maxqvx* x, const t_atom* a)
 {
-    return std::max(kMinMaxFreq, std::trunc(atom_getfloat(a)));
+    return limit(x, std::trunc(atom_getfloat(a)), kMinMaxFreq, halfRate(x), "maxfreq");
 }
 
-t_atom_long lpcOrderOf(const t_atom* a)
+t_atom_long lpcOrderOf(t_maxqvx* x, const t_atom* a)
 {
-    return static_cast<t_atom_long>(std::clamp<double>(atom_getlong(a), 0, kMaxLpcOrder));
+    return static_cast<t_atom_long>(limit(x, std::trunc(atom_getfloat(a)), 0, kMaxLpcOrder, "lpcorder"));
 }
 
 // The first number sets the value, the second the filter's; without a
 // second the filter takes the first. No number: nothing changes, silently.
 template <class T>
-void setWithFilter(t_maxqvx* x, long argc, t_atom* argv, T& value, T& filter, T (*valueOf)(const t_atom*))
+void setWithFilter(t_maxqvx* x, long argc, t_atom* argv, T& value, T& filter, T (*valueOf)(t_maxqvx*, const t_atom*))
 {
     if (argc < 1 || !isNumber(argv))
         return;
-    value = valueOf(argv);
-    filter = argc > 1 && isNumber(argv + 1) ? valueOf(argv + 1) : value;
+    value = valueOf(x, argv);
+    filter = argc > 1 && isNumber(argv + 1) ? valueOf(x, argv + 1) : value;
     publishValues(x);
 }
 
@@ -149,6 +149,8 @@ AttributeRow maxFreqRow(const char* label, long order)
             .label = label,
             .order = order,
             .min = kMinMaxFreq,
+            .maxIsHalfRate = true,
+            .clamp = Clamp::limited,
             .setter = M(setMaxFreq),
             .getter = M(getMaxFreq),
             .answer = Answer::value};
@@ -166,7 +168,7 @@ AttributeRow lpcOrderRow(const char* label, long order)
             .order = order,
             .min = 0,
             .max = kMaxLpcOrder,
-            .clamp = Clamp::silent,
+            .clamp = Clamp::limited,
             .setter = M(setLpcOrder),
             .getter = M(getLpcOrder),
             .answer = Answer::value};

@@ -47,6 +47,8 @@ constexpr double kMinCents = -4800;
 constexpr double kMaxCents = 4800;
 constexpr double kMinMaxFreq = 10;
 constexpr double kMaxLpcOrder = 1024;
+constexpr double kMinEnvScale = 0;
+constexpr double kMaxEnvScale = 2;
 
 } // namespace maxqvx
 
@@ -133,6 +135,8 @@ namespace maxqvx {
 const char* typeName(long type);
 // Limits a value with the "too small" / "too big" messages.
 double limit(t_maxqvx* x, double value, double lo, double hi, const char* name);
+// Half the rate of the run, or of the host before the first run.
+double halfRate(const t_maxqvx* x);
 // A setter changed the flag word or a structural value: the run must be re-made.
 void structuralChange(t_maxqvx* x);
 // Sets or clears bits of the flag word; a change is structural.

@@ -3,6 +3,8 @@
 
 #include "MaxQvx.h"
 
+#include "AttributeAtoms.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +28,11 @@ double limit(t_maxqvx* x, double value, double lo, double hi, const char* name)
         return hi;
     }
     return value;
+}
+
+double halfRate(const t_maxqvx* x)
+{
+    return 0.5 * (x->vector_size != 0 ? x->samplerate : sys_getsr());
 }
 
 void structuralChange(t_maxqvx* x)
@@ -82,6 +89,8 @@ long maxqvx_get_boolean(const t_atom* a)
     case A_LONG:
         return atom_getlong(a) != 0 ? 1 : 0;
     case A_FLOAT:
+        if (std::isnan(atom_getfloat(a)))
+            return -1;
         return std::trunc(atom_getfloat(a)) != 0 ? 1 : 0;
     case A_SYM: {
         const char* s = atom_getsym(a)->s_name;
@@ -124,8 +133,7 @@ void maxqvx_init(t_maxqvx* x, long type, maxqvx_created_fn onCreated, long argc,
     auto number = [&](long at, double fallback, bool truncate) {
         if (at >= argc)
             return fallback;
-        long t = atom_gettype(argv + at);
-        if (t != A_LONG && t != A_FLOAT)
+        if (!isNumber(argv + at))
             return fallback;
         double v = atom_getfloat(argv + at);
         return truncate ? std::trunc(v) : v;

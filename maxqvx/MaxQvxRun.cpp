@@ -322,7 +322,7 @@ void maxqvx_dsp_update(t_maxqvx* x)
 
 void maxqvx_set_stretch(t_maxqvx* x, double stretch)
 {
-    if (x->type != kPlay && x->type != kPlayer)
+    if ((x->type != kPlay && x->type != kPlayer) || std::isnan(stretch))
         return;
     double const s = std::clamp(stretch, kMinStretch, kMaxStretch);
     x->rt->stretch.store(s, kRelaxed);

@@ -89,15 +89,9 @@ void setOnOff(t_maxqvx* x, const AttributeRow& r, long argc, t_atom* argv)
 
 double held(t_maxqvx* x, const AttributeRow& r, double v)
 {
-    switch (r.clamp) {
-    case Clamp::reported:
-        return limit(x, v, r.min, r.max, r.spoken != nullptr ? r.spoken : r.name);
-    case Clamp::silent:
-        return std::clamp(v, r.min, r.max);
-    case Clamp::none:
-        break;
-    }
-    return v;
+    if (r.clamp == Clamp::none)
+        return v;
+    return limit(x, v, r.min, r.max, r.spoken != nullptr ? r.spoken : r.name);
 }
 
 void setNumber(t_maxqvx* x, const AttributeRow& r, long argc, t_atom* argv)

@@ -7,6 +7,7 @@
 #include "CentsValue.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace maxqvx {
 
@@ -42,6 +43,16 @@ t_max_err setTranspose(t_maxqvx* x, void*, long argc, t_atom* argv)
     return MAX_ERR_NONE;
 }
 
+// The three levels, the transient relaxation (negative: none) and the noise
+// error level, which the run takes between 0 and 1. A negative level turns
+// its part's sign; past 10 times, 20 dB, the output runs away.
+constexpr double kMaxRemixLevel = 10;
+constexpr double kRemixLimits[5][2] = {{-kMaxRemixLevel, kMaxRemixLevel},
+                                       {-kMaxRemixLevel, kMaxRemixLevel},
+                                       {-kMaxRemixLevel, kMaxRemixLevel},
+                                       {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()},
+                                       {0, 1}};
+
 void switchRemix(t_maxqvx* x, long on)
 {
     x->enable_remix = on;
@@ -58,7 +69,8 @@ t_max_err setRemix(t_maxqvx* x, void*, long argc, t_atom* argv)
         return MAX_ERR_NONE;
     }
     std::vector<double> const v = leadingNumbers(argc, argv, 5);
-    std::copy(v.begin(), v.end(), x->remix);
+    for (size_t i = 0; i < v.size(); ++i)
+        x->remix[i] = limit(x, v[i], kRemixLimits[i][0], kRemixLimits[i][1], "remix");
     publishValues(x);
     mark(x->rt->remixChanged);
     if (x->initialising) {
@@ -68,19 +80,27 @@ t_max_err setRemix(t_maxqvx* x, void*, long argc, t_atom* argv)
     return MAX_ERR_NONE;
 }
 
+// A stretch given by a speed is limited with the stretch's messages: the
+// stretch is what the run takes.
+void setLimitedStretch(t_maxqvx* x, double stretch)
+{
+    maxqvx_set_stretch(x, limit(x, stretch, kMinStretch, kMaxStretch, "stretch"));
+}
+
 t_max_err setStretch(t_maxqvx* x, void*, long argc, t_atom* argv)
 {
     double v;
     if (numberValue(x, argc, argv, "stretch", v))
-        maxqvx_set_stretch(x, v);
+        setLimitedStretch(x, v);
     return MAX_ERR_NONE;
 }
 
+// A speed of 0 is the slowest, as it is for "play".
 t_max_err setSpeed(t_maxqvx* x, void*, long argc, t_atom* argv)
 {
     double v;
     if (numberValue(x, argc, argv, "speed", v))
-        maxqvx_set_stretch(x, v == 0 ? 100.0 : 1.0 / v);
+        setLimitedStretch(x, v == 0 ? kMaxStretch : 1.0 / v);
     return MAX_ERR_NONE;
 }
 
@@ -151,7 +171,7 @@ const AttributeRow transposition[] = {
      .paint = true,
      .min = kMinCents,
      .max = kMaxCents,
-     .clamp = Clamp::silent,
+     .clamp = Clamp::limited,
      .setter = M(setTranspose),
      .answer = Answer::valueWhenOn,
      .enabledBy = OFFSET(enable_transpose)},
@@ -177,7 +197,7 @@ const AttributeRow transposition[] = {
      .kind = ValueKind::number,
      .min = kMinCents,
      .max = 0,
-     .clamp = Clamp::silent,
+     .clamp = Clamp::limited,
      .mark = &RealtimeState::transposeChanged,
      .remake = true,
      .answer = Answer::value},
@@ -190,7 +210,7 @@ const AttributeRow transposition[] = {
      .kind = ValueKind::number,
      .min = 0,
      .max = kMaxCents,
-     .clamp = Clamp::silent,
+     .clamp = Clamp::limited,
      .mark = &RealtimeState::transposeChanged,
      .remake = true,
      .answer = Answer::value},
@@ -210,9 +230,10 @@ const AttributeRow remix[] = {
     {.name = "remix",
      .type = "float64",
      .offset = OFFSET(remix),
-     .description = "Remix levels, from the first: sinusoids, noise, transient amplitude factor, transient "
-                    "relaxation, noise error level. Given in the box they also switch remixing on; a switch word "
-                    "switches it as \"enable-remix\" does.",
+     .description = "Remix values, from the first: the level of the sinusoids, the level of the noise and the "
+                    "amplitude factor of the transients (each -10 to 10, a negative one turns the part's sign), the relaxation of the transients (negative: "
+                    "none) and the noise error level (0 to 1). Given in the box they also switch remixing on; a "
+                    "switch word switches it as \"enable-remix\" does.",
      .label = "Remixing Parameters",
      .order = 401,
      .count = 5,
@@ -241,9 +262,9 @@ AttributeRow stretchRow(bool shown)
             .label = "Time-Streching Factor",
             .order = shown ? 1000 : 0,
             .invisible = !shown,
-            .min = 0.01,
-            .max = 100,
-            .clamp = Clamp::silent,
+            .min = kMinStretch,
+            .max = kMaxStretch,
+            .clamp = Clamp::limited,
             .setter = M(setStretch),
             .getter = M(getStretch),
             .answer = Answer::value};
@@ -253,6 +274,7 @@ AttributeRow speedRow(bool shown)
 {
     return {.name = "speed",
             .type = "float64",
+            .values = "number, 0 or 0.01 to 100",
             .description = "Speed factor, the inverse of the stretch: 0 plays at the slowest.",
             .label = "Speed Factor",
             .order = shown ? 1000 : 0,

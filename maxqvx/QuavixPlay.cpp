@@ -2,6 +2,7 @@
 
 #include "QuavixPlay.h"
 
+#include "AttributeAtoms.h"
 #include "AttributeTable.h"
 
 #include <algorithm>
@@ -17,11 +18,8 @@ namespace {
 t_class* play_class = nullptr;
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
-
-bool isNumber(const t_atom* a)
-{
-    return atom_gettype(a) == A_LONG || atom_gettype(a) == A_FLOAT;
-}
+// Times have no upper limit: past the buffer~'s end means its end.
+constexpr double kNoEnd = std::numeric_limits<double>::infinity();
 
 double samplesPerMs(t_quavix_play* x)
 {
@@ -158,11 +156,9 @@ void play_getposition(t_quavix_play* x)
 template <std::atomic<double> t_quavix_play::*Field>
 t_max_err setTime(t_quavix_play* x, void*, long argc, t_atom* argv, const char* name)
 {
-    if (argc < 1 || !isNumber(argv)) {
-        object_error(&x->wrapper.header.z_ob, "missing or invalid argument for %s", name);
-        return MAX_ERR_NONE;
-    }
-    (x->*Field).store(std::max(0.0, atom_getfloat(argv)));
+    double v;
+    if (numberValue(&x->wrapper, argc, argv, name, v))
+        (x->*Field).store(limit(&x->wrapper, v, 0, kNoEnd, name));
     return MAX_ERR_NONE;
 }
 
@@ -211,9 +207,12 @@ const AttributeRow attributes[] = {
     {.name = "begin",
      .type = "float64",
      .offset = calcoffset(t_quavix_play, begin),
-     .description = "Where the current segment begins, in milliseconds; a negative time counts as 0.",
+     .description = "Where the current segment begins, in milliseconds.",
      .label = "Play/Loop Start Point",
      .invisible = true,
+     .min = 0,
+     .max = kNoEnd,
+     .clamp = Clamp::limited,
      .setter = M(setBegin),
      .getter = M(getTime<&t_quavix_play::begin>)},
     {.name = "end",
@@ -222,6 +221,9 @@ const AttributeRow attributes[] = {
      .description = "Where the current segment ends, in milliseconds; the buffer~'s end when it lies beyond.",
      .label = "Play/Loop End Point",
      .invisible = true,
+     .min = 0,
+     .max = kNoEnd,
+     .clamp = Clamp::limited,
      .setter = M(setEnd),
      .getter = M(getTime<&t_quavix_play::end>)},
 };
@@ -266,6 +268,25 @@ const MessageRow messages[] = {
 } // namespace
 
 namespace maxqvx {
+
+ObjectPage playPage()
+{
+    return {.name = "quavix.play~",
+            .summary = "Plays the samples of a buffer~ through a phase vocoder: it loops or sequences segments of "
+                       "the buffer, transposes and stretches them, and preserves their spectral envelope, transients, "
+                       "wave form and stereo image as its attributes say. One signal outlet per channel, leftmost "
+                       "first, and an information outlet, rightmost, for the answers and for the markers \"loop\", "
+                       "\"next\", \"halted\" and \"end\", each sent when the sound it marks leaves the outlets.",
+            .arguments = "The buffer~'s name, then the number of channels (1 to 1024, default 1), the window size "
+                         "(64 to 65536, default 1024), the frequency oversampling (0 to 3, default 0) and the "
+                         "oversampling (3 to 64, default 4); a number outside its range is limited to it with a "
+                         "message. Attributes follow, each after its name with an at sign (@transpose 300): given in "
+                         "the box, a value of \"transpose\", \"envtrans\", \"envscale\", \"envwarp\" or "
+                         "\"remix\" also switches its processing on.",
+            .type = kPlay,
+            .attributes = attributes,
+            .messages = messages};
+}
 
 int32_t msToFrames(double ms, double samplesPerMs)
 {

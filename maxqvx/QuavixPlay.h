@@ -5,6 +5,7 @@
 // queue belongs to the audio thread and is changed through commands.
 
 #include "MaxQvx.h"
+#include "ReferencePage.h"
 #include "SegmentQueue.h"
 
 #include <atomic>
@@ -51,4 +52,6 @@ int32_t msToFrames(double ms, double samplesPerMs);
 int32_t endPlaying(t_quavix_play* x, QVX_handleS* h, int32_t frames, int32_t& b, int32_t& e);
 // Starts a queued segment as the current one (audio thread).
 void startSegment(t_quavix_play* x, const PlaySegment& s);
+// What the reference page says of the object, beside the wrapper's rows.
+ObjectPage playPage();
 } // namespace maxqvx

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -280,7 +281,7 @@ TEST_F(QuavixPlayTest, TwoMarkersWithinOneLatencyEachNameTheirOwnKind)
                 tolerance());
 }
 
-TEST_F(QuavixPlayTest, BeginEndAndLoopRefuseWhatIsNotANumberOrSwitch)
+TEST_F(QuavixPlayTest, BeginEndAndLoopRefuseWhatIsNotANumberOrSwitchAndLimitNegativeTimes)
 {
     Box& box = player();
     box.send("begin x");
