@@ -289,10 +289,36 @@ TEST_F(QuavixPlayTest, BeginEndAndLoopRefuseWhatIsNotANumberOrSwitchAndLimitNega
     box.send("loop maybe");
     box.send("begin -20");
     EXPECT_THAT(errors(), ElementsAre("missing or invalid argument for begin", "missing or invalid argument for end",
-                                      "missing or invalid argument for loop"));
+                                      "missing or invalid argument for loop", "argument begin too small (set to 0.000000)"));
     EXPECT_EQ(record(box)->begin.load(), 0);
     box.send("loop on");
     EXPECT_EQ(record(box)->loop.load(), 1);
+}
+
+// The host tells the object of every change of its buffer~ through
+// "notify": a buffer~ filled anew while playing is heard once the run's
+// latency has passed, one freed leaves the outlets silent at once, and one
+// made again under the name plays.
+TEST_F(QuavixPlayTest, NotifiedBufferChangesAreFollowed)
+{
+    Box& box = player();
+    void* answer = object_method(box.object(), gensym("notify"), gensym("snd"), gensym("buffer_modified"), nullptr,
+                                 nullptr);
+    EXPECT_EQ(reinterpret_cast<t_ptr_int>(answer), MAX_ERR_NONE);
+    box.send("loop 1");
+    box.send("start");
+    session->runBlocks(40);
+    session->setBuffer("snd", 1, 44100, std::vector<float>(44100, 0.25f));
+    session->runBlocks(40);
+    EXPECT_EQ(box.signal(0).back(), 0.25);
+    session->freeBuffer("snd");
+    session->runBlocks(1);
+    const std::vector<double>& out = box.signal(0);
+    EXPECT_TRUE(std::all_of(out.end() - 64, out.end(), [](double v) { return v == 0; }));
+    rampBuffer(1, 44100);
+    session->runBlocks(40);
+    EXPECT_GE(source(box, box.signal(0).size() - 1), 0);
+    EXPECT_TRUE(errors().empty());
 }
 
 } // namespace

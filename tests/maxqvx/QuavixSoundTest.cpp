@@ -54,6 +54,18 @@ protected:
             p.sound = maxhost::readSoundFile(dir / "out.wav");
         return p;
     }
+    // 3 s of the vowel (f0 150 Hz, resonances at 500 and 2500 Hz), written by sox.
+    void writeVowel(const std::string& name)
+    {
+        std::vector<float> const x = qvx_test::vowel(150.0, 3.0);
+        std::FILE* raw = std::fopen((dir / "v.raw").c_str(), "wb");
+        ASSERT_NE(raw, nullptr);
+        std::fwrite(x.data(), sizeof(float), x.size(), raw);
+        std::fclose(raw);
+        std::string const command = "sox -t raw -r 44100 -e float -b 32 -c 1 '" + (dir / "v.raw").string() + "' '" +
+                                    (dir / name).string() + "'";
+        ASSERT_EQ(testing_support::runCommand(command), 0) << command;
+    }
     testing_support::TempDir dir;
 };
 
@@ -282,14 +294,7 @@ TEST_F(QuavixSound, RemixActsWithAndWithoutTransients)
 // harmonics' new frequencies.
 TEST_F(QuavixSound, EnvelopePreservationKeepsTheResonancesOfAVowel)
 {
-    std::vector<float> const x = qvx_test::vowel(150.0, 3.0);
-    std::FILE* raw = std::fopen((dir / "v.raw").c_str(), "wb");
-    ASSERT_NE(raw, nullptr);
-    std::fwrite(x.data(), sizeof(float), x.size(), raw);
-    std::fclose(raw);
-    std::string const command = "sox -t raw -r 44100 -e float -b 32 -c 1 '" + (dir / "v.raw").string() + "' '" +
-                                (dir / "v.wav").string() + "'";
-    ASSERT_EQ(testing_support::runCommand(command), 0) << command;
+    writeVowel("v.wav");
     double const factor = std::exp2(400.0 / 1200.0);
     for (bool preserve : {true, false}) {
         Played p = play("v.wav", "-m '0 play'", 3000,
@@ -302,6 +307,53 @@ TEST_F(QuavixSound, EnvelopePreservationKeepsTheResonancesOfAVowel)
         else
             EXPECT_GE(d, 6.0);
     }
+}
+
+// "enable-envtrans" moves the vowel's resonances by "envtrans" and leaves its
+// pitch: on, the harmonics of 150 Hz, where they were, take the levels of
+// the resonances 400 cents higher; off, they keep the vowel's own.
+TEST_F(QuavixSound, EnableEnvtransMovesTheResonancesAndKeepsThePitch)
+{
+    writeVowel("v.wav");
+    double const factor = std::exp2(400.0 / 1200.0);
+    auto moved = [factor](double f) { return qvx_test::vowelGain(f / factor); };
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        Played p = play("v.wav", std::string(on ? "-m '0 enable-envtrans 1' " : "") + "-m '0 play'", 3000,
+                        "quavix.play~ snd 1 2048 @envtrans 400 @enable-envtrans 0");
+        ASSERT_EQ(p.status, 0) << p.err;
+        ASSERT_GE(p.sound.frames, 2 * 44100 + 1);
+        std::vector<float> const x = p.channel(0);
+        double const toMoved = qvx_test::harmonicDeviation(x, 44100, 150.0, 1.0, moved);
+        double const toOwn = qvx_test::harmonicDeviation(x, 44100, 150.0, 1.0, qvx_test::vowelGain);
+        EXPECT_LE(on ? toMoved : toOwn, 3.5);
+        EXPECT_GE(on ? toOwn : toMoved, 6.0);
+    }
+}
+
+double rmsOver(const std::vector<float>& x, double from, double to)
+{
+    double sum = 0;
+    size_t const a = static_cast<size_t>(from * kRate), b = static_cast<size_t>(to * kRate);
+    for (size_t i = a; i < b; ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return std::sqrt(sum / static_cast<double>(b - a));
+}
+
+// With a sinusoid level of 0, "enable-remix" takes a sine away; off, the
+// same values leave the sound as a plain run plays it.
+TEST_F(QuavixSound, EnableRemixAppliesTheRemixLevels)
+{
+    sox("s.wav", "3 sine 440 vol 0.5");
+    std::string const box = "quavix.play~ snd 1 @transients 1";
+    Played plain = play("s.wav", "-m '0 play'", 3000, box);
+    Played off = play("s.wav", "-m '0 play'", 3000, box + " @remix 0 1 1 0 0.1 @enable-remix 0");
+    Played on = play("s.wav", "-m '0 enable-remix 1' -m '0 play'", 3000, box + " @remix 0 1 1 0 0.1 @enable-remix 0");
+    for (const Played* p : {&plain, &off, &on})
+        ASSERT_EQ(p->status, 0) << p->err;
+    double const level = rmsOver(plain.channel(0), 0.5, 2.5);
+    EXPECT_NEAR(20 * std::log10(rmsOver(off.channel(0), 0.5, 2.5) / level), 0, 0.1);
+    EXPECT_LE(20 * std::log10(rmsOver(on.channel(0), 0.5, 2.5) / level), -20);
 }
 
 } // namespace
