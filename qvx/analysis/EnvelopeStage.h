@@ -23,6 +23,9 @@ public:
     virtual ~EnvelopeStage() = default;
 
     virtual void setSize(int fftSize, double sampleRate) = 0;
+    // Makes the analysis's envelope estimator, with its plans and buffers,
+    // before the first frame (the estimator lies above the analysis too).
+    virtual void prepareEstimator(Fft& fft) = 0;
     // The processor's lines of the analysis report.
     virtual void print() = 0;
     // The true-envelope lines of the analysis report (the estimator lies

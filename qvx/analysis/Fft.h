@@ -16,6 +16,7 @@
 #include "analysis/AnaFrame.h"
 #include "analysis/AnalysisMethod.h"
 #include "analysis/PeakProcessor.h"
+#include "fft/PlanCaches.h"
 #include "framework/CodeE.h"
 #include "grelm/GrelmMatrix.h"
 #include "grelm/GrelmVector.h"
@@ -134,6 +135,9 @@ public:
     // Defined with the estimators in qvx/envelope, which sits above the
     // analysis; its caller, the envelope modification stage, sits above both.
     void calcEnvelope(AnaFrame* frame, VectorDC<float>& env, VectorDC<float>& envPhase);
+    // Makes calcEnvelope's estimator, its plans and its buffers for the
+    // analysis's FFT size, so that no frame allocates or locks for them.
+    void prepareEnvelope();
     Position afpProcessPeaks();
     // The peak stage's branches for one frame; reference is the frame the
     // envelope application may take frequencies from (or null).
@@ -372,12 +376,15 @@ public:
     bool mAutoOrder = false;
     float mAutoOrderScale = 1.0f;
     float mTrueEnvDiff = 2.0f;
-    // Made by calcEnvelope on first use; shared_ptr so that this library,
+    // Made by prepareEnvelope at connect; shared_ptr so that this library,
     // which never sees the estimators' types, can still destroy them.
     std::shared_ptr<grelm::sig_proc::TrueEnvData<float>> mTrueEnv;
     std::shared_ptr<grelm::sig_proc::LpcEnvelopeScratch> mLpcScratch;
     Vector<float> mEnvWork;
     fft_list_s* mPlanCache = nullptr;
+    // The frame-sized transforms of the transient position, the sinusoid
+    // thresholds and the demodulation.
+    libfft::PlanCaches mPlans;
     // The envelope processor's envelope-phase flag, copied when it is linked.
     bool mEnvPhase = false;
     bool mEnvForTranspositionOnly = false;

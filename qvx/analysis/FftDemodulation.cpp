@@ -202,7 +202,7 @@ void Fft::reanalyse(AnaFrame const* frame, DataFrame const& samples, int count)
     int const m = std::min(count, L);
     for (int i = 0; i < n + 2; ++i)
         p[i] = i < m ? samples.mBD[i] : 0.0f;
-    libfft::realfft(p, p, n, 1, nullptr);
+    libfft::realfft(p, p, n, 1, mPlans.forSize(n));
     libfft::carpactopol(p, p + n, p);
     getMinMaxLists(s.mAmp, s.mPeakBounds, s.mPeakPos);
 }

@@ -327,6 +327,7 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
     module->mOutput = out;
     out->mWriter = module;
     reserveTemp(n + 2);
+    mPlans.resolve(n);
     // 2.
     mSampleRate = module->mSampleRate;
     mSamplePeriod = 1.0 / mSampleRate;
@@ -352,8 +353,10 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
     mBandHigh = high;
     // 5.
     initWindowDependencies();
-    if (mEnvProc)
+    if (mEnvProc) {
         mEnvProc->setSize(n, mSampleRate);
+        mEnvProc->prepareEstimator(*this);
+    }
     // 6.
     bool const mixing = mSinMix.mValid;
     bool const further = mFurtherVuf[0] || mFurtherVuf[1];

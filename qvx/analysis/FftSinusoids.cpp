@@ -125,7 +125,7 @@ void Fft::adaptSinThresholds(int windowLength, float mainLobeBins)
             }
             work[i] = value;
         }
-        libfft::realfft(work.data(), pairs.data(), N, 1, nullptr);
+        libfft::realfft(work.data(), pairs.data(), N, 1, mPlans.forSize(N));
         pairs[N] = pairs[N + 1] = 0.0f;
         if (vector)
             carToAmpP0(N, pairs.data(), pairs.data(), grelm::true_tag{});

@@ -101,7 +101,7 @@ double Fft::getTransStartEndPosition(double t, Vector<BoolEl> const& bins,
     }
     mTransSpectrum[half].im = 0.0f;
     auto* signal = reinterpret_cast<float*>(mTransSpectrum.data());
-    if (!libfft::realfft(signal, signal, N, -1, nullptr))
+    if (!libfft::realfft(signal, signal, N, -1, mPlans.forSize(N)))
         MessageDie("\n*** ERROR: %s\n", LookupMessage("ocanal-data:iffterror"));
     // 3. The envelope and its peak.
     if (W <= 0)

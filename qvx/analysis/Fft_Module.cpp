@@ -122,6 +122,7 @@ DataFrame* Fft_Module::connect(DataFrame* input)
     fillZero(mPrevPhase);
     mWork.reserve(2 * (n + 2));
     mWorkSpec.reserve(2 * (n + 2));
+    mPlans.resolve(n);
     auto* out = new FftFrame(n + 2, FrameHeaderBase::Allocator());
     delete mOutput;
     mOutput = out;
@@ -314,7 +315,7 @@ void Fft_Module::passThrough(FftFrame& out, Flags const& f, int L)
             mWork.resize(n + 2);
             auto const* c = reinterpret_cast<float const*>(src->mCplx.data());
             libfft::phdetrendc(c, c + n, mWork.data(), L, n, -1);
-            libfft::realfft(mWork.data(), mWork.data(), n, -1, nullptr);
+            libfft::realfft(mWork.data(), mWork.data(), n, -1, mPlans.forSize(n));
             out.mBD.resize(L);
             for (int i = 0; i < L; ++i)
                 out.mBD[i] = i < n ? mWork[i] : 0.0f;
@@ -376,13 +377,13 @@ void Fft_Module::calcSpecs(SWindow const& window, DataFrame const& input, FftFra
     } else {
         windowedInput(window, input, window.window().data());
     }
-    libfft::realfft(mWork.data(), mX, n, 1, nullptr);
+    libfft::realfft(mWork.data(), mX, n, 1, mPlans.forSize(n));
     mX[n] = mX[n + 1] = 0.0f;
     float const* X = mX;
     float* Y = mWorkSpec.data();
 
     if (timeReassign || timeEnergy) {
-        libfft::realfft(windowedInput(window, input, window.timeWeighted().data()), Y, n, 1, nullptr);
+        libfft::realfft(windowedInput(window, input, window.timeWeighted().data()), Y, n, 1, mPlans.forSize(n));
         float const h = static_cast<float>(L * 0.5);
         if (timeReassign)
             out.mAuxB.resize(half + 1);
@@ -405,7 +406,7 @@ void Fft_Module::calcSpecs(SWindow const& window, DataFrame const& input, FftFra
         out.mAuxC.clear();
 
     if (freqReassign) {
-        libfft::realfft(windowedInput(window, input, window.derivative().data()), Y, n, 1, nullptr);
+        libfft::realfft(windowedInput(window, input, window.derivative().data()), Y, n, 1, mPlans.forSize(n));
         out.mAuxA.resize(half + 1);
         for (int k = 1; k < half; ++k)
             out.mAuxA[k] = X[2 * k] * Y[2 * k + 1] - X[2 * k + 1] * Y[2 * k];

@@ -7,6 +7,7 @@
 // amplitude/phase, frequency, reassignment terms). In pass-through mode the
 // input is already an FFT frame whose missing spectra are completed.
 
+#include "fft/PlanCaches.h"
 #include "framework/Module.h"
 #include "grelm/GrelmVector.h"
 
@@ -57,6 +58,7 @@ private:
 
     int mFftSize;
     bool mPassThrough;
+    libfft::PlanCaches mPlans;
     bool mFirstFrame = true;
     grelm::Container::GrelmVector<float> mPrevPhase;
     // Time signals and spectra of the extra transforms, n + 2 floats each.

@@ -14,25 +14,38 @@
 #include "grelm/SpectralUtilities.h"
 #include "grelm/basic_ops.h"
 
-void Fft::calcEnvelope(AnaFrame* frame, VectorDC<float>& env, VectorDC<float>& envPhase)
+void Fft::prepareEnvelope()
 {
     using namespace grelm::sig_proc;
-    if ((mCode & eMULTI_REP) == eCOMPLEX)
-        MessageDie("\n*** ERROR: %s\n", LookupMessage("analyse-fft:no_complexspectralpreserve"));
-    VectorDC<float>* phase = mEnvPhase ? &envPhase : nullptr;
+    if (!mPlanCache)
+        mPlanCache = lf_create_cache();
+    mEnvWork.reserve(mFftSize + 2);
     if (mEnvMethod == 260) {
         if (!mLpcScratch)
             mLpcScratch = std::make_shared<LpcEnvelopeScratch>();
-        lpcEnvelope(env, phase, mEnvOrder(frame->mTime, frame->mRtParams), mFftSize, *mLpcScratch);
+        prepareLpcEnvelope(*mLpcScratch, mFftSize);
         return;
     }
     if (!mTrueEnv) {
         mTrueEnv = std::make_shared<TrueEnvData<float>>();
         configureTrueEnvelope(*mTrueEnv, mParams->envMode, mEnvPhase);
     }
+    mTrueEnv->prepare(mFftSize);
+}
+
+void Fft::calcEnvelope(AnaFrame* frame, VectorDC<float>& env, VectorDC<float>& envPhase)
+{
+    using namespace grelm::sig_proc;
+    if ((mCode & eMULTI_REP) == eCOMPLEX)
+        MessageDie("\n*** ERROR: %s\n", LookupMessage("analyse-fft:no_complexspectralpreserve"));
+    VectorDC<float>* phase = mEnvPhase ? &envPhase : nullptr;
+    if (mEnvMethod == 260 ? !mLpcScratch : !mTrueEnv)
+        prepareEnvelope();
+    if (mEnvMethod == 260) {
+        lpcEnvelope(env, phase, mEnvOrder(frame->mTime, frame->mRtParams), mFftSize, *mLpcScratch);
+        return;
+    }
     connectTrueEnvelope(*mTrueEnv, mSampleRate);
-    if (!mPlanCache)
-        mPlanCache = lf_create_cache();
     TrueEnvelopeOrder const settings{mTrueEnvOrder, mTrueEnvOrderParam.mValid, mTrueEnvOrderIsMaxF0, mAutoOrder,
                                      mAutoOrderScale};
     // The order (and with it the automatic-order error) only matters for a

@@ -59,6 +59,19 @@ void connectTrueEnvelope(TrueEnvData<float>& e, double sampleRate)
     e.mWarpPos.resize(0);
 }
 
+void prepareLpcEnvelope(LpcEnvelopeScratch& s, int fftSize)
+{
+    int const n = fftSize;
+    // A frame's signal holds at most n + 2 values and the order stays below
+    // n, so lpc transforms at most 4 n points.
+    s.plans.resolve(n);
+    s.plans.resolvePowersOfTwoUpTo<double>(4 * n);
+    s.signal.reserve(n + 2);
+    s.coefficients.reserve(n);
+    s.autocorrelation.reserve(4 * n);
+    s.work.reserve(n + 2);
+}
+
 void lpcEnvelope(Container::GrelmVectorDC<float>& env, Container::GrelmVectorDC<float>* envPhase, double order,
                  int fftSize, LpcEnvelopeScratch& s)
 {
@@ -68,7 +81,8 @@ void lpcEnvelope(Container::GrelmVectorDC<float>& env, Container::GrelmVectorDC<
     for (int i = 0; i < env.size(); ++i)
         s.signal[i] = env[i];
     int const p = std::clamp(static_cast<int>(order), 0, n - 1);
-    double const g = lpc(s.signal, p, s.coefficients, s.autocorrelation, nullptr);
+    double const g = lpc(s.signal, p, s.coefficients, s.autocorrelation,
+                         s.plans.forSize<double>(lpcFftSize(p, s.signal.size())));
     // A silent frame has no prediction error to scale the model by.
     if (!(g > 0)) {
         flatEnvelope(env, envPhase, bins);
@@ -79,7 +93,7 @@ void lpcEnvelope(Container::GrelmVectorDC<float>& env, Container::GrelmVectorDC<
     std::fill(w, w + n + 2, 0.0f);
     for (int k = 0; k <= p; ++k)
         w[k] = static_cast<float>(s.coefficients[k]);
-    if (!libfft::realfft(w, w, n, 1, nullptr))
+    if (!libfft::realfft(w, w, n, 1, s.plans.forSize(n)))
         GrelmError("calcEnvelope:: Error in realfft");
     libfft::carpactopol(w, w + n, w);
     env.resize(bins);

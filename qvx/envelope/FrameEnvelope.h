@@ -7,6 +7,7 @@
 // together with its frame and parameters.
 
 #include "envelope/TrueEnvData.h"
+#include "fft/PlanCaches.h"
 #include "fft/libfft.h"
 #include "grelm/GrelmVector.h"
 #include "grelm/GrelmVectorDC.h"
@@ -25,7 +26,12 @@ struct LpcEnvelopeScratch {
     Container::GrelmVector<double> coefficients;
     Container::GrelmVector<double> autocorrelation;
     Container::GrelmVectorDC<float> work;
+    libfft::PlanCaches plans;
 };
+
+// Takes lpcEnvelope's plans and makes room in the scratch for frames of the
+// FFT size at any order, so that they allocate and lock nothing.
+void prepareLpcEnvelope(LpcEnvelopeScratch& scratch, int fftSize);
 
 // env: the windowed signal on entry, the log envelope of N/2+1 bins of the
 // all-pole model of the given order (limited to 0 .. N-1) on return; with

@@ -27,6 +27,31 @@ TrueEnvData<T>::TrueEnvData() : mPhaseView(nullptr, 0, 1)
 {
 }
 
+template <class T>
+void TrueEnvData<T>::prepare(int spectrumSize)
+{
+    int const n = spectrumSize;
+    mPlans.resolvePowersOfTwoUpTo(n);
+    // Every size below follows from init() with an envelope and an
+    // iteration size of at most n, and an order below n / 2.
+    int const bins = n / 2 + 1;
+    for (Vec* v : {&mDecimIndex, &mFullIndex, &mWork, &mSavedSpec, &mInterpOut, &mLifter, &mCepstrum, &mPhase,
+                   &mWarpGrid, &mWarpPos})
+        v->reserve(bins);
+    mEnvBuf.reserve(n + 1);
+    mCepWork.reserve(2 * n + 2);
+    mZoomOut.reserve(2 * n + 2);
+    mTwiddle.reserve(bins);
+    mZoomTwiddle.reserve(bins);
+}
+
+template <class T>
+fft_list_s* TrueEnvData<T>::plansFor(int n, fft_list_s* list) const
+{
+    fft_list_s* own = mPlans.forSize(n);
+    return own ? own : list;
+}
+
 // The fraction of the warped axis that a cepstral order keeps.
 template <class T>
 double TrueEnvData<T>::warpRatio(int n) const
@@ -208,7 +233,7 @@ void TrueEnvData<T>::dct(Vec& v, int mode, fft_list_s* list)
         y[n - j] = u + w.imag() * d;
         s = s + d * w.real();
     }
-    if (!libfft::realfft(y, y, n, 1, list))
+    if (!libfft::realfft(y, y, n, 1, plansFor(n, list)))
         GrelmError("dct:: Error in realfft");
     y[n] = y[1];
     if (mode == 1) {

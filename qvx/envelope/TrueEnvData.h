@@ -7,6 +7,7 @@
 // log-mel warped axis, and keeps every working vector between frames so that
 // a run of frames of one size allocates nothing after the first.
 
+#include "fft/PlanCaches.h"
 #include "fft/libfft.h"
 #include "grelm/GrelmVector.h"
 #include "grelm/GrelmVectorDC.h"
@@ -38,6 +39,11 @@ public:
 
     TrueEnvData();
 
+    // Takes the plans of every transform size up to spectrumSize, the FFT
+    // size of the spectra to come, and makes room in every working vector
+    // for it, so that frames of that size allocate and lock nothing at any
+    // order.
+    void prepare(int spectrumSize);
     int init(int order, int size);
     void subinit(int order);
     int createFreqVectors(int a, bool half);
@@ -89,6 +95,8 @@ public:
     int mLastIterations = 0;
 
 private:
+    // The holder of a transform of size n: the plan prepared for it, else the caller's.
+    fft_list_s* plansFor(int n, fft_list_s* list) const;
     template <class V>
     void resampleWarp(V& v, bool half, bool toWarped);
     double warpRatio(int n) const;
@@ -100,6 +108,8 @@ private:
     template <class Out>
     void publish(Out& out, int n);
     void automaticOrder(Vec const& spectrum, int order, fft_list_s* list);
+
+    libfft::PlanCaches mPlans;
 };
 
 extern template class TrueEnvData<float>;

@@ -247,7 +247,7 @@ void TrueEnvData<T>::synthesize(fft_list_s* list)
                 }
             // The transform may use its input as scratch; X carries the rotation.
             std::copy(x, x + f2, mZoomOut.begin());
-            if (!libfft::realfft(mZoomOut.data(), mZoomOut.data(), f2, -1, list))
+            if (!libfft::realfft(mZoomOut.data(), mZoomOut.data(), f2, -1, plansFor(f2, list)))
                 GrelmError("getTrueEnvL:: Error in realfft");
             for (int j = 0; s + j * r <= h; ++j)
                 mEnvBuf[s + j * r] = mZoomOut[j];
@@ -270,7 +270,7 @@ void TrueEnvData<T>::synthesize(fft_list_s* list)
                     z[k] = z[k] * grelm_cplx_class::cplx<T>(t.re, -t.im);
                 }
             std::copy(mCepWork.begin(), mCepWork.end(), mZoomOut.begin());
-            if (!libfft::complexfft(mZoomOut.data(), mZoomOut.data(), size, 1, list))
+            if (!libfft::complexfft(mZoomOut.data(), mZoomOut.data(), size, 1, plansFor(size, list)))
                 GrelmError("getTrueEnvL:: Error in complexfft");
             for (int j = 0; s + j * r <= h; ++j) {
                 mEnvBuf[s + j * r] = mZoomOut[2 * j];
@@ -300,7 +300,7 @@ void TrueEnvData<T>::synthesizeFull(fft_list_s* list)
     x[0] = c[0];
     for (int k = 1; k <= m; ++k)
         x[k] = 2 * c[k];
-    if (!libfft::realfft(x, x, n, 1, list))
+    if (!libfft::realfft(x, x, n, 1, plansFor(n, list)))
         GrelmError("getTrueEnvL:: Error in realfft");
     mEnvBuf.resize(n / 2 + 1);
     mSavedSpec.resize(n / 2 + 1);
@@ -379,7 +379,7 @@ void TrueEnvData<T>::automaticOrder(Vec const& spectrum, int order, fft_list_s* 
         if (j > 0 && j < h)
             x[l - j] = v;
     }
-    if (!libfft::realfft(x, x, l, 1, list))
+    if (!libfft::realfft(x, x, l, 1, plansFor(l, list)))
         GrelmError("getTrueEnvL:: Error in realfft");
     int const a = std::abs(order);
     int k = 2 * a;

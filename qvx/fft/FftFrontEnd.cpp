@@ -10,17 +10,6 @@ namespace {
 
 using namespace libfft_implementation;
 
-// Calls transform(source) with the plan source the holder's first byte selects.
-template <class Transform>
-int withPlans(fft_list_s* plans, Transform transform)
-{
-    if (!plans)
-        return transform(GlobalList{});
-    if (plans->mListFlag == 0)
-        return transform(CacheList{*static_cast<CachedInfo*>(plans)});
-    return transform(LocalList{*static_cast<ListInfo*>(plans)});
-}
-
 template <class T>
 int realTransform(T* signal, T* spectrum, int n, int direction, fft_list_s* plans)
 {

@@ -15,6 +15,18 @@ struct LocalList {
     ListInfo& mList;
 };
 
+// Calls transform(source) with the plan source the holder's first byte
+// selects: null, the process-wide tables; 0, a one-entry cache; else a list.
+template <class Transform>
+int withPlans(fft_list_s* plans, Transform transform)
+{
+    if (!plans)
+        return transform(GlobalList{});
+    if (plans->mListFlag == 0)
+        return transform(CacheList{*static_cast<CachedInfo*>(plans)});
+    return transform(LocalList{*static_cast<ListInfo*>(plans)});
+}
+
 // The transforms behind the front end, for each plan source: 1 when computed, 0 for a
 // bad direction or size, a plan list without the size, or any failure (such as memory
 // running out while a plan is made). They never throw and leave no lock held.

@@ -58,6 +58,16 @@ double levinson(R const& r, A& a)
     return err;
 }
 
+// The power-of-two size M of lpc's transforms for order p and a signal of N
+// samples, or 0 when lpc sums the autocorrelation directly (the FFT would cost more).
+inline int lpcFftSize(int p, int N)
+{
+    int M = 1;
+    while (M < 2 * std::max(p + 1, N - 1))
+        M *= 2;
+    return M / std::max(p, 1) > 19 ? 0 : M;
+}
+
 // a = the order-p prediction polynomial of x from its biased autocorrelation
 // (left in r), summed directly when the FFT would cost more, else through two
 // real transforms of the power-of-two size M; returns the prediction error.
@@ -71,10 +81,8 @@ double lpc(X const& x, int p, A& a, R& r, fft_list_s* plans)
         GrelmError("lpc error: the signal needs to contain at least one element.");
     if (a.size() != p + 1)
         a.resize(p + 1);
-    int M = 1;
-    while (M < 2 * std::max(p + 1, N - 1))
-        M *= 2;
-    if (M / std::max(p, 1) > 19) {
+    int const M = lpcFftSize(p, N);
+    if (M == 0) {
         if (r.size() != p + 1)
             r.resize(p + 1);
         for (int k = 0; k < std::min(N, p + 1); ++k) {

@@ -59,15 +59,18 @@ void PhaseDetrend::apply(const float* begin, const float* end, float* out) const
     }
 }
 
-void PhaseDetrend::applyAndInvert(const float* spectrum, float* signal) const
+void PhaseDetrend::applyAndInvert(const float* spectrum, float* signal, fft_list_s* plans) const
 {
     bool const windowed = !mWindowEven.empty();
-    if (libfft_implementation::do_realinverse_turned(spectrum, mCos.data(), mSin.data(),
-                                                     windowed ? mWindowEven.data() : nullptr, mWindowOdd.data(),
-                                                     signal, mFftSize, libfft_implementation::GlobalList{}))
+    auto const turned = [&](auto source) {
+        return libfft_implementation::do_realinverse_turned(spectrum, mCos.data(), mSin.data(),
+                                                            windowed ? mWindowEven.data() : nullptr,
+                                                            mWindowOdd.data(), signal, mFftSize, source);
+    };
+    if (libfft_implementation::withPlans(plans, turned))
         return;
     apply(spectrum, spectrum + mFftSize, signal);
-    realfft(signal, signal, mFftSize, -1, nullptr);
+    realfft(signal, signal, mFftSize, -1, plans);
     for (int i = 0; windowed && i < std::min(mWindowLength, mFftSize); ++i)
         signal[i] *= (i % 2 == 0 ? mWindowEven : mWindowOdd)[static_cast<std::size_t>(i / 2)];
 }

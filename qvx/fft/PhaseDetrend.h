@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "fft/libfft.h"
+
 namespace libfft {
 
 class PhaseDetrend {
@@ -26,8 +28,9 @@ public:
     // by the window if there is one, with the same values; for a power-of-two
     // size the transform turns the bins as it first reads them and windows
     // the samples as it writes them. signal holds fftSize values and may be
-    // spectrum.
-    void applyAndInvert(const float* spectrum, float* signal) const;
+    // spectrum. The transform takes its plan from the holder (null: the
+    // shared tables).
+    void applyAndInvert(const float* spectrum, float* signal, fft_list_s* plans) const;
 
     int windowLength() const { return mWindowLength; }
     int fftSize() const { return mFftSize; }

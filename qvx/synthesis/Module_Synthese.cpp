@@ -146,6 +146,7 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     mvDetrend.clear();
     for (SWindow const& w : g.windows[0])
         mvDetrend.emplace_back(w.window().size(), mFFTSize, -1, w.window().data());
+    mPlans.resolve(mFFTSize);
     mvOlaSignal.resize(mFFTSize);
     mvOlaWeight.resize(mFFTSize);
     // Room for the parts of as many frames as usually overlap: more grow the lists once.
@@ -218,6 +219,9 @@ void Module_Synthese::connectShapeInvariance()
     mShapeFrame.mSampleRate = mSampleRate;
     mShapeFrame.mSynth = this;
     create_norm_vector();
+    // The lag search transforms N s points, or 2 N s where the frame is not zero-padded by 2.
+    mPlans.resolve(s * N);
+    mPlans.resolve(2 * s * N);
     mvSiCplxA.reserve(2 * s * N);
     mvSiCplxB.reserve(2 * N);
     // The partial search scores 2C + 1 lags, C about 0.3 of an oversampled window.
@@ -351,11 +355,11 @@ void Module_Synthese::detrend(float const* begin, float const* end, float* out, 
 void Module_Synthese::detrendInvertAndWindow(float const* spectrum, float* samples, int winIndex, int winSize) const
 {
     if (libfft::PhaseDetrend const* d = madeDetrend(winIndex, winSize, mFFTSize)) {
-        d->applyAndInvert(spectrum, samples);
+        d->applyAndInvert(spectrum, samples, mPlans.forSize(mFFTSize));
         return;
     }
     libfft::phdetrendc(spectrum, spectrum + mFFTSize + 2, samples, winSize, mFFTSize, -1);
-    libfft::realfft(samples, samples, mFFTSize, -1, nullptr);
+    libfft::realfft(samples, samples, mFFTSize, -1, mPlans.forSize(mFFTSize));
     mGlobals->windows[0][winIndex].apply(samples);
 }
 

@@ -12,6 +12,7 @@
 
 #include "analysis/PeakProcessor.h"
 #include "fft/PhaseDetrend.h"
+#include "fft/PlanCaches.h"
 #include "framework/Globals.h"
 #include "framework/MeanPC.h"
 #include "framework/Module.h"
@@ -186,6 +187,8 @@ public:
     float mMaxWeight = 0.0f;
     std::vector<FloatVector> mvSquaredWindows;
     std::vector<libfft::PhaseDetrend> mvDetrend;
+    // The inverse transforms of the frames and of the shape-invariance search.
+    libfft::PlanCaches mPlans;
     std::int64_t mOutPos = 0;
     double mFramePos = 0.0;
     double mFrameCentre = -4.611686018427388e18;

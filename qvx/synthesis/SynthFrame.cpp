@@ -242,7 +242,7 @@ void SynthFrame::decode(Module_Synthese* m, DataFrame* in, long long startPos, b
 void SynthFrame::toWindowedSamples(Module_Synthese& m)
 {
     if (!mSilent) {
-        libfft::realfft(mBD.data(), mBD.data(), m.mFFTSize, -1, nullptr);
+        libfft::realfft(mBD.data(), mBD.data(), m.mFFTSize, -1, m.mPlans.forSize(m.mFFTSize));
         m.mGlobals->windows[0][mWinIndex].apply(mBD.data());
     }
     mCode = 0x1000;

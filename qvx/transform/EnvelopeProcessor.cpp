@@ -153,6 +153,11 @@ void EnvelopeProcessor::setSize(int N, double sr)
     mWorkPha.reserve(N);
 }
 
+void EnvelopeProcessor::prepareEstimator(Fft& fft)
+{
+    fft.prepareEnvelope();
+}
+
 bool EnvelopeProcessor::transformsWithoutTransposition() const
 {
     return mEnvScale.mValid || mDynScaleParams.inUse() || mGlottTransform || mWarpParams.inUse();

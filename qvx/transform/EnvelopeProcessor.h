@@ -56,6 +56,7 @@ public:
 
     // Once, before the first frame.
     void setSize(int fftSize, double sampleRate) override;
+    void prepareEstimator(Fft& fft) override;
 
     // Per frame: the statistics that the application reads, the
     // transformation of the frame's envelope into a correction, and the

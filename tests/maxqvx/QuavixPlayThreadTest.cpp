@@ -5,9 +5,14 @@
 
 #include "PlayFixture.h"
 
+#include "AllocationCounter.h"
+#include "RunCalls.h"
+#include "WaitCounter.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 namespace maxqvxtest {
@@ -15,6 +20,42 @@ namespace maxqvxtest {
 namespace {
 
 using maxhost::Box;
+
+// The library's calls of the perform routine, each wrapped in counters of
+// the heap allocations and mutex locks of the thread that makes it: the
+// audio thread. The fixture puts the plain calls back when the test ends.
+struct CountedRun {
+    static inline maxqvx::RunCalls library;
+    static inline std::atomic<long> allocations {0};
+    static inline std::atomic<long> locks {0};
+
+    template <class Call, class... Args>
+    static int counted(Call call, Args... args)
+    {
+        testing_support::AllocationCounter allocated;
+        testing_support::WaitCounter waited;
+        int const result = call(args...);
+        allocations += allocated.count();
+        locks += waited.locks();
+        return result;
+    }
+
+    static void install()
+    {
+        library = maxqvx::runCalls;
+        allocations = 0;
+        locks = 0;
+        maxqvx::RunCalls& calls = maxqvx::runCalls;
+        calls.getOBufSize = [](QVX_handleS* h) { return counted(library.getOBufSize, h); };
+        calls.process = [](QVX_handleS* h, const float* in, int n) { return counted(library.process, h, in, n); };
+        calls.getOutput = [](QVX_handleS* h, float* out, int n) { return counted(library.getOutput, h, out, n); };
+        calls.getRequiredSampleFrames = [](QVX_handleS* h, int c) {
+            return counted(library.getRequiredSampleFrames, h, c);
+        };
+        calls.getWindowSize = [](QVX_handleS* h, int c) { return counted(library.getWindowSize, h, c); };
+        calls.getDelay = [](QVX_handleS* h) { return counted(library.getDelay, h); };
+    }
+};
 
 class QuavixPlayThreadTest : public PlayFixture {
 protected:
@@ -26,7 +67,9 @@ protected:
         session->configure(s);
         rampBuffer(1, 44100);
         Box& box = create(boxText);
-        if (!withLibrary)
+        if (withLibrary)
+            CountedRun::install();
+        else
             run.install();
         session->dspOn();
         return box;
@@ -58,6 +101,8 @@ TEST_P(QuavixPlayThreadRuns, MessagesFromTwoThreadsWhileDspRuns)
     session->runFor(30);
     EXPECT_TRUE(errors().empty());
     EXPECT_FALSE(info(box).empty());
+    if (GetParam())
+        EXPECT_EQ(CountedRun::locks, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(StandInAndLibrary, QuavixPlayThreadRuns, testing::Bool());

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fft/PhaseDetrend.h"
+#include "fft/PlanCaches.h"
 #include "fft/libfft.h"
 
 namespace {
@@ -68,8 +69,10 @@ TEST(PhaseDetrendTest, ApplyAndInvertEqualsTheStepsOneByOne)
             ASSERT_EQ(libfft::realfft(want.data(), want.data(), c.N, -1, nullptr), 1);
             for (int i = 0; windowed && i < c.L; ++i)
                 want[i] *= window[i];
-            d.applyAndInvert(x.data(), got.data());
-            d.applyAndInvert(inPlace.data(), inPlace.data());
+            libfft::PlanCaches plans;
+            plans.resolve(c.N);
+            d.applyAndInvert(x.data(), got.data(), nullptr);
+            d.applyAndInvert(inPlace.data(), inPlace.data(), plans.forSize(c.N));
             for (int i = 0; i < c.N; ++i) {
                 EXPECT_EQ(got[i], want[i]) << "sample " << i;
                 EXPECT_EQ(inPlace[i], want[i]) << "sample " << i;
