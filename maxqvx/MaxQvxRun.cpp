@@ -100,6 +100,21 @@ QVX_handleS* createRun(t_maxqvx* x, double samplerate, long vectorSize)
                                   &factors, frames, 1);
 }
 
+// The run's own range of transposition mirrors "maxtrans" below, and an
+// unstretched run is sized for no stretch: what "mintrans" and the stretch
+// reach beyond that is made now, so that the audio thread makes none of it.
+QVX_handleS* sizeForRanges(t_maxqvx* x, QVX_handleS* h)
+{
+    if (h == nullptr || x->type > kTrans)
+        return h;
+    bool const stretches = x->type == kPlay || x->type == kPlayer;
+    if (qvx_reserve_range(h, x->mintrans, stretches ? kMinStretch : 1.0) == 0) {
+        qvx_deinit(h);
+        return nullptr;
+    }
+    return h;
+}
+
 RunSettings settingsOf(const t_maxqvx* x, double samplerate)
 {
     RunSettings s;
@@ -131,7 +146,7 @@ void pushWarpPoints(RealtimeState& rt, QVX_handleS* h)
 void maxqvx_handle_init(t_maxqvx* x, double samplerate, long vectorSize)
 {
     RealtimeState& rt = *x->rt;
-    QVX_handleS* h = createRun(x, samplerate, vectorSize);
+    QVX_handleS* h = sizeForRanges(x, createRun(x, samplerate, vectorSize));
     rt.useCount.store(0);
     rt.handle.store(h);
     if (h == nullptr)

@@ -159,16 +159,21 @@ DataFrame* Module_Resampler::connect(DataFrame* in)
     out->mMapTimes.reserve(64);
     out->mTranspMap.reserve(64);
     out->mStretch.reserve(64);
-    // A segment per point of the input's time map, held until the output
-    // passes it: a fall of the transposition lengthens what each block
-    // brings, so the records and their maps are sized for the lowest.
-    int const points = std::max(in->mMapTimes.capacity(), 2);
-    int const blocks = static_cast<int>(std::ceil(2 * mGlobals->stepLengthening())) + 2;
-    reserveSegments(mSegQueue, blocks * points, points, mGlobals->rtParams.size());
     Module::connect(in);
+    reserveForRange();
     setup_convolution_kernels(mPublishKernels);
     out->mSampleRate = mNewRate;
     return in;
+}
+
+// A segment per point of the input's time map, held until the output passes
+// it: a fall of the transposition lengthens what each block brings, so the
+// records and their maps are sized for the lowest.
+void Module_Resampler::reserveForRange()
+{
+    int const points = std::max(mInput->mMapTimes.capacity(), 2);
+    int const blocks = static_cast<int>(std::ceil(2 * mGlobals->stepLengthening())) + 2;
+    reserveSegments(mSegQueue, blocks * points, points, mGlobals->rtParams.size());
 }
 
 void Module_Resampler::setup_convolution_kernels(bool publish)

@@ -32,6 +32,7 @@ public:
     void print() override;
     DataFrame* connect(DataFrame* in) override;
     void reset() override;
+    void reserveForRange() override;
     int filterHalfLength() const override { return mHalfLength; }
 
     void init(double newRate, bool transposition, float stopAttenuation, float transpositionBound,

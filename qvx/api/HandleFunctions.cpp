@@ -142,6 +142,11 @@ int getWindowSize(QVX_handleS* h, int input) { return getWindowSize(info(h).run,
 int getRequiredSampleFrames(QVX_handleS* h, int input) { return info(h).getRequiredFrames(input); }
 int getMaxDelay(QVX_handleS* h, double maxTranspositionCents) { return info(h).getMaxDelay(maxTranspositionCents); }
 int getDelay(QVX_handleS* h) { return info(h).getDelay(); }
+
+void reserve_range(QVX_handleS* h, double lowestTranspositionCents, double lowestStretch)
+{
+    info(h).reserveForRange(lowestTranspositionCents, lowestStretch);
+}
 bool isUnderflow(QVX_handleS* h) { return info(h).underflow; }
 
 void set_transpose(QVX_handleS* h, double cents)

@@ -41,6 +41,7 @@ int getFFTSize(QVX_handleS* h, int input);
 int getWindowSize(QVX_handleS* h, int input);
 int getRequiredSampleFrames(QVX_handleS* h, int input);
 int getMaxDelay(QVX_handleS* h, double maxTranspositionCents);
+void reserve_range(QVX_handleS* h, double lowestTranspositionCents, double lowestStretch);
 int getDelay(QVX_handleS* h);
 bool isUnderflow(QVX_handleS* h);
 

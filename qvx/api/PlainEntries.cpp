@@ -130,6 +130,16 @@ int qvx_getMaxDelay(QVX_handleS* h, double maxTranspositionCents)
     return catching([&] { return getMaxDelay(h, maxTranspositionCents); }, 0);
 }
 
+int qvx_reserve_range(QVX_handleS* h, double lowestTranspositionCents, double lowestStretch)
+{
+    return catching(
+        [&] {
+            reserve_range(h, lowestTranspositionCents, lowestStretch);
+            return 1;
+        },
+        0);
+}
+
 int qvx_getDelay(QVX_handleS* h) { return getDelay(h); }
 int qvx_isUnderflow(QVX_handleS* h) { return isUnderflow(h) ? 1 : 0; }
 int qvx_getErrorMessage(char* buffer, int size) { return getErrorMessage(buffer, size); }

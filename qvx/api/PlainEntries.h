@@ -40,6 +40,10 @@ int qvx_getFFTSize(QVX_handleS* h, int input);
 int qvx_getWindowSize(QVX_handleS* h, int input);
 int qvx_getRequiredSampleFrames(QVX_handleS* h, int input);
 int qvx_getMaxDelay(QVX_handleS* h, double maxTranspositionCents);
+// Makes before the run plays what it needs for transpositions down to the
+// given cents and stretches down to the given factor, where a caller's range
+// is wider below than the run's own: 1, or 0 when it failed.
+int qvx_reserve_range(QVX_handleS* h, double lowestTranspositionCents, double lowestStretch);
 int qvx_getDelay(QVX_handleS* h);
 int qvx_isUnderflow(QVX_handleS* h);
 int qvx_getErrorMessage(char* buffer, int size);

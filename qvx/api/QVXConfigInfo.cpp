@@ -237,6 +237,13 @@ int QVXConfigInfo::getMaxDelay(double maxTranspositionCents)
     return static_cast<int>(std::ceil(before * ratio)) + delayOf(this, maxTranspositionCents);
 }
 
+void QVXConfigInfo::reserveForRange(double lowestTranspositionCents, double lowestStretch)
+{
+    if (preStage)
+        preStage->reserveForRange(lowestTranspositionCents, lowestStretch);
+    globalsOf(run)->reserveForRange(lowestTranspositionCents, lowestStretch);
+}
+
 int QVXConfigInfo::getDelay()
 {
     if (postProcessors.empty())

@@ -70,6 +70,9 @@ public:
     void getOBufLevels(BufferSizes& sizes);
     int getRequiredFrames(int input);
     int getMaxDelay(double maxTranspositionCents);
+    // Sizes the run, and the stage before it, for transpositions and
+    // stretches down to these as well as its own range.
+    void reserveForRange(double lowestTranspositionCents, double lowestStretch);
     int getDelay();
 
     void setPostProcessors(P_handle* spectral, P_handle* transient, P_handle* envelope, P_handle* vuf, P_handle* f0);

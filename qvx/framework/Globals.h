@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -107,8 +108,19 @@ struct Globals : P_handle {
     // The matching factor for the run's lowest transposition: a fall in time
     // lengthens what the synthesis gives out per analysis step by it. The
     // run's range reaches as far down as "-resM" reaches up, unless the
-    // transposition given goes lower.
+    // transposition given, or lowestTransposition, goes lower.
     double stepLengthening() const;
+    // How many times shorter than the analysis step the synthesis step may
+    // become at the lowest stretch the run is sized for: more frames overlap.
+    double stretchShortening() const;
+    // Widens the range the modules size their queues for (a caller that
+    // clamps its transposition and stretch to ranges of its own) and makes
+    // what the wider range needs now, before the run plays.
+    void reserveForRange(double lowestTranspositionCents, double lowestStretchFactor);
+
+    // Cents and stretch factor, below the run's own range when a caller said so.
+    double lowestTransposition = std::numeric_limits<double>::infinity();
+    double lowestStretch = 1.0;
 
     // The F0 of each input (entry 0 is filled through the library's F0 setter)
     // and its voiced/unvoiced curves.

@@ -129,6 +129,21 @@ double Globals::stepLengthening() const
     return transpositionFactor(false);
 }
 
+double Globals::stretchShortening() const
+{
+    return 1.0 / std::min(lowestStretch, 1.0);
+}
+
+void Globals::reserveForRange(double lowestTranspositionCents, double lowestStretchFactor)
+{
+    lowestTransposition = std::min(lowestTransposition, lowestTranspositionCents);
+    if (lowestStretchFactor > 0)
+        lowestStretch = std::min(lowestStretch, lowestStretchFactor);
+    for (Module_Patch* patch : patches)
+        for (auto& module : patch->mModules)
+            module->reserveForRange();
+}
+
 double Globals::transpositionFactor(bool highest) const
 {
     if (analyseur[0].transpositionMode != 0)
@@ -142,5 +157,6 @@ double Globals::transpositionFactor(bool highest) const
         return std::exp2(std::max(std::max(set, parametres.resampleTargetRate) + depth, 0.0) / 1200.0);
     }
     double const set = given ? breakPointDesc.readBPminval(BP_TRANSPOSITION, BP_TRANSPOSITION_NC, plus) : 0.0;
-    return std::exp2(std::max(depth - std::min(set, -parametres.resampleTargetRate), 0.0) / 1200.0);
+    double const lowest = std::min({set, -parametres.resampleTargetRate, lowestTransposition});
+    return std::exp2(std::max(depth - lowest, 0.0) / 1200.0);
 }

@@ -27,6 +27,9 @@ public:
     virtual DataFrame* connect(DataFrame* input);
     virtual bool useBlocking() const { return false; }
     virtual void reset() {}
+    // Makes again what the module holds for the run's range of transposition
+    // and stretch, after the range was widened (Globals::reserveForRange).
+    virtual void reserveForRange() {}
     virtual ~Module();
 
     void info();

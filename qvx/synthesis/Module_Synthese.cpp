@@ -163,7 +163,7 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     out->mMapTimes.reserve(mTimeMapCapacity + 1);
     out->mStretch.reserve(mTimeMapCapacity);
     out->mTranspMap.reserve(mTimeMapCapacity + 1);
-    reserveForLowestTransposition();
+    reserveForRange();
 
     Module::connect(in);
 
@@ -187,17 +187,21 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     return in;
 }
 
-// A fall of the transposition in time shortens the synthesis step by its
-// factor: more frames overlap and more segments wait for the output. The
-// frames and the segment records, with their headers' maps, are made now for
-// the lowest transposition of the run, so that no change within its range
-// allocates while the run plays.
-void Module_Synthese::reserveForLowestTransposition()
+// A fall of the transposition in time, and a stretch below 1, shorten the
+// synthesis step by their factors: more frames overlap and more segments
+// wait for the output. The frames and the segment records, with their
+// headers' maps, are made now for the lowest transposition and stretch of
+// the run, so that no change within its range allocates while the run plays.
+void Module_Synthese::reserveForRange()
 {
     Globals const& g = *mGlobals;
     int const shortest = g.minWindowSize[0] > 0 ? g.minWindowSize[0] : mMaxWinLen;
     double const overlap = g.osControl.anaOversampling * mMaxWinLen / std::max(shortest, 1);
-    int const frames = 2 * static_cast<int>(std::ceil(overlap * g.stepLengthening())) + 4;
+    double const lengthening = g.stepLengthening();
+    // The frames of an unstretched run, with room to spare, and those a
+    // stretch below 1 adds.
+    int const frames = 2 * static_cast<int>(std::ceil(overlap * lengthening)) + 4 +
+                       static_cast<int>(std::ceil(overlap * lengthening * (g.stretchShortening() - 1)));
     while (static_cast<int>(mFrameQueue.count + mFrameQueue.freeCount) < frames)
         mFrameQueue.add_free(
             new SynthFrame(this, mMaxWinLen, mMaxWinLen, mFFTSize, mSampleRate, DataFrame::Allocator{}));

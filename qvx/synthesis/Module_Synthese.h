@@ -43,6 +43,7 @@ public:
     void print() override;
     DataFrame* connect(DataFrame* input) override;
     void reset() override;
+    void reserveForRange() override;
 
     int getWindowIndex(int length) const;
     // phdetrendc(begin, end, out, winSize, fftSize, -1) for a frame of the
@@ -311,7 +312,6 @@ private:
     [[noreturn]] void failOverlap(char const* lockedKey, char const* unlockedKey) const;
     SynthFrame* takeFrame(int winSize, int frameSize);
     SegInfo* takeSegment(FrameHeaderBase const& header);
-    void reserveForLowestTransposition();
     void addSegments(DataFrame const& in, bool freqDomain, double dil, double pc, double dT, double X);
     // The frame is transposed in the spectrum (its peaks are shifted), not
     // afterwards by the resampler.

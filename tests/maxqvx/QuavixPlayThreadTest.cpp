@@ -107,6 +107,25 @@ TEST_P(QuavixPlayThreadRuns, MessagesFromTwoThreadsWhileDspRuns)
 
 INSTANTIATE_TEST_SUITE_P(StandInAndLibrary, QuavixPlayThreadRuns, testing::Bool());
 
+// The run is sized when it is made for the lowest ends of the object's ranges,
+// "mintrans" below -"maxtrans" and the smallest stretch, and for both at once:
+// reaching them while playing takes nothing from the heap.
+TEST_F(QuavixPlayThreadTest, TheLowestTranspositionAndStretchAllocateNothingWhilePlaying)
+{
+    Box& box = realtimePlayer("quavix.play~ snd 1 512 @mintrans -2400 @maxtrans 600", true);
+    box.send("play 0 1000 1 1");
+    session->runFor(60);
+    CountedRun::allocations = 0;
+    box.send("transpose -2400");
+    session->runFor(60);
+    box.send("stretch 0.01");
+    session->runFor(120);
+    box.send("transpose 600");
+    session->runFor(60);
+    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ(CountedRun::allocations, 0);
+}
+
 TEST_F(QuavixPlayThreadTest, FreeingTheObjectWithMarkersPending)
 {
     for (int i = 0; i < 5; ++i) {
