@@ -75,10 +75,6 @@ Module_Synthese::Module_Synthese(Globals* globals, int channel) : Module(globals
     }
 
     mFramePos = 0;
-    mVufC = p.rndStartValue;
-    mVufEnd = p.rndMaxFreq;
-    mRndSin = p.rndSin;
-    mRndVoi = p.rndVoi;
 
     mOnePerInput = p.firstInputUFlag;
     mICPSFreq = p.icpsMaxFreq;
@@ -103,9 +99,16 @@ Module_Synthese::Module_Synthese(Globals* globals, int channel) : Module(globals
     publishSlots(g, slots);
 
     mRamp = p.ramp;
-    mRndVufke = p.rndVufKe;
-    mRndUnmapped = true;
-    mRndForce = p.rndForce;
+    PhaseRandomizer::Params rnd;
+    rnd.prewarpVuf = p.rndVufKe;
+    rnd.force = p.rndForce;
+    rnd.shapeInvariant = mShapeInv != 0;
+    rnd.widenToPeaks = mShapeInv != 0 && mTransMode != 0;
+    rnd.startAmount = p.rndStartValue;
+    rnd.endFrequency = p.rndMaxFreq;
+    rnd.sinAmount = p.rndSin;
+    rnd.belowAmount = p.rndVoi;
+    mRandomizer.setParams(rnd);
     mForceOrigPhases = p.forceOrigPhases;
     mSynSub = p.synthesisSubdivision;
 
@@ -143,10 +146,8 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
         mMaxWinLen = std::max(mMaxWinLen, L);
     mFFTSize = in->mBD.size() - 2;
     mBinWidth = mSampleRate / mFFTSize;
-    mvDetrend.clear();
-    for (SWindow const& w : g.windows[0])
-        mvDetrend.emplace_back(w.window().size(), mFFTSize, -1, w.window().data());
-    mPlans.resolve(mFFTSize);
+    mTransform.setup(g.windows[0], mFFTSize);
+    mRandomizer.setup(mFFTSize, mSampleRate);
     mvOlaSignal.resize(mFFTSize);
     mvOlaWeight.resize(mFFTSize);
     // Room for the parts of as many frames as usually overlap: more grow the lists once.
@@ -224,8 +225,8 @@ void Module_Synthese::connectShapeInvariance()
     mShapeFrame.mSynth = this;
     create_norm_vector();
     // The lag search transforms N s points, or 2 N s where the frame is not zero-padded by 2.
-    mPlans.resolve(s * N);
-    mPlans.resolve(2 * s * N);
+    mTransform.plans().resolve(s * N);
+    mTransform.plans().resolve(2 * s * N);
     mvSiCplxA.reserve(2 * s * N);
     mvSiCplxB.reserve(2 * N);
     // The partial search scores 2C + 1 lags, C about 0.3 of an oversampled window.
@@ -254,7 +255,7 @@ void Module_Synthese::reset()
     mLastInPos = kUnsetPosition;
     mFrameCentre = kUnsetPosition;
     mLastSinBin = 0;
-    mRndState = -1;
+    mRandomizer.reset();
     mvLastSinPhase.clear();
     mvLastSinCplx.clear();
     mvPhaseWork.clear();
@@ -316,15 +317,16 @@ void Module_Synthese::print()
     ComplexParamMess(LookupMessage("synthese:dillimits"), bp.readBPminval(BP_DILATION), bp.readBPmaxval(BP_DILATION));
     ComplexParamMess(LookupMessage("synthese:diltranlimits"), std::pow(2.0, bp.readBPminval(BP_TRANSPOSITION) / 1200),
                      std::pow(2.0, bp.readBPmaxval(BP_TRANSPOSITION) / 1200));
-    if (mShapeInv != 0 || mRndForce) {
+    PhaseRandomizer::Params const& rnd = mRandomizer.params();
+    if (mShapeInv != 0 || rnd.force) {
         ComplexParamMess(LookupMessage("synthese:shapeinv"), mShapeInv);
         if (mShapeInv != 0) {
             ComplexParamMess(LookupMessage("synthese:shape_overlap_met"), mShapeOverlapMethod);
             ComplexParamMess(LookupMessage("synthese:shape_amp_sum_th"), static_cast<double>(mShapeAmpSumTh));
             ComplexParamMess(LookupMessage("synthese:shape_interp_corr_th"), static_cast<double>(mShapeInterpCorrTh));
         }
-        ComplexParamMess(LookupMessage("synthese:vuf_c"), static_cast<double>(mVufC));
-        ComplexParamMess(LookupMessage("synthese:vuf_end"), static_cast<double>(mVufEnd));
+        ComplexParamMess(LookupMessage("synthese:vuf_c"), static_cast<double>(rnd.startAmount));
+        ComplexParamMess(LookupMessage("synthese:vuf_end"), static_cast<double>(rnd.endFrequency));
     }
     if (g.channels >= 2) {
         ComplexParamMess(LookupMessage("analyse-fft:icps_freq"), mICPSFreq);
@@ -338,33 +340,43 @@ void Module_Synthese::print()
 
 int Module_Synthese::getWindowIndex(int length) const { return mGlobals->getWindowIndex(0, length); }
 
-libfft::PhaseDetrend const* Module_Synthese::madeDetrend(int winIndex, int winSize, int fftSize) const
+SynthDecodeContext Module_Synthese::decodeContext()
 {
-    if (winIndex < 0 || winIndex >= static_cast<int>(mvDetrend.size()))
-        return nullptr;
-    libfft::PhaseDetrend const& d = mvDetrend[winIndex];
-    return d.windowLength() == winSize && d.fftSize() == fftSize ? &d : nullptr;
+    return {.transform = mTransform,
+            .randomizer = mRandomizer,
+            .runningPhase = mvLastSinPhase,
+            .phaseWork = mvPhaseWork,
+            .outPhase = mvOutPhase,
+            .polarSpectrum = mvSiWorkA,
+            .movedBins = mvInterpOut,
+            .fftSize = mFFTSize,
+            .outPos = mOutPos,
+            .firstFrame = mFirstFrame,
+            .forceOrigPhases = mForceOrigPhases,
+            .vectorPath = mGlobals->vectorPaths[0],
+            .vufGap = mLastVufGap};
+}
+
+void Module_Synthese::decodeFrame(SynthFrame& frame, DataFrame* in, long long startPos, bool phaseOnly, bool use,
+                                  double hop)
+{
+    SynthDecodeContext ctx = decodeContext();
+    bool const phasesOnly = frame.decodeSpectrum(ctx, in, startPos, phaseOnly, use, hop);
+    if (!phasesOnly && !mFirstFrame)
+        postProcessVUFShape(frame.mHop);
+    if (frame.mCode == 0x100)
+        frame.toWindowedSamples(mTransform);
 }
 
 void Module_Synthese::detrend(float const* begin, float const* end, float* out, int winIndex, int winSize,
                               int fftSize) const
 {
-    if (libfft::PhaseDetrend const* d = madeDetrend(winIndex, winSize, fftSize); d && end - begin <= fftSize + 2) {
-        d->apply(begin, end, out);
-        return;
-    }
-    libfft::phdetrendc(begin, end, out, winSize, fftSize, -1);
+    mTransform.detrend(begin, end, out, winIndex, winSize, fftSize);
 }
 
 void Module_Synthese::detrendInvertAndWindow(float const* spectrum, float* samples, int winIndex, int winSize) const
 {
-    if (libfft::PhaseDetrend const* d = madeDetrend(winIndex, winSize, mFFTSize)) {
-        d->applyAndInvert(spectrum, samples, mPlans.forSize(mFFTSize));
-        return;
-    }
-    libfft::phdetrendc(spectrum, spectrum + mFFTSize + 2, samples, winSize, mFFTSize, -1);
-    libfft::realfft(samples, samples, mFFTSize, -1, mPlans.forSize(mFFTSize));
-    mGlobals->windows[0][winIndex].apply(samples);
+    mTransform.detrendInvertAndWindow(spectrum, samples, winIndex, winSize);
 }
 
 void Module_Synthese::postProcessVUFShape(double)

@@ -25,7 +25,10 @@
 #include "grelm/random.h"
 #include "analysis/SegInfo.h"
 #include "framework/ShapeDelayInfo.h"
+#include "synthesis/PhaseRandomizer.h"
+#include "synthesis/SynthDecodeContext.h"
 #include "synthesis/SynthFrame.h"
+#include "synthesis/SynthTransform.h"
 
 class DataFrameAna;
 namespace qvx_internal {
@@ -46,6 +49,13 @@ public:
     void reserveForRange() override;
 
     int getWindowIndex(int length) const;
+    // What a frame's decoding needs of this channel, as it stands now.
+    SynthDecodeContext decodeContext();
+    // Decodes the input into frame: its spectrum, this channel's memory of
+    // the sinusoid phases, then its windowed samples.
+    void decodeFrame(SynthFrame& frame, DataFrame* in, long long startPos, bool phaseOnly, bool use, double hop);
+    PhaseRandomizer& phaseRandomizer() { return mRandomizer; }
+    SynthTransform& transform() { return mTransform; }
     // phdetrendc(begin, end, out, winSize, fftSize, -1) for a frame of the
     // window at winIndex, with the rotations made at connect when they fit.
     void detrend(float const* begin, float const* end, float* out, int winIndex, int winSize, int fftSize) const;
@@ -75,7 +85,7 @@ public:
     mappedSinCplx(grelm::Container::GrelmVectorDC<int> const& offset,
                   grelm::Container::GrelmVectorDC<SynthFrame::Cplx> const& S, int L, int last, double t, int ref);
     // Turns each region of X by a random angle scaled by its amount and
-    // applies the compensation gain of that amount (C, rows of mRndStep).
+    // applies the compensation gain of that amount (C, rows of the amount step).
     void randomize_phase(grelm::Container::VectorRange<SynthFrame::Cplx>& X, FloatVector& P, int lowBin,
                          float lowAmount, float sinAmount, float belowAmount, int highBin, FloatVector const& Q,
                          grelm::Container::VectorRange<float>& R, grelm::Container::VectorRange<float> const& F,
@@ -147,9 +157,6 @@ public:
     grelm::Container::GrelmVectorDC<int> mICPSChannels;
     double mICPSFreq = 0.0;
     int mICPSBins = 0;
-    bool mRndVufke = true;
-    bool mRndUnmapped = true;
-    bool mRndForce = false;
     bool mForceOrigPhases = false;
     bool mSynTransform = false;
     int mSynSub = 0;
@@ -187,9 +194,6 @@ public:
     float mMinWeight = 0.0f;
     float mMaxWeight = 0.0f;
     std::vector<FloatVector> mvSquaredWindows;
-    std::vector<libfft::PhaseDetrend> mvDetrend;
-    // The inverse transforms of the frames and of the shape-invariance search.
-    libfft::PlanCaches mPlans;
     std::int64_t mOutPos = 0;
     double mFramePos = 0.0;
     double mFrameCentre = -4.611686018427388e18;
@@ -200,7 +204,6 @@ public:
     int mStartOffset = 0;
     int mOnePerInput = 1;
     FloatVector mvLastSinPhase;
-    FloatVector mvUnmappedWork1;
     FloatVector mvAltAnaPhase;
     grelm::Container::GrelmVectorDC<SynthFrame::Cplx> mvLastSinCplx;
     double mLastVufGap = 0.0;
@@ -209,10 +212,6 @@ public:
     FloatVector mvOutPhase;
     int mFFTSize = 0;
     double mBinWidth = 0.0;
-    float mVufC = 0.3f;
-    float mVufEnd = 22000.0f;
-    float mRndSin = 0.0f;
-    float mRndVoi = 0.0f;
     FloatVector mvSiWorkA, mvSiWorkB, mvSiWorkC, mvSiWorkD;
     grelm::Container::GrelmVector<int> mvSiIndexA, mvSiIndexB;
     SynthFrame::CplxVector mvInterpOut;
@@ -221,12 +220,6 @@ public:
     int mShapeOverlapMethod = 2;
     float mShapeInterpCorrTh = 0.9f;
     float mShapeAmpSumTh = 0.999f;
-    float mRndState = -1.0f;
-    // Randomisation of unvoiced regions: the previous frame's phases, the
-    // predicted phases, the noise-like bins and the selected gains.
-    FloatVector mvUnmappedWork2;
-    FloatVector mvUnmappedWork3;
-    grelm::Container::GrelmVector<unsigned char> mvUnmappedFlags;
     // The compensation fits and the work window that gives the full-randomisation gains.
     SWindow mVUFWindow{grelm::allocator::aligned_allocator<float>()};
     grelm::Container::GrelmMatrix<double> mVUFPolyCoefs;
@@ -240,9 +233,11 @@ public:
     // The module's own random source, as srand48(1) leaves the family's state.
     grelm::random::rand48 mRandomEngine{1};
     grelm::random::uniform_01<grelm::random::rand48, float> mRandom{mRandomEngine};
-    float mRndPhaseRange = 3.14159265f;
-    float mRndStep = 0.01f;
-    int mRndTableMaxIndex = 100;
+    // The window-centre rotations and inverse transforms of the frames (and
+    // the plans of the shape-invariance search).
+    SynthTransform mTransform;
+    // The randomisation of noise-like phases; it draws from mRandom.
+    PhaseRandomizer mRandomizer{*mGlobals, mRandom};
     // Shape invariance: the delay record, the magnitudes and phase tracks
     // carried from frame to frame, the frame that rebuilds the phase tracks,
     // the jitter and the work space reserved at connect.
@@ -268,8 +263,6 @@ public:
     float mRampGain = 0.0f;
 
 private:
-    // The rotations made at connect for a window, if they fit it and the FFT size.
-    libfft::PhaseDetrend const* madeDetrend(int winIndex, int winSize, int fftSize) const;
     // Spreads the a bins at the start of out to the even positions and
     // writes the half-bin values at the odd ones.
     void spreadAndInterpolate(FloatVector const& kernel, float centre, SynthFrame::CplxVector& out, int a,

@@ -8,6 +8,7 @@
 #include "grelm/LangMessages.h"
 #include "grelm/QVXError.h"
 #include "synthesis/Module_Synthese.h"
+#include "synthesis/SynthDecodeContext.h"
 #include "synthesis/SynthFrameKernels.h"
 
 namespace {
@@ -147,6 +148,12 @@ void SynthFrame::deriveWindowIndex()
 void SynthFrame::decode(Module_Synthese* m, DataFrame* in, long long startPos, bool phaseOnly, bool use,
                         double hop)
 {
+    m->decodeFrame(*this, in, startPos, phaseOnly, use, hop);
+}
+
+bool SynthFrame::decodeSpectrum(SynthDecodeContext& ctx, DataFrame* in, long long startPos, bool phaseOnly,
+                                bool use, double hop)
+{
     bool const P = use ? phaseOnly : true;
     mHop = hop;
     static_cast<FrameHeaderBase&>(*this) = *in;
@@ -158,107 +165,124 @@ void SynthFrame::decode(Module_Synthese* m, DataFrame* in, long long startPos, b
     mWriterType = 0x400;
     mStartPos = startPos;
     mUse = use;
-    mPastSamples = m->mOutPos > startPos ? m->mOutPos - startPos : 0;
+    mPastSamples = ctx.outPos > startPos ? ctx.outPos - startPos : 0;
 
     if (in->mSilent) {
-        mSilent = true;
-        for (float& v : mBD)
-            v = 0.f;
-        for (float& v : m->mvLastSinPhase)
-            v = 0.f;
-        mCode = P && in->mCode != 0x100 ? 0x200 : 0x100;
-    } else {
-        mSilent = false;
-        switch (in->mCode) {
-        case 0x100: {
-            if (in->mBD.size() != mBD.size())
-                MessageDie("synthese-util:: newframe size mismatch \n");
-            if (mVuf >= 0) {
-                m->mvSiWorkA.resize(in->mBD.size());
-                libfft::carpactopol(in->mBD.data(), in->mBD.data() + in->mBD.size(), m->mvSiWorkA.data());
-                int const bins = m->mFFTSize / 2 + 1;
-                m->mvLastSinPhase.resize(bins);
-                for (int k = 0; k < bins; ++k)
-                    m->mvLastSinPhase[k] = m->mvSiWorkA[2 * k + 1];
-            }
-            if (P)
-                throw qvx_2_99_94::InternalError(
-                    "<<SynthFrame::decode()>>\ncannot use phase only decoding for QVX_COMPLEX encoded input "
-                    "spectrum\n",
-                    -1);
-            // Nothing reads the turned spectrum: it goes straight to windowed samples.
-            m->detrendInvertAndWindow(in->mBD.data(), mBD.data(), mWinIndex, mWinSize);
-            mCode = 0x1000;
-            break;
-        }
-        case 0x200: {
-            int const bins = in->mPha.size();
-            m->mvLastSinPhase.resize(bins);
-            for (int k = 0; k < bins; ++k)
-                m->mvLastSinPhase[k] = in->mPha[k];
-            m->mvLastSinPhase.setColumn(in->mPha.isColumn());
-            mapAndPolToCarPac(*in, m->mvLastSinPhase, m->mvPhaseWork);
-            if (P)
-                throw qvx_2_99_94::InternalError(
-                    "<<SynthFrame::decode()>>\ncannot use phase only decoding for AMPPHASE encoded input spectrum\n",
-                    -1);
-            mCode = 0x100;
-            break;
-        }
-        case 0x400:
-        case 0x800: {
-            bool const orig = in->mCode == 0x800 && m->mForceOrigPhases;
-            if (orig) {
-                int const bins = in->mPha.size();
-                m->mvLastSinPhase.resize(bins);
-                for (int k = 0; k < bins; ++k)
-                    m->mvLastSinPhase[k] = in->mPha[k];
-                if (!P)
-                    mapAndPolToCarPac(*in, m->mvLastSinPhase, m->mvPhaseWork);
-            } else {
-                freqtocarRedirector(m, *in, m->mvLastSinPhase, in->mCode == 0x800, P);
-            }
-            if (P) {
-                mCode = 0x200;
-                mBD = in->mBD;
-                rebuildViews();
-            } else {
-                mCode = 0x100;
-            }
-            break;
-        }
-        default:
-            MessageDie("\n*** ERROR: %s\n", LookupMessage("synthese:badffttype"));
-        }
+        decodeSilence(ctx, *in, P);
+        return P;
     }
-
-    if (!P && !m->mFirstFrame)
-        m->postProcessVUFShape(mHop);
-
-    if (mCode == 0x100)
-        toWindowedSamples(*m);
+    mSilent = false;
+    switch (in->mCode) {
+    case 0x100:
+        decodeComplex(ctx, *in, P);
+        break;
+    case 0x200:
+        decodePolar(ctx, *in, P);
+        break;
+    case 0x400:
+    case 0x800:
+        decodeFrequencies(ctx, *in, P);
+        break;
+    default:
+        MessageDie("\n*** ERROR: %s\n", LookupMessage("synthese:badffttype"));
+    }
+    return P;
 }
 
-void SynthFrame::toWindowedSamples(Module_Synthese& m)
+void SynthFrame::decodeSilence(SynthDecodeContext& ctx, DataFrame const& in, bool phaseOnly)
 {
-    if (!mSilent) {
-        libfft::realfft(mBD.data(), mBD.data(), m.mFFTSize, -1, m.mPlans.forSize(m.mFFTSize));
-        m.mGlobals->windows[0][mWinIndex].apply(mBD.data());
+    mSilent = true;
+    for (float& v : mBD)
+        v = 0.f;
+    for (float& v : ctx.runningPhase)
+        v = 0.f;
+    mCode = phaseOnly && in.mCode != 0x100 ? 0x200 : 0x100;
+}
+
+void SynthFrame::decodeComplex(SynthDecodeContext& ctx, DataFrame const& in, bool phaseOnly)
+{
+    if (in.mBD.size() != mBD.size())
+        MessageDie("synthese-util:: newframe size mismatch \n");
+    if (mVuf >= 0) {
+        ctx.polarSpectrum.resize(in.mBD.size());
+        libfft::carpactopol(in.mBD.data(), in.mBD.data() + in.mBD.size(), ctx.polarSpectrum.data());
+        int const bins = ctx.fftSize / 2 + 1;
+        ctx.runningPhase.resize(bins);
+        for (int k = 0; k < bins; ++k)
+            ctx.runningPhase[k] = ctx.polarSpectrum[2 * k + 1];
     }
+    if (phaseOnly)
+        throw qvx_2_99_94::InternalError(
+            "<<SynthFrame::decode()>>\ncannot use phase only decoding for QVX_COMPLEX encoded input "
+            "spectrum\n",
+            -1);
+    // Nothing reads the turned spectrum: it goes straight to windowed samples.
+    ctx.transform.detrendInvertAndWindow(in.mBD.data(), mBD.data(), mWinIndex, mWinSize);
+    mCode = 0x1000;
+}
+
+void SynthFrame::decodePolar(SynthDecodeContext& ctx, DataFrame const& in, bool phaseOnly)
+{
+    takeAnalysisPhases(ctx, in);
+    ctx.runningPhase.setColumn(in.mPha.isColumn());
+    mapAndPolToCarPac(ctx, in, ctx.runningPhase, ctx.phaseWork);
+    if (phaseOnly)
+        throw qvx_2_99_94::InternalError(
+            "<<SynthFrame::decode()>>\ncannot use phase only decoding for AMPPHASE encoded input spectrum\n", -1);
+    mCode = 0x100;
+}
+
+void SynthFrame::decodeFrequencies(SynthDecodeContext& ctx, DataFrame const& in, bool phaseOnly)
+{
+    if (in.mCode == 0x800 && ctx.forceOrigPhases) {
+        takeAnalysisPhases(ctx, in);
+        if (!phaseOnly)
+            mapAndPolToCarPac(ctx, in, ctx.runningPhase, ctx.phaseWork);
+    } else {
+        freqtocarRedirector(ctx, in, ctx.runningPhase, in.mCode == 0x800, phaseOnly);
+    }
+    if (!phaseOnly) {
+        mCode = 0x100;
+        return;
+    }
+    mCode = 0x200;
+    mBD = in.mBD;
+    rebuildViews();
+}
+
+void SynthFrame::takeAnalysisPhases(SynthDecodeContext& ctx, DataFrame const& in)
+{
+    int const bins = in.mPha.size();
+    ctx.runningPhase.resize(bins);
+    for (int k = 0; k < bins; ++k)
+        ctx.runningPhase[k] = in.mPha[k];
+}
+
+void SynthFrame::toWindowedSamples(SynthTransform const& transform)
+{
+    if (!mSilent)
+        transform.invertAndWindow(mBD.data(), mWinIndex);
     mCode = 0x1000;
 }
 
 void SynthFrame::freqtocarRedirector(Module_Synthese* m, DataFrame const& in, FloatVector& phase, bool withSync,
                                      bool phaseOnly)
 {
-    if (m->mGlobals->vectorPaths[0])
+    SynthDecodeContext ctx = m->decodeContext();
+    freqtocarRedirector(ctx, in, phase, withSync, phaseOnly);
+}
+
+void SynthFrame::freqtocarRedirector(SynthDecodeContext& ctx, DataFrame const& in, FloatVector& phase,
+                                     bool withSync, bool phaseOnly)
+{
+    if (ctx.vectorPath)
         vec_decodeFreq(in, in.mFreq, phase, mHop);
     else
         decodeFreq(in, in.mFreq, phase, mHop);
     if (withSync)
-        syncPhasesInFrame(in, phase, phaseOnly, false);
+        syncPhasesInFrame(ctx, in, phase, phaseOnly, false);
     else if (!phaseOnly)
-        mapAndPolToCarPac(in, phase, m->mvPhaseWork);
+        mapAndPolToCarPac(ctx, in, phase, ctx.phaseWork);
 }
 
 void SynthFrame::decodeFreq(DataFrame const& in, grelm::Container::GrelmVectorDC<float> const& freq,
@@ -336,11 +360,18 @@ void SynthFrame::decodeFreqEnds(DataFrame const& in, grelm::Container::GrelmVect
 
 void SynthFrame::mapAndPolToCarPac(DataFrame const& in, FloatVector& phase, FloatVector& tmpPhase)
 {
+    SynthDecodeContext ctx = mSynth->decodeContext();
+    mapAndPolToCarPac(ctx, in, phase, tmpPhase);
+}
+
+void SynthFrame::mapAndPolToCarPac(SynthDecodeContext& ctx, DataFrame const& in, FloatVector& phase,
+                                   FloatVector& tmpPhase)
+{
     int const bins = in.mAmp.size();
     for (int k = 0; k < bins; ++k)
         mAmp[k] = in.mAmp[k];
-    FloatVector const& use = post_process_unmapped_phases(in, phase, tmpPhase, mSynth->mvOutPhase);
-    bool const vector = mSynth->mGlobals->vectorPaths[0];
+    FloatVector const& use = post_process_unmapped_phases(ctx, in, phase, tmpPhase, ctx.outPhase);
+    bool const vector = ctx.vectorPath;
     if (mvBinMap.empty()) {
         if (vector)
             vec_amppha_to_carpac(mAmp, use, mWinSize);
@@ -352,8 +383,8 @@ void SynthFrame::mapAndPolToCarPac(DataFrame const& in, FloatVector& phase, Floa
         vec_amppha_to_carpac(mAmp, use);
     else
         amppha_to_carpac(mAmp, use);
-    mapBins(mvBinMap, mSynth->mvInterpOut);
-    mSynth->detrend(mBD.data(), mBD.data() + mBD.size(), mBD.data(), mWinIndex, mWinSize, mBD.size() - 2);
+    mapBins(mvBinMap, ctx.movedBins);
+    ctx.transform.detrend(mBD.data(), mBD.data() + mBD.size(), mBD.data(), mWinIndex, mWinSize, mBD.size() - 2);
 }
 
 void SynthFrame::amppha_to_carpac(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase)

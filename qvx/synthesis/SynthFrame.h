@@ -9,6 +9,8 @@
 #include "grelm/GrelmVector.h"
 
 class Module_Synthese;
+struct SynthDecodeContext;
+class SynthTransform;
 
 class SynthFrame : public DataFrame {
 public:
@@ -24,8 +26,16 @@ public:
     DataFrame* clone() const override;
     DataFrame& assignTo(DataFrame const& src) override;
 
+    // The whole decoding, which the module conducts (Module_Synthese::decodeFrame).
     void decode(Module_Synthese* m, DataFrame* in, long long startPos, bool phaseOnly, bool use, double hop);
+    // The decoding up to the spectrum: the frame takes the input's header and
+    // content and the channel's running phases move on. True when it was
+    // decoded for its phases only.
+    bool decodeSpectrum(SynthDecodeContext& ctx, DataFrame* in, long long startPos, bool phaseOnly, bool use,
+                        double hop);
     void freqtocarRedirector(Module_Synthese* m, DataFrame const& in, FloatVector& phase, bool withSync,
+                             bool phaseOnly);
+    void freqtocarRedirector(SynthDecodeContext& ctx, DataFrame const& in, FloatVector& phase, bool withSync,
                              bool phaseOnly);
     void decodeFreq(DataFrame const& in, grelm::Container::GrelmVectorDC<float> const& freq, FloatVector& phase,
                     double hop);
@@ -34,6 +44,7 @@ public:
     void vec_decodeFreq(DataFrame const& in, grelm::Container::GrelmVectorDC<float> const& freq, FloatVector& phase,
                         double hop);
     void mapAndPolToCarPac(DataFrame const& in, FloatVector& phase, FloatVector& tmpPhase);
+    void mapAndPolToCarPac(SynthDecodeContext& ctx, DataFrame const& in, FloatVector& phase, FloatVector& tmpPhase);
     // Polar to packed complex in place over mBD; the amplitude view may alias it.
     // With a window size the window-centre phase is removed.
     void amppha_to_carpac(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase);
@@ -53,11 +64,13 @@ public:
     // phase; then the spectrum, or with phaseOnly the data that the
     // alignment across channels completes later (unless skipInterChannel).
     void syncPhasesInFrame(DataFrame const& in, FloatVector& phase, bool phaseOnly, bool skipInterChannel);
+    void syncPhasesInFrame(SynthDecodeContext& ctx, DataFrame const& in, FloatVector& phase, bool phaseOnly,
+                           bool skipInterChannel);
     // Keeps the differences of bins aligned across channels for later and
     // locks the others at once; the first bin that ordinary locking takes.
     int prepareInterChannelPS(DataFrame const& in, FloatVector& phase);
     // Inverse FFT and synthesis window of a decoded spectrum (unless silent).
-    void toWindowedSamples(Module_Synthese& m);
+    void toWindowedSamples(SynthTransform const& transform);
     // x - 2 pi n, n the integer nearest to x / 2 pi (ties to even).
     static float wrap(float x);
 
@@ -67,6 +80,8 @@ public:
     // cut-off, and scales their amplitudes (this frame's) to keep the level.
     FloatVector const& post_process_unmapped_phases(DataFrame const& in, FloatVector& phase, FloatVector& tmpPhase,
                                                     FloatVector& outPhase);
+    FloatVector const& post_process_unmapped_phases(SynthDecodeContext& ctx, DataFrame const& in, FloatVector& phase,
+                                                    FloatVector& tmpPhase, FloatVector& outPhase);
     // Whether the frame's phases are randomised at all.
     bool needPhaseRandomization(double timeRatio, DataFrame const& in) const;
     // Region-wise randomisation: regions from a rise to the end of their
@@ -93,8 +108,13 @@ public:
     grelm::Container::GrelmVectorDC<float> mvICPSDiff;
 
 private:
-    // The compensation gains of an overlap factor from the run's tables.
-    void selectGains(float overlap);
+    // decodeSpectrum by the input's encoding.
+    void decodeSilence(SynthDecodeContext& ctx, DataFrame const& in, bool phaseOnly);
+    void decodeComplex(SynthDecodeContext& ctx, DataFrame const& in, bool phaseOnly);
+    void decodePolar(SynthDecodeContext& ctx, DataFrame const& in, bool phaseOnly);
+    void decodeFrequencies(SynthDecodeContext& ctx, DataFrame const& in, bool phaseOnly);
+    // The running phases become the input's analysis phases.
+    void takeAnalysisPhases(SynthDecodeContext& ctx, DataFrame const& in);
     void polarToPacked(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase, int winSize);
     void polarToPacked4(grelm::Container::VectorSlice<float> const& amp, FloatVector const& phase, int winSize);
     // The phase of DC and Nyquist from the frequencies (bins between untouched).

@@ -8,6 +8,7 @@
 
 #include "grelm/LangMessages.h"
 #include "synthesis/Module_Synthese.h"
+#include "synthesis/SynthDecodeContext.h"
 #include "synthesis/SynthFrame.h"
 
 namespace {
@@ -27,6 +28,13 @@ float SynthFrame::wrap(float x)
 }
 
 void SynthFrame::syncPhasesInFrame(DataFrame const& in, FloatVector& phase, bool phaseOnly, bool skipInterChannel)
+{
+    SynthDecodeContext ctx = mSynth->decodeContext();
+    syncPhasesInFrame(ctx, in, phase, phaseOnly, skipInterChannel);
+}
+
+void SynthFrame::syncPhasesInFrame(SynthDecodeContext& ctx, DataFrame const& in, FloatVector& phase, bool phaseOnly,
+                                   bool skipInterChannel)
 {
     auto const& ana = in.mPha;
     auto const& offsets = in.mSyncOffset;
@@ -49,7 +57,7 @@ void SynthFrame::syncPhasesInFrame(DataFrame const& in, FloatVector& phase, bool
             phase[i] = ana[i];
 
     if (!phaseOnly) {
-        mapAndPolToCarPac(in, phase, mSynth->mvPhaseWork);
+        mapAndPolToCarPac(ctx, in, phase, ctx.phaseWork);
         return;
     }
     if (skipInterChannel)

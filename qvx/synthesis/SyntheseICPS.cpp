@@ -49,11 +49,12 @@ void Module_Synthese::newsyncMCPhaseDecode()
         }
 
         A.decodeIntraPSAfterInterPS(FA);
-        FA.mapAndPolToCarPac(FA, A.mvLastSinPhase, A.mvPhaseWork);
+        SynthDecodeContext ctx = A.decodeContext();
+        FA.mapAndPolToCarPac(ctx, FA, A.mvLastSinPhase, A.mvPhaseWork);
         if (!mFirstFrame)
             A.postProcessVUFShape(FA.mHop);
         if (FA.mUse)
-            FA.toWindowedSamples(A);
+            FA.toWindowedSamples(A.mTransform);
     }
 }
 

@@ -111,15 +111,14 @@ int Module_Synthese::insert(bool, bool process)
     frame->mTimeRatio = meanRatio;
 
     if (in->mVuf >= 0) {
-        if (mvUnmappedWork1.empty())
-            mvUnmappedWork1 = mvLastSinPhase;
+        mRandomizer.startFrom(mvLastSinPhase);
         mLastVufGap = gap;
     }
     double hop = delta;
     if (in->mCode == 0x800 && mShapeInv != 0)
         hop = prepareShapeInvariant(frame->mWinIndex, delta, transientFrame, startPos, pc);
     if (mvAltAnaPhase.empty()) {
-        frame->decode(this, in, startPos, sinCoded && mICPSBins > 0, use, hop);
+        decodeFrame(*frame, in, startPos, sinCoded && mICPSBins > 0, use, hop);
         if (!use)
             updateLastSinPhase();
     } else {
@@ -135,9 +134,9 @@ void Module_Synthese::decodeTwoCandidates(SynthFrame& frame, long long startPos,
     if (!in->mHasExt)
         in->throwError("Module_Synthese::getLastSinBin", "cannot retrieve extended header info\n");
     int const L = getLastSinBin(*in);
-    frame.decode(this, in, startPos, true, use, hop);
+    decodeFrame(frame, in, startPos, true, use, hop);
     mvLastSinPhase.swap(mvAltAnaPhase);
-    frame.decode(this, in, startPos, true, use, mShapeDelayInfo.mAltDelay);
+    decodeFrame(frame, in, startPos, true, use, mShapeDelayInfo.mAltDelay);
     mvLastSinPhase.swap(mvAltAnaPhase);
     int const n = std::min({L + 1, mvLastSinPhase.size(), mvAltAnaPhase.size()});
     grelm::Container::VectorRange<float> primary(mvLastSinPhase.data(), n);
@@ -149,7 +148,8 @@ void Module_Synthese::decodeTwoCandidates(SynthFrame& frame, long long startPos,
         grelm::sig_proc::wrapPhase(mvLastSinPhase);
         return;
     }
-    frame.syncPhasesInFrame(*in, mvLastSinPhase, true, false);
+    SynthDecodeContext ctx = decodeContext();
+    frame.syncPhasesInFrame(ctx, *in, mvLastSinPhase, true, false);
     if (!use) {
         updateLastSinPhase();
         return;
@@ -158,7 +158,7 @@ void Module_Synthese::decodeTwoCandidates(SynthFrame& frame, long long startPos,
     in->mPha = mvLastSinPhase;
     int const code = in->mCode;
     in->mCode = 0x200;
-    frame.decode(this, in, startPos, false, true, 0.0);
+    decodeFrame(frame, in, startPos, false, true, 0.0);
     in->mCode = code;
 }
 

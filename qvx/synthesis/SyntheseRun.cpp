@@ -114,7 +114,7 @@ int Module_Synthese::firstIntake(bool newInput)
         SynthFrame* frame = takeFrame(L, in->mWindowLen);
         mFramePos = mStartOffset;
         mFrameCentre = std::nearbyint(mFramePos) + half(L);
-        frame->decode(this, in, std::llrint(mFrameCentre - (L - 1) / 2.0), phaseOnly, true, in->mHop);
+        decodeFrame(*frame, in, std::llrint(mFrameCentre - (L - 1) / 2.0), phaseOnly, true, in->mHop);
         frame->mPastSamples = std::max<long long>(mOutPos - frame->mStartPos, 0);
     } else {
         placeByTimeMap(*in, L);
@@ -123,9 +123,10 @@ int Module_Synthese::firstIntake(bool newInput)
     SynthFrame* newest = mFrameQueue.back();
     if (newest->mVuf >= 0 && mChannel == 0)
         initVUFCompensation(mGlobals->windows[0][winIndex].name(), mFFTSize);
-    if (mRndForce && newest->mVuf < 0)
+    bool const forced = mRandomizer.params().force;
+    if (forced && newest->mVuf < 0)
         throw qvx_2_99_94::InternalError("synthese::connect", "cannot force randomization without vuf\n", -1);
-    if (mShapeInv != 0 || mRndForce)
+    if (mShapeInv != 0 || forced)
         keepLastSinSpectrum(*in, L);
     if (mICPSBins > 0 && mChannel == mGlobals->channels - 1)
         newsyncMCPhaseDecode();
@@ -194,7 +195,7 @@ void Module_Synthese::placeByTimeMap(DataFrame const& in, int L)
     fillSegment(seg, outPos, F, inPos / sr, in.mMapTimes.back());
     int const code = in.mCode & 0x1f00;
     bool const phaseOnly = (code == 0x400 || code == 0x800) && mICPSBins > 0;
-    frame->decode(this, mCurrentInput, std::llrint(mFramePos - (L - 1) / 2.0), phaseOnly, true, in.mHop);
+    decodeFrame(*frame, mCurrentInput, std::llrint(mFramePos - (L - 1) / 2.0), phaseOnly, true, in.mHop);
     frame->mPastSamples = std::max<long long>(mOutPos - frame->mStartPos, 0);
 }
 

@@ -278,7 +278,7 @@ float Module_Synthese::spectrumLagScores(DataFrame const& in, int win, int L, in
     for (int b = last + 1; b < M / 2; ++b)
         mvSiCplxA[b] = Cplx(0.f, 0.f);
     float* R = floats(mvSiCplxA);
-    libfft::realfft(R, R, M, -1, mPlans.forSize(M));
+    libfft::realfft(R, R, M, -1, mTransform.plans().forSize(M));
     FloatVector const& normaliser = r == 2 ? mvShapeKernels3[win] : mvShapeKernels1[win];
     for (int n = 0; n < M; ++n)
         R[n] *= normaliser[n];

@@ -71,6 +71,7 @@ double Module_Synthese::prepareShapeInvariant(int win, double nominal, bool tran
         // The Nyquist bin advances by the decoding step less the frame's own
         // time step, as when the frame itself is decoded.
         mShapeFrame.mHop2 = in.mHop2;
+        SynthDecodeContext ctx = decodeContext();
         bool const fill = !info.mFound && mLastSinBin < L;
         if (!mvAltAnaPhase.empty()) {
             if (mvAltPhase.empty())
@@ -78,20 +79,20 @@ double Module_Synthese::prepareShapeInvariant(int win, double nominal, bool tran
             else if (fill)
                 copyBins(mvAltPhase, mvLastSinPhase, mLastSinBin, L);
             mShapeFrame.decodeFreq(in, in.mEnvB, mvAltPhase, info.mAltDelay);
-            mShapeFrame.syncPhasesInFrame(in, mvAltPhase, true, true);
+            mShapeFrame.syncPhasesInFrame(ctx, in, mvAltPhase, true, true);
         }
         if (mvPhaseWork.empty())
             mvPhaseWork = mvLastSinPhase;
         else if (fill)
             copyBins(mvPhaseWork, mvLastSinPhase, mLastSinBin, L);
         mShapeFrame.decodeFreq(in, in.mEnvB, mvPhaseWork, info.mDelay);
-        mShapeFrame.syncPhasesInFrame(in, mvPhaseWork, true, true);
+        mShapeFrame.syncPhasesInFrame(ctx, in, mvPhaseWork, true, true);
         if (!mvAltAnaPhase.empty()) {
             int const n = std::min({L + 1, mvPhaseWork.size(), mvAltPhase.size()});
             grelm::Container::VectorRange<float> primary(mvPhaseWork.data(), n);
             grelm::Container::VectorRange<float> const second(mvAltPhase.data(), n);
             interpolPhaseVectors(primary, second, info.mAltWeight);
-            mShapeFrame.syncPhasesInFrame(in, mvPhaseWork, true, true);
+            mShapeFrame.syncPhasesInFrame(ctx, in, mvPhaseWork, true, true);
         }
     } else {
         mvPhaseWork.clear();

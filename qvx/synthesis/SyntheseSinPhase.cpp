@@ -1,32 +1,21 @@
-// The sinusoid spectrum of a frame as the synthesis places it, and the
-// region-wise phase randomisation of a complex spectrum: each region from a
-// rise to the end of its descent turns by one random angle whose spread
-// grows with the amount, and its gain keeps the level that the randomised
-// overlap would otherwise lose.
+// The sinusoid spectrum of a frame as the synthesis places it and kept from
+// frame to frame, with the phases the synthesis gave it.
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstdio>
 
 #include "analysis/CartoFreq.h"
 #include "fft/libfft.h"
 #include "grelm/Phase.h"
 #include "grelm/QVXError.h"
+#include "synthesis/LastSinBin.h"
 #include "synthesis/Module_Synthese.h"
 
 namespace {
 
 using Cplx = SynthFrame::Cplx;
 
-float wrapRegion(float x) { return x - 6.2831855f * std::nearbyint(x * 0.15915494f); }
-
-float power(Cplx const& v) { return v.real() * v.real() + v.imag() * v.imag(); }
-
 bool isZero(Cplx const& v) { return v.real() == 0.f && v.imag() == 0.f; }
-
-// Once per process, whichever module gets there first.
-std::atomic<bool> overflowWarned{false};
 
 } // namespace
 
@@ -79,80 +68,12 @@ void Module_Synthese::randomize_phase(grelm::Container::VectorRange<Cplx>& X, Fl
                                       grelm::Container::VectorRange<float> const& F, FloatVector const& C,
                                       grelm::Container::GrelmVector<unsigned char> const& B, float hop)
 {
-    if (P.size() != Q.size())
-        P.resize(Q.size());
-    float const k = static_cast<float>(hop * 6.283185307179586 / mSampleRate);
-    for (int i = 0; i < Q.size(); ++i)
-        P[i] = Q[i] + F[i] * k;
-
-    int const n = X.size();
-    int s = 0;
-    while (s < n) {
-        // Ascent (bin s always), then descent; a NaN ends the ascent and
-        // continues the descent.
-        int j = s + 1;
-        float prev = power(X[s]);
-        while (j < n && power(X[j]) >= prev)
-            prev = power(X[j++]);
-        while (j < n && !(power(X[j]) > prev))
-            prev = power(X[j++]);
-        int const end = j;
-
-        float E = 0.f, D = 0.f, Ef = 0.f;
-        for (int i = s; i < end; ++i) {
-            float const e = power(X[i]);
-            E += e;
-            D += e * wrapRegion(P[i] - R[i]);
-            if (B[i] != 0)
-                Ef += e;
-        }
-        bool const flagged = static_cast<double>(Ef) > 0.25 * static_cast<double>(E);
-        float alpha = sinAmount;
-        if (flagged) {
-            int const c = s + (end - s) / 2;
-            if (c <= lowBin)
-                alpha = belowAmount;
-            else if (c >= highBin)
-                alpha = 1.f;
-            else
-                alpha = std::min(1.f, static_cast<float>(c - lowBin) * (1.f - lowAmount) /
-                                              static_cast<float>(highBin - lowBin) +
-                                          lowAmount);
-        }
-        if (alpha > 1.1920929e-07f) {
-            float m = std::fabs(E) > 1.1754944e-38f ? D / E : 0.f;
-            int row = static_cast<int>(std::nearbyint(alpha / mRndStep));
-            if (row > mRndTableMaxIndex) {
-                if (!overflowWarned.exchange(true))
-                    std::fprintf(stderr, "ampcompensation overflow alpha = %f alind %d \n", alpha, row);
-                row = mRndTableMaxIndex;
-            }
-            float const u = mRandom();
-            float phi = ((u - 0.5f) * (mRndPhaseRange * alpha)) * 2.f;
-            float const g = C[row];
-            if (flagged) {
-                m *= alpha;
-                phi += m;
-                for (int i = s; i < end; ++i)
-                    R[i] = wrapRegion(R[i] + m);
-            }
-            Cplx const turn(g * std::cos(phi), g * std::sin(phi));
-            for (int i = s; i < end; ++i)
-                X[i] = X[i] * turn;
-        }
-        s = end;
-    }
+    mRandomizer.randomizeSpectrum(X, P, lowBin, lowAmount, sinAmount, belowAmount, highBin, Q, R, F, C, B, hop);
 }
 
 int Module_Synthese::getLastSinBin(DataFrame const& in) const
 {
-    if (!in.mHasExt)
-        in.throwError("Module_Synthese::getLastSinBin", "cannot retrieve extended header info\n");
-    int const cap = in.mInfoCplx.size() - 1;
-    int b = std::min(static_cast<int>(std::nearbyint(in.mVuf / mBinWidth + 0.5)), cap);
-    if (mShapeInv != 0 && mTransMode != 0 && b > 0)
-        b = std::max(b, std::min(in.mExtI, cap));
-    return b;
+    return lastSinBin(in, mBinWidth, mShapeInv != 0 && mTransMode != 0);
 }
 
 void Module_Synthese::keepLastSinSpectrum(DataFrame const& in, int L)

@@ -61,7 +61,7 @@ void Module_Synthese::initVUFCompensation(char const*, int maxOverlap)
         mvVUFPolyMuRef = mvVUFPolyMu;
     }
     // 5.
-    g.mVUFCompTable.resize(mRndTableMaxIndex + 1, kPolyColumns, 0.0f);
+    g.mVUFCompTable.resize(mRandomizer.params().lastRow + 1, kPolyColumns, 0.0f);
     g.mvVUFCompOverlaps.clear();
     g.mvVUFCompFullGains.clear();
     g.mvVUFCompOverlaps.reserve(maxOverlap + 2);
@@ -96,10 +96,11 @@ void Module_Synthese::initVUFCompensationFromPoly(int column, grelm::Container::
                                                   grelm::Container::GrelmVector<double> const& mu)
 {
     Globals& g = *mGlobals;
-    int const rows = mRndTableMaxIndex < 0 ? 0 : mRndTableMaxIndex + 1;
+    PhaseRandomizer::Params const& rnd = mRandomizer.params();
+    int const rows = rnd.lastRow < 0 ? 0 : rnd.lastRow + 1;
     mvSiWorkD.resize(rows);
     for (int i = 0; i < rows; ++i)
-        mvSiWorkD[i] = static_cast<float>((static_cast<double>(mRndStep * static_cast<float>(i)) - mu[0]) / mu[1]);
+        mvSiWorkD[i] = static_cast<float>((static_cast<double>(rnd.amountStep * static_cast<float>(i)) - mu[0]) / mu[1]);
     grelm::Container::VectorRange<double> const p(const_cast<double*>(&coefs(0, column)), coefs.rows());
     grelm::Container::VectorRange<float> y(&g.mVUFCompTable(0, column), rows);
     grelm::poly::polyval(p, mvSiWorkD, y);

@@ -30,7 +30,9 @@ struct UnmappedRig {
         input->mSampleRate = 44100;
         module->connect(input.get());
         module->mFirstFrame = false;
-        module->mRndForce = true;
+        PhaseRandomizer::Params forced = module->phaseRandomizer().params();
+        forced.force = true;
+        module->phaseRandomizer().setParams(forced);
         module->initVUFCompensation("hanning", kN);
         frame = std::make_unique<SynthFrame>(module.get(), kL, kL, kN, 44100, DataFrame::Allocator{});
         input->mFreq.resize(kN / 2 + 1);
@@ -141,9 +143,9 @@ TEST(SynthFrameUnmappedTest, GainsFollowTheOverlapFactor)
         Module_Synthese& m = *rig.module;
         Globals const& g = rig.globals;
         m.mLastVufGap = c.gap;
-        m.mvUnmappedWork1 = rig.phase;
+        m.phaseRandomizer().previousPhase() = rig.phase;
         rig.frame->post_process_unmapped_phases(*rig.input, rig.phase, rig.tmp, m.mvOutPhase);
-        auto const& gains = m.mvUnmappedWork3;
+        auto const& gains = m.phaseRandomizer().gains();
         ASSERT_EQ(gains.size(), 101) << c.gap;
         for (int r : {0, 50, 100}) {
             float expected = g.mVUFCompTable(r, c.column);

@@ -25,6 +25,7 @@ struct SinRig {
         module = std::make_unique<Module_Synthese>(&globals, 0);
         module->mSampleRate = 16000.0;
         module->mFFTSize = 16;
+        module->phaseRandomizer().setup(16, 16000.0);
     }
     Globals globals;
     std::unique_ptr<Module_Synthese> module;
