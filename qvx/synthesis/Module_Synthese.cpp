@@ -98,7 +98,7 @@ Module_Synthese::Module_Synthese(Globals* globals, int channel) : Module(globals
     mShapeRand.init_nosc_from_local(slots, mChannel, 0.0f);
     publishSlots(g, slots);
 
-    mRamp = p.ramp;
+    mOverlapAdder.setParams({.ramp = p.ramp});
     PhaseRandomizer::Params rnd;
     rnd.prewarpVuf = p.rndVufKe;
     rnd.force = p.rndForce;
@@ -131,13 +131,6 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     Globals& g = *mGlobals;
     mSampleRate = in->mSampleRate;
     g.initWindows(0, mSampleRate);
-    mvSquaredWindows.clear();
-    for (SWindow const& w : g.windows[0]) {
-        FloatVector squared(w.window().size());
-        w.sqr(squared.data());
-        squared.setColumn(w.window().isColumn());
-        mvSquaredWindows.push_back(squared);
-    }
     if (in->mCode == 0x1000)
         throw qvx_2_99_94::ParameterError("<<Module_Synthese::connect()>>\n",
                                           LookupMessage("synthese:connectformaterror"), -1);
@@ -148,12 +141,7 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     mBinWidth = mSampleRate / mFFTSize;
     mTransform.setup(g.windows[0], mFFTSize);
     mRandomizer.setup(mFFTSize, mSampleRate);
-    mvOlaSignal.resize(mFFTSize);
-    mvOlaWeight.resize(mFFTSize);
-    // Room for the parts of as many frames as usually overlap: more grow the lists once.
-    mvOlaPieces.reserve(64);
-    mvWeightPieces.reserve(64);
-    mWeightLength = -1;
+    mOverlapAdder.setup(g.windows[0], mFFTSize);
 
     DataFrame* out = new_connexion(mFFTSize + 2, 0x1000, false, DataFrame::Allocator{});
     mOutput = out;

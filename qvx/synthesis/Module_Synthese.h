@@ -25,6 +25,7 @@
 #include "grelm/random.h"
 #include "analysis/SegInfo.h"
 #include "framework/ShapeDelayInfo.h"
+#include "synthesis/OverlapAdder.h"
 #include "synthesis/PhaseRandomizer.h"
 #include "synthesis/SynthDecodeContext.h"
 #include "synthesis/SynthFrame.h"
@@ -176,24 +177,8 @@ public:
     int mPeakSlNumSlopes = 200;
     double mPeakSlMaxSlope = 5.0;
     int mPeakSlOversampling = 2;
-    FloatVector mvOlaSignal;
-    FloatVector mvOlaWeight;
-    // One frame's part in an overlap-add: its window, where the part starts
-    // in the block, where in the window, and how many samples.
-    struct OlaPiece {
-        int window;
-        long long at, from, count;
-        bool operator==(OlaPiece const&) const = default;
-    };
-    // This block's parts, and those whose squared windows mvOlaWeight holds
-    // the sum of over mWeightLength samples (-1: none yet), with its smallest
-    // and largest value: a block laid out as the last reuses them.
-    std::vector<OlaPiece> mvOlaPieces;
-    std::vector<OlaPiece> mvWeightPieces;
-    int mWeightLength = -1;
-    float mMinWeight = 0.0f;
-    float mMaxWeight = 0.0f;
-    std::vector<FloatVector> mvSquaredWindows;
+    // The overlap-add of the decoded frames into output blocks.
+    OverlapAdder mOverlapAdder;
     std::int64_t mOutPos = 0;
     double mFramePos = 0.0;
     double mFrameCentre = -4.611686018427388e18;
@@ -258,9 +243,6 @@ public:
     std::vector<FloatVector> mvShapeKernels1, mvShapeKernels2, mvShapeKernels3, mvShapeKernels4;
     SynthFrame::CplxVector mvInterpIn;
     bool mFlushing = false;
-    bool mRamp = false;
-    float mRampStep = 0.0f;
-    float mRampGain = 0.0f;
 
 private:
     // Spreads the a bins at the start of out to the even positions and
@@ -275,6 +257,16 @@ private:
     // The circular lag array of the search (mvSiCplxA as floats, M values)
     // from the partials or from the cross-spectrum; both give the normaliser.
     float peakLagScores(DataFrame const& in, int win, double nominal, int E, int C, int M);
+    // Its steps: the partials of both frames below bin E that the search
+    // scores (weights, angular frequencies, phase mismatches at lag 0; the
+    // index of the last peak looked at), the norm of the amplitudes up to
+    // that peak, how many of the strongest carry the wanted share of the
+    // weight, their scores at the 2C + 1 lags, and the lag array of M values.
+    int collectPartials(DataFrame const& in, double nominal, int E, int h);
+    float partialsNorm(DataFrame const& in, int lastLooked, int E) const;
+    int strongestPartials();
+    void scorePartialLags(int retained, int C);
+    void writeLagArray(int win, double nominal, int C, int M, int h);
     float spectrumLagScores(DataFrame const& in, int win, int L, int B, int W, int& M);
     // Picks, refines and stores the delay from the lag array.
     bool placeDelay(int M, FloatVector const& q, long long p, int C, int K, int W, float norm, double nominal,
@@ -306,6 +298,12 @@ private:
     SynthFrame* takeFrame(int winSize, int frameSize);
     SegInfo* takeSegment(FrameHeaderBase const& header);
     void addSegments(DataFrame const& in, bool freqDomain, double dil, double pc, double dT, double X);
+    // One record from the frame position over X samples; one per stretch
+    // between two points of the frame's time map; or the frame cut in up to
+    // the run's subdivision, each with its share of the transposition.
+    void addWholeSegment(DataFrame const& in, bool freqDomain, double X, double factor);
+    void addMapSegments(DataFrame const& in, bool freqDomain, double dT);
+    void addSubdividedSegments(DataFrame const& in, bool freqDomain, double dil, double pc, double dT);
     // The frame is transposed in the spectrum (its peaks are shifted), not
     // afterwards by the resampler.
     bool frequencyDomain(DataFrame const& in);

@@ -165,107 +165,121 @@ void Module_Synthese::decodeTwoCandidates(SynthFrame& frame, long long startPos,
 void Module_Synthese::addSegments(DataFrame const& in, bool freqDomain, double dil, double pc, double dT, double X)
 {
     auto const& t = in.mMapTimes;
+    double const span = t[t.size() - 1] - t[0];
+    // A one-point time map spans no source time: one record for the whole frame, nothing scaled.
+    if (span == 0.0)
+        addWholeSegment(in, freqDomain, X, 1.0);
+    else if (t.size() >= 3)
+        addMapSegments(in, freqDomain, dT);
+    else if (mSynSub <= 0)
+        addWholeSegment(in, freqDomain, X, dT / span);
+    else
+        addSubdividedSegments(in, freqDomain, dil, pc, dT);
+    if (!mSegQueue.empty()) {
+        SegInfo* last = mSegQueue.back();
+        last->mEnd = mFramePos + X;
+        last->mHeader.mFlagB = in.mFlagB;
+    }
+}
+
+void Module_Synthese::addWholeSegment(DataFrame const& in, bool freqDomain, double X, double factor)
+{
+    SegInfo* seg = takeSegment(in);
+    seg->mStart = mFramePos;
+    seg->mEnd = mFramePos + X;
+    seg->mFactor = factor;
+    if (freqDomain)
+        for (double& x : seg->mHeader.mTranspMap)
+            x = 1.0;
+}
+
+void Module_Synthese::addMapSegments(DataFrame const& in, bool freqDomain, double dT)
+{
+    auto const& t = in.mMapTimes;
     auto const& d = in.mTranspMap;
     auto const& ratio = in.mStretch;
     int const n = t.size();
     double const t0 = t[0];
     double const tl = t[n - 1];
     double const span = tl - t0;
-    double cursor = mFramePos;
     double const sr = mSampleRate;
-    auto unitDilations = [](FrameHeaderBase& h) {
-        for (double& x : h.mTranspMap)
-            x = 1.0;
-    };
-
-    if (span == 0.0) {
-        // A one-point time map spans no source time: one record for the whole frame, nothing scaled.
+    double cursor = mFramePos;
+    for (int k = 0; k + 1 < n; ++k) {
+        if (t[k] == t[k + 1])
+            continue;
+        double const part = (t[k + 1] - t[k]) / span;
         SegInfo* seg = takeSegment(in);
-        seg->mStart = mFramePos;
-        seg->mEnd = mFramePos + X;
-        seg->mFactor = 1.0;
-        if (freqDomain)
-            unitDilations(seg->mHeader);
-    } else if (n >= 3) {
-        for (int k = 0; k + 1 < n; ++k) {
-            if (t[k] == t[k + 1])
-                continue;
-            double const part = (t[k + 1] - t[k]) / span;
-            SegInfo* seg = takeSegment(in);
-            FrameHeaderBase& h = seg->mHeader;
-            seg->mStart = cursor;
-            seg->mEnd = cursor + part * dT * sr * ratio[k];
-            seg->mFactor = dT / span;
-            h.mWindowLen = -1;
-            h.mTransposition = -1.0;
-            h.mHop *= part;
-            h.mHop2 *= part;
-            h.mStretch.resize(1);
-            h.mStretch[0] = ratio[k];
-            h.mStretch.setText(false);
-            h.mRunningTime = ((t[k + 1] - t0) * in.mRunningTime + (tl - t[k + 1]) * mLastInTime) / span;
-            h.mTime = in.mTime + (t[k + 1] - tl) / span * (in.mHop2 / sr);
-            setPair(h.mMapTimes, t[k], t[k + 1]);
-            if (freqDomain) {
-                setPair(h.mTranspMap, 1.0, 1.0);
-                h.mTranspMap.setColumn(false);
-                h.mTranspMap.setText(false);
-            } else {
-                setPair(h.mTranspMap, d[k], d[k + 1]);
-            }
-            h.mFlagB = false;
-            cursor = seg->mEnd;
-        }
-    } else if (mSynSub <= 0) {
-        SegInfo* seg = takeSegment(in);
-        seg->mStart = mFramePos;
-        seg->mEnd = mFramePos + X;
+        FrameHeaderBase& h = seg->mHeader;
+        seg->mStart = cursor;
+        seg->mEnd = cursor + part * dT * sr * ratio[k];
         seg->mFactor = dT / span;
-        if (freqDomain)
-            unitDilations(seg->mHeader);
-    } else {
-        int const S = mSynSub;
-        int M = 1;
-        if (S > 1) {
-            double const q = span * pc * S * mGlobals->osControl.anaOversampling * sr / in.mWindowSize;
-            M = std::min(S, std::max(1, static_cast<int>(std::floor(q)) + 1));
+        h.mWindowLen = -1;
+        h.mTransposition = -1.0;
+        h.mHop *= part;
+        h.mHop2 *= part;
+        h.mStretch.resize(1);
+        h.mStretch[0] = ratio[k];
+        h.mStretch.setText(false);
+        h.mRunningTime = ((t[k + 1] - t0) * in.mRunningTime + (tl - t[k + 1]) * mLastInTime) / span;
+        h.mTime = in.mTime + (t[k + 1] - tl) / span * (in.mHop2 / sr);
+        setPair(h.mMapTimes, t[k], t[k + 1]);
+        if (freqDomain) {
+            setPair(h.mTranspMap, 1.0, 1.0);
+            h.mTranspMap.setColumn(false);
+            h.mTranspMap.setText(false);
+        } else {
+            setPair(h.mTranspMap, d[k], d[k + 1]);
         }
-        double const dl = d[d.size() - 1];
-        for (int p = 0; p < M; ++p) {
-            double const a = double(M - 1 - p) / M;
-            double const b = double(p + 1) / M;
-            double const c = double(M - p) / M;
-            double const e = double(p) / M;
-            SegInfo* seg = takeSegment(in);
-            FrameHeaderBase& h = seg->mHeader;
-            seg->mFactor = dT / span;
-            h.mWindowLen = -1;
-            h.mTransposition = -1.0;
-            h.mHop /= M;
-            h.mHop2 /= M;
-            h.mRunningTime = b * in.mRunningTime + a * mLastInTime;
-            h.mTime = in.mTime - (in.mHop2 / sr) * a;
-            setPair(h.mMapTimes, c * t0 + e * tl, a * t0 + b * tl);
-            h.mMapTimes.setColumn(false);
-            h.mMapTimes.setText(false);
-            if (freqDomain) {
-                setPair(h.mTranspMap, 1.0, 1.0);
-            } else {
-                setPair(h.mTranspMap, c * d[0] + e * dl, a * d[0] + b * dl);
-                double const scale = dil * (h.mTranspMap[0] + h.mTranspMap[1]) / 2;
-                for (double& r : h.mStretch)
-                    r *= scale;
-            }
-            h.mFlagB = false;
-            seg->mStart = cursor;
-            seg->mEnd = cursor + h.mStretch[0] * sr * dT / M;
-            cursor = seg->mEnd;
-        }
+        h.mFlagB = false;
+        cursor = seg->mEnd;
     }
-    if (!mSegQueue.empty()) {
-        SegInfo* last = mSegQueue.back();
-        last->mEnd = mFramePos + X;
-        last->mHeader.mFlagB = in.mFlagB;
+}
+
+void Module_Synthese::addSubdividedSegments(DataFrame const& in, bool freqDomain, double dil, double pc, double dT)
+{
+    auto const& t = in.mMapTimes;
+    auto const& d = in.mTranspMap;
+    double const t0 = t[0];
+    double const tl = t[t.size() - 1];
+    double const span = tl - t0;
+    double const sr = mSampleRate;
+    int const S = mSynSub;
+    int M = 1;
+    if (S > 1) {
+        double const q = span * pc * S * mGlobals->osControl.anaOversampling * sr / in.mWindowSize;
+        M = std::min(S, std::max(1, static_cast<int>(std::floor(q)) + 1));
+    }
+    double const dl = d[d.size() - 1];
+    double cursor = mFramePos;
+    for (int p = 0; p < M; ++p) {
+        double const a = double(M - 1 - p) / M;
+        double const b = double(p + 1) / M;
+        double const c = double(M - p) / M;
+        double const e = double(p) / M;
+        SegInfo* seg = takeSegment(in);
+        FrameHeaderBase& h = seg->mHeader;
+        seg->mFactor = dT / span;
+        h.mWindowLen = -1;
+        h.mTransposition = -1.0;
+        h.mHop /= M;
+        h.mHop2 /= M;
+        h.mRunningTime = b * in.mRunningTime + a * mLastInTime;
+        h.mTime = in.mTime - (in.mHop2 / sr) * a;
+        setPair(h.mMapTimes, c * t0 + e * tl, a * t0 + b * tl);
+        h.mMapTimes.setColumn(false);
+        h.mMapTimes.setText(false);
+        if (freqDomain) {
+            setPair(h.mTranspMap, 1.0, 1.0);
+        } else {
+            setPair(h.mTranspMap, c * d[0] + e * dl, a * d[0] + b * dl);
+            double const scale = dil * (h.mTranspMap[0] + h.mTranspMap[1]) / 2;
+            for (double& r : h.mStretch)
+                r *= scale;
+        }
+        h.mFlagB = false;
+        seg->mStart = cursor;
+        seg->mEnd = cursor + h.mStretch[0] * sr * dT / M;
+        cursor = seg->mEnd;
     }
 }
 

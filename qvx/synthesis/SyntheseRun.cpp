@@ -4,11 +4,9 @@
 // windows, with the time map of the segments they render.
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <string>
 
-#include "fft/FloatBlocks.h"
 #include "framework/DataFrameAna.h"
 #include "framework/Globals.h"
 #include "framework/Module_Canal.h"
@@ -28,8 +26,6 @@ bool sameFactor(double previous, double factor)
 {
     return std::fabs(previous - factor) < factor * kFactorTolerance;
 }
-
-std::atomic<bool> weakOverlapWarned{false};
 
 } // namespace
 
@@ -103,10 +99,7 @@ int Module_Synthese::firstIntake(bool newInput)
         mvLastSinPhase.resize(mFFTSize / 2 + 1);
         std::fill(mvLastSinPhase.begin(), mvLastSinPhase.end(), 0.f);
     }
-    if (mRamp) {
-        mRampStep = static_cast<float>(2 * in->mTranspMap[0] / L);
-        mRampGain = 0;
-    }
+    mOverlapAdder.startFadeIn(static_cast<float>(2 * in->mTranspMap[0] / L));
     mLastInTime = in->mRunningTime;
 
     bool const phaseOnly = freqCoded && mICPSBins > 0;
@@ -237,8 +230,8 @@ int Module_Synthese::steadyState(bool newInput)
     }
     // The fade-out is set before the first block of the flush: set after it,
     // it would find that block had taken every queued segment and never start.
-    if (mRamp && mFlushing && mRampStep > 1.1920929e-07f && !mSegQueue.empty())
-        mRampStep = static_cast<float>(-1.01 / (std::nearbyint(mSegQueue.back()->mEnd) - mOutPos));
+    if (mFlushing && mOverlapAdder.fadingIn() && !mSegQueue.empty())
+        mOverlapAdder.startFadeOut(static_cast<float>(-1.01 / (std::nearbyint(mSegQueue.back()->mEnd) - mOutPos)));
     writeSamples(n);
     mOutPos += n;
     mergeTimeMap(count, n);
@@ -297,68 +290,15 @@ int Module_Synthese::takeSegments(long long limit, int& count) const
     return n;
 }
 
-void Module_Synthese::overlapAdd(int n)
-{
-    std::fill(mvOlaSignal.begin(), mvOlaSignal.begin() + n, 0.f);
-    mvOlaPieces.clear();
-    for (auto it = mFrameQueue.begin(); it != mFrameQueue.end();) {
-        SynthFrame* frame = *it;
-        if (frame->mCode != 0x1000 && frame->mUse)
-            break;
-        if (frame->mPastSamples == -1) {
-            ++it;
-            // Used up: only the oldest frame goes back to the pool; others wait their turn.
-            if (frame == mFrameQueue.front())
-                mFrameQueue.pop_front();
-            continue;
-        }
-        long long const p = frame->mPastSamples;
-        long long const s = std::max<long long>(0, frame->mStartPos - mOutPos);
-        int const L = frame->mWinSize;
-        if (s < n) {
-            long long const k = std::min<long long>(n - s, L - p);
-            if (frame->mUse) {
-                libfft::addInPlace(mvOlaSignal.data() + s, frame->mBD.data() + p, k);
-                mvOlaPieces.push_back({frame->mWinIndex, s, p, k});
-            }
-            frame->mPastSamples = frame->mUse && k < L - p ? p + k : -1;
-        }
-        ++it;
-    }
-    // The summed squared windows depend on the layout alone: at a steady hop
-    // every block repeats the last one's.
-    if (n == mWeightLength && mvOlaPieces == mvWeightPieces)
-        return;
-    std::fill(mvOlaWeight.begin(), mvOlaWeight.begin() + n, 0.f);
-    for (OlaPiece const& piece : mvOlaPieces)
-        libfft::addInPlace(mvOlaWeight.data() + piece.at, mvSquaredWindows[piece.window].data() + piece.from,
-                           piece.count);
-    libfft::minMax(mvOlaWeight.data(), n, mMinWeight, mMaxWeight);
-    mvWeightPieces.swap(mvOlaPieces);
-    mWeightLength = n;
-}
+void Module_Synthese::overlapAdd(int n) { mOverlapAdder.add(mFrameQueue, mOutPos, n); }
 
 void Module_Synthese::writeSamples(int n)
 {
     DataFrame* out = mOutput;
     out->mSampleRate = mSampleRate;
     out->resize(n, false);
-    bool const fading = mRamp && mRampGain < 1.0 - static_cast<double>(mRampStep);
-    if (n <= 0)
-        return;
-    if (fading) {
-        for (int i = 0; i < n; ++i) {
-            out->mBD[i] = mRampGain * mvOlaSignal[i] / mvOlaWeight[i];
-            mRampGain = std::min(1.f, std::max(0.f, mRampGain + mRampStep));
-        }
-    } else {
-        // A gain of 1 times the sum is the sum itself.
-        libfft::divide(out->mBD.data(), mvOlaSignal.data(), mvOlaWeight.data(), n);
-    }
-    if (mMinWeight <= 0)
+    if (!mOverlapAdder.write(out->mBD.data(), n))
         failOverlap("synthese:nosynwinoverlap", "synthese:nosynwinoverlap_unlocked");
-    if (mMaxWeight / mMinWeight > 20 && !weakOverlapWarned.exchange(true))
-        ComplexWarning("\n*** WARNING: %s\n", LookupMessage("synthese:weaksynwinoverlap"));
 }
 
 void Module_Synthese::failOverlap(char const* lockedKey, char const* unlockedKey) const

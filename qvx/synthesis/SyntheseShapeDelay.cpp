@@ -98,16 +98,28 @@ bool Module_Synthese::getShapeInvDelay(int win, double nominal, bool transient, 
 
 float Module_Synthese::peakLagScores(DataFrame const& in, int win, double nominal, int E, int C, int M)
 {
+    int const W = in.mWindowSize;
+    double const hop = in.mHop;
+    int const h = hop > 0 && hop < W / 2.0 ? static_cast<int>(std::nearbyint(hop)) : 0;
+    int const lastLooked = collectPartials(in, nominal, E, h);
+    float const norm = partialsNorm(in, lastLooked, E);
+    scorePartialLags(strongestPartials(), C);
+    writeLagArray(win, nominal, C, M, h);
+    auto const& map = in.mInfoInts;
+    mvBinWork.resize(map.size());
+    for (int i = 0; i < map.size(); ++i)
+        mvBinWork[i] = map[i];
+    return norm;
+}
+
+int Module_Synthese::collectPartials(DataFrame const& in, double nominal, int E, int h)
+{
     auto const& freq = in.mEnvB.empty() ? in.mFreq : in.mEnvB;
     FloatVector const& synPhase = mvPhaseWork.empty() ? mvLastSinPhase : mvPhaseWork;
     bool const headerPhases = !in.mEnvA.empty();
     auto anaPhase = [&](int n) { return headerPhases ? in.mEnvA[n] : in.mPha[n]; };
-    int const W = in.mWindowSize;
-    double const hop = in.mHop;
-    int const h = hop > 0 && hop < W / 2.0 ? static_cast<int>(std::nearbyint(hop)) : 0;
-    int const N = mFFTSize;
     auto const& map = in.mInfoInts;
-    float const binAngle = static_cast<float>(kTwoPi / N);
+    float const binAngle = static_cast<float>(kTwoPi / mFFTSize);
     float const freqAngle = static_cast<float>(kTwoPi * h / mSampleRate);
     float const lead = static_cast<float>(nominal) - static_cast<float>(h);
 
@@ -154,38 +166,52 @@ float Module_Synthese::peakLagScores(DataFrame const& in, int win, double nomina
         if (r0 >= strongest)
             ++counted;
     }
+    return lastLooked;
+}
 
-    float norm = 0.f;
-    if (lastLooked >= 0) {
-        int const Q = std::min(bounds[lastLooked + 1], E);
-        float cur = 0.f, prev = 0.f;
-        for (int n = 1; n <= Q; ++n) {
-            cur += mvCurSinAmp[n] * mvCurSinAmp[n];
-            prev += mvLastSinAmp[n] * mvLastSinAmp[n];
-        }
-        norm = std::sqrt(cur * prev);
+float Module_Synthese::partialsNorm(DataFrame const& in, int lastLooked, int E) const
+{
+    if (lastLooked < 0)
+        return 0.f;
+    auto const& bounds = static_cast<DataFrameAna const&>(in).mPeakBounds;
+    int const Q = std::min(bounds[lastLooked + 1], E);
+    float cur = 0.f, prev = 0.f;
+    for (int n = 1; n <= Q; ++n) {
+        cur += mvCurSinAmp[n] * mvCurSinAmp[n];
+        prev += mvLastSinAmp[n] * mvLastSinAmp[n];
     }
+    return std::sqrt(cur * prev);
+}
 
-    // The strongest partials that carry the wanted share of the weight.
+int Module_Synthese::strongestPartials()
+{
+    FloatVector& weight = mvSiHalf1;
+    if (weight.empty())
+        return 0;
+    grelm::base_algo::sort(weight, mvSiHalf4, mvSiIndexA, "descend");
+    float total = 0.f;
+    for (float w : weight)
+        total += w;
+    float const wanted = mShapeAmpSumTh * total;
     int retained = 0;
-    if (!weight.empty()) {
-        grelm::base_algo::sort(weight, mvSiHalf4, mvSiIndexA, "descend");
-        float total = 0.f;
-        for (float w : weight)
-            total += w;
-        float const wanted = mShapeAmpSumTh * total;
-        if (wanted > 0.f) {
-            float sum = 0.f;
-            while (retained < weight.size()) {
-                sum += mvSiHalf4[retained++];
-                if (sum >= wanted)
-                    break;
-            }
+    if (wanted > 0.f) {
+        float sum = 0.f;
+        while (retained < weight.size()) {
+            sum += mvSiHalf4[retained++];
+            if (sum >= wanted)
+                break;
         }
     }
+    return retained;
+}
 
+void Module_Synthese::scorePartialLags(int retained, int C)
+{
     // score(k) = sum of w cos(phi + k s), by the three-term recurrence from
     // k = 0 and +-1 outwards.
+    FloatVector const& weight = mvSiHalf1;
+    FloatVector const& omega = mvSiHalf2;
+    FloatVector const& phi = mvSiHalf3;
     int const lags = 2 * C + 1;
     FloatVector& score = mvSiWorkA;
     score.resize(lags);
@@ -210,11 +236,15 @@ float Module_Synthese::peakLagScores(DataFrame const& in, int win, double nomina
             down1 = down2;
         }
     }
+}
 
+void Module_Synthese::writeLagArray(int win, double nominal, int C, int M, int h)
+{
+    FloatVector const& score = mvSiWorkA;
     mvSiCplxA.resize(M / 2);
     float* R = floats(mvSiCplxA);
     std::fill(R, R + M, 0.f);
-    if (lags > M)
+    if (2 * C + 1 > M)
         throw qvx_2_99_94::InternalError("Module_Synthese::prepareShapeInvariant:: lastPartInterpReal too small !\n",
                                          -1);
     long long const p = std::llrint(mShapeInv * nominal);
@@ -223,11 +253,6 @@ float Module_Synthese::peakLagScores(DataFrame const& in, int win, double nomina
     FloatVector const& normaliser = mvShapeKernels1[win];
     for (int n = 0; n < M; ++n)
         R[n] *= normaliser[wrapIndex(n - h, M)];
-
-    mvBinWork.resize(map.size());
-    for (int i = 0; i < map.size(); ++i)
-        mvBinWork[i] = map[i];
-    return norm;
 }
 
 float Module_Synthese::spectrumLagScores(DataFrame const& in, int win, int L, int B, int W, int& M)

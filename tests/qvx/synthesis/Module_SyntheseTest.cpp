@@ -143,14 +143,14 @@ TEST(Module_SyntheseTest, ConnectSizesFromTheInputAndRefusesSamples)
     DataFrame* out = m.mOutput;
     EXPECT_EQ(m.mFFTSize, 64);
     EXPECT_DOUBLE_EQ(m.mBinWidth, 250.0);
-    EXPECT_EQ(m.mvOlaSignal.size(), 64);
+    EXPECT_EQ(m.mOverlapAdder.blockCapacity(), 64);
     EXPECT_EQ(out->mCode, 0x1000);
     EXPECT_EQ(out->mWriterType, 0x400);
     EXPECT_EQ(out->mWriter, &m);
     EXPECT_EQ(out->mBD.size(), 66);
-    ASSERT_EQ(m.mvSquaredWindows.size(), 1u);
+    ASSERT_EQ(m.mOverlapAdder.squaredWindowCount(), 1);
     float const w = rig.globals.windows[0][0].window()[10];
-    EXPECT_FLOAT_EQ(m.mvSquaredWindows[0][10], w * w);
+    EXPECT_FLOAT_EQ(m.mOverlapAdder.squaredWindow(0)[10], w * w);
     EXPECT_EQ(m.mTimeMapCapacity, 20);
     EXPECT_EQ(m.mICPSBins, 0);
 }
