@@ -10,8 +10,14 @@ namespace libfft_implementation {
 template <class T, class Base>
 NetLibInfo<T, Base>::NetLibInfo(int n) : PooledPlan<Base, NetLibInfo, Info>(n)
 {
-    if (PowerOfTwoFft<T>::handles(n))
+    if (PowerOfTwoFft<T>::handles(n)) {
         mVector = std::make_unique<PowerOfTwoFft<T>>(n);
+        return;
+    }
+    if (BluesteinFft<T>::preferredFor(n))
+        mChirp = std::make_shared<const BluesteinFft<T>>(n);
+    if (BluesteinRealFft<T>::preferredFor(n))
+        mChirpReal = std::make_unique<BluesteinRealFft<T>>(n, mChirp);
 }
 
 template <class T, class Base>
@@ -24,8 +30,14 @@ std::unique_ptr<NetLibWorkSpace<T, Base>> NetLibInfo<T, Base>::makeWorkSpace() c
         ws->mBufferB = alignedBuffer<T>(values);
         return ws;
     }
-    netlib::dffti(this->mSize, ws->mRealTable, ws->mRealFactors);
-    netlib::zffti(this->mSize, ws->mComplexTable, ws->mComplexFactors);
+    if (mChirp)
+        ws->mBufferA = alignedBuffer<T>(mChirp->workSize());
+    else
+        netlib::zffti(this->mSize, ws->mComplexTable, ws->mComplexFactors);
+    if (mChirpReal)
+        ws->mBufferB = alignedBuffer<T>(mChirpReal->workSize());
+    else
+        netlib::dffti(this->mSize, ws->mRealTable, ws->mRealFactors);
     return ws;
 }
 
@@ -38,6 +50,11 @@ bool NetLibInfo<T, Base>::realdft(T* signal, T* spectrum, int direction, Info* w
             mVector->realForward(signal, spectrum, ws->mBufferA.get(), ws->mBufferB.get());
         else if (direction == -1)
             mVector->realInverse(spectrum, signal, ws->mBufferA.get(), ws->mBufferB.get());
+    } else if (mChirpReal) {
+        if (direction == 1)
+            mChirpReal->realForward(signal, spectrum, ws->mBufferB.get());
+        else if (direction == -1)
+            mChirpReal->realInverse(spectrum, signal, ws->mBufferB.get());
     } else if (direction == 1) {
         if (signal != spectrum)
             std::copy(signal, signal + n, spectrum);
@@ -59,6 +76,11 @@ bool NetLibInfo<T, Base>::complexdft(T* signal, T* spectrum, int direction, Info
             mVector->complexForward(signal, spectrum, ws->mBufferA.get(), ws->mBufferB.get());
         else if (direction == -1)
             mVector->complexInverse(spectrum, signal, ws->mBufferA.get(), ws->mBufferB.get());
+    } else if (mChirp) {
+        if (direction == 1)
+            mChirp->complexForward(signal, spectrum, ws->mBufferA.get());
+        else if (direction == -1)
+            mChirp->complexInverse(spectrum, signal, ws->mBufferA.get());
     } else if (direction == 1) {
         if (signal != spectrum)
             std::copy(signal, signal + values, spectrum);

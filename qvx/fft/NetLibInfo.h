@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "fft/AlignedBuffer.h"
+#include "fft/BluesteinFft.h"
+#include "fft/BluesteinRealFft.h"
 #include "fft/PooledPlan.h"
 #include "fft/PowerOfTwoFft.h"
 
@@ -12,8 +14,9 @@ template <class T, class Base>
 class NetLibInfo;
 
 // Work space of a mixed-radix plan: the real and complex tables of its size (the kernels
-// use part of each twiddle table as scratch, which is why every user needs its own), or
-// the vector set-up's two split buffers when the plan has one.
+// use part of each twiddle table as scratch, which is why every user needs its own), the
+// vector set-up's two split buffers when the plan has one, or the work arrays of the
+// chirp-z transforms, the complex one's first and the real one's second.
 template <class T, class Base>
 struct NetLibWorkSpace {
     NetLibWorkSpace() = default;
@@ -40,7 +43,7 @@ struct NetLibWorkSpace {
 
 // Plan of the mixed-radix back end for every size that is not a power of two; its work
 // spaces are made on first use. Sizes the vector set-up takes (multiples of four with no
-// prime factor above 5) run on it.
+// prime factor above 5) run on it, sizes with a large prime factor on chirp-z transforms.
 template <class T, class Base>
 class NetLibInfo : public PooledPlan<Base, NetLibInfo<T, Base>, NetLibWorkSpace<T, Base>> {
 public:
@@ -55,6 +58,8 @@ public:
 
 private:
     std::unique_ptr<PowerOfTwoFft<T>> mVector;
+    std::shared_ptr<const BluesteinFft<T>> mChirp;
+    std::unique_ptr<BluesteinRealFft<T>> mChirpReal;
 };
 
 extern template class NetLibInfo<float, GlobalBase>;

@@ -2,85 +2,30 @@
 // ratios, ours over FFTW's, as a table after the individual figures: what, our time, FFTW's
 // time, ratio. Each figure is the fastest of several repetitions, which keeps the ratios
 // steady on a busy machine; pin the run to one core (taskset) for steadier figures still.
+//
+//   qvx_fft_bench [benchmark options]
+//   qvx_fft_bench sweep FIRST LAST [EVERY [WORST]]
+//
+// The second form times every EVERY-th size from FIRST to LAST instead and prints the
+// WORST (default 20) ratios.
 
 #include <benchmark/benchmark.h>
 
 #include "FastestRunReporter.h"
-#include <fftw3.h>
+#include "FftSweep.h"
+#include "FftwCalls.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "fft/libfft.h"
-
 namespace {
 
-const int kSizes[] = {256, 1024, 4096, 65536, 1000, 1536, 4099};
-
-enum class Kind { RealForward, RealInverse, ComplexForward };
-
-const char* kindName(Kind kind)
-{
-    switch (kind) {
-    case Kind::RealForward:
-        return "real forward";
-    case Kind::RealInverse:
-        return "real inverse";
-    default:
-        return "complex forward";
-    }
-}
-
-// FFTW's calls of one precision.
-template <class T>
-struct Fftw;
-
-template <>
-struct Fftw<float> {
-    using Plan = fftwf_plan;
-    static void* alloc(std::size_t values) { return fftwf_malloc(values * sizeof(float)); }
-    static void free(void* p) { fftwf_free(p); }
-    static Plan plan(Kind kind, int n, float* in, float* out)
-    {
-        auto* cin = reinterpret_cast<fftwf_complex*>(in);
-        auto* cout = reinterpret_cast<fftwf_complex*>(out);
-        if (kind == Kind::RealForward)
-            return fftwf_plan_dft_r2c_1d(n, in, cout, FFTW_MEASURE);
-        if (kind == Kind::RealInverse)
-            return fftwf_plan_dft_c2r_1d(n, cin, out, FFTW_MEASURE);
-        return fftwf_plan_dft_1d(n, cin, cout, FFTW_FORWARD, FFTW_MEASURE);
-    }
-    static void execute(Plan p) { fftwf_execute(p); }
-    static void destroy(Plan p) { fftwf_destroy_plan(p); }
-};
-
-template <>
-struct Fftw<double> {
-    using Plan = fftw_plan;
-    static void* alloc(std::size_t values) { return fftw_malloc(values * sizeof(double)); }
-    static void free(void* p) { fftw_free(p); }
-    static Plan plan(Kind kind, int n, double* in, double* out)
-    {
-        auto* cin = reinterpret_cast<fftw_complex*>(in);
-        auto* cout = reinterpret_cast<fftw_complex*>(out);
-        if (kind == Kind::RealForward)
-            return fftw_plan_dft_r2c_1d(n, in, cout, FFTW_MEASURE);
-        if (kind == Kind::RealInverse)
-            return fftw_plan_dft_c2r_1d(n, cin, out, FFTW_MEASURE);
-        return fftw_plan_dft_1d(n, cin, cout, FFTW_FORWARD, FFTW_MEASURE);
-    }
-    static void execute(Plan p) { fftw_execute(p); }
-    static void destroy(Plan p) { fftw_destroy_plan(p); }
-};
-
-template <class T>
-void fill(T* values, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i)
-        values[i] = static_cast<T>((i * 7919 % 1000) / 500.0 - 1.0);
-}
+// The last three have a large prime factor or several small odd ones.
+const int kSizes[] = {256, 1024, 4096, 65536, 1000, 1536, 4099, 8191, 2 * 3 * 5 * 7 * 11 * 13};
 
 // Ours through a one-entry cache (the path of repeated transforms of one size: no lock),
 // or through the process-wide tables when `shared`.
@@ -91,13 +36,7 @@ void ours(benchmark::State& state, Kind kind, int n, bool shared)
     fill(in.data(), in.size());
     fft_list_s* cache = shared ? nullptr : lf_create_cache();
     for (auto _ : state) {
-        int done;
-        if (kind == Kind::RealForward)
-            done = libfft::realfft(in.data(), out.data(), n, 1, cache);
-        else if (kind == Kind::RealInverse)
-            done = libfft::realfft(out.data(), in.data(), n, -1, cache);
-        else
-            done = libfft::complexfft(in.data(), out.data(), n, 1, cache);
+        int done = ourTransform(kind, in.data(), out.data(), n, cache);
         benchmark::DoNotOptimize(done);
         benchmark::ClobberMemory();
     }
@@ -167,6 +106,11 @@ public:
 
 int main(int argc, char** argv)
 {
+    if (argc >= 4 && std::strcmp(argv[1], "sweep") == 0) {
+        const int every = argc >= 5 ? std::atoi(argv[4]) : 1;
+        const int worst = argc >= 6 ? std::atoi(argv[5]) : 20;
+        return runFftSweep(std::atoi(argv[2]), std::atoi(argv[3]), std::max(every, 1), std::max(worst, 1));
+    }
     registerAll<float>("float");
     registerAll<double>("double");
     return runWithRatioTable<CollectingReporter>(argc, argv);
