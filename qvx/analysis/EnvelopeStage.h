@@ -23,14 +23,18 @@ public:
     virtual ~EnvelopeStage() = default;
 
     virtual void setSize(int fftSize, double sampleRate) = 0;
-    // Makes the analysis's envelope estimator, with its plans and buffers,
-    // before the first frame (the estimator lies above the analysis too).
+    // The analysis's envelope estimator (it lies above the analysis too):
+    // made with its plans and buffers before the first frame, the frame's
+    // envelope as Fft::calcEnvelope gives it, the true-envelope lines of the
+    // analysis report, and the cepstrum of the latest true envelope (null
+    // before there is an estimator).
     virtual void prepareEstimator(Fft& fft) = 0;
+    virtual void calcEnvelope(Fft& fft, AnaFrame* frame, grelm::Container::GrelmVectorDC<float>& env,
+                              grelm::Container::GrelmVectorDC<float>& envPhase) = 0;
+    virtual void printTrueEnvelope(Fft& fft) = 0;
+    virtual grelm::Container::GrelmVectorDC<float> const* trueEnvelopeCepstrum() const = 0;
     // The processor's lines of the analysis report.
     virtual void print() = 0;
-    // The true-envelope lines of the analysis report (the estimator lies
-    // above the analysis too).
-    virtual void printTrueEnvelope(Fft& fft) = 0;
     // Forgets what the processor carries from frame to frame.
     virtual void clearHistory() = 0;
 

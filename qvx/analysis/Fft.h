@@ -34,12 +34,6 @@ class PeakSLInfo2;
 namespace qvx_internal {
 class EnvelopeStage;
 }
-namespace grelm::sig_proc {
-template <class T>
-class TrueEnvData;
-struct LpcEnvelopeScratch;
-}
-struct fft_list_s;
 
 class Fft : public AnalysisMethod {
 public:
@@ -132,12 +126,9 @@ public:
     bool modifyDilationAndTranspositionParameters(AnaFrame* frame, bool endSeen, double endTime, Position& keep);
     // The frame's log envelope (and, with mEnvPhase, its phase) from the
     // windowed signal (LPC) or the amplitudes (true envelope) held in env.
-    // Defined with the estimators in qvx/envelope, which sits above the
-    // analysis; its caller, the envelope modification stage, sits above both.
+    // The estimators sit above the analysis: the envelope processor holds
+    // one, and a method without a processor has no envelope to compute.
     void calcEnvelope(AnaFrame* frame, VectorDC<float>& env, VectorDC<float>& envPhase);
-    // Makes calcEnvelope's estimator, its plans and its buffers for the
-    // analysis's FFT size, so that no frame allocates or locks for them.
-    void prepareEnvelope();
     Position afpProcessPeaks();
     // The peak stage's branches for one frame; reference is the frame the
     // envelope application may take frequencies from (or null).
@@ -189,8 +180,7 @@ public:
                                     Vector<float> const& dev);
     void completeMinMaxPos(AnaFrame* frame);
 
-    // The true-envelope lines of the report. Defined with the estimators in
-    // qvx/envelope; reached through the envelope processor.
+    // The true-envelope lines of the report, by the envelope processor's estimator.
     void printTEnvInfo();
 
     // --- links and sizes
@@ -376,12 +366,6 @@ public:
     bool mAutoOrder = false;
     float mAutoOrderScale = 1.0f;
     float mTrueEnvDiff = 2.0f;
-    // Made by prepareEnvelope at connect; shared_ptr so that this library,
-    // which never sees the estimators' types, can still destroy them.
-    std::shared_ptr<grelm::sig_proc::TrueEnvData<float>> mTrueEnv;
-    std::shared_ptr<grelm::sig_proc::LpcEnvelopeScratch> mLpcScratch;
-    Vector<float> mEnvWork;
-    fft_list_s* mPlanCache = nullptr;
     // The frame-sized transforms of the transient position, the sinusoid
     // thresholds and the demodulation.
     libfft::PlanCaches mPlans;

@@ -1,11 +1,12 @@
 // The analysis side of the envelope modification stage: how far it may go in
 // the frame queue, and the unvoiced zones of "-keepUV", in which a frame's
-// transposition is traded for time dilation. The per-frame envelope work is
-// the envelope processor's.
+// transposition is traded for time dilation. The per-frame envelope work,
+// the envelope estimation with it, is the envelope processor's.
 
 #include "analysis/EnvelopeStage.h"
 #include "analysis/Fft.h"
 #include "grelm/LangMessages.h"
+#include "grelm/QVXError.h"
 
 namespace {
 
@@ -31,6 +32,20 @@ Fft::Position Fft::afpModifyEnv()
         return limit;
     }
     return mEnvProc->modifyEnvelopes(*this, limit);
+}
+
+void Fft::calcEnvelope(AnaFrame* frame, VectorDC<float>& env, VectorDC<float>& envPhase)
+{
+    if (!mEnvProc)
+        throw qvx_2_99_94::InternalError("internal error: Fft::calcEnvelope: no envelope processor\n", -1);
+    mEnvProc->calcEnvelope(*this, frame, env, envPhase);
+}
+
+void Fft::printTEnvInfo()
+{
+    if (!mEnvProc)
+        throw qvx_2_99_94::InternalError("internal error: Fft::printTEnvInfo: no envelope processor\n", -1);
+    mEnvProc->printTrueEnvelope(*this);
 }
 
 bool Fft::modifyDilationAndTranspositionParameters(AnaFrame* frame, bool endSeen, double endTime, Position& keep)

@@ -51,9 +51,6 @@ Fft::Fft(Module_Analyseur* owner, int channel)
 
 Fft::~Fft()
 {
-    if (mPlanCache)
-        lf_free_cache(mPlanCache);
-    mTrueEnv.reset();
     mPeakProc.reset();
     mEnvProc.reset();
     mResampler.reset();

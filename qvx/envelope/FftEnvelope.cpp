@@ -1,6 +1,4 @@
-// The analysis method's frame envelope. It lives here rather than with the
-// rest of Fft because the estimators it strings together sit above the
-// analysis library.
+#include "envelope/FftEnvelope.h"
 
 #include <memory>
 
@@ -14,64 +12,79 @@
 #include "grelm/SpectralUtilities.h"
 #include "grelm/basic_ops.h"
 
-void Fft::prepareEnvelope()
+using grelm::Container::GrelmVectorDC;
+using grelm::sig_proc::TrueEnvData;
+
+FftEnvelope::FftEnvelope(int trueEnvelopeMode) : mTrueEnvelopeMode(trueEnvelopeMode) {}
+
+FftEnvelope::~FftEnvelope()
+{
+    if (mPlanCache)
+        lf_free_cache(mPlanCache);
+}
+
+TrueEnvData<float>& FftEnvelope::trueEnvelope(Fft const& fft)
+{
+    if (!mTrueEnv) {
+        mTrueEnv = std::make_unique<TrueEnvData<float>>();
+        grelm::sig_proc::configureTrueEnvelope(*mTrueEnv, mTrueEnvelopeMode, fft.mEnvPhase);
+    }
+    return *mTrueEnv;
+}
+
+void FftEnvelope::prepare(Fft const& fft)
 {
     using namespace grelm::sig_proc;
     if (!mPlanCache)
         mPlanCache = lf_create_cache();
-    mEnvWork.reserve(mFftSize + 2);
-    if (mEnvMethod == 260) {
+    mWork.reserve(fft.mFftSize + 2);
+    if (fft.mEnvMethod == 260) {
         if (!mLpcScratch)
-            mLpcScratch = std::make_shared<LpcEnvelopeScratch>();
-        prepareLpcEnvelope(*mLpcScratch, mFftSize);
+            mLpcScratch = std::make_unique<LpcEnvelopeScratch>();
+        prepareLpcEnvelope(*mLpcScratch, fft.mFftSize);
         return;
     }
-    if (!mTrueEnv) {
-        mTrueEnv = std::make_shared<TrueEnvData<float>>();
-        configureTrueEnvelope(*mTrueEnv, mParams->envMode, mEnvPhase);
-    }
-    mTrueEnv->prepare(mFftSize);
+    trueEnvelope(fft).prepare(fft.mFftSize);
 }
 
-void Fft::calcEnvelope(AnaFrame* frame, VectorDC<float>& env, VectorDC<float>& envPhase)
+void FftEnvelope::calc(Fft const& fft, AnaFrame* frame, GrelmVectorDC<float>& env, GrelmVectorDC<float>& envPhase)
 {
     using namespace grelm::sig_proc;
-    if ((mCode & eMULTI_REP) == eCOMPLEX)
+    if ((fft.mCode & eMULTI_REP) == eCOMPLEX)
         MessageDie("\n*** ERROR: %s\n", LookupMessage("analyse-fft:no_complexspectralpreserve"));
-    VectorDC<float>* phase = mEnvPhase ? &envPhase : nullptr;
-    if (mEnvMethod == 260 ? !mLpcScratch : !mTrueEnv)
-        prepareEnvelope();
-    if (mEnvMethod == 260) {
-        lpcEnvelope(env, phase, mEnvOrder(frame->mTime, frame->mRtParams), mFftSize, *mLpcScratch);
+    GrelmVectorDC<float>* phase = fft.mEnvPhase ? &envPhase : nullptr;
+    if (fft.mEnvMethod == 260 ? !mLpcScratch : !mTrueEnv)
+        prepare(fft);
+    if (fft.mEnvMethod == 260) {
+        lpcEnvelope(env, phase, fft.mEnvOrder(frame->mTime, frame->mRtParams), fft.mFftSize, *mLpcScratch);
         return;
     }
-    connectTrueEnvelope(*mTrueEnv, mSampleRate);
-    TrueEnvelopeOrder const settings{mTrueEnvOrder, mTrueEnvOrderParam.mValid, mTrueEnvOrderIsMaxF0, mAutoOrder,
-                                     mAutoOrderScale};
+    connectTrueEnvelope(*mTrueEnv, fft.mSampleRate);
+    TrueEnvelopeOrder const settings{fft.mTrueEnvOrder, fft.mTrueEnvOrderParam.mValid, fft.mTrueEnvOrderIsMaxF0,
+                                     fft.mAutoOrder, fft.mAutoOrderScale};
     // The order (and with it the automatic-order error) only matters for a
     // frame the estimator sees.
     bool const empty = frame->mSilent || !(grelm::basic_ops::max_elem(env) > cEnvMin);
     double const parameter =
-        mTrueEnvOrderParam.mValid ? mTrueEnvOrderParam(frame->mTime, frame->mRtParams) : 0.0;
-    int const order = empty ? mTrueEnvOrder : trueEnvelopeOrder(settings, parameter, mSampleRate, mFftSize, frame->mF0);
-    int const m = trueEnvelopeFrame(*mTrueEnv, mPlanCache, env, phase, mEnvWork, empty, mFftSize, frame->mWindowLen,
-                                    frame->mVuf, mSampleRate, order, mTrueEnvDiff);
+        fft.mTrueEnvOrderParam.mValid ? fft.mTrueEnvOrderParam(frame->mTime, frame->mRtParams) : 0.0;
+    int const order = empty ? fft.mTrueEnvOrder
+                            : trueEnvelopeOrder(settings, parameter, fft.mSampleRate, fft.mFftSize, frame->mF0);
+    int const m = trueEnvelopeFrame(*mTrueEnv, mPlanCache, env, phase, mWork, empty, fft.mFftSize, frame->mWindowLen,
+                                    frame->mVuf, fft.mSampleRate, order, fft.mTrueEnvDiff);
     // An analysis that outputs envelopes also gives out their cepstrum.
-    if (m >= 0 && mOwner->mAnalysisOnly) {
+    if (m >= 0 && fft.mOwner->mAnalysisOnly) {
         frame->mInfoValues = mTrueEnv->mCepstrum;
         frame->mInfoKind = TEnv::kCepstrumKind;
     }
 }
 
-void Fft::printTEnvInfo()
+GrelmVectorDC<float> const* FftEnvelope::cepstrum() const { return mTrueEnv ? &mTrueEnv->mCepstrum : nullptr; }
+
+void FftEnvelope::print(Fft const& fft)
 {
     using namespace grelm::sig_proc;
     using E = TrueEnvData<float>;
-    if (!mTrueEnv) {
-        mTrueEnv = std::make_shared<E>();
-        configureTrueEnvelope(*mTrueEnv, mParams->envMode, mEnvPhase);
-    }
-    E& e = *mTrueEnv;
+    E& e = trueEnvelope(fft);
     auto onOff = [](bool on) { return LookupMessage(on ? "general:on" : "general:off"); };
     ComplexParamMess(LookupMessage("analyse-fft:tenv_cepwin"),
                      LookupMessage(e.mLifterType == 16  ? "window:nuttall4_30"
@@ -85,22 +98,22 @@ void Fft::printTEnvInfo()
     ComplexParamMess(LookupMessage("analyse-fft:tenv_nofast"), onOff(e.mFlags & E::kFullResolution));
     ComplexParamMess(LookupMessage("analyse-fft:tenv_meanampunvoiced"), onOff(e.mFlags & E::kMeanAboveVoiced));
     ComplexParamMess(LookupMessage("analyse-fft:tenv_ctrlsqrt"), onOff(e.mFlags & E::kSqrtAcceleration));
-    ComplexParamMess(LookupMessage("analyse-fft:tenv_keepphas"), onOff((e.mFlags & E::kKeepPhase) && mEnvPhase));
-    ComplexParamMess(LookupMessage("analyse-trueenv:diff"), static_cast<double>(mTrueEnvDiff));
-    ParameterHandler<false> const& h = mTrueEnvOrderParam;
+    ComplexParamMess(LookupMessage("analyse-fft:tenv_keepphas"), onOff((e.mFlags & E::kKeepPhase) && fft.mEnvPhase));
+    ComplexParamMess(LookupMessage("analyse-trueenv:diff"), static_cast<double>(fft.mTrueEnvDiff));
+    ParameterHandler<false> const& h = fft.mTrueEnvOrderParam;
     bool const varying = h.mValid && (h.mSlot >= 0 || h.mTimes.size() > 1);
-    if (mAutoOrder) {
+    if (fft.mAutoOrder) {
         if (varying)
             ComplexParamMess(LookupMessage("analyse-fft:tenvorderautovar"), h.mText.c_str());
         else
-            ComplexParamMess(LookupMessage("analyse-fft:tenvorderauto"), mTrueEnvOrder);
-        ComplexParamMess(LookupMessage("analyse-fft:tenvorderautoscal"), static_cast<double>(mAutoOrderScale));
+            ComplexParamMess(LookupMessage("analyse-fft:tenvorderauto"), fft.mTrueEnvOrder);
+        ComplexParamMess(LookupMessage("analyse-fft:tenvorderautoscal"), static_cast<double>(fft.mAutoOrderScale));
     } else if (varying) {
         ComplexParamMess(LookupMessage("analyse-fft:tenvordervar"), h.mText.c_str());
     } else {
-        ComplexParamMess(LookupMessage("analyse-fft:tenvorder"), mTrueEnvOrder);
+        ComplexParamMess(LookupMessage("analyse-fft:tenvorder"), fft.mTrueEnvOrder);
     }
-    connectTrueEnvelope(e, mSampleRate);
-    e.init(mTrueEnvOrder, mFftSize);
+    connectTrueEnvelope(e, fft.mSampleRate);
+    e.init(fft.mTrueEnvOrder, fft.mFftSize);
     ComplexParamMess(LookupMessage("analyse-fft:trueenvfft"), e.mFftSize);
 }

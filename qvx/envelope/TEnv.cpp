@@ -110,8 +110,8 @@ void TEnv::cepstrum(AnaFrame& frame)
         frame.throwError("TEnv::run_analysis", "cannot retrieve extended header info\n");
     frame.mInfoKind = kCepstrumKind;
     if (mAutoOrder || !frame.mSilent) {
-        if (mTrueEnv)
-            frame.mInfoValues = mTrueEnv->mCepstrum;
+        if (auto const* cepstrum = mEnvProc->trueEnvelopeCepstrum())
+            frame.mInfoValues = *cepstrum;
         else
             frame.mInfoValues.resize(0);
         return;

@@ -39,7 +39,8 @@ EnvelopeProcessor::EnvelopeProcessor(Globals* globals, ParametresAnalyseur const
                                      int channel, int analysisIndex)
     : mGlobals(globals), mAnalysisIndex(analysisIndex), mShapeInvariance(shapeInvariance),
       mWarpParams(globals, analysisIndex), mDynScaleParams(globals, analysisIndex),
-      mCepSmoothing(params.envScaleDlParam), mEnvScaling(&globals->equalLoudness), mRdEstimator(1024)
+      mCepSmoothing(params.envScaleDlParam), mEnvScaling(&globals->equalLoudness), mRdEstimator(1024),
+      mEstimator(params.envMode)
 {
     Globals& g = *globals;
     auto slots = runSlots(g);
@@ -153,9 +154,16 @@ void EnvelopeProcessor::setSize(int N, double sr)
     mWorkPha.reserve(N);
 }
 
-void EnvelopeProcessor::prepareEstimator(Fft& fft)
+void EnvelopeProcessor::prepareEstimator(Fft& fft) { mEstimator.prepare(fft); }
+
+void EnvelopeProcessor::calcEnvelope(Fft& fft, AnaFrame* frame, FloatVectorDC& env, FloatVectorDC& envPhase)
 {
-    fft.prepareEnvelope();
+    mEstimator.calc(fft, frame, env, envPhase);
+}
+
+EnvelopeProcessor::FloatVectorDC const* EnvelopeProcessor::trueEnvelopeCepstrum() const
+{
+    return mEstimator.cepstrum();
 }
 
 bool EnvelopeProcessor::transformsWithoutTransposition() const

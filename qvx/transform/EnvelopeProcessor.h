@@ -14,6 +14,7 @@
 
 #include "analysis/EnvelopeStage.h"
 #include "envelope/BarkBands.h"
+#include "envelope/FftEnvelope.h"
 #include "fft/FBpf_DynScale.h"
 #include "framework/EnvComponent.h"
 #include "grelm/GrelmVector.h"
@@ -57,6 +58,8 @@ public:
     // Once, before the first frame.
     void setSize(int fftSize, double sampleRate) override;
     void prepareEstimator(Fft& fft) override;
+    void calcEnvelope(Fft& fft, AnaFrame* frame, FloatVectorDC& env, FloatVectorDC& envPhase) override;
+    FloatVectorDC const* trueEnvelopeCepstrum() const override;
 
     // Per frame: the statistics that the application reads, the
     // transformation of the frame's envelope into a correction, and the
@@ -149,6 +152,8 @@ public:
     bool mPeakReplace = false;
     bool mGlottScale = false;
     bool mEstimGci = false;
+    // The analysis's frame envelope.
+    FftEnvelope mEstimator;
     FloatVector mWorkAmp;
     FloatVector mWorkPha;
     FloatVector mWorkPhaLim;

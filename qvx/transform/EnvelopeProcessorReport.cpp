@@ -61,7 +61,7 @@ void printNoModel()
 
 } // namespace
 
-void EnvelopeProcessor::printTrueEnvelope(Fft& fft) { fft.printTEnvInfo(); }
+void EnvelopeProcessor::printTrueEnvelope(Fft& fft) { mEstimator.print(fft); }
 
 void EnvelopeProcessor::print()
 {

@@ -175,7 +175,7 @@ Fft::Position EnvelopeProcessor::modifyEnvelopes(Fft& fft, Fft::Position limit)
         w[2] = 0.0f;
         bool const asks = frame->mEnv.values.size() > 0;
         if (frame->mSilent && asks) {
-            fft.calcEnvelope(frame, frame->mEnv.values, frame->mEnvPha.values);
+            calcEnvelope(fft, frame, frame->mEnv.values, frame->mEnvPha.values);
             frame->mEnv.mCont = frame->mEnvPha.mCont = 15;
             frame->mEnv.mIsLog = true;
             frame->mExSourceAmp.values.resize(0);
@@ -207,7 +207,7 @@ Fft::Position EnvelopeProcessor::modifyEnvelopes(Fft& fft, Fft::Position limit)
                 createSourceSpecForZeroFrames(frame);
         }
         // d.
-        fft.calcEnvelope(frame, frame->mEnv.values, frame->mEnvPha.values);
+        calcEnvelope(fft, frame, frame->mEnv.values, frame->mEnvPha.values);
         frame->mEnvPha.mCont = frame->mEnv.mCont;
         frame->mEnv.mIsLog = true;
         // e.

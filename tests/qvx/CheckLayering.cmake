@@ -1,8 +1,11 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Fails when a file of the phase-vocoder libraries includes a header of a
-# library above its own, or names a file by its path in the repository
-# ("maxqvx/…", "qvx/…") instead of through a library's include root. Run as
+# library above its own, names a file by its path in the repository
+# ("maxqvx/…", "qvx/…") instead of through a library's include root, or
+# defines a body of a class ("Class::name(") whose header lies in another
+# library: such a body links only where both libraries do, and hides the
+# dependency from the table below. Run as
 #   cmake -DQVX_ROOT=<dir holding grelm/, fft/, …> [-DMAXQVX_ROOT=<dir>]
 #         [-DREPOSITORY_ROOT=<the project's folder, by default QVX_ROOT/..>] -P CheckLayering.cmake
 #
@@ -67,8 +70,98 @@ while(roots)
   endforeach()
 endwhile()
 
+# The classes defined in each library's files: "class Name {", "struct Name :",
+# a name alone at the end of the line; never a forward declaration, an enum
+# or a friend.
+function(qvx_defined_classes out dir file)
+  file(STRINGS ${dir}/${file} lines REGEX "(class|struct)[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*(final)?[ \t]*(:[^:]|\\{|$)")
+  set(names)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "(enum|friend)[ \t]+(class|struct)[ \t]")
+      continue()
+    endif()
+    string(REGEX REPLACE "<[^<>]*>" "" line "${line}")
+    if(line MATCHES "(^|[ \t])(class|struct)[ \t]+([A-Za-z_][A-Za-z0-9_]*)[ \t]*(final)?[ \t]*(:[^:]|\\{|$)")
+      list(APPEND names ${CMAKE_MATCH_3})
+    endif()
+  endforeach()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+# The qualified names of the bodies a file defines at namespace scope, one
+# "Outer::Inner::name" each: a line that starts in the first column and whose
+# name before the first parenthesis is qualified.
+function(qvx_defined_bodies out dir file)
+  file(STRINGS ${dir}/${file} lines REGEX "^[A-Za-z_~][^;(]*::[ \t]*(~?[A-Za-z_][A-Za-z0-9_]*|operator[^(]*)[ \t]*\\(")
+  set(names)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "<[^<>]*>" "" line "${line}")
+    string(REGEX REPLACE "<[^<>]*>" "" line "${line}")
+    if(line MATCHES "([A-Za-z_][A-Za-z0-9_]*([ \t]*::[ \t]*[A-Za-z_][A-Za-z0-9_]*)*)[ \t]*::[ \t]*(~?[A-Za-z_][A-Za-z0-9_]*|operator[^(]*)[ \t]*\\(")
+      string(REGEX REPLACE "[ \t]" "" qualifier "${CMAKE_MATCH_1}")
+      list(APPEND names "${qualifier}")
+    endif()
+  endforeach()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+# Every library's classes first, then each body against the library of its
+# class: the first name of its qualifier that is a class decides (the others
+# are namespaces, or classes nested in it).
+set(libraries)
+if(IS_DIRECTORY ${MAXQVX_ROOT})
+  set(libraries maxqvx ${MAXQVX_ROOT})
+endif()
+foreach(child IN LISTS children)
+  if(child IN_LIST layers)
+    list(APPEND libraries ${child} ${QVX_ROOT}/${child})
+  endif()
+endforeach()
+set(sources)
+set(walk ${libraries})
+while(walk)
+  list(POP_FRONT walk folder dir)
+  file(GLOB_RECURSE files RELATIVE ${dir} ${dir}/*.h ${dir}/*.cpp)
+  foreach(file IN LISTS files)
+    list(APPEND sources "${folder}|${dir}|${file}")
+    if(file MATCHES "\\.h$")
+      qvx_defined_classes(names ${dir} ${file})
+      foreach(name IN LISTS names)
+        list(APPEND owners_${name} ${folder})
+        list(APPEND classes ${name})
+      endforeach()
+    endif()
+  endforeach()
+endwhile()
+foreach(source IN LISTS sources)
+  string(REPLACE "|" ";" fields "${source}")
+  list(GET fields 0 folder)
+  list(GET fields 1 dir)
+  list(GET fields 2 file)
+  qvx_defined_bodies(bodies ${dir} ${file})
+  if(NOT bodies)
+    continue()
+  endif()
+  qvx_defined_classes(own ${dir} ${file})
+  foreach(qualifier IN LISTS bodies)
+    string(REPLACE "::" ";" parts "${qualifier}")
+    foreach(part IN LISTS parts)
+      if(part IN_LIST own)
+        break()
+      endif()
+      if(part IN_LIST classes)
+        if(NOT folder IN_LIST owners_${part})
+          list(JOIN owners_${part} " or " home)
+          list(APPEND problems "${folder}/${file} defines a body of ${part}, whose header is in ${home}/")
+        endif()
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
 if(problems)
   list(JOIN problems "\n  " text)
-  message(FATAL_ERROR "Includes that break the layering of the phase-vocoder libraries:\n  ${text}")
+  message(FATAL_ERROR "Files that break the layering of the phase-vocoder libraries:\n  ${text}")
 endif()
-message(STATUS "Phase-vocoder libraries include only downwards")
+message(STATUS "Phase-vocoder libraries include only downwards and define bodies only of their own classes")

@@ -1,5 +1,6 @@
 // The analysis method's frame envelope on frames that went through the raw
-// FFT module and the analysis method.
+// FFT module and the analysis method (a chain without an envelope processor,
+// so each test holds the estimator the processor would).
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "AllocationCounter.h"
 #include "FftChain.h"
 #include "TrueEnvTestSpectra.h"
+#include "envelope/FftEnvelope.h"
 #include "framework/ParametresAnalyseur.h"
 #include "grelm/QVXError.h"
 
@@ -27,6 +29,9 @@ void trueEnvelope(ParametresAnalyseur& p, Globals&)
     p.envMode = 513;
 }
 
+// The estimator of the chain's analysis settings.
+FftEnvelope estimator(AnalysisRig& rig) { return FftEnvelope(rig.globals.analyseur[0].envMode); }
+
 // One frame of a vowel (harmonics of f0 up to 10 kHz shaped by resonances at
 // 500 and 2500 Hz) at 44.1 kHz.
 void vowel(AnalysisRig& rig, double f0) { true_env_test::vowelSignal(rig.source.mBD.data(), rig.L, rig.sr, f0); }
@@ -44,12 +49,13 @@ TEST(FftEnvelopeTest, TrueEnvelopeCoversTheHarmonicsOfAnAnalysedVowel)
     for (double f0 : {110.0, 220.0}) {
         AnalysisRig rig(2048, 44100.0);
         FftChain chain(rig, trueEnvelope);
+        FftEnvelope envelope = estimator(rig);
         vowel(rig, f0);
         ASSERT_EQ(chain.step(512), 0);
         AnaFrame& frame = chain.output();
         GrelmVectorDC<float> env = amplitudes(frame);
         GrelmVectorDC<float> phase;
-        chain.fft->calcEnvelope(&frame, env, phase);
+        envelope.calc(*chain.fft, &frame, env, phase);
         ASSERT_EQ(env.size(), 1025);
         EXPECT_EQ(phase.size(), 0) << "no phase unless the envelope processor asks for it";
         float const db3 = std::log(std::pow(10.0f, 3.0f / 20.0f));
@@ -76,6 +82,7 @@ TEST(FftEnvelopeTest, LaterFramesAllocateNothing)
             p.envKind = kind;
             p.lpcOrder = "20";
         });
+        FftEnvelope envelope = estimator(rig);
         chain.fft->mEnvPhase = true;
         vowel(rig, 150.0);
         ASSERT_EQ(chain.step(256), 0);
@@ -91,7 +98,7 @@ TEST(FftEnvelopeTest, LaterFramesAllocateNothing)
             for (int k = 0; k < n; ++k)
                 env[k] = input(k) * (1.0f + 0.001f * f);
             testing_support::AllocationCounter counter;
-            chain.fft->calcEnvelope(&frame, env, phase);
+            envelope.calc(*chain.fft, &frame, env, phase);
             if (f > 1)
                 allocations += counter.count();
         }
@@ -103,6 +110,7 @@ TEST(FftEnvelopeTest, SilentFrameGivesTheFloorAndZeroPhase)
 {
     AnalysisRig rig(1024, 44100.0);
     FftChain chain(rig, trueEnvelope);
+    FftEnvelope envelope = estimator(rig);
     chain.fft->mEnvPhase = true;
     rig.source.mSilent = true;
     ASSERT_EQ(chain.step(256), 0);
@@ -110,7 +118,7 @@ TEST(FftEnvelopeTest, SilentFrameGivesTheFloorAndZeroPhase)
     ASSERT_TRUE(frame.mSilent);
     GrelmVectorDC<float> env = amplitudes(frame);
     GrelmVectorDC<float> phase(3, 1.0f);
-    chain.fft->calcEnvelope(&frame, env, phase);
+    envelope.calc(*chain.fft, &frame, env, phase);
     ASSERT_EQ(env.size(), 513);
     ASSERT_EQ(phase.size(), 513);
     for (int k = 0; k < 513; ++k) {
@@ -126,17 +134,18 @@ TEST(FftEnvelopeTest, AutomaticOrderNeedsAnF0)
         trueEnvelope(p, g);
         p.envOrderPlus = true;
     });
+    FftEnvelope envelope = estimator(rig);
     vowel(rig, 220.0);
     ASSERT_EQ(chain.step(512), 0);
     AnaFrame& frame = chain.output();
     GrelmVectorDC<float> phase;
     frame.mF0 = -1.0;
     GrelmVectorDC<float> env = amplitudes(frame);
-    EXPECT_THROW(chain.fft->calcEnvelope(&frame, env, phase), qvx_2_99_94::ParameterError);
+    EXPECT_THROW(envelope.calc(*chain.fft, &frame, env, phase), qvx_2_99_94::ParameterError);
     for (double f0 : {0.0, 220.0}) {
         frame.mF0 = f0;
         env = amplitudes(frame);
-        chain.fft->calcEnvelope(&frame, env, phase);
+        envelope.calc(*chain.fft, &frame, env, phase);
         EXPECT_EQ(env.size(), 1025) << f0;
     }
 }
@@ -163,6 +172,7 @@ TEST(FftEnvelopeTest, LpcUsesTheOrderSetting)
             p.envKind = 260;
             p.lpcOrder = c.order;
         });
+        FftEnvelope envelope = estimator(rig);
         chain.fft->mEnvPhase = true;
         rig.sine(0.5, 1000.0, 0.0, 0.0);
         ASSERT_EQ(chain.step(256), 0);
@@ -176,7 +186,7 @@ TEST(FftEnvelopeTest, LpcUsesTheOrderSetting)
             y1 = y;
         }
         GrelmVectorDC<float> phase;
-        chain.fft->calcEnvelope(&frame, env, phase);
+        envelope.calc(*chain.fft, &frame, env, phase);
         ASSERT_EQ(env.size(), 513) << c.order;
         ASSERT_EQ(phase.size(), 513) << c.order;
         EXPECT_EQ(phase[512], 0.0f) << c.order;
