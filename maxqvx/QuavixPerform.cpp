@@ -91,6 +91,125 @@ void failFeed(t_maxqvx* w, int level, long n, long fed)
     maxqvx_fail(w, text);
 }
 
+// One perform call's feed of the run: the buffer's samples, channels (B)
+// and frames (F), the run's channels (C), the block's frames, how much input
+// it may take, how much it took and how many output frames the run holds
+// (L); failedCall names the call that failed.
+struct Feed {
+    QVX_handleS* h;
+    const float* samples;
+    long B;
+    int32_t F;
+    long C;
+    int block;
+    long limit;
+    long fed = 0;
+    int L = 0;
+    const char* failedCall = nullptr;
+};
+
+enum class Fed { enough, failed, starved };
+
+Fed failed(Feed& f, const char* call)
+{
+    f.failedCall = call;
+    return Fed::failed;
+}
+
+// The halted run plays out its tail: the countdown starts once, for the
+// frames still inside it.
+void startTail(t_quavix_play* x, QVX_handleS* h)
+{
+    int32_t expected = 1;
+    double const s = x->wrapper.rt->stretch.load(std::memory_order_relaxed);
+    double const tail = (runCalls.getDelay(h) + runCalls.getWindowSize(h, 0) * 0.5) * s;
+    int32_t const frames = std::max<int32_t>(1, static_cast<int32_t>(std::trunc(tail)));
+    if (x->countdown.compare_exchange_strong(expected, -frames))
+        x->marker_kind.store(kHaltedMarker);
+}
+
+// The playing segment's frames until the run holds a block, going on to the
+// next segment (or the end) where one ends.
+Fed feedSegment(t_quavix_play* x, Feed& f)
+{
+    double const spm = x->samples_per_ms.load(std::memory_order_relaxed);
+    int32_t b = msToFrames(x->begin.load(), spm);
+    int32_t e = msToFrames(x->end.load(), spm);
+    if (x->position.load() > e && x->loop.load())
+        x->position.store(b);
+    e = std::min(e, f.F);
+    int32_t r = e - x->position.load();
+    if (f.L < 0)
+        return failed(f, "qvx_getOBufSize");
+    while (r > 0 && f.L < f.block) {
+        if (f.fed > f.limit)
+            return Fed::starved;
+        int const q = required(f.h);
+        int32_t const position = x->position.load();
+        int32_t k;
+        if (f.B == f.C) {
+            k = std::min<int32_t>(q, r);
+            f.L = runCalls.process(f.h, f.samples + static_cast<size_t>(position) * static_cast<size_t>(f.C), k);
+        } else {
+            k = std::min({q, static_cast<int32_t>(x->buffer_frames), r});
+            rearrange(f.samples, f.B, position, x->interleaved, f.C, k);
+            f.L = runCalls.process(f.h, x->interleaved, k);
+        }
+        f.fed += k;
+        r -= k;
+        if (r <= 0)
+            r = endPlaying(x, f.h, f.F, b, e);
+        else
+            x->position.store(position + k);
+        if (f.L < 0)
+            return failed(f, "qvx_process_f");
+    }
+    return Fed::enough;
+}
+
+// Silence until the run holds a block: a halted run's tail, or the run's
+// latency after the last segment.
+Fed feedSilence(t_quavix_play* x, Feed& f)
+{
+    if (f.L < 0)
+        return failed(f, "qvx_getOBufSize");
+    while (f.L < f.block) {
+        if (f.fed > f.limit)
+            return Fed::starved;
+        int const k = std::min(required(f.h), static_cast<int>(x->buffer_frames));
+        f.fed += k;
+        f.L = runCalls.process(f.h, x->silence, k);
+        if (f.L < 0)
+            return failed(f, "qvx_process_f");
+    }
+    return Fed::enough;
+}
+
+// The block out of the run, one outlet per run channel; outlets beyond them are silent.
+void writeOutlets(t_quavix_play* x, QVX_handleS* h, double** outs, long numouts, long n, long C)
+{
+    runCalls.getOutput(h, x->interleaved, static_cast<int>(n));
+    long const outlets = std::min(numouts, C);
+    for (long c = 0; c < outlets; ++c)
+        for (long i = 0; i < n; ++i)
+            outs[c][i] = x->interleaved[static_cast<size_t>(i) * static_cast<size_t>(C) + static_cast<size_t>(c)];
+    for (long c = outlets; c < numouts; ++c)
+        std::fill(outs[c], outs[c] + n, 0.0);
+}
+
+// A running countdown moves by the block; where it ends, its marker goes out.
+void advanceCountdown(t_quavix_play* x, int block)
+{
+    int32_t countdown = x->countdown.load();
+    if (countdown < -block) {
+        x->countdown.compare_exchange_strong(countdown, countdown + block);
+    } else if (countdown < 0 && x->countdown.compare_exchange_strong(countdown, 0)) {
+        int32_t const kind = x->marker_kind.load();
+        if (kind >= kHaltedMarker)
+            scheduleMarker(x, kind, 0);
+    }
+}
+
 } // namespace
 
 namespace maxqvx {
@@ -169,89 +288,30 @@ void play_dsp_perform(t_quavix_play* x, t_object*, double**, long, double** outs
         finish(true);
         return;
     }
-    auto fail = [&](const char* step) {
-        maxqvx_error(w, "perform: ", step);
-        finish(true);
-    };
 
     long const C = w->run_channels;
     int const block = static_cast<int>(n);
     maxqvx_dsp_update(w);
-    int L = runCalls.getOBufSize(h);
-    long fed = 0;
-    long const limit = feedLimit(h, *w->rt, n);
-    auto starved = [&] {
-        failFeed(w, L, n, fed);
+    Feed feed{h, samples, B, F, C, block, 0};
+    feed.L = runCalls.getOBufSize(h);
+    feed.limit = feedLimit(h, *w->rt, n);
+    Fed fed = Fed::enough;
+    if (x->halted.load())
+        startTail(x, h);
+    else
+        fed = feedSegment(x, feed);
+    if (fed == Fed::enough)
+        fed = feedSilence(x, feed);
+    if (fed == Fed::failed)
+        maxqvx_error(w, "perform: ", feed.failedCall);
+    else if (fed == Fed::starved)
+        failFeed(w, feed.L, n, feed.fed);
+    if (fed != Fed::enough) {
         finish(true);
-    };
-    if (x->halted.load()) {
-        int32_t expected = 1;
-        double const s = w->rt->stretch.load(std::memory_order_relaxed);
-        double const tail = (runCalls.getDelay(h) + runCalls.getWindowSize(h, 0) * 0.5) * s;
-        int32_t const frames = std::max<int32_t>(1, static_cast<int32_t>(std::trunc(tail)));
-        if (x->countdown.compare_exchange_strong(expected, -frames))
-            x->marker_kind.store(kHaltedMarker);
-    } else {
-        double const spm = x->samples_per_ms.load(std::memory_order_relaxed);
-        int32_t b = msToFrames(x->begin.load(), spm);
-        int32_t e = msToFrames(x->end.load(), spm);
-        if (x->position.load() > e && x->loop.load())
-            x->position.store(b);
-        e = std::min(e, F);
-        int32_t r = e - x->position.load();
-        if (L < 0)
-            return fail("qvx_getOBufSize");
-        while (r > 0 && L < block) {
-            if (fed > limit)
-                return starved();
-            int const q = required(h);
-            int32_t const position = x->position.load();
-            int32_t k;
-            if (B == C) {
-                k = std::min<int32_t>(q, r);
-                L = runCalls.process(h, samples + static_cast<size_t>(position) * static_cast<size_t>(C), k);
-            } else {
-                k = std::min({q, static_cast<int32_t>(x->buffer_frames), r});
-                rearrange(samples, B, position, x->interleaved, C, k);
-                L = runCalls.process(h, x->interleaved, k);
-            }
-            fed += k;
-            r -= k;
-            if (r <= 0)
-                r = endPlaying(x, h, F, b, e);
-            else
-                x->position.store(position + k);
-            if (L < 0)
-                return fail("qvx_process_f");
-        }
-    }
-    if (L < 0)
-        return fail("qvx_getOBufSize");
-    while (L < block) {
-        if (fed > limit)
-            return starved();
-        int const k = std::min(required(h), static_cast<int>(x->buffer_frames));
-        fed += k;
-        L = runCalls.process(h, x->silence, k);
-        if (L < 0)
-            return fail("qvx_process_f");
+        return;
     }
 
-    runCalls.getOutput(h, x->interleaved, block);
-    long const outlets = std::min(numouts, C);
-    for (long c = 0; c < outlets; ++c)
-        for (long i = 0; i < n; ++i)
-            outs[c][i] = x->interleaved[static_cast<size_t>(i) * static_cast<size_t>(C) + static_cast<size_t>(c)];
-    for (long c = outlets; c < numouts; ++c)
-        std::fill(outs[c], outs[c] + n, 0.0);
-
-    int32_t countdown = x->countdown.load();
-    if (countdown < -block) {
-        x->countdown.compare_exchange_strong(countdown, countdown + block);
-    } else if (countdown < 0 && x->countdown.compare_exchange_strong(countdown, 0)) {
-        int32_t const kind = x->marker_kind.load();
-        if (kind >= kHaltedMarker)
-            scheduleMarker(x, kind, 0);
-    }
+    writeOutlets(x, h, outs, numouts, n, C);
+    advanceCountdown(x, block);
     finish(false);
 }

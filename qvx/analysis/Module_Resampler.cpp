@@ -415,28 +415,8 @@ int Module_Resampler::run(bool)
     mOldRate = in.mSampleRate;
     // The header copy brought the input's rate; the samples are at the output's.
     out.mSampleRate = outputRate();
-    int const h = mHalfLength;
-
-    if (!in.mEndOfData) {
-        // The header's count: the input channel's first chunk is empty but
-        // keeps the room of its ring, and those stale samples would take the
-        // place of the first input, delaying everything by a chunk.
-        int const count = std::clamp(static_cast<int>(in.mWindowLen), 0, static_cast<int>(in.mBD.size()));
-        if (mFirstFrame && !in.mMapTimes.empty() && mBufferStart == kUnsetStart) {
-            mBufferStart = mOutPos = static_cast<std::int64_t>(mOldRate * in.mMapTimes[0]);
-            mLastInPos = mQueuedEnd = static_cast<double>(mBufferStart);
-        }
-        if (mFirstFrame && count > 0) {
-            mFirstFrame = false;
-            mInFill = h + 1;
-            growInput(h + 1 + count, kFirstOverflow);
-            std::fill(mvInBuffer.begin(), mvInBuffer.begin() + h + 1, in.mBD[0]);
-        }
-        cutSegments(in);
-        growInput(mInFill + count, kAppendOverflow);
-        std::copy(in.mBD.begin(), in.mBD.begin() + count, mvInBuffer.begin() + mInFill);
-        mInFill += count;
-    }
+    if (!in.mEndOfData)
+        appendInput(in);
 
     out.resize(0, false);
     out.mWindowLen = 0;
@@ -450,29 +430,62 @@ int Module_Resampler::run(bool)
     }
     set_resampling_parameters_abc();
     mNewRate = mOldRate / mCoefB;
-
-    if (in.mEndOfData && !mEndExtended) {
-        mEndExtended = true;
-        int const extra = static_cast<int>(h + (mCoefB > 1 ? 10 * mCoefB : 10));
-        float const last = mvInBuffer[std::max(mInFill - 1, 0)];
-        int const need = mInFill + extra;
-        if (need > mvInBuffer.size()) {
-            ComplexWarning("\n*** WARNING: %s\n", LookupMessage(kEndOverflow));
-            mvInBuffer.resize(need);
-        }
-        std::fill(mvInBuffer.begin() + mInFill, mvInBuffer.begin() + need, last);
-        mInFill = need;
-    }
+    if (in.mEndOfData && !mEndExtended)
+        extendEnd();
 
     double n = mSegIndex;
+    double pos = mFracPos;
+    int E = 0;
+    int const emitted = resampleSegments(out, E, pos, n);
+    emit(out, emitted, E, pos, n);
+    return 0;
+}
+
+void Module_Resampler::appendInput(DataFrame const& in)
+{
+    int const h = mHalfLength;
+    // The header's count: the input channel's first chunk is empty but
+    // keeps the room of its ring, and those stale samples would take the
+    // place of the first input, delaying everything by a chunk.
+    int const count = std::clamp(static_cast<int>(in.mWindowLen), 0, static_cast<int>(in.mBD.size()));
+    if (mFirstFrame && !in.mMapTimes.empty() && mBufferStart == kUnsetStart) {
+        mBufferStart = mOutPos = static_cast<std::int64_t>(mOldRate * in.mMapTimes[0]);
+        mLastInPos = mQueuedEnd = static_cast<double>(mBufferStart);
+    }
+    if (mFirstFrame && count > 0) {
+        mFirstFrame = false;
+        mInFill = h + 1;
+        growInput(h + 1 + count, kFirstOverflow);
+        std::fill(mvInBuffer.begin(), mvInBuffer.begin() + h + 1, in.mBD[0]);
+    }
+    cutSegments(in);
+    growInput(mInFill + count, kAppendOverflow);
+    std::copy(in.mBD.begin(), in.mBD.begin() + count, mvInBuffer.begin() + mInFill);
+    mInFill += count;
+}
+
+void Module_Resampler::extendEnd()
+{
+    mEndExtended = true;
+    int const extra = static_cast<int>(mHalfLength + (mCoefB > 1 ? 10 * mCoefB : 10));
+    float const last = mvInBuffer[std::max(mInFill - 1, 0)];
+    int const need = mInFill + extra;
+    if (need > mvInBuffer.size()) {
+        ComplexWarning("\n*** WARNING: %s\n", LookupMessage(kEndOverflow));
+        mvInBuffer.resize(need);
+    }
+    std::fill(mvInBuffer.begin() + mInFill, mvInBuffer.begin() + need, last);
+    mInFill = need;
+}
+
+int Module_Resampler::resampleSegments(DataFrame& out, int& E, double& pos, double& n)
+{
     double inc = (2 * n + 1) * mCoefA + mCoefB;
     int kernel = get_antialiasing_filter(mFilterRate);
     SegInfo const* front = mSegQueue.front();
     out.mMapTimes.push_back(front->mHeader.mMapTimes[0]);
     out.mTranspMap.push_back(front->mHeader.mTranspMap[0]);
-    int const margin = 2 * h + 5 / mFilterOver + 3;
-    double pos = mFracPos;
-    int E = 0;
+    int const margin = 2 * mHalfLength + 5 / mFilterOver + 3;
     int emitted = 0;
     bool stop = false;
     while (!stop && !mSegQueue.empty() && E + margin < mInFill) {
@@ -514,7 +527,11 @@ int Module_Resampler::run(bool)
         }
         E = static_cast<int>(pos);
     }
+    return emitted;
+}
 
+void Module_Resampler::emit(DataFrame& out, int emitted, int E, double pos, double n)
+{
     if (emitted > 0) {
         if (emitted > out.mConnLimit)
             bufferFull();
@@ -536,7 +553,6 @@ int Module_Resampler::run(bool)
     std::copy(mvInBuffer.begin() + E, mvInBuffer.begin() + mInFill, mvInBuffer.begin());
     mInFill -= E;
     mSegIndex = n;
-    return 0;
 }
 
 void Module_Resampler::reset()

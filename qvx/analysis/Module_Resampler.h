@@ -92,6 +92,17 @@ private:
     // Makes room for need samples in the input buffer, warning with key's text when it grows.
     void growInput(int need, char const* key);
     float interpolate(int kernel, int E, double frac) const;
+    // The steps of run: the input frame's samples and segments taken in;
+    // at the end of the data, the input held at its last sample for the
+    // filter's length; the output samples of the queued segments, from E,
+    // the first input sample still needed, at pos and n, the next output
+    // sample's place in the input and in its segment (returns how many lie
+    // in complete segments); those samples handed out and the used input
+    // dropped.
+    void appendInput(DataFrame const& in);
+    void extendEnd();
+    int resampleSegments(DataFrame& out, int& E, double& pos, double& n);
+    void emit(DataFrame& out, int emitted, int E, double pos, double n);
 
     grelm::Container::GrelmVector<float> mKernelBlock;
 };

@@ -210,51 +210,49 @@ void ConfidenceRater::doRateF0(FrameData& d)
     float const f = d.f0;
     if (d.noData || f == 0.0f)
         return;
-    double const sr = d.sampleRate;
-    int const Lf = d.windowLength;
-    Globals* g = mOwner->mOwner->mGlobals;
-    int const track = mOwner->mOwner->mTrack;
     // 2.
     bool const demodulated = mDemodulate && demodulate(d);
-    // 3. The rating window: a few periods, centred in the frame.
-    int const L = static_cast<int>(nearest(mWindowFactor * sr / f));
-    SWindow const* W = nullptr;
-    if (L < Lf) {
-        W = g->getWindow(track, L);
-        int const length = W->window().size();
-        if (static_cast<double>(std::max(length, L)) / std::min(length, L) > mQuantStep) {
-            int const bands = static_cast<int>(mBandWindows.size());
-            int const band = std::clamp(static_cast<int>(nearest(std::log(mOwner->mEstimator->getF0Max() / f) / mLogStep)),
-                                        0, bands - 1);
-            W = &bandWindow(band, sr);
-        }
-        // A window longer than the frame rates the whole frame.
-        if (W->window().size() > Lf)
-            W = nullptr;
+    // 3.
+    int const M = fillSegment(d, ratingWindow(d), demodulated);
+    // 4. to 6.
+    std::optional<double> const value = periodicity(d.sampleRate, f, M);
+    if (!value)
+        return;
+    // 7. Weighted by the share of energy above the fundamental's peak.
+    if (!(*value > 0.0)) {
+        d.confidence = 0.0f;
+        return;
     }
-    int M;
-    if (W) {
-        M = W->window().size();
-        int const start = (Lf - M) / 2;
-        int const nearest = g->getWindowIndex(track, Lf);
-        auto const& inv = inverseWindow(nearest);
-        mSegment.resize(M);
-        mWindowValues.resize(M);
-        for (int j = 0; j < M; ++j) {
-            int const at = start + j;
-            float const w = W->window()[j];
-            if (demodulated) {
-                // Where the warped window is 0 the sample is 0: no division.
-                float const v = at < mWarped.size() ? mWarped[at] : 0.0f;
-                mSegment[j] = v != 0.0f ? d.signal[at] * w / v : 0.0f;
-                mWindowValues[j] = v != 0.0f ? w : 0.0f;
-            } else {
-                mSegment[j] = at < inv.size() ? d.signal[at] * w * inv[at] : 0.0f;
-                mWindowValues[j] = w;
-            }
-        }
-    } else {
-        M = Lf;
+    d.confidence = static_cast<float>(std::min(*value * energyShareAbove(d), 1.0));
+}
+
+// A few periods, centred in the frame; null when the whole frame rates.
+SWindow const* ConfidenceRater::ratingWindow(FrameData const& d)
+{
+    double const sr = d.sampleRate;
+    int const Lf = d.windowLength;
+    int const L = static_cast<int>(nearest(mWindowFactor * sr / d.f0));
+    if (L >= Lf)
+        return nullptr;
+    SWindow const* W = mOwner->mOwner->mGlobals->getWindow(mOwner->mOwner->mTrack, L);
+    int const length = W->window().size();
+    if (static_cast<double>(std::max(length, L)) / std::min(length, L) > mQuantStep) {
+        int const bands = static_cast<int>(mBandWindows.size());
+        int const band = std::clamp(
+            static_cast<int>(nearest(std::log(mOwner->mEstimator->getF0Max() / d.f0) / mLogStep)), 0, bands - 1);
+        W = &bandWindow(band, sr);
+    }
+    // A window longer than the frame rates the whole frame.
+    return W->window().size() > Lf ? nullptr : W;
+}
+
+int ConfidenceRater::fillSegment(FrameData const& d, SWindow const* W, bool demodulated)
+{
+    Globals* g = mOwner->mOwner->mGlobals;
+    int const track = mOwner->mOwner->mTrack;
+    int const Lf = d.windowLength;
+    if (!W) {
+        int const M = Lf;
         auto const& w = g->getWindow(track, Lf)->window();
         mSegment.resize(M);
         mWindowValues.resize(M);
@@ -265,20 +263,42 @@ void ConfidenceRater::doRateF0(FrameData& d)
             else
                 mWindowValues[j] = j < w.size() ? w[j] : 0.0f;
         }
+        return M;
     }
+    int const M = W->window().size();
+    int const start = (Lf - M) / 2;
+    auto const& inv = inverseWindow(g->getWindowIndex(track, Lf));
+    mSegment.resize(M);
+    mWindowValues.resize(M);
+    for (int j = 0; j < M; ++j) {
+        int const at = start + j;
+        float const w = W->window()[j];
+        if (demodulated) {
+            // Where the warped window is 0 the sample is 0: no division.
+            float const v = at < mWarped.size() ? mWarped[at] : 0.0f;
+            mSegment[j] = v != 0.0f ? d.signal[at] * w / v : 0.0f;
+            mWindowValues[j] = v != 0.0f ? w : 0.0f;
+        } else {
+            mSegment[j] = at < inv.size() ? d.signal[at] * w * inv[at] : 0.0f;
+            mWindowValues[j] = w;
+        }
+    }
+    return M;
+}
+
+std::optional<double> ConfidenceRater::periodicity(double sr, float f, int M) const
+{
     // 4. The autocorrelation, corrected for the window's.
     int const P = static_cast<int>(nearest(sr / f));
     if (M <= P)
-        return;
+        return std::nullopt;
     double Ew = 0.0, Es = 0.0;
     for (int j = 0; j < M; ++j) {
         Ew += double(mWindowValues[j]) * mWindowValues[j];
         Es += double(mSegment[j]) * mSegment[j];
     }
-    if (Ew == 0.0 || Es == 0.0) {
-        d.confidence = 0.0f;
-        return;
-    }
+    if (Ew == 0.0 || Es == 0.0)
+        return 0.0;
     double const gain = Ew / Es;
     auto r = [&](int tau) {
         if (tau > M - 1 || tau < 0)
@@ -316,23 +336,20 @@ void ConfidenceRater::doRateF0(FrameData& d)
     Peak const up = climb(1, std::min(static_cast<int>(nearest(sr / (0.97 * f))), M - 1));
     Peak const down = climb(-1, std::max(1, static_cast<int>(nearest(sr / (1.03 * f)))));
     // 6.
-    double value;
     if (!up.climbed && !down.climbed) {
         Peak p{atP, down.below, up.above};
-        value = p.below && p.above && *p.below != *p.above ? p.refined() : atP;
-    } else if (up.climbed != down.climbed) {
-        value = (up.climbed ? up : down).refined();
-    } else {
-        value = std::max(up.refined(), down.refined());
+        return p.below && p.above && *p.below != *p.above ? p.refined() : atP;
     }
-    // 7. Weighted by the share of energy above the fundamental's peak.
-    if (!(value > 0.0)) {
-        d.confidence = 0.0f;
-        return;
-    }
+    if (up.climbed != down.climbed)
+        return (up.climbed ? up : down).refined();
+    return std::max(up.refined(), down.refined());
+}
+
+double ConfidenceRater::energyShareAbove(FrameData const& d) const
+{
     auto const& X = d.spectrum;
-    double const binWidth = sr / mOwner->mFftSize;
-    int k = std::clamp(static_cast<int>(nearest(f / binWidth)), 0, std::max(X.size() - 1, 0));
+    double const binWidth = d.sampleRate / mOwner->mFftSize;
+    int k = std::clamp(static_cast<int>(nearest(d.f0 / binWidth)), 0, std::max(X.size() - 1, 0));
     int const k0 = k;
     while (k - 1 > k0 / 2 && X[k - 1] >= X[k])
         --k;
@@ -345,8 +362,7 @@ void ConfidenceRater::doRateF0(FrameData& d)
         if (i > k)
             above += e;
     }
-    double const share = all > 0.0 ? above / all : 0.0;
-    d.confidence = static_cast<float>(std::min(value * share, 1.0));
+    return all > 0.0 ? above / all : 0.0;
 }
 
 void ConfidenceRater::connectResampler(Globals* globals, int channel, int size, double sampleRate)

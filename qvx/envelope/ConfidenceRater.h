@@ -11,6 +11,7 @@
 // pitch is rated as if it held still.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "grelm/GrelmVectorDC.h"
@@ -77,6 +78,15 @@ private:
     void release(Queue::iterator upTo);
     grelm::Container::GrelmVectorDC<float> const& inverseWindow(int windowIndex);
     SWindow const& bandWindow(int band, double sr);
+    // The steps of doRateF0: the rating window (null: the whole frame),
+    // the rated segment and its window values (their length), the
+    // window-corrected autocorrelation peak near the period (none when the
+    // segment holds less than a period), and the share of spectral energy
+    // above the fundamental's peak.
+    SWindow const* ratingWindow(FrameData const& d);
+    int fillSegment(FrameData const& d, SWindow const* window, bool demodulated);
+    std::optional<double> periodicity(double sr, float f0, int length) const;
+    double energyShareAbove(FrameData const& d) const;
     // The F0 curve across d's window as (time from the window's start,
     // d's F0 over the curve's F0); false when the curve is not known, too
     // steep (an octave or more) or too flat to matter.

@@ -249,69 +249,85 @@ float eval_f0_viterbi_match(F0Config& cfg, float c, LocPics** start, LocPics* en
     return 1.0f - std::sqrt(l / 2.0f) * invS1;
 }
 
-void F0Config::estimate_f0(int n, struct_pics* peaks, ResultRow* res)
-{
-    int const N = std::clamp(best_score_count, 1, 3);
-    for (int r = 0; r < N; ++r)
-        res[r][0].f0 = 0.0f;
-    int const lastRow = std::min(freq_to_k(f0_maximum) + 1, nb_max_histo - 1);
+namespace {
 
-    locPics.resize(static_cast<std::size_t>(n));
+// What the weighting of the peaks leaves for the search: the sums of the
+// weights, their squares and the weighted frequencies, the frequency of the
+// heaviest peak, and (for the difference statistics) the two largest
+// magnitudes and the peak of the largest.
+struct PeakWeights {
     double S1 = 0.0, S2 = 0.0, Sf = 0.0;
-    float topO = 0.0f, fmaxO = 0.0f;
+    float fmaxO = 0.0f;
     float m1 = 0.0f, m2 = 0.0f;
     int dominant = -1;
+};
+
+// The weights of peaks 1 .. n into cfg.locPics.
+PeakWeights weighPeaks(F0Config& cfg, int n, struct_pics const* peaks)
+{
+    cfg.locPics.resize(static_cast<std::size_t>(n));
+    PeakWeights w;
+    float topO = 0.0f;
     for (int j = 1; j <= n; ++j) {
-        float const m = use_peak_salience ? peaks[j].salience : peaks[j].ampl_lin;
-        float const o = static_cast<float>(
-            std::pow(static_cast<double>(m) / seuil_normalisation_inv, static_cast<double>(pre_process_exp)));
-        locPics[static_cast<std::size_t>(j - 1)] = {peaks[j].freq, o};
-        S1 += o;
-        S2 += static_cast<double>(o) * o;
-        Sf += static_cast<double>(peaks[j].freq) * o;
+        float const m = cfg.use_peak_salience ? peaks[j].salience : peaks[j].ampl_lin;
+        float const o = static_cast<float>(std::pow(static_cast<double>(m) / cfg.seuil_normalisation_inv,
+                                                    static_cast<double>(cfg.pre_process_exp)));
+        cfg.locPics[static_cast<std::size_t>(j - 1)] = {peaks[j].freq, o};
+        w.S1 += o;
+        w.S2 += static_cast<double>(o) * o;
+        w.Sf += static_cast<double>(peaks[j].freq) * o;
         if (j == 1 || o > topO) {
             topO = o;
-            fmaxO = peaks[j].freq;
+            w.fmaxO = peaks[j].freq;
         }
-        if (use_diff_stat) {
-            if (dominant < 0 || m > m1) {
-                m2 = m1;
-                m1 = m;
-                dominant = j;
-            } else if (m > m2) {
-                m2 = m;
+        if (cfg.use_diff_stat) {
+            if (w.dominant < 0 || m > w.m1) {
+                w.m2 = w.m1;
+                w.m1 = m;
+                w.dominant = j;
+            } else if (m > w.m2) {
+                w.m2 = m;
             }
         }
     }
-    float const s1 = static_cast<float>(S1);
-    float cs;
-    if (centroid_pos_norm > 0.0f)
-        cs = 1.0f / centroid_pos_norm;
-    else if (centroid_pos_norm > -1.1f)
-        cs = f0_minimum / freq_maximum;
-    else
-        cs = 1.0f / (-centroid_pos_norm * std::max(1.0f, static_cast<float>(Sf / S1) / fmaxO));
+    return w;
+}
 
+float centroidScale(F0Config const& cfg, PeakWeights const& w)
+{
+    if (cfg.centroid_pos_norm > 0.0f)
+        return 1.0f / cfg.centroid_pos_norm;
+    if (cfg.centroid_pos_norm > -1.1f)
+        return cfg.f0_minimum / cfg.freq_maximum;
+    return 1.0f / (-cfg.centroid_pos_norm * std::max(1.0f, static_cast<float>(w.Sf / w.S1) / w.fmaxO));
+}
+
+// The N best candidates over the histogram's rows and their multiples, best first.
+void searchCandidates(F0Config& cfg, int n, struct_pics const* peaks, PeakWeights const& w, Estimate* best, int N)
+{
+    int const lastRow = std::min(cfg.freq_to_k(cfg.f0_maximum) + 1, cfg.nb_max_histo - 1);
+    float const s1 = static_cast<float>(w.S1);
+    float const cs = centroidScale(cfg, w);
     // The kept candidates: a heap of at most three whose top is the worst.
-    Estimate best[3];
     for (int i = 0; i < N; ++i)
         best[i] = {0.0f, 1.0f};
     auto worse = [](Estimate const& a, Estimate const& b) { return a.score < b.score; };
-    LocPics* const begin = locPics.data();
+    LocPics* const begin = cfg.locPics.data();
     LocPics* const end = begin + n;
     float const invS1 = 1.0f / s1;
-    float const invRootS2 = static_cast<float>(1.0 / std::sqrt(S2));
+    float const invRootS2 = static_cast<float>(1.0 / std::sqrt(w.S2));
     auto evaluate = [&](float c, LocPics** start) {
-        return eval_f0_cand(*this, c, start, end, s1, invS1, invRootS2, cs, (freq_maximum + c) / freq_maximum);
+        return eval_f0_cand(cfg, c, start, end, s1, invS1, invRootS2, cs, (cfg.freq_maximum + c) / cfg.freq_maximum);
     };
 
-    if (use_diff_stat && !use_iprimes && m1 >= 100.0f * m2) {
+    if (cfg.use_diff_stat && !cfg.use_iprimes && w.m1 >= 100.0f * w.m2) {
         // One peak 40 dB above all others is the F0: no search.
-        best[0] = {peaks[dominant].freq, 0.0f};
+        best[0] = {peaks[w.dominant].freq, 0.0f};
     } else {
         LocPics* start = begin;
         for (int i = 0; i <= lastRow; ++i) {
-            float const c = std::clamp(histo_scale / static_cast<float>(nb_max_histo - i), f0_minimum, f0_maximum);
+            float const c = std::clamp(cfg.histo_scale / static_cast<float>(cfg.nb_max_histo - i), cfg.f0_minimum,
+                                       cfg.f0_maximum);
             float const s = evaluate(c, &start);
             if (s < best[0].score) {
                 std::pop_heap(best, best + N, worse);
@@ -321,11 +337,11 @@ void F0Config::estimate_f0(int n, struct_pics* peaks, ResultRow* res)
         }
         for (int i = 0; i < N; ++i) {
             float const f = best[i].f0;
-            float const b = f > f0_minimum ? f : f0_minimum;
+            float const b = f > cfg.f0_minimum ? f : cfg.f0_minimum;
             LocPics* start2 = begin;
             for (int k = 2;; ++k) {
                 float const c = static_cast<float>(k) * b;
-                if (!(c < f0_maximum && c <= 4.0f * f))
+                if (!(c < cfg.f0_maximum && c <= 4.0f * f))
                     break;
                 float const s = evaluate(c, &start2);
                 if (s < best[i].score)
@@ -335,53 +351,71 @@ void F0Config::estimate_f0(int n, struct_pics* peaks, ResultRow* res)
     }
     if (N > 1)
         std::sort(best, best + N, [](Estimate const& a, Estimate const& b) { return a.score < b.score; });
+}
 
+// The result of a candidate: its F0 refined by a regression over the best
+// peak of each harmonic, ranked by spectral match (weight ws) and envelope
+// continuity (weight we).
+void refineCandidate(F0Config const& cfg, int n, struct_pics const* peaks, Estimate const& candidate, float ws,
+                     float we, struct_resultats& out)
+{
+    float const f = candidate.f0;
+    out.f0 = f;
+    out.score = 1.0f - candidate.score;
+    out.ampl_reelle = 0.0f;
+    if (!(f > 0.0f) || n == 0)
+        return;
+    auto const& locPics = cfg.locPics;
+    float h = 1.0f, p = 1.0f, v = 1.0f;
+    float Sw = 0.0f, Swf = 0.0f;
+    int bestPeak = -1;
+    float bestScore = 0.0f;
+    auto take = [&] {
+        float const a = peaks[bestPeak + 1].ampl_lin;
+        float const o = locPics[static_cast<std::size_t>(bestPeak)].ampl;
+        out.ampl_reelle += a * a;
+        Sw += a * h * h;
+        Swf += a * peaks[bestPeak + 1].freq * h;
+        v = (p + o) / 2.0f;
+        p = o;
+    };
+    for (int i = 0; i < n; ++i) {
+        float const r = locPics[static_cast<std::size_t>(i)].freq / f;
+        if (r < 0.5f)
+            continue;
+        if (r > h + 0.5f) {
+            if (bestPeak >= 0)
+                take();
+            h = roundedHarmonic(r);
+            bestPeak = -1;
+        }
+        float const o = locPics[static_cast<std::size_t>(i)].ampl;
+        float const score = (1.0f - 2.0f * std::fabs(r - h)) * ws * o - std::fabs(v - o) * we;
+        if (bestPeak < 0 || score > bestScore) {
+            bestPeak = i;
+            bestScore = score;
+        }
+    }
+    if (bestPeak >= 0 && (h == 1.0f || (h + 0.5f) * f < cfg.freq_maximum))
+        take();
+    out.f0 = Sw > 0.0f ? std::clamp(Swf / Sw, cfg.f0_minimum, cfg.f0_maximum) : f;
+}
+
+} // namespace
+
+void F0Config::estimate_f0(int n, struct_pics* peaks, ResultRow* res)
+{
+    int const N = std::clamp(best_score_count, 1, 3);
+    for (int r = 0; r < N; ++r)
+        res[r][0].f0 = 0.0f;
+    PeakWeights const weights = weighPeaks(*this, n, peaks);
+    Estimate best[3];
+    searchCandidates(*this, n, peaks, weights, best, N);
     bool const dip = use_iprimes || use_diff_stat;
     float const ws = dip ? 1.0f : spec_match_weight;
     float const we = dip ? 0.0f : env_dif_weight;
-    for (int j = 0; j < N; ++j) {
-        struct_resultats& out = res[j][0];
-        float const f = best[j].f0;
-        out.f0 = f;
-        out.score = 1.0f - best[j].score;
-        out.ampl_reelle = 0.0f;
-        if (!(f > 0.0f) || n == 0)
-            continue;
-        // Regression over the best peak of each harmonic.
-        float h = 1.0f, p = 1.0f, v = 1.0f;
-        float Sw = 0.0f, Swf = 0.0f;
-        int bestPeak = -1;
-        float bestScore = 0.0f;
-        auto take = [&] {
-            float const a = peaks[bestPeak + 1].ampl_lin;
-            float const o = locPics[static_cast<std::size_t>(bestPeak)].ampl;
-            out.ampl_reelle += a * a;
-            Sw += a * h * h;
-            Swf += a * peaks[bestPeak + 1].freq * h;
-            v = (p + o) / 2.0f;
-            p = o;
-        };
-        for (int i = 0; i < n; ++i) {
-            float const r = locPics[static_cast<std::size_t>(i)].freq / f;
-            if (r < 0.5f)
-                continue;
-            if (r > h + 0.5f) {
-                if (bestPeak >= 0)
-                    take();
-                h = roundedHarmonic(r);
-                bestPeak = -1;
-            }
-            float const o = locPics[static_cast<std::size_t>(i)].ampl;
-            float const score = (1.0f - 2.0f * std::fabs(r - h)) * ws * o - std::fabs(v - o) * we;
-            if (bestPeak < 0 || score > bestScore) {
-                bestPeak = i;
-                bestScore = score;
-            }
-        }
-        if (bestPeak >= 0 && (h == 1.0f || (h + 0.5f) * f < freq_maximum))
-            take();
-        out.f0 = Sw > 0.0f ? std::clamp(Swf / Sw, f0_minimum, f0_maximum) : f;
-    }
+    for (int j = 0; j < N; ++j)
+        refineCandidate(*this, n, peaks, best[j], ws, we, res[j][0]);
 }
 
 } // namespace VelmoraF0

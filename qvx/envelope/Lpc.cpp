@@ -149,58 +149,82 @@ int Lpc::run_analysis(DataFrame* in, DataFrame* out)
 {
     if (!out->mHasExt)
         out->throwError("Lpc::run_analysis::out", "cannot retrieve extended header info\n");
-    int const L = mWindowSize;
     // 1.
-    SWindow const* window = nullptr;
-    if (mWindowing) {
-        window = mModule->mGlobals->getWindow(mModule->mTrack, in->mBD.size());
-        mNormalisation = window->normfact();
-    } else {
-        if (!in->mHasExt)
-            in->throwError("Lpc::run_analysis::in", "cannot retrieve extended header info\n");
-        mNormalisation = in->mAmpScale;
-    }
+    SWindow const* window = analysisWindow(*in);
     out->mAmpScale = mNormalisation;
     out->mSilent = false;
     // 2.
-    if (in->mBD.size() == 0)
-        throw grelm::error("min/max_elem called for empty expression \n");
-    float peak = 0.0f;
-    for (float v : in->mBD)
-        peak = std::max(peak, std::fabs(v));
-    bool const silent = in->mSilent || !(peak > 0.0f);
+    bool const silent = silentInput(*in);
     // 3.
     int const p = order(*in);
-    auto& X = out->mBD;
     // 4.
-    if (silent) {
-        if (!mInverse && !mTrueLpc) {
-            std::fill(X.begin(), X.end(), 0.0f);
-            out->mSilent = true;
-            if (mCoefficientOutput) {
-                out->mInfoKind = kLpcCoefficients;
-                out->mInfoValues.resize(p + 1);
-                std::fill(out->mInfoValues.begin(), out->mInfoValues.end(), 0.0f);
-            }
-            return ISZERO;
-        }
-        for (int k = 0; k <= L / 2; ++k) {
-            X[2 * k] = 1.0f;
-            X[2 * k + 1] = 0.0f;
-        }
-        return ISACTIV;
+    if (silent)
+        return silentOutput(out, p);
+    // 5. and 6.
+    double const G = predictionError(*in, window, p);
+    double const gain = G > 0.0 ? std::sqrt(mWindowSize * G) : 0.0;
+    // 7.
+    writeCoefficients(out, p, gain);
+    // 8. to 12.
+    return modelSpectrum(*in, out, window, G, gain);
+}
+
+SWindow const* Lpc::analysisWindow(DataFrame const& in)
+{
+    if (mWindowing) {
+        SWindow const* window = mModule->mGlobals->getWindow(mModule->mTrack, in.mBD.size());
+        mNormalisation = window->normfact();
+        return window;
     }
+    if (!in.mHasExt)
+        in.throwError("Lpc::run_analysis::in", "cannot retrieve extended header info\n");
+    mNormalisation = in.mAmpScale;
+    return nullptr;
+}
+
+bool Lpc::silentInput(DataFrame const& in)
+{
+    if (in.mBD.size() == 0)
+        throw grelm::error("min/max_elem called for empty expression \n");
+    float peak = 0.0f;
+    for (float v : in.mBD)
+        peak = std::max(peak, std::fabs(v));
+    return in.mSilent || !(peak > 0.0f);
+}
+
+int Lpc::silentOutput(DataFrame* out, int p) const
+{
+    auto& X = out->mBD;
+    if (!mInverse && !mTrueLpc) {
+        std::fill(X.begin(), X.end(), 0.0f);
+        out->mSilent = true;
+        if (mCoefficientOutput) {
+            out->mInfoKind = kLpcCoefficients;
+            out->mInfoValues.resize(p + 1);
+            std::fill(out->mInfoValues.begin(), out->mInfoValues.end(), 0.0f);
+        }
+        return ISZERO;
+    }
+    for (int k = 0; k <= mWindowSize / 2; ++k) {
+        X[2 * k] = 1.0f;
+        X[2 * k + 1] = 0.0f;
+    }
+    return ISACTIV;
+}
+
+double Lpc::predictionError(DataFrame const& in, SWindow const* window, int p)
+{
     // 5.
-    int const n = std::min<int>(in->mBD.size(), L);
+    int const n = std::min<int>(in.mBD.size(), mWindowSize);
     mSignal.resize(n);
     if (window) {
         auto const& w = window->window();
         int const len = std::min<int>(n, w.size());
         for (int i = 0; i < n; ++i)
-            mSignal[i] = i < len ? static_cast<double>(in->mBD[i]) * w[i] : 0.0;
+            mSignal[i] = i < len ? static_cast<double>(in.mBD[i]) * w[i] : 0.0;
     } else {
         for (int i = 0; i < n; ++i)
-            mSignal[i] = in->mBD[i];
+            mSignal[i] = in.mBD[i];
     }
     // 6.
     double G = grelm::sig_proc::lpc(mSignal, p, mCoeffs, mAux, nullptr);
@@ -208,8 +232,12 @@ int Lpc::run_analysis(DataFrame* in, DataFrame* out)
         mAux[0] *= 1.0 + kWhiteFloor;
         G = grelm::sig_proc::levinson(mAux, mCoeffs);
     }
-    double const gain = G > 0.0 ? std::sqrt(L * G) : 0.0;
-    // 7.
+    return G;
+}
+
+void Lpc::writeCoefficients(DataFrame* out, int p, double gain) const
+{
+    auto& X = out->mBD;
     for (int i = 0; i <= p; ++i)
         X[i] = static_cast<float>(mCoeffs[i]);
     std::fill(X.begin() + (p + 1), X.end(), 0.0f);
@@ -220,6 +248,12 @@ int Lpc::run_analysis(DataFrame* in, DataFrame* out)
             out->mInfoValues[i] = static_cast<float>(mCoeffs[i]);
         out->mInfoValues[0] = static_cast<float>(gain);
     }
+}
+
+int Lpc::modelSpectrum(DataFrame const& in, DataFrame* out, SWindow const* window, double G, double gain)
+{
+    int const L = mWindowSize;
+    auto& X = out->mBD;
     // 8. |A| and arg A per bin.
     libfft::realfft(X.data(), X.data(), L, 1, nullptr);
     libfft::carpactopol(X.data(), X.data() + L, X.data());
@@ -261,7 +295,7 @@ int Lpc::run_analysis(DataFrame* in, DataFrame* out)
     }
     // 11.
     if (mEnvProc && mEnvProc->scalesEnvelopes())
-        scaleEnvelope(out, window ? window->normfactEnergy() : windowEnergy(*in));
+        scaleEnvelope(out, window ? window->normfactEnergy() : windowEnergy(in));
     // 12.
     for (int k = 0; k <= L / 2; ++k)
         X[2 * k + 1] = grelm::sig_proc::detail::wrapOne(X[2 * k + 1]);

@@ -17,6 +17,7 @@
 #include "grelm/ParameterHandler.h"
 
 class Module;
+class SWindow;
 struct Globals;
 namespace qvx_internal {
 class EnvelopeStage;
@@ -57,6 +58,18 @@ public:
 
 private:
     int order(DataFrame const& in) const;
+    // The steps of run_analysis: the analysis window (null when the input
+    // comes windowed) with the normalisation it sets; whether the input is
+    // silent; the output of a silent frame; the prediction error of the
+    // windowed signal's all-pole model of order p, whose coefficients it
+    // leaves in mCoeffs; the coefficients in the output; and the spectrum
+    // of the envelope or the whitening filter from them.
+    SWindow const* analysisWindow(DataFrame const& in);
+    static bool silentInput(DataFrame const& in);
+    int silentOutput(DataFrame* out, int p) const;
+    double predictionError(DataFrame const& in, SWindow const* window, int p);
+    void writeCoefficients(DataFrame* out, int p, double gain) const;
+    int modelSpectrum(DataFrame const& in, DataFrame* out, SWindow const* window, double G, double gain);
 };
 
 Module* new_lpc(ParametresAnalyseur* params, Globals* globals, int channel, int track);

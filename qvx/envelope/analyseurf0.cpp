@@ -92,107 +92,130 @@ void analyseurf0::parseOptions(std::string const& text)
         std::string const t = text.substr(pos, end - pos);
         pos = end;
         tokenSeen = true;
-        Options& o = mOptions;
-        char const first = t[0];
-        if (begins(t, "Fl")) {
-            o.anaMin = std::atof(after(t, 2));
-        } else if (begins(t, "F")) {
-            o.anaMax = std::atof(after(t, 1));
-        } else if (begins(t, "erb")) {
-            o.erbFreq = std::atof(afterKey(t, "erbfreq="));
-        } else if (begins(t, "anti")) {
-            o.antiWeight = std::atof(afterKey(t, "anti_harmonic_peak_weight="));
-        } else if (begins(t, "dip")) {
-            o.dip = true;
-            o.histogram = false;
-        } else if (begins(t, "vi")) {
-            o.viterbi = true;
-            o.histogram = false;
-        } else if (begins(t, "pre")) {
-            o.preExp = std::atof(afterKey(t, "pre_process_exp="));
-            o.preExpGiven = true;
-        } else if (begins(t, "ip")) {
-            o.iprimesWeight = std::atof(afterKey(t, "iprimes_weight="));
-        } else if (begins(t, "dif")) {
-            o.diffStatWeight = std::atof(afterKey(t, "diff_stat_weight="));
-        } else if (begins(t, "max")) {
-            o.maxAbsFreqDif = std::atof(afterKey(t, "max_abs_freq_dif="));
-        } else if (begins(t, "df")) {
-            o.dfStd = std::atof(afterKey(t, "df_std="));
-        } else if (first == 'E' || first == 'e') {
-            if (digitAfterFirst(t))
-                o.envWeight = std::atof(after(t, 1));
-            o.histogram = false;
-        } else if (first == 'M' || first == 'm') {
-            if (digitAfterFirst(t))
-                o.matchWeight = std::atof(after(t, 1));
-            // Without the spectral match the score ranks candidates by the envelope alone.
-            if (!(o.matchWeight > 0.0))
-                throw qvx_2_99_94::ParameterError("analyseurf0::init\n",
-                                                  "the spectral match weight of <" + t + "> is not above 0\n", -1);
-            o.histogram = false;
-        } else if (begins(t, "fm")) {
-            o.f0Min = std::atof(after(t, 2));
-        } else if (begins(t, "sm")) {
-            int const length = std::atoi(afterKey(t, "smoth"));
-            // "sm0" is a length of 1; a negative number has no length.
-            if (length < 0)
-                throw qvx_2_99_94::ParameterError("analyseurf0::init\n",
-                                                  "the smoothing length " + std::to_string(length) +
-                                                      " of <" + t + "> is below 0\n",
-                                                  -1);
-            mSmoothLength = length | 1;
-        } else if (begins(t, "cgn")) {
-            o.centroidNorm = std::atof(after(t, 3));
-            o.histogram = false;
-        } else if (begins(t, "fM")) {
-            o.f0Max = std::atof(after(t, 2));
-        } else if (begins(t, "sn")) {
-            double const v = std::atof(after(t, 2));
-            if (v >= 0.0)
-                mEstimator->setAmpThreshParam(std::max(v, static_cast<double>(kFloatEps)));
-        } else if (begins(t, "n")) {
-            int const n = std::atoi(after(t, 1));
-            mCandidates = std::clamp(n, 1, 3);
-            // The result tables hold three rows.
-            if (n != mCandidates)
-                ComplexWarning(LookupMessage("analyse-f0:unknownpar"), t.c_str());
-        } else if (begins(t, "sub")) {
-            int const sub = std::atoi(after(t, 3));
-            if (sub < 1)
-                throw qvx_2_99_94::ParameterError("analyseurf0::init\n",
-                                                  "the histogram subdivision " + std::to_string(sub) + " of <" + t +
-                                                      "> is below 1\n",
-                                                  -1);
-            mSubdivision = sub;
-        } else if (t == "C") {
-            mRater.requested = true;
-        } else if (begins(t, "wf")) {
-            o.wfExp = std::atof(afterKey(t, "wfexp="));
-            o.histogram = false;
-        } else if (begins(t, "ps")) {
-            o.peakSalience = std::atoi(afterKey(t, "psalience=")) != 0;
-            o.peakSalienceGiven = true;
-        } else if (t == "Cdem") {
-            mRater.requested = mRater.demodulate = true;
-        } else if (begins(t, "Cnp")) {
-            mRater.requested = mRater.demodulate = true;
-            mRater.partials = std::atoi(after(t, 3));
-        } else if (begins(t, "Cwf")) {
-            mRater.requested = true;
-            mRater.windowFactor = std::atoi(after(t, 3));
-        } else if (begins(t, "Cws")) {
-            mRater.requested = true;
-            mRater.quantStep = std::atof(after(t, 3));
-        } else {
+        // No token is taken by two of these: each kind starts with letters of its own.
+        if (!estimatorOption(mOptions, t) && !moduleOption(t) && !raterOption(mRater, t))
             ComplexWarning(LookupMessage("analyse-f0:unknownpar"), t.c_str());
-        }
     }
     if (!tokenSeen) {
         std::string message;
         CreateMessageString(message, LookupMessage("analyse-f0:badparam"), text.c_str());
         throw qvx_2_99_94::ParameterError("analyseurf0::init\n", message, -1);
     }
+}
+
+bool analyseurf0::estimatorOption(Options& o, std::string const& t)
+{
+    char const first = t[0];
+    if (begins(t, "Fl")) {
+        o.anaMin = std::atof(after(t, 2));
+    } else if (begins(t, "F")) {
+        o.anaMax = std::atof(after(t, 1));
+    } else if (begins(t, "erb")) {
+        o.erbFreq = std::atof(afterKey(t, "erbfreq="));
+    } else if (begins(t, "anti")) {
+        o.antiWeight = std::atof(afterKey(t, "anti_harmonic_peak_weight="));
+    } else if (begins(t, "dip")) {
+        o.dip = true;
+        o.histogram = false;
+    } else if (begins(t, "vi")) {
+        o.viterbi = true;
+        o.histogram = false;
+    } else if (begins(t, "pre")) {
+        o.preExp = std::atof(afterKey(t, "pre_process_exp="));
+        o.preExpGiven = true;
+    } else if (begins(t, "ip")) {
+        o.iprimesWeight = std::atof(afterKey(t, "iprimes_weight="));
+    } else if (begins(t, "dif")) {
+        o.diffStatWeight = std::atof(afterKey(t, "diff_stat_weight="));
+    } else if (begins(t, "max")) {
+        o.maxAbsFreqDif = std::atof(afterKey(t, "max_abs_freq_dif="));
+    } else if (begins(t, "df")) {
+        o.dfStd = std::atof(afterKey(t, "df_std="));
+    } else if (first == 'E' || first == 'e') {
+        if (digitAfterFirst(t))
+            o.envWeight = std::atof(after(t, 1));
+        o.histogram = false;
+    } else if (first == 'M' || first == 'm') {
+        if (digitAfterFirst(t))
+            o.matchWeight = std::atof(after(t, 1));
+        // Without the spectral match the score ranks candidates by the envelope alone.
+        if (!(o.matchWeight > 0.0))
+            throw qvx_2_99_94::ParameterError("analyseurf0::init\n",
+                                              "the spectral match weight of <" + t + "> is not above 0\n", -1);
+        o.histogram = false;
+    } else if (begins(t, "fm")) {
+        o.f0Min = std::atof(after(t, 2));
+    } else if (begins(t, "cgn")) {
+        o.centroidNorm = std::atof(after(t, 3));
+        o.histogram = false;
+    } else if (begins(t, "fM")) {
+        o.f0Max = std::atof(after(t, 2));
+    } else if (begins(t, "wf")) {
+        o.wfExp = std::atof(afterKey(t, "wfexp="));
+        o.histogram = false;
+    } else if (begins(t, "ps")) {
+        o.peakSalience = std::atoi(afterKey(t, "psalience=")) != 0;
+        o.peakSalienceGiven = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool analyseurf0::moduleOption(std::string const& t)
+{
+    if (begins(t, "sm")) {
+        int const length = std::atoi(afterKey(t, "smoth"));
+        // "sm0" is a length of 1; a negative number has no length.
+        if (length < 0)
+            throw qvx_2_99_94::ParameterError("analyseurf0::init\n",
+                                              "the smoothing length " + std::to_string(length) + " of <" + t +
+                                                  "> is below 0\n",
+                                              -1);
+        mSmoothLength = length | 1;
+    } else if (begins(t, "sn")) {
+        double const v = std::atof(after(t, 2));
+        if (v >= 0.0)
+            mEstimator->setAmpThreshParam(std::max(v, static_cast<double>(kFloatEps)));
+    } else if (begins(t, "n")) {
+        int const n = std::atoi(after(t, 1));
+        mCandidates = std::clamp(n, 1, 3);
+        // The result tables hold three rows.
+        if (n != mCandidates)
+            ComplexWarning(LookupMessage("analyse-f0:unknownpar"), t.c_str());
+    } else if (begins(t, "sub")) {
+        int const sub = std::atoi(after(t, 3));
+        if (sub < 1)
+            throw qvx_2_99_94::ParameterError("analyseurf0::init\n",
+                                              "the histogram subdivision " + std::to_string(sub) + " of <" + t +
+                                                  "> is below 1\n",
+                                              -1);
+        mSubdivision = sub;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool analyseurf0::raterOption(RaterSettings& r, std::string const& t)
+{
+    if (t == "C") {
+        r.requested = true;
+    } else if (t == "Cdem") {
+        r.requested = r.demodulate = true;
+    } else if (begins(t, "Cnp")) {
+        r.requested = r.demodulate = true;
+        r.partials = std::atoi(after(t, 3));
+    } else if (begins(t, "Cwf")) {
+        r.requested = true;
+        r.windowFactor = std::atoi(after(t, 3));
+    } else if (begins(t, "Cws")) {
+        r.requested = true;
+        r.quantStep = std::atof(after(t, 3));
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void analyseurf0::init(ParametresAnalyseur* params)

@@ -84,6 +84,12 @@ public:
 
 private:
     void parseOptions(std::string const& text);
+    // One token of the option string, by kind: the estimator's settings,
+    // the module's own (smoothing, threshold, candidates, subdivision) and
+    // the confidence rater's; false when the token is not of the kind.
+    static bool estimatorOption(Options& o, std::string const& t);
+    bool moduleOption(std::string const& t);
+    static bool raterOption(RaterSettings& r, std::string const& t);
     // The row of the tables that the frame reports.
     int chosenRow() const;
     void writeResults(DataFrame* out, int row) const;

@@ -88,164 +88,227 @@ void lineSpectralFrequencies(Globals& g, ParametresAnalyseur& track, char const*
         lsfFailure("LSF computation: Odd order with Newton's method is not yet implemented");
 }
 
+// Each kind sets its fields from the argument a ("-O" and its letter first)
+// and returns the position the tail step looks at.
+using KindSetter = std::size_t (*)(Globals& g, ParametresAnalyseur& track, char const* a);
+
+std::size_t amplitudeKind(Globals& g, ParametresAnalyseur& track, char const* a)
+{
+    amplitudeFrames(g, a[2] == 'a');
+    track.envelopeOn = true;
+    return 3;
+}
+
+// Frames through a template, or a table: the template mode's digit read and set.
+int templateOutput(Globals& g, char const* a, bool table)
+{
+    int const mode = templateMode(a, a + 3);
+    g.outputAmplitudeOnly = false;
+    g.outputTemplateMode = !table;
+    g.outputIsData = true;
+    g.outputTable = table;
+    g.outputTemplateKind = mode;
+    return mode;
+}
+
+std::size_t templateKind(Globals& g, ParametresAnalyseur& track, char const* a)
+{
+    int const mode = templateOutput(g, a, false);
+    g.outputTemplate = kModeTemplates[mode];
+    if (modeSetsEnvelope(mode))
+        track.envelopeOn = true;
+    return 4;
+}
+
+std::size_t templateTableKind(Globals& g, ParametresAnalyseur& track, char const* a)
+{
+    int const mode = templateOutput(g, a, true);
+    if (mode >= 2 && mode <= 5)
+        track.envelopeOn = true;
+    if (mode == 7)
+        g.dataFrameOutput = true;
+    else
+        g.outputTemplate = kModeTemplates[mode];
+    g.outputDataType = dataTypeAt(a + 4);
+    return 4;
+}
+
+std::size_t envelopeTableKind(Globals& g, ParametresAnalyseur& track, char const* a)
+{
+    tableSettings(g);
+    g.outputEnvelopeTable = true;
+    track.lsfOutput = false;
+    g.outputDataType = dataTypeAt(a + 3);
+    return 4;
+}
+
+std::size_t glottisKind(Globals& g, ParametresAnalyseur& track, char const* a)
+{
+    tableSettings(g);
+    g.outputDataKind = 10;
+    g.outputDataType = 'f';
+    track.frameCode = 0x400;
+    track.glottisRange1 = "-1";
+    track.glottisRange2 = "+0";
+    g.outputGciDetection = g.analyseur[0].gciDetection = g.analyseur[1].gciDetection = false;
+    for (char const* c = a + 3; *c; ++c)
+        if (*c == 'c')
+            g.outputGciDetection = g.analyseur[0].gciDetection = g.analyseur[1].gciDetection = true;
+        else
+            g.outputDataType = *c;
+    return 3;
+}
+
+std::size_t lineSpectralFrequenciesKind(Globals& g, ParametresAnalyseur& track, char const* a)
+{
+    tableSettings(g);
+    g.outputEnvelopeTable = true;
+    g.outputDataType = 'f';
+    track.lsfOutput = true;
+    track.lsfOrder = 44;
+    track.lsfMethod = 1;
+    lineSpectralFrequencies(g, track, a + 3);
+    return 4;
+}
+
+std::size_t markerKind(Globals& g, ParametresAnalyseur&, char const* a)
+{
+    if (a[3] != '1' && a[3] != '2')
+        throwRangeD(1, 2, "-OM", decimalInt(a + 3));
+    tableSettings(g);
+    g.outputMarkerKind = a[3] - '0';
+    g.outputDataType = dataTypeAt(a + 4);
+    return 4;
+}
+
+std::size_t voicedKind(Globals& g, ParametresAnalyseur& track, char const* a)
+{
+    tableSettings(g);
+    g.outputDataKind = 8;
+    g.outputDataType = dataTypeAt(a + 3);
+    track.frameCode = 0x400;
+    track.outputV = true;
+    return 3;
+}
+
+std::size_t transientKind(Globals& g, ParametresAnalyseur& track, char const* a)
+{
+    tableSettings(g);
+    g.outputDataKind = 7;
+    bool const extended = a[3] == 'E';
+    g.outputTransientMode = extended ? 5 : 1;
+    g.outputDataType = dataTypeAt(a + (extended ? 4 : 3));
+    track.phaseOutput = true;
+    track.frameCode = 0x800;
+    return 3;
+}
+
+std::size_t noiseKind(Globals& g, ParametresAnalyseur& track, char const* a)
+{
+    std::size_t p = 3;
+    if (a[3] == 'a') {
+        amplitudeFrames(g, true);
+        p = 4;
+    } else {
+        tableSettings(g);
+        g.outputDataType = dataTypeAt(a + 3);
+    }
+    g.outputDataKind = 9;
+    track.nOutputFlag1 = track.nOutputFlag2 = true;
+    track.phaseOutput = false;
+    track.frameCode = 0x200;
+    return p;
+}
+
+std::size_t formantKind(Globals& g, ParametresAnalyseur& track, char const* a)
+{
+    tableSettings(g);
+    g.outputDataKind = 7;
+    g.outputTransientMode = 2;
+    g.outputDataType = 'f';
+    g.outputFormantSign = 1;
+    track.frameCode = 0x200;
+    for (char const* c = a + 3; *c; ++c) {
+        if (*c == '+' || *c == '-')
+            g.outputFormantSign = *c == '+' ? 1 : -1;
+        else if (*c == 'd' || *c == 'f')
+            g.outputDataType = *c;
+        else
+            unknownDataFormat(a);
+    }
+    track.phaseOutput = false;
+    return std::strlen(a);
+}
+
+std::size_t formantChannelsKind(Globals& g, ParametresAnalyseur&, char const* a)
+{
+    tableSettings(g);
+    g.outputDataKind = 5;
+    char const* c = a + 3;
+    g.outputFormantChannels = 1;
+    if (*c >= '1' && *c <= '4')
+        g.outputFormantChannels = *c++ - '0';
+    g.outputDataType = dataTypeAt(c);
+    if (*c)
+        ++c;
+    return static_cast<std::size_t>(c - a);
+}
+
+std::size_t parameterKKind(Globals& g, ParametresAnalyseur&, char const* a)
+{
+    g.outputParamK = decimalInt(a + 3);
+    return 2;
+}
+
+std::size_t parameterkKind(Globals& g, ParametresAnalyseur&, char const* a)
+{
+    g.outputParamk = decimalInt(a + 3);
+    return 2;
+}
+
+std::size_t soundFormatKind(Globals& g, ParametresAnalyseur& track, char const* a)
+{
+    track.outputChosen = false;
+    ParametresOcanalSon& out = g.outputParams[0];
+    out.soundFormatGiven = true;
+    int kind = 0;
+    convertFileFormatString(a + 3, &kind, &out.outputSampleSize, &out.outputSampleCode);
+    return 2;
+}
+
+struct OutputKind {
+    char letter;
+    KindSetter apply;
+};
+
+// By the letter after "-O".
+OutputKind const kOutputKinds[] = {
+    {'a', amplitudeKind},
+    {'b', amplitudeKind},
+    {'g', templateKind},
+    {'S', templateTableKind},
+    {'E', envelopeTableKind},
+    {'G', glottisKind},
+    {'L', lineSpectralFrequenciesKind},
+    {'M', markerKind},
+    {'V', voicedKind},
+    {'T', transientKind},
+    {'N', noiseKind},
+    {'F', formantKind},
+    {'f', formantChannelsKind},
+    {'K', parameterKKind},
+    {'k', parameterkKind},
+    {'s', soundFormatKind},
+};
+
 // Sets the kind's fields; returns the position the tail step looks at.
 std::size_t applyKind(OptionWalk& walk, char const* a)
 {
     Globals& g = walk.globals;
-    ParametresAnalyseur& track = g.analyseur[0];
-    std::size_t const length = std::strlen(a);
-    switch (a[2]) {
-    case 'a':
-    case 'b':
-        amplitudeFrames(g, a[2] == 'a');
-        track.envelopeOn = true;
-        return 3;
-    case 'g': {
-        int const mode = templateMode(a, a + 3);
-        g.outputAmplitudeOnly = false;
-        g.outputTemplateMode = true;
-        g.outputIsData = true;
-        g.outputTable = false;
-        g.outputTemplateKind = mode;
-        g.outputTemplate = kModeTemplates[mode];
-        if (modeSetsEnvelope(mode))
-            track.envelopeOn = true;
-        return 4;
-    }
-    case 'S': {
-        int const mode = templateMode(a, a + 3);
-        g.outputAmplitudeOnly = false;
-        g.outputTemplateMode = false;
-        g.outputIsData = true;
-        g.outputTable = true;
-        g.outputTemplateKind = mode;
-        if (mode >= 2 && mode <= 5)
-            track.envelopeOn = true;
-        if (mode == 7)
-            g.dataFrameOutput = true;
-        else
-            g.outputTemplate = kModeTemplates[mode];
-        g.outputDataType = dataTypeAt(a + 4);
-        return 4;
-    }
-    case 'E':
-        tableSettings(g);
-        g.outputEnvelopeTable = true;
-        track.lsfOutput = false;
-        g.outputDataType = dataTypeAt(a + 3);
-        return 4;
-    case 'G':
-        tableSettings(g);
-        g.outputDataKind = 10;
-        g.outputDataType = 'f';
-        track.frameCode = 0x400;
-        track.glottisRange1 = "-1";
-        track.glottisRange2 = "+0";
-        g.outputGciDetection = g.analyseur[0].gciDetection = g.analyseur[1].gciDetection = false;
-        for (char const* c = a + 3; *c; ++c)
-            if (*c == 'c')
-                g.outputGciDetection = g.analyseur[0].gciDetection = g.analyseur[1].gciDetection = true;
-            else
-                g.outputDataType = *c;
-        return 3;
-    case 'L':
-        tableSettings(g);
-        g.outputEnvelopeTable = true;
-        g.outputDataType = 'f';
-        track.lsfOutput = true;
-        track.lsfOrder = 44;
-        track.lsfMethod = 1;
-        lineSpectralFrequencies(g, track, a + 3);
-        return 4;
-    case 'M':
-        if (a[3] != '1' && a[3] != '2')
-            throwRangeD(1, 2, "-OM", decimalInt(a + 3));
-        tableSettings(g);
-        g.outputMarkerKind = a[3] - '0';
-        g.outputDataType = dataTypeAt(a + 4);
-        return 4;
-    case 'V':
-        tableSettings(g);
-        g.outputDataKind = 8;
-        g.outputDataType = dataTypeAt(a + 3);
-        track.frameCode = 0x400;
-        track.outputV = true;
-        return 3;
-    case 'T': {
-        tableSettings(g);
-        g.outputDataKind = 7;
-        bool const extended = a[3] == 'E';
-        g.outputTransientMode = extended ? 5 : 1;
-        g.outputDataType = dataTypeAt(a + (extended ? 4 : 3));
-        track.phaseOutput = true;
-        track.frameCode = 0x800;
-        return 3;
-    }
-    case 'N': {
-        std::size_t p = 3;
-        if (a[3] == 'a') {
-            amplitudeFrames(g, true);
-            p = 4;
-        } else {
-            tableSettings(g);
-            g.outputDataType = dataTypeAt(a + 3);
-        }
-        g.outputDataKind = 9;
-        track.nOutputFlag1 = track.nOutputFlag2 = true;
-        track.phaseOutput = false;
-        track.frameCode = 0x200;
-        return p;
-    }
-    case 'F':
-        tableSettings(g);
-        g.outputDataKind = 7;
-        g.outputTransientMode = 2;
-        g.outputDataType = 'f';
-        g.outputFormantSign = 1;
-        track.frameCode = 0x200;
-        for (char const* c = a + 3; *c; ++c) {
-            if (*c == '+' || *c == '-')
-                g.outputFormantSign = *c == '+' ? 1 : -1;
-            else if (*c == 'd' || *c == 'f')
-                g.outputDataType = *c;
-            else
-                unknownDataFormat(a);
-        }
-        track.phaseOutput = false;
-        return length;
-    case 'f': {
-        g.outputAmplitudeOnly = false;
-        g.outputTemplateMode = false;
-        g.outputIsData = true;
-        g.outputTable = true;
-        g.outputDataKind = 5;
-        g.outputTemplateKind = 8;
-        char const* c = a + 3;
-        g.outputFormantChannels = 1;
-        if (*c >= '1' && *c <= '4')
-            g.outputFormantChannels = *c++ - '0';
-        g.outputDataType = dataTypeAt(c);
-        if (*c)
-            ++c;
-        return static_cast<std::size_t>(c - a);
-    }
-    case 'K':
-        g.outputParamK = decimalInt(a + 3);
-        return 2;
-    case 'k':
-        g.outputParamk = decimalInt(a + 3);
-        return 2;
-    case 's': {
-        track.outputChosen = false;
-        ParametresOcanalSon& out = g.outputParams[0];
-        out.soundFormatGiven = true;
-        int kind = 0;
-        convertFileFormatString(a + 3, &kind, &out.outputSampleSize, &out.outputSampleCode);
-        return 2;
-    }
-    default:
-        unknownDataFormat(a);
-    }
+    for (OutputKind const& kind : kOutputKinds)
+        if (kind.letter == a[2])
+            return kind.apply(g, g.analyseur[0], a);
+    unknownDataFormat(a);
 }
 
 bool nextIsDataFile(OptionWalk const& walk)

@@ -188,6 +188,24 @@ private:
     void transformSource(DataFrameAna* frame, bool envelopeOut);
     void replaceWithModelPeaks(DataFrameAna* frame, PeakProcessor& peaks);
     void estimateRd(Fft& fft, AnaFrame* frame, Fft::Position at);
+    // The glottal source is estimated and kept apart from the filter.
+    bool separatesSource() const { return mEstimRd || (mPeakReplace && mShapeInvariance); }
+    // The steps of modifyEnvelopes: Rd and the phase and frequency copies up
+    // to limit; the envelope of a silent frame; the envelope of a frame with
+    // signal, from its source to its transformation.
+    void estimateRdAndCopy(Fft& fft, Fft::Position limit);
+    void modifySilentEnvelope(Fft& fft, AnaFrame* frame);
+    void modifyEnvelope(Fft& fft, AnaFrame* frame);
+    // The steps of transformEnvelope: the refusal of a transformation asked
+    // for on a frame without an envelope; a silent frame, which is only
+    // scaled; the scaling of the transformed envelope; the transformed
+    // envelope stored into the frame (as the output itself, or as the
+    // correction the application adds to its spectrum).
+    void refuseWithoutEnvelope(DataFrameAna const& frame);
+    void transformSilentEnvelope(DataFrameAna* frame, float level, bool envelopeOut, bool specNorm);
+    void scaleTransformed(DataFrameAna* frame, float level, bool envelopeOut, bool specNorm);
+    void storeTransformed(DataFrameAna* frame, bool envelopeOut);
+    void outputTransformed(DataFrameAna* frame);
 };
 
 // Resamples x along the map from target positions T to source positions O

@@ -32,6 +32,24 @@ void copyVector(Src const& src, Dst& dst)
 
 bool voicedBelowCutoff(AnaFrame const* frame) { return frame->mF0 > 0.0 && frame->mF0 < frame->mVuf; }
 
+void copyPhaseAndFrequency(AnaFrame* frame)
+{
+    copyVector(frame->mPha, frame->mEnvA);
+    copyVector(frame->mFreq, frame->mEnvB);
+}
+
+// Whether the frames from p up to limit reach the end of the data, and the
+// running time of the last of them.
+void queueReach(Fft::Position p, Fft::Position limit, bool& endSeen, double& endTime)
+{
+    for (; p != limit; ++p) {
+        endSeen = (*p)->mEndOfData;
+        endTime = (*p)->mRunningTime;
+        if (endSeen)
+            break;
+    }
+}
+
 } // namespace
 
 void EnvelopeProcessor::viterbiSmoothRd(Fft& fft)
@@ -118,50 +136,14 @@ void EnvelopeProcessor::glottalSource(AnaFrame* frame)
 
 Fft::Position EnvelopeProcessor::modifyEnvelopes(Fft& fft, Fft::Position limit)
 {
-    auto& frames = fft.mFrames;
-    Fft::Position& envPos = fft.mPos[Fft::kEnvelope];
+    Fft::Position const& envPos = fft.mPos[Fft::kEnvelope];
     Fft::Position& modPos = fft.mPos[Fft::kModify];
-    bool const glottal = mEstimRd || (mPeakReplace && mShapeInvariance);
-    bool const synthesisSide = fft.mSynTransposition;
-    bool const analysisOnly = fft.mOwner->mAnalysisOnly;
-    bool const normalise = fft.mOwner->mNormalise;
-    auto copyPhaseAndFrequency = [](AnaFrame* frame) {
-        copyVector(frame->mPha, frame->mEnvA);
-        copyVector(frame->mFreq, frame->mEnvB);
-    };
     // 3. How far the queue reaches.
     bool endSeen = false;
     double endTime = -kNoTime;
-    for (Fft::Position p = envPos; p != limit; ++p) {
-        endSeen = (*p)->mEndOfData;
-        endTime = (*p)->mRunningTime;
-        if (endSeen)
-            break;
-    }
-    // 4. Rd and the copies, frame by frame.
-    for (; envPos != limit; ++envPos) {
-        AnaFrame* frame = *envPos;
-        bool const asks = frame->mEnv.values.size() > 0;
-        if (frame->mEndOfData) {
-            viterbiSmoothRd(fft);
-            continue;
-        }
-        if (frame->mSilent && asks) {
-            viterbiSmoothRd(fft);
-            frame->mRd = 0.0;
-            continue;
-        }
-        if (asks && mGlottRd.mValid && glottal)
-            estimateRd(fft, frame, envPos);
-        bool const voiced = frame->mVuf > 0.0 && frame->mF0 > 0.0;
-        if (fft.mEnvCopyRequest || synthesisSide ||
-            (mWithPhase && mShapeInvariance &&
-             (voiced || std::fabs(frame->mTransposition - 1.0) > EPS || mEnvScale.mValid ||
-              mDynScaleParams.inUse()))) {
-            fft.mEnvCopyRequest = true;
-            copyPhaseAndFrequency(frame);
-        }
-    }
+    queueReach(envPos, limit, endSeen, endTime);
+    // 4.
+    estimateRdAndCopy(fft, limit);
     // 5. The envelopes, up to the first frame of an undecoded Rd sequence.
     Fft::Position returned = limit;
     while (modPos != envPos && modPos != fft.mPendingRd) {
@@ -175,16 +157,7 @@ Fft::Position EnvelopeProcessor::modifyEnvelopes(Fft& fft, Fft::Position limit)
         w[2] = 0.0f;
         bool const asks = frame->mEnv.values.size() > 0;
         if (frame->mSilent && asks) {
-            calcEnvelope(fft, frame, frame->mEnv.values, frame->mEnvPha.values);
-            frame->mEnv.mCont = frame->mEnvPha.mCont = 15;
-            frame->mEnv.mIsLog = true;
-            frame->mExSourceAmp.values.resize(0);
-            frame->mExSourceAmp.mCont = 0;
-            frame->mExSourcePha.values.resize(0);
-            frame->mExSourcePha.mCont = 0;
-            createSourceSpecForZeroFrames(frame);
-            if (!synthesisSide)
-                transformEnvelope(frame, *fft.mPeakProc, analysisOnly, normalise);
+            modifySilentEnvelope(fft, frame);
             ++modPos;
             continue;
         }
@@ -197,38 +170,87 @@ Fft::Position EnvelopeProcessor::modifyEnvelopes(Fft& fft, Fft::Position limit)
         // a.
         if (!fft.modifyDilationAndTranspositionParameters(frame, endSeen, endTime, returned))
             break;
-        // b. and c.
-        if (glottal) {
-            if (voicedBelowCutoff(frame))
-                glottalSource(frame);
-            if (frame->mEnvValue > 0.0f)
-                frame->mEnv.remComponent(frame->mExSourceAmp, "afpModifyEnv ana->mExSourceFilAmp:");
-            else
-                createSourceSpecForZeroFrames(frame);
-        }
-        // d.
-        calcEnvelope(fft, frame, frame->mEnv.values, frame->mEnvPha.values);
-        frame->mEnvPha.mCont = frame->mEnv.mCont;
-        frame->mEnv.mIsLog = true;
-        // e.
-        if (mEstimGci && frame->mEnvValue > 0.0f) {
-            SWindow const* window = fft.mOwner->mGlobals->getWindow(fft.mOwner->mTrack, frame->mWindowLen);
-            frame->mGci = frame->mTime + mGciEstimator.getDelay(frame->mAmp, frame->mPha, frame->mEnv.values,
-                                                                frame->mEnvPha.values, *window,
-                                                                static_cast<float>(fft.mSampleRate),
-                                                                static_cast<float>(frame->mF0));
-        }
-        // f.
-        if (!synthesisSide) {
-            prepEnvWeights(frame);
-            transformEnvelope(frame, *fft.mPeakProc, analysisOnly, normalise);
-        }
+        modifyEnvelope(fft, frame);
         ++modPos;
     }
     // 6. With an envelope phase the frame before the next one stays available.
-    if (mWithPhase && returned != frames.begin() && returned == modPos && !endSeen)
+    if (mWithPhase && returned != fft.mFrames.begin() && returned == modPos && !endSeen)
         --returned;
     return returned;
+}
+
+// 4. Rd and the copies, frame by frame.
+void EnvelopeProcessor::estimateRdAndCopy(Fft& fft, Fft::Position limit)
+{
+    Fft::Position& envPos = fft.mPos[Fft::kEnvelope];
+    for (; envPos != limit; ++envPos) {
+        AnaFrame* frame = *envPos;
+        bool const asks = frame->mEnv.values.size() > 0;
+        if (frame->mEndOfData) {
+            viterbiSmoothRd(fft);
+            continue;
+        }
+        if (frame->mSilent && asks) {
+            viterbiSmoothRd(fft);
+            frame->mRd = 0.0;
+            continue;
+        }
+        if (asks && mGlottRd.mValid && separatesSource())
+            estimateRd(fft, frame, envPos);
+        bool const voiced = frame->mVuf > 0.0 && frame->mF0 > 0.0;
+        if (fft.mEnvCopyRequest || fft.mSynTransposition ||
+            (mWithPhase && mShapeInvariance &&
+             (voiced || std::fabs(frame->mTransposition - 1.0) > EPS || mEnvScale.mValid ||
+              mDynScaleParams.inUse()))) {
+            fft.mEnvCopyRequest = true;
+            copyPhaseAndFrequency(frame);
+        }
+    }
+}
+
+void EnvelopeProcessor::modifySilentEnvelope(Fft& fft, AnaFrame* frame)
+{
+    calcEnvelope(fft, frame, frame->mEnv.values, frame->mEnvPha.values);
+    frame->mEnv.mCont = frame->mEnvPha.mCont = 15;
+    frame->mEnv.mIsLog = true;
+    frame->mExSourceAmp.values.resize(0);
+    frame->mExSourceAmp.mCont = 0;
+    frame->mExSourcePha.values.resize(0);
+    frame->mExSourcePha.mCont = 0;
+    createSourceSpecForZeroFrames(frame);
+    if (!fft.mSynTransposition)
+        transformEnvelope(frame, *fft.mPeakProc, fft.mOwner->mAnalysisOnly, fft.mOwner->mNormalise);
+}
+
+// Steps b. to f. of a frame with signal.
+void EnvelopeProcessor::modifyEnvelope(Fft& fft, AnaFrame* frame)
+{
+    // b. and c.
+    if (separatesSource()) {
+        if (voicedBelowCutoff(frame))
+            glottalSource(frame);
+        if (frame->mEnvValue > 0.0f)
+            frame->mEnv.remComponent(frame->mExSourceAmp, "afpModifyEnv ana->mExSourceFilAmp:");
+        else
+            createSourceSpecForZeroFrames(frame);
+    }
+    // d.
+    calcEnvelope(fft, frame, frame->mEnv.values, frame->mEnvPha.values);
+    frame->mEnvPha.mCont = frame->mEnv.mCont;
+    frame->mEnv.mIsLog = true;
+    // e.
+    if (mEstimGci && frame->mEnvValue > 0.0f) {
+        SWindow const* window = fft.mOwner->mGlobals->getWindow(fft.mOwner->mTrack, frame->mWindowLen);
+        frame->mGci = frame->mTime + mGciEstimator.getDelay(frame->mAmp, frame->mPha, frame->mEnv.values,
+                                                            frame->mEnvPha.values, *window,
+                                                            static_cast<float>(fft.mSampleRate),
+                                                            static_cast<float>(frame->mF0));
+    }
+    // f.
+    if (!fft.mSynTransposition) {
+        prepEnvWeights(frame);
+        transformEnvelope(frame, *fft.mPeakProc, fft.mOwner->mAnalysisOnly, fft.mOwner->mNormalise);
+    }
 }
 
 } // namespace qvx_internal

@@ -69,22 +69,13 @@ void scaleAll(V& v, float s)
 
 void EnvelopeProcessor::transformEnvelope(DataFrameAna* frame, PeakProcessor& peaks, bool envelopeOut, bool specNorm)
 {
-    auto const& rt = frame->mRtParams;
-    double const t = frame->mTime;
     auto& env = frame->mEnv;
     auto& envPha = frame->mEnvPha;
     auto& ex = frame->mExSourceAmp;
     auto& exPha = frame->mExSourcePha;
     // 1. Without an envelope nothing can be transformed.
     if (env.values.size() == 0 && !frame->mEndOfData) {
-        if (mEnvScale.mValid && std::fabs(mEnvScale(t, rt) - 1.0f) > EPS)
-            noEnvelope("scaling");
-        if (mDynScaleParams.inUse())
-            noEnvelope("scaling");
-        if (mEnvLevelScale.mValid && std::fabs(mEnvLevelScale(t, rt) - 1.0f) > EPS)
-            noEnvelope("mean scaling");
-        if (std::fabs(frame->mTransposition - 1.0) > EPS)
-            noEnvelope("transposition");
+        refuseWithoutEnvelope(*frame);
         return;
     }
     // 2.
@@ -93,30 +84,10 @@ void EnvelopeProcessor::transformEnvelope(DataFrameAna* frame, PeakProcessor& pe
     if (mWithPhase && envPha.values.size() == 0)
         throw qvx_2_99_94::InternalError("error::transformEnvelope::No phase component present in signal envelope.",
                                          -1);
-    float const level = mEnvLevelScale.mValid ? mEnvLevelScale(t, rt) : 1.0f;
+    float const level = mEnvLevelScale.mValid ? mEnvLevelScale(frame->mTime, frame->mRtParams) : 1.0f;
     // 3. A zero frame is only scaled.
     if (frame->mSilent) {
-        mvEnvAmpTransformed = env;
-        mvEnvAmpTransformed.mIsLog = env.mIsLog;
-        mvEnvAmpTransformed.enerNormFact = env.enerNormFact;
-        if (mWithPhase)
-            mvEnvPhaTransformed = envPha;
-        if (mEnvScale.mValid) {
-            float const s = mEnvScale(t, rt);
-            scaleAmpEnvelope(mEnvScaling, mvEnvAmpTransformed.values, s, level, 1.0f, frame->mAmpScale, envelopeOut,
-                             specNorm, nullptr);
-            if (mWithPhase)
-                scaleAll(mvEnvPhaTransformed.values, s);
-        }
-        if (envelopeOut) {
-            copyInto(frame->mAmp, mvEnvAmpTransformed.values);
-            if (mWithPhase)
-                copyInto(frame->mPha, mvEnvPhaTransformed.values);
-            return;
-        }
-        env.assignComponent(mvEnvAmpTransformed - env, env.mCont, env.mIsLog, frame->mWinEnergyNorm);
-        for (int i = 0; i < envPha.values.size(); ++i)
-            envPha.values[i] = 0.0f;
+        transformSilentEnvelope(frame, level, envelopeOut, specNorm);
         return;
     }
     // 4.
@@ -134,23 +105,8 @@ void EnvelopeProcessor::transformEnvelope(DataFrameAna* frame, PeakProcessor& pe
     // 7.
     if (hasSource)
         transformSource(frame, envelopeOut);
-    // 8. Dynamic scaling leaves the phase envelope as it is: its factor is
-    // only a placeholder.
-    bool const dynamic = mDynScaleParams.inUse();
-    if (mEnvScale.mValid || dynamic) {
-        float s = -1.0f;
-        FBpf_DynScale* model = nullptr;
-        if (dynamic) {
-            mDynScaleParams.fct_interpol(*frame);
-            model = &mDynScaleParams.mCurrent;
-        } else {
-            s = mEnvScale(t, rt);
-        }
-        scaleAmpEnvelope(mEnvScaling, mvEnvAmpTransformed.values, s, level, frame->mWinEnergyNorm,
-                         frame->mAmpScale, envelopeOut, specNorm, model);
-        if (mWithPhase && !dynamic)
-            scaleAll(mvEnvPhaTransformed.values, s);
-    }
+    // 8.
+    scaleTransformed(frame, level, envelopeOut, specNorm);
     // 9. The source enters the transformed envelope at most once.
     if (hasSource && frame->mEnvValue > 0.0f &&
         (envelopeOut ? !mGlottScale : (mGlottTransform && !mGlottScale))) {
@@ -159,10 +115,84 @@ void EnvelopeProcessor::transformEnvelope(DataFrameAna* frame, PeakProcessor& pe
             mvEnvPhaTransformed.addComponent(exPha.values, exPha.mCont);
     }
     // 10.
-    if (envelopeOut) {
-        copyInto(frame->mAmp, mvEnvAmpTransformed.values);
+    storeTransformed(frame, envelopeOut);
+}
+
+// A transformation asked for at the frame's time, on a frame without an envelope.
+void EnvelopeProcessor::refuseWithoutEnvelope(DataFrameAna const& frame)
+{
+    auto const& rt = frame.mRtParams;
+    double const t = frame.mTime;
+    if (mEnvScale.mValid && std::fabs(mEnvScale(t, rt) - 1.0f) > EPS)
+        noEnvelope("scaling");
+    if (mDynScaleParams.inUse())
+        noEnvelope("scaling");
+    if (mEnvLevelScale.mValid && std::fabs(mEnvLevelScale(t, rt) - 1.0f) > EPS)
+        noEnvelope("mean scaling");
+    if (std::fabs(frame.mTransposition - 1.0) > EPS)
+        noEnvelope("transposition");
+}
+
+void EnvelopeProcessor::transformSilentEnvelope(DataFrameAna* frame, float level, bool envelopeOut, bool specNorm)
+{
+    auto& env = frame->mEnv;
+    auto& envPha = frame->mEnvPha;
+    mvEnvAmpTransformed = env;
+    mvEnvAmpTransformed.mIsLog = env.mIsLog;
+    mvEnvAmpTransformed.enerNormFact = env.enerNormFact;
+    if (mWithPhase)
+        mvEnvPhaTransformed = envPha;
+    if (mEnvScale.mValid) {
+        float const s = mEnvScale(frame->mTime, frame->mRtParams);
+        scaleAmpEnvelope(mEnvScaling, mvEnvAmpTransformed.values, s, level, 1.0f, frame->mAmpScale, envelopeOut,
+                         specNorm, nullptr);
         if (mWithPhase)
-            copyInto(frame->mPha, mvEnvPhaTransformed.values);
+            scaleAll(mvEnvPhaTransformed.values, s);
+    }
+    if (envelopeOut) {
+        outputTransformed(frame);
+        return;
+    }
+    env.assignComponent(mvEnvAmpTransformed - env, env.mCont, env.mIsLog, frame->mWinEnergyNorm);
+    for (int i = 0; i < envPha.values.size(); ++i)
+        envPha.values[i] = 0.0f;
+}
+
+// Dynamic scaling leaves the phase envelope as it is: its factor is only a
+// placeholder.
+void EnvelopeProcessor::scaleTransformed(DataFrameAna* frame, float level, bool envelopeOut, bool specNorm)
+{
+    bool const dynamic = mDynScaleParams.inUse();
+    if (!mEnvScale.mValid && !dynamic)
+        return;
+    float s = -1.0f;
+    FBpf_DynScale* model = nullptr;
+    if (dynamic) {
+        mDynScaleParams.fct_interpol(*frame);
+        model = &mDynScaleParams.mCurrent;
+    } else {
+        s = mEnvScale(frame->mTime, frame->mRtParams);
+    }
+    scaleAmpEnvelope(mEnvScaling, mvEnvAmpTransformed.values, s, level, frame->mWinEnergyNorm, frame->mAmpScale,
+                     envelopeOut, specNorm, model);
+    if (mWithPhase && !dynamic)
+        scaleAll(mvEnvPhaTransformed.values, s);
+}
+
+// The transformed envelope as the frame's amplitudes and phases.
+void EnvelopeProcessor::outputTransformed(DataFrameAna* frame)
+{
+    copyInto(frame->mAmp, mvEnvAmpTransformed.values);
+    if (mWithPhase)
+        copyInto(frame->mPha, mvEnvPhaTransformed.values);
+}
+
+void EnvelopeProcessor::storeTransformed(DataFrameAna* frame, bool envelopeOut)
+{
+    auto& env = frame->mEnv;
+    auto& envPha = frame->mEnvPha;
+    if (envelopeOut) {
+        outputTransformed(frame);
         testEnvelopeContent(mvEnvAmpTransformed, env, true);
         return;
     }

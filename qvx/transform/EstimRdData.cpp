@@ -93,18 +93,6 @@ EstimRdData::EstimRdData(int tableHarmonics) : mGrid(0.3, 0.01, 5.5, 0.03), mTab
 
 void EstimRdData::initParams(std::string const& options)
 {
-    struct Key {
-        char const* name;
-        char const* digits;
-    };
-    static constexpr char const* kReal = ".0123456789";
-    static constexpr char const* kInt = "0123456789";
-    static Key const keys[] = {
-        {"rmax", kReal},  {"rmin", kReal},  {"rstep", kReal}, {"resmet", kInt}, {"optmet", kInt},   {"mhfreq", kReal},
-        {"mhpart", "-0123456789"}, {"ohmin", kInt}, {"ohmax", kInt}, {"wd2i0", kReal}, {"wd2i1", kReal},
-        {"wd2i2", kReal}, {"vit", ""}, {"ldt", kReal}, {"v_estd", kReal}, {"v_rstd", kReal},
-    };
-
     int residualMethod = 0;
     bool tokenSeen = false;
     std::size_t pos = 0;
@@ -116,64 +104,92 @@ void EstimRdData::initParams(std::string const& options)
         std::string const token = options.substr(pos, end - pos);
         pos = end;
         tokenSeen = true;
-
-        Key const* key = nullptr;
-        for (Key const& k : keys)
-            if (token.compare(0, std::strlen(k.name), k.name) == 0) {
-                key = &k;
-                break;
-            }
-        if (!key)
-            refuse("", format("EnvelopeProcessor:unknown parameter <%s> in parameter string <%s>\n", token.c_str(),
-                              options.c_str()));
-        std::string const name = key->name;
-        if (name == "vit") {
-            mViterbi = true;
-            continue;
-        }
-        std::size_t const at = token.find_first_of(key->digits, name.size());
-        char const* number = at == std::string::npos ? "0" : token.c_str() + at;
-        double const real = std::strtod(number, nullptr);
-        int const whole = static_cast<int>(std::strtol(number, nullptr, 10));
-
-        if (name == "rmax")
-            mGrid.mRdMax = real;
-        else if (name == "rmin")
-            mGrid.mRdMin = real;
-        else if (name == "rstep")
-            mGrid.mRdStep = real;
-        else if (name == "resmet") {
-            if (whole % 2 != 0)
-                refuse("", format("EnvelopeProcessor:residual methods 1 and 3 are currently disabled due to "
-                                  "systematic errors <%s>\n",
-                                  token.c_str()));
-            residualMethod = whole;
-        } else if (name == "optmet")
-            setOptimizationMethod(static_cast<OptimMethodE>(whole));
-        else if (name == "mhfreq")
-            mModelMaxFreq = static_cast<float>(real);
-        else if (name == "mhpart")
-            mModelMaxPart = whole;
-        else if (name == "ohmin")
-            mOptimMinPart = whole;
-        else if (name == "ohmax")
-            mOptimMaxPart = whole;
-        else if (name == "wd2i0")
-            mWD2I0 = static_cast<float>(real);
-        else if (name == "wd2i1")
-            mWD2I1 = static_cast<float>(real);
-        else if (name == "wd2i2")
-            mWD2I2 = static_cast<float>(real);
-        else if (name == "ldt")
-            mReplaceTimeDiff = real;
-        else if (name == "v_estd")
-            mRdErrStd = static_cast<float>(real);
-        else if (name == "v_rstd")
-            mGrid.mRdTransStd = real;
+        applyOption(token, options, residualMethod);
     }
     if (!tokenSeen && !options.empty())
         refuse("EstimRdData::initParams\n", format("bad parameter for envelope estimation: <%s>", options.c_str()));
+    float const sum = checkSettings();
 
+    mGrid.finalizeInit();
+    if (residualMethod > 0)
+        setResidualMethod(static_cast<ResidualMethodE>(residualMethod), mGrid.mNumRd);
+    createTable();
+    mWD2I0 /= sum;
+    mWD2I1 /= sum;
+    mWD2I2 /= sum;
+    mInitialised = true;
+}
+
+void EstimRdData::applyOption(std::string const& token, std::string const& options, int& residualMethod)
+{
+    struct Key {
+        char const* name;
+        char const* digits;
+    };
+    static constexpr char const* kReal = ".0123456789";
+    static constexpr char const* kInt = "0123456789";
+    static Key const keys[] = {
+        {"rmax", kReal},  {"rmin", kReal},  {"rstep", kReal}, {"resmet", kInt}, {"optmet", kInt},   {"mhfreq", kReal},
+        {"mhpart", "-0123456789"}, {"ohmin", kInt}, {"ohmax", kInt}, {"wd2i0", kReal}, {"wd2i1", kReal},
+        {"wd2i2", kReal}, {"vit", ""}, {"ldt", kReal}, {"v_estd", kReal}, {"v_rstd", kReal},
+    };
+    Key const* key = nullptr;
+    for (Key const& k : keys)
+        if (token.compare(0, std::strlen(k.name), k.name) == 0) {
+            key = &k;
+            break;
+        }
+    if (!key)
+        refuse("", format("EnvelopeProcessor:unknown parameter <%s> in parameter string <%s>\n", token.c_str(),
+                          options.c_str()));
+    std::string const name = key->name;
+    if (name == "vit") {
+        mViterbi = true;
+        return;
+    }
+    std::size_t const at = token.find_first_of(key->digits, name.size());
+    char const* number = at == std::string::npos ? "0" : token.c_str() + at;
+    double const real = std::strtod(number, nullptr);
+    int const whole = static_cast<int>(std::strtol(number, nullptr, 10));
+
+    if (name == "rmax")
+        mGrid.mRdMax = real;
+    else if (name == "rmin")
+        mGrid.mRdMin = real;
+    else if (name == "rstep")
+        mGrid.mRdStep = real;
+    else if (name == "resmet") {
+        if (whole % 2 != 0)
+            refuse("", format("EnvelopeProcessor:residual methods 1 and 3 are currently disabled due to "
+                              "systematic errors <%s>\n",
+                              token.c_str()));
+        residualMethod = whole;
+    } else if (name == "optmet")
+        setOptimizationMethod(static_cast<OptimMethodE>(whole));
+    else if (name == "mhfreq")
+        mModelMaxFreq = static_cast<float>(real);
+    else if (name == "mhpart")
+        mModelMaxPart = whole;
+    else if (name == "ohmin")
+        mOptimMinPart = whole;
+    else if (name == "ohmax")
+        mOptimMaxPart = whole;
+    else if (name == "wd2i0")
+        mWD2I0 = static_cast<float>(real);
+    else if (name == "wd2i1")
+        mWD2I1 = static_cast<float>(real);
+    else if (name == "wd2i2")
+        mWD2I2 = static_cast<float>(real);
+    else if (name == "ldt")
+        mReplaceTimeDiff = real;
+    else if (name == "v_estd")
+        mRdErrStd = static_cast<float>(real);
+    else if (name == "v_rstd")
+        mGrid.mRdTransStd = real;
+}
+
+float EstimRdData::checkSettings() const
+{
     char const* const context = "Error in EnvelopeProcessor::initParams::";
     if (mModelMaxPart > 0 && mModelMaxPart <= mOptimMaxPart)
         refuse(context, tooFewPartials(mModelMaxPart, mOptimMaxPart));
@@ -194,15 +210,7 @@ void EstimRdData::initParams(std::string const& options)
         refuse(context, format("part algo sum of weigts mWD2I0 + mWD2I1 + mWD2I2  (%g + %g + %g) = %g < 0",
                                static_cast<double>(mWD2I0), static_cast<double>(mWD2I1),
                                static_cast<double>(mWD2I2), static_cast<double>(sum)));
-
-    mGrid.finalizeInit();
-    if (residualMethod > 0)
-        setResidualMethod(static_cast<ResidualMethodE>(residualMethod), mGrid.mNumRd);
-    createTable();
-    mWD2I0 /= sum;
-    mWD2I1 /= sum;
-    mWD2I2 /= sum;
-    mInitialised = true;
+    return sum;
 }
 
 void EstimRdData::setResidualMethod(ResidualMethodE method, int count)

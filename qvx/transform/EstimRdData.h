@@ -152,6 +152,11 @@ public:
     FloatVector mUnwrapWork;
 
 private:
+    // The steps of initParams: one option token of the string options
+    // (residualMethod takes "resmet"), and the refusal of settings that
+    // cannot make an estimator; returns the sum of the error weights.
+    void applyOption(std::string const& token, std::string const& options, int& residualMethod);
+    float checkSettings() const;
     // A new observation of K values and the frame's hop at the back of the queues.
     FloatVector& queueObservation(double hopSeconds);
     void modelSpectrum(float rd, int c);

@@ -330,20 +330,98 @@ bool PeakReplacement::pulseReference(DataFrameAna const* frame, double F0, doubl
     return true;
 }
 
-// 7. Harmonic k takes its donor's lobe, moved to it, scaled to the target
-// and phased by the pulse model, unless the moved lobe leaves the spectrum.
-void PeakReplacement::replaceHarmonic(DataFrameAna* frame, int k, Vector<float> const& target, double T)
+namespace {
+
+using Tables = PeakProcessor::Replacement;
+
+// The donor lobe before anything is written over it, its phases unwrapped
+// and taken relative to its peak pd; returns its largest amplitude.
+float takeDonorLobe(Tables& t, DataFrameAna const* frame, Range const& from, int pd)
+{
+    int const width = from.end - from.start + 1;
+    t.donorAmp.resize(width);
+    t.donorFreq.resize(width);
+    t.donorLock.resize(width);
+    t.donorPhase.resize(width);
+    float largest = 0.0f;
+    for (int i = 0; i < width; ++i) {
+        int const u = from.start + i;
+        t.donorAmp[i] = frame->mAmp[u];
+        t.donorFreq[i] = frame->mFreq[u];
+        t.donorLock[i] = lockAt(frame->mSyncOffset, u);
+        t.donorPhase[i] = frame->mPha[u];
+        largest = std::max(largest, frame->mAmp[u]);
+    }
+    grelm::sig_proc::unwrap(t.donorPhase, t.donorPhase);
+    float const reference = t.donorPhase[pd - from.start];
+    for (int i = 0; i < width; ++i)
+        t.donorPhase[i] -= reference;
+    return largest;
+}
+
+void writeMovedAmplitudes(DataFrameAna* frame, Tables const& t, Shift const& shift, float g)
 {
     auto& amp = frame->mAmp;
+    for (int u = shift.lobe.start; u <= shift.lobe.end; ++u) {
+        int i1, i2;
+        float w1, w2;
+        shift.sources(u, i1, w1, i2, w2);
+        float const a2 = w2 > 0.0f ? t.donorAmp[i2] : kEps;
+        amp[u] = g * std::exp(w1 * std::log(std::max(kEps, t.donorAmp[i1])) + w2 * std::log(std::max(kEps, a2)));
+    }
+}
+
+// Neighbours no longer follow a peak inside the new lobe.
+void unlockNeighbours(Locks& lock, Range const& to)
+{
+    if (lock.size() == 0)
+        return;
+    for (int j = to.start - 1; j > 0 && j < lock.size() && lock[j] > 0; --j)
+        lock[j] = 0;
+    for (int j = to.end + 1; j < lock.size() && lock[j] < 0; ++j)
+        lock[j] = 0;
+}
+
+// The moved lobe's phases about theta, its classes and locks, and the
+// frequencies its phase advance since the previous frame gives (without a
+// hop, the donor's moved by delta).
+void writeMovedPhases(DataFrameAna* frame, Tables const& t, Shift const& shift, double theta, double delta, int N,
+                      double sr)
+{
     auto& pha = frame->mPha;
     auto& F = frame->mFreq;
     auto& lock = frame->mSyncOffset;
     auto& classes = frame->mBinClass;
-    auto& donorAmp = mTables.donorAmp;
-    auto& donorPhase = mTables.donorPhase;
-    auto& donorFreq = mTables.donorFreq;
-    auto& donorLock = mTables.donorLock;
-    auto const& framePhase = mTables.framePhase;
+    double const hop = frame->mHop;
+    for (int u = shift.lobe.start; u <= shift.lobe.end; ++u) {
+        int i1, i2;
+        float w1, w2;
+        shift.sources(u, i1, w1, i2, w2);
+        float const rel2 = w2 > 0.0f ? t.donorPhase[i2] : 0.0f;
+        float const f2 = w2 > 0.0f ? t.donorFreq[i2] : 0.0f;
+        pha[u] = static_cast<float>(theta + w1 * t.donorPhase[i1] + w2 * rel2);
+        if (u < classes.size())
+            classes[u] = static_cast<signed char>(SNPeakClasses::cSyntheticSinusoid | SNPeakClasses::cSinusoid);
+        if (u < lock.size())
+            lock[u] = static_cast<signed char>(w2 > w1 ? t.donorLock[i2] : t.donorLock[i1]);
+        pha[u] = grelm::sig_proc::detail::wrapOne(pha[u]);
+        if (hop != 0.0) {
+            double const e = u * kTwoPi * hop / N;
+            double const prev = u < t.framePhase.size() ? t.framePhase[u] : 0.0;
+            F[u] = static_cast<float>((principal(pha[u] - prev - e) + e) * sr / (kTwoPi * hop));
+        } else {
+            F[u] = static_cast<float>(w1 * t.donorFreq[i1] + w2 * f2 + delta);
+        }
+    }
+}
+
+} // namespace
+
+// 7. Harmonic k takes its donor's lobe, moved to it, scaled to the target
+// and phased by the pulse model, unless the moved lobe leaves the spectrum.
+void PeakReplacement::replaceHarmonic(DataFrameAna* frame, int k, Vector<float> const& target, double T)
+{
+    auto const& F = frame->mFreq;
     int const N = mPeaks.fftSize();
     double const sr = mPeaks.sampleRate();
     int const maxTarget = target.size() - 1;
@@ -367,69 +445,16 @@ void PeakReplacement::replaceHarmonic(DataFrameAna* frame, int k, Vector<float> 
     if (std::max(bStar, to.end) >= maxTarget || to.start < 1 || isEmpty(to))
         return;
     mTables.replaced[k] = to;
-    // The donor lobe before anything is written over it.
-    int const width = from.end - from.start + 1;
-    donorAmp.resize(width);
-    donorFreq.resize(width);
-    donorLock.resize(width);
-    donorPhase.resize(width);
-    float largest = 0.0f;
-    for (int i = 0; i < width; ++i) {
-        int const u = from.start + i;
-        donorAmp[i] = amp[u];
-        donorFreq[i] = F[u];
-        donorLock[i] = lockAt(lock, u);
-        donorPhase[i] = pha[u];
-        largest = std::max(largest, amp[u]);
-    }
-    grelm::sig_proc::unwrap(donorPhase, donorPhase);
-    float const reference = donorPhase[pd - from.start];
-    for (int i = 0; i < width; ++i)
-        donorPhase[i] -= reference;
-    float const g = largest > 0.0f ? target[bStar] / largest : 0.0f;
-    // Amplitudes.
-    for (int u = to.start; u <= to.end; ++u) {
-        int i1, i2;
-        float w1, w2;
-        shift.sources(u, i1, w1, i2, w2);
-        float const a2 = w2 > 0.0f ? donorAmp[i2] : kEps;
-        amp[u] = g * std::exp(w1 * std::log(std::max(kEps, donorAmp[i1])) + w2 * std::log(std::max(kEps, a2)));
-    }
-    // Neighbours no longer follow a peak inside the new lobe.
-    if (lock.size() > 0) {
-        for (int j = to.start - 1; j > 0 && j < lock.size() && lock[j] > 0; --j)
-            lock[j] = 0;
-        for (int j = to.end + 1; j < lock.size() && lock[j] < 0; ++j)
-            lock[j] = 0;
-    }
+    float const largest = takeDonorLobe(mTables, frame, from, pd);
+    writeMovedAmplitudes(frame, mTables, shift, largest > 0.0f ? target[bStar] / largest : 0.0f);
+    unlockNeighbours(frame->mSyncOffset, to);
     // The phase the pulse model gives the new frequency.
-    double const hop = frame->mHop;
     double const fn = delta + F[pd];
     double const theta =
         principal(grelm::base_algo::interp1m(mTables.pulseFreqs, mTables.pulsePhases, fn) - kTwoPi * fn * T);
     mTables.harmonicClass[k] = static_cast<char>(SNPeakClasses::cSyntheticSinusoid);
     mTables.harmonicPhase[k] = static_cast<float>(theta);
-    for (int u = to.start; u <= to.end; ++u) {
-        int i1, i2;
-        float w1, w2;
-        shift.sources(u, i1, w1, i2, w2);
-        float const rel2 = w2 > 0.0f ? donorPhase[i2] : 0.0f;
-        float const f2 = w2 > 0.0f ? donorFreq[i2] : 0.0f;
-        pha[u] = static_cast<float>(theta + w1 * donorPhase[i1] + w2 * rel2);
-        if (u < classes.size())
-            classes[u] = static_cast<signed char>(SNPeakClasses::cSyntheticSinusoid | SNPeakClasses::cSinusoid);
-        if (u < lock.size())
-            lock[u] = static_cast<signed char>(w2 > w1 ? donorLock[i2] : donorLock[i1]);
-        pha[u] = grelm::sig_proc::detail::wrapOne(pha[u]);
-        // The frequency that the phase advance since the previous frame gives.
-        if (hop != 0.0) {
-            double const e = u * kTwoPi * hop / N;
-            double const prev = u < framePhase.size() ? framePhase[u] : 0.0;
-            F[u] = static_cast<float>((principal(pha[u] - prev - e) + e) * sr / (kTwoPi * hop));
-        } else {
-            F[u] = static_cast<float>(w1 * donorFreq[i1] + w2 * f2 + delta);
-        }
-    }
+    writeMovedPhases(frame, mTables, shift, theta, delta, N, sr);
     mTables.peaks[k] = -1;
     mTables.lobes[k] = Range(0, -1);
 }
