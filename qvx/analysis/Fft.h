@@ -15,6 +15,7 @@
 
 #include "analysis/AnaFrame.h"
 #include "analysis/AnalysisMethod.h"
+#include "analysis/Demodulation.h"
 #include "analysis/PeakProcessor.h"
 #include "fft/PlanCaches.h"
 #include "framework/CodeE.h"
@@ -210,21 +211,16 @@ public:
     // --- voiced/unvoiced demodulation ("-vu_dem"): the method's own
     // resampler, its input (the windowed samples of the newest frame), the
     // re-analysed frame and the demodulated samples.
-    std::unique_ptr<Module_Resampler> mResampler;
-    std::unique_ptr<DataFrame> mResamplerInput;
-    AnaFrame mDemodulated;
-    DataFrame mDemodulation;
+    // The flattening of modulated frames for the cut-off estimation.
+    Demodulation mDemodulation;
     // The cut-off of a frame that asks for estimation: from a demodulated
     // copy of it when one can be made, else from the frame.
     float estimateVuf(AnaFrame* frame, int firstBin, float sinusoidEnergy);
-    // Demodulates the resampler's input and re-analyses it into
-    // mDemodulated; false when nothing was re-analysed.
+    // Demodulates the frame's samples and classifies the re-analysed copy;
+    // false when nothing was re-analysed.
     bool demodulate(AnaFrame const* frame, int& firstBin);
-    bool frequencyDemodulationApplies(AnaFrame const* frame) const;
-    bool amplitudeDemodulate(DataFrame& buffer);
-    bool extendWithWindow(DataFrame& buffer);
-    void frequencyDemodulate(AnaFrame const* frame, DataFrame& buffer);
-    void reanalyse(AnaFrame const* frame, DataFrame const& samples, int count);
+    // The largest move of an F0 track that frequency demodulation follows, in Hz.
+    float demodulationLimit(AnaFrame const* frame) const;
 
     // --- the frame store and its cursors
     FrameQueue mFrames;
@@ -248,7 +244,6 @@ public:
     double mMaxSlope = 5.0;
     int mSlopeOversampling = 2;
     bool mVufOn = false;
-    int mDemodMode = 0;
     float mVufBands = 6.0f;
     float mVufRatioThreshold = 0.3f;
     float mVufRatioParams[2] = {4000.0f, 12000.0f};

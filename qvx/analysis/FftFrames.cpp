@@ -253,8 +253,8 @@ int Fft::run_analysis(DataFrame* in, DataFrame* outFrame)
         frame->mWriterType = out->mWriterType;
         frame->mWriter = out->mWriter;
         frame->mReaders = out->mReaders;
-        if (mResamplerInput)
-            mResamplerInput->assignTo(*input);
+        if (mDemodulation.active())
+            mDemodulation.takeSamples(*input);
         int const r = InitProcessing(input, frame);
         bool const endKnown = !mFrames.empty() && mFrames.back()->mEndOfData;
         if (!(r == ISEOF && endKnown))

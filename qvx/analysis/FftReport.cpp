@@ -122,8 +122,9 @@ void printVoicedUnvoicedSettings(Fft const& fft, Globals const& g, int track)
                      static_cast<double>(fft.mVufRatioParams[1]));
     static char const* const demod[] = {"general:off", "analyse-fft:freq_demod", "analyse-fft:amp_demod",
                                         "analyse-fft:all_demod"};
-    if (fft.mDemodMode >= 0 && fft.mDemodMode <= 3)
-        ComplexParamMess(LookupMessage("analyse-fft:vu_demod"), LookupMessage(demod[fft.mDemodMode]));
+    int const demodMode = fft.mDemodulation.params().mode;
+    if (demodMode >= 0 && demodMode <= 3)
+        ComplexParamMess(LookupMessage("analyse-fft:vu_demod"), LookupMessage(demod[demodMode]));
     if (fft.mVufOn && fft.mEnvProc) {
         ComplexParamMess(LookupMessage("analyse-fft:voi_rescalefac"),
                          static_cast<double>(fft.mEnvProc->mVoicedRescaleFactor));

@@ -41,8 +41,7 @@ std::atomic<bool> gBandWidthReported{false};
 } // namespace
 
 Fft::Fft(Module_Analyseur* owner, int channel)
-    : mOwner(owner), mChannel(channel), mDemodulated(DataFrame::Allocator()),
-      mDemodulation(false, DataFrame::Allocator())
+    : mOwner(owner), mChannel(channel)
 {
     for (Position& p : mPos)
         p = mFrames.end();
@@ -53,8 +52,6 @@ Fft::~Fft()
 {
     mPeakProc.reset();
     mEnvProc.reset();
-    mResampler.reset();
-    mResamplerInput.reset();
     mFrames.reinit();
 }
 
@@ -132,9 +129,7 @@ void Fft::init(ParametresAnalyseur* p)
     if (mFftSize != p->fftSize)
         ComplexWarning(LookupMessage("analyse-fft:notpower"), p->fftSize, mFftSize);
     // 4.
-    mDemodMode = p->vuDemod;
-    if (mDemodMode != 0 && !mResampler)
-        mResampler = std::make_unique<Module_Resampler>(&g, mOwner->mChannel);
+    mDemodulation.setParams({.mode = p->vuDemod}, &g, mOwner->mChannel);
     // 5.
     mVufBands = p->vuBandCount;
     std::string const& errLevel = p->vuNoiseErrLevel;
@@ -148,7 +143,7 @@ void Fft::init(ParametresAnalyseur* p)
     mVufRatioParams[1] = p->vuRthFreqHigh;
     mVufWeight = p->vuFactor;
     initHandler(mLowSinParLimit, p->vuLowSinPartLimit, slots, mChannel, 0.0f, false);
-    if (!(mDemodMode & 8))
+    if (!(p->vuDemod & 8))
         initHandler(mSinPartForce, p->vuSinPartForce, slots, mChannel, 1.0f, true);
     // 6.
     mTmpInt.reserve(10);
@@ -270,7 +265,7 @@ bool Fft::needCplxWithTrend() const
 {
     bool const mixing = mSinMix.mValid;
     bool const further = mFurtherVuf[0] || mFurtherVuf[1];
-    if (mVufOn || mixing || mTranspositionMode != 0 || (further && (mDemodMode & 1)))
+    if (mVufOn || mixing || mTranspositionMode != 0 || (further && (mDemodulation.params().mode & 1)))
         return true;
     if (mPeakModelRequest)
         return envNeedSinPeakModels(mEnvProc.get()) || mixing || mTranspositionMode != 0 || mVufOn ||
@@ -431,26 +426,11 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
             request |= Fft_Module::kSignalScaled;
     }
     // 15. Demodulation resamples every frame's windowed samples.
-    if (mResampler)
+    if (mDemodulation.active())
         request = (request | Fft_Module::kSignal) & ~Fft_Module::kSignalScaled;
     g.rawAnalysisMode[tr] = request;
     requestLock.unlock();
-    if (mResampler) {
-        mResampler->mPublishKernels = false;
-        mResampler->init(mSampleRate, true, 50.0f, 600.0f, 0);
-        mResamplerInput.reset(new_connexion(n, eSIGNAL, true, DataFrame::Allocator()));
-        mResamplerInput->mWriter = module;
-        mResamplerInput->mWriterType = module->mType;
-        mResamplerInput->mTime = input->mTime;
-        mResamplerInput->mSampleRate = mSampleRate;
-        mResampler->connect(mResamplerInput.get());
-        // Sized once, so that demodulating a frame allocates nothing.
-        mDemodulated.mCode = mCode;
-        mDemodulated.resize(n + 2, true);
-        mDemodulated.resizeAna(n + 2);
-        mDemodulation.mCode = eSIGNAL;
-        mDemodulation.resize(n, true);
-    }
+    mDemodulation.setup(module, input, &g, tr, mSampleRate, n, mCode, mPlans);
     // 16.
     return module->mInput;
 }

@@ -68,7 +68,7 @@ TEST(FftDemodulationTest, FrequencyDemodulationKeepsGlidingPartialsSinusoidal)
     float const flatCutOff = demod.cutOff();
     AnaFrame const& frame = *plain.chain.fft->mFrames.back();
     // The re-analysed copy holds the tone at the track's mean, 220 Hz.
-    AnaFrame const& copy = demod.chain.fft->mDemodulated;
+    AnaFrame const& copy = demod.chain.fft->mDemodulation.reanalysed();
     double const bw = kSr / kL;
     int smeared = 0;
     for (int k = 1; k <= 10; ++k) {
@@ -127,13 +127,13 @@ TEST(FftDemodulationTest, FrequencyDemodulationAppliesOnlyToModerateTracks)
         frame.mExtVec.resize(static_cast<int>(c.track.size()));
         for (std::size_t i = 0; i < c.track.size(); ++i)
             frame.mExtVec[static_cast<int>(i)] = c.track[i];
-        EXPECT_EQ(fft.frequencyDemodulationApplies(&frame), c.applies) << c.track.size();
+        EXPECT_EQ(fft.mDemodulation.frequencyApplies(&frame, fft.demodulationLimit(&frame)), c.applies) << c.track.size();
     }
-    fft.mDemodMode = 2;
+    fft.mDemodulation.setMode(2);
     frame.mExtVec.resize(2);
     frame.mExtVec[0] = 200.0;
     frame.mExtVec[1] = 240.0;
-    EXPECT_FALSE(fft.frequencyDemodulationApplies(&frame)) << "amplitude demodulation only";
+    EXPECT_FALSE(fft.mDemodulation.frequencyApplies(&frame, fft.demodulationLimit(&frame))) << "amplitude demodulation only";
 }
 
 // Amplitude demodulation divides by the buffer's linear level trend; where
@@ -159,7 +159,7 @@ TEST(FftDemodulationTest, AmplitudeDemodulationNeedsAPositiveDivisor)
         buffer.resize(16, false);
         for (int i = 0; i < 16; ++i)
             buffer.mBD[i] = c.sample(i);
-        EXPECT_EQ(fft.amplitudeDemodulate(buffer), c.divides) << c.name;
+        EXPECT_EQ(fft.mDemodulation.amplitudeDemodulate(buffer), c.divides) << c.name;
         for (int i = 0; i < 16; ++i) {
             EXPECT_TRUE(std::isfinite(buffer.mBD[i])) << c.name;
             if (!c.divides) {
@@ -170,7 +170,7 @@ TEST(FftDemodulationTest, AmplitudeDemodulationNeedsAPositiveDivisor)
     // Flat: mean 1, slope 0.9 / h, so the first sample is divided by 0.1 and the last by 1.9.
     for (int i = 0; i < 16; ++i)
         buffer.mBD[i] = 1.0f;
-    ASSERT_TRUE(fft.amplitudeDemodulate(buffer));
+    ASSERT_TRUE(fft.mDemodulation.amplitudeDemodulate(buffer));
     EXPECT_NEAR(buffer.mBD[0], 10.0f, 1e-4f);
     EXPECT_NEAR(buffer.mBD[15], 1.0f / 1.9f, 1e-6f);
 }
@@ -189,7 +189,7 @@ TEST(FftDemodulationTest, ShortBufferIsContinuedWithTheWindowsShape)
     buffer.resize(n, false);
     for (int i = 0; i < n; ++i)
         buffer.mBD[i] = 0.5f * w[i];
-    ASSERT_TRUE(fft.extendWithWindow(buffer));
+    ASSERT_TRUE(fft.mDemodulation.extendWithWindow(buffer));
     ASSERT_EQ(buffer.mBD.size(), kL);
     for (int i = n; i < kL - 1; ++i)
         EXPECT_NEAR(buffer.mBD[i], 0.5f * w[i], 1e-6f) << i;
@@ -198,7 +198,7 @@ TEST(FftDemodulationTest, ShortBufferIsContinuedWithTheWindowsShape)
     ASSERT_EQ(w[0], 0.0f) << "the window starts at 0";
     buffer.resize(1, false);
     buffer.mBD[0] = 0.25f;
-    EXPECT_FALSE(fft.extendWithWindow(buffer));
+    EXPECT_FALSE(fft.mDemodulation.extendWithWindow(buffer));
     EXPECT_EQ(buffer.mBD.size(), 1);
 }
 
@@ -210,16 +210,17 @@ TEST(FftDemodulationTest, SetUpWiresTheMethodsOwnResampler)
     for (int mode : {1, 2, 3, 8}) {
         DemodRig r(mode, {220.0, 220.0});
         Fft& fft = *r.chain.fft;
-        ASSERT_NE(fft.mResampler, nullptr);
-        EXPECT_FALSE(fft.mResampler->mPublishKernels);
-        EXPECT_EQ(fft.mResampler->mInput, fft.mResamplerInput.get());
+        Demodulation const& stage = fft.mDemodulation;
+        ASSERT_NE(stage.resampler(), nullptr);
+        EXPECT_FALSE(stage.resampler()->mPublishKernels);
+        EXPECT_EQ(stage.resampler()->mInput, stage.samples());
         EXPECT_EQ(r.rig.globals.rawAnalysisMode[0] & 0x201, 0x1);
         r.chain.step(256);
-        EXPECT_EQ(fft.mResamplerInput->mBD.size(), kL) << "the newest frame's windowed samples";
+        EXPECT_EQ(stage.samples()->mBD.size(), kL) << "the newest frame's windowed samples";
     }
     DemodRig off(0, {220.0, 220.0});
-    EXPECT_EQ(off.chain.fft->mResampler, nullptr);
-    EXPECT_EQ(off.chain.fft->mResamplerInput, nullptr);
+    EXPECT_EQ(off.chain.fft->mDemodulation.resampler(), nullptr);
+    EXPECT_EQ(off.chain.fft->mDemodulation.samples(), nullptr);
 }
 
 } // namespace

@@ -103,7 +103,7 @@ TEST(FftReportTest, VoicedUnvoicedBlock)
     // Unset limits read off; a demodulation mode outside 0-3 prints no mode.
     r.fft().mLowSinParLimit.mValid = false;
     r.fft().mSinPartForce.mValid = false;
-    r.fft().mDemodMode = 8;
+    r.fft().mDemodulation.setMode(8);
     std::string const unset = r.print();
     EXPECT_THAT(unset, HasSubstr("lowest sinusoid part: off\nsinusoid part force: off\n"));
     EXPECT_THAT(unset, Not(HasSubstr("demodulation")));
