@@ -9,7 +9,7 @@
 # modes, stretch, transients, shape invariance, both envelope methods with
 # transposition, scaling and warping of the envelope, remix, stereo
 # preservation, the additive mode, other windows, oversampling and vector
-# sizes) and the sound-file player's plain playback.
+# sizes) and the sound-file player's playback, segments, loops and transport.
 set -euo pipefail
 
 build=${1:-build/release}
@@ -64,5 +64,16 @@ quavix window4096      'quavix.play~ snd 1 4096 1 8 @transpose -500 @transients 
 quavix window256-v256  'quavix.play~ snd 1 256 @transpose 700' -v 256 "${play[@]}"
 quavix glide           'quavix.play~ snd 1 @transients 1' -m '0 play' -m '1000 transpose 600' -m '2000 transpose -600' -d 3300
 
-"$maxrun" -p . -m '0 /open four.wav' -m '0 /start' -d 1200 -o player.wav 'kelt5.dizavu~ @channels 4' >player.txt 2>&1 || echo failed >>player.txt
-report player
+dizavu() { # NAME [MAXRUN OPTIONS...]
+  local name=$1; shift
+  "$maxrun" -p . -m '0 /open four.wav' "$@" -o "$name.wav" 'kelt5.dizavu~ @channels 4' >"$name.txt" 2>&1 || echo failed >>"$name.txt"
+  report "$name"
+}
+
+dizavu player           -m '0 /start' -d 1200
+dizavu player-segment   -m '0 /seek 250 700' -d 1000
+dizavu player-loop      -m '0 /loop 1' -m '0 /seek 200 450' -m '1100 /loop 0' -d 1600
+dizavu player-transport -m '0 /seek 300' -m '300 /pause' -m '500 /resume' -m '700 /seek 600 100' -m '900 /switch' \
+                        -m '1000 /switch' -m '1150 /start' -d 1400
+dizavu player-reopen    -m '0 /start' -m '400 /open four.wav' -m '500 /seek 50' -m '700 /post/state' -m '850 /info' \
+                        -m '900 /start' -d 1200
