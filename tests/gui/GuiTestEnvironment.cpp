@@ -114,6 +114,52 @@ bool pumpUntil(std::function<bool()> const& condition)
     }
 }
 
+namespace {
+
+bool isViewable(juce::Component& window)
+{
+    juce::ComponentPeer* const peer = window.getPeer();
+    if (peer == nullptr)
+        return false;
+    XWindowAttributes attributes;
+    auto const handle = static_cast<Window>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()));
+    return XGetWindowAttributes(testConnection, handle, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+// Lies over the whole window and draws nothing: when it is painted, so is
+// everything beneath it, in the same pass.
+class PaintWitness : public juce::Component {
+public:
+    explicit PaintWitness(juce::Component& window) : watched(window)
+    {
+        setInterceptsMouseClicks(false, false);
+        setOpaque(false);
+        setBounds(window.getLocalBounds());
+        // A window's own children are added past the window's content on purpose.
+        watched.juce::Component::addAndMakeVisible(this);
+    }
+    ~PaintWitness() override { watched.juce::Component::removeChildComponent(this); }
+
+    void paint(juce::Graphics&) override { painted = true; }
+    bool painted = false;
+
+private:
+    juce::Component& watched;
+};
+
+} // namespace
+
+bool pumpUntilPainted(juce::Component& window)
+{
+    if (!pumpUntil([&window] { return isViewable(window); }))
+        return false;
+    // Added once the window is mapped, so that the paint it asks for is one the display shows.
+    PaintWitness const witness(window);
+    bool const painted = pumpUntil([&witness] { return witness.painted; });
+    XSync(testConnection, False);
+    return painted;
+}
+
 void click(juce::Button& button)
 {
     button.triggerClick();

@@ -21,6 +21,10 @@ void pump();
 // generous bound (a safety net for a broken test, not a timing check).
 bool pumpUntil(std::function<bool()> const& condition);
 
+// Pumps until the window is mapped on the display and has been painted there
+// since; false when it still is not after the same bound as pumpUntil.
+bool pumpUntilPainted(juce::Component& window);
+
 // A click on the button, delivered as JUCE delivers it: through the message loop.
 void click(juce::Button& button);
 

@@ -62,10 +62,7 @@ TEST_F(WindowScreenshots, EachWindowShowsItsPanelInItsLayout)
     for (Shot const& shot : shots) {
         kvx::String const word = kvx::String("/") + shot.word;
         ASSERT_TRUE(group.ProcessMessage(kvx::OscMessage::CreateFromText(word + "/open"), {}));
-        gui_testing::pumpUntil([&shot] { return shot.window->getPeer() != nullptr; });
-        // Two refresh periods, so that the panels are drawn with fresh content.
-        juce::uint32 const until = juce::Time::getMillisecondCounter() + 700;
-        gui_testing::pumpUntil([until] { return juce::Time::getMillisecondCounter() > until; });
+        ASSERT_TRUE(gui_testing::pumpUntilPainted(*shot.window)) << shot.word;
 
         juce::Image const drawn = gui_testing::render(*shot.window);
         EXPECT_EQ(drawn.getBounds(), juce::Rectangle<int>(0, 0, shot.width, shot.height)) << shot.word;
