@@ -4,6 +4,7 @@
 #include "common/Exception.h"
 #include "common/Exceptions.h"
 #include "common/StringFormatting.h"
+#include "concurrency/AdoptedLock.h"
 #include "concurrency/ScopedLock.h"
 #include "files/File.h"
 #include "math/Array.h"
@@ -20,18 +21,6 @@ namespace {
 constexpr double fillLevelToWake = 75.0;
 constexpr double fillReportStep = 2.0;
 constexpr double progressReportStep = 0.5;
-
-// A lock the audio thread obtained with TryEnter, released however the scope ends.
-class AdoptedLock {
-public:
-    explicit AdoptedLock(CriticalSection const& section) noexcept : lock(section) {}
-    ~AdoptedLock() { lock.Exit(); }
-    AdoptedLock(AdoptedLock const&) = delete;
-    AdoptedLock& operator=(AdoptedLock const&) = delete;
-
-private:
-    CriticalSection const& lock;
-};
 
 unsigned long clampBufferSize(unsigned long requested)
 {
@@ -246,11 +235,8 @@ uint64_t AudioFilePlayer::getSamplesFromBuffer(AudioBufferBase<float>& out, uint
 void AudioFilePlayer::waitForDisk(uint64_t numFrames)
 {
     for (uint64_t held = disk.GetNumHeldFrames(); held < numFrames;) {
-        {
-            // Both locks: neither side of the ring is moving.
-            ScopedLock const guard(disk.GetLock());
-            disk.RestartIfEmpty();
-        }
+        // Under both locks: neither side of the ring is moving.
+        disk.RestartIfEmpty();
         disk.ReadFromDisk();
         uint64_t const now = disk.GetNumHeldFrames();
         if (now == held)
@@ -332,16 +318,11 @@ float AudioFilePlayer::framesToMs(uint64_t frames) const noexcept
 // block tries again, and is silent when it cannot set the segment up either.
 bool AudioFilePlayer::trySetUpPendingSegment(AudioBufferBase<float>& out, bool outputWasSilent)
 {
-    if (IsRenderingOffline())
-        disk.GetLock().Enter();
-    else if (!disk.GetLock().TryEnter()) {
-        silenceChannels(out, 0, outputWasSilent);
-        writeConstantPosition(out, lastPositionMs);
-        return false;
-    }
-    AdoptedLock const guard(disk.GetLock());
-    applyPendingSegment();
-    return true;
+    if (applyPendingSegment(IsRenderingOffline()))
+        return true;
+    silenceChannels(out, 0, outputWasSilent);
+    writeConstantPosition(out, lastPositionMs);
+    return false;
 }
 
 // Audio thread: queued messages run between two blocks, the player's open,
@@ -365,7 +346,7 @@ void AudioFilePlayer::PlayWhole()
 {
     playing.store(false);
     ScopedLock const transport(transportLock);
-    if (disk.GetReader() == nullptr)
+    if (!disk.HasFile())
         throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
     startSegment(0, disk.GetFileLength(), true);
 }
@@ -374,7 +355,7 @@ void AudioFilePlayer::Seek(double ms)
 {
     playing.store(false);
     ScopedLock const transport(transportLock);
-    if (disk.GetReader() == nullptr)
+    if (!disk.HasFile())
         throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
     double const start = std::max(0.0, ms);
     if (start == 0.0) {
@@ -388,7 +369,7 @@ void AudioFilePlayer::Seek(double ms1, double ms2)
 {
     playing.store(false);
     ScopedLock const transport(transportLock);
-    if (disk.GetReader() == nullptr)
+    if (!disk.HasFile())
         throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
     uint64_t const frame1 = msToFrame(std::max(0.0, ms1));
     uint64_t const frame2 = msToFrame(std::max(0.0, ms2));
@@ -426,9 +407,9 @@ void AudioFilePlayer::SeekMarker(String const& label)
 template <typename Matches>
 bool AudioFilePlayer::findMarker(Matches&& matches, uint64_t& position) const
 {
-    if (disk.GetReader() == nullptr)
+    if (!disk.HasFile())
         throwNoOpenFile(__LINE__, __PRETTY_FUNCTION__);
-    AudioFilesMetadata const& metadata = disk.GetReader()->GetMetadata();
+    AudioFilesMetadata const& metadata = disk.GetFileMetadata();
     if (metadata.GetNumMarkers() == 0)
         throw Exception(String("there is no marker"), sourceLocation(__LINE__, __PRETTY_FUNCTION__), true, false);
     for (size_t i = 0; i < metadata.GetNumMarkers(); ++i) {
@@ -466,33 +447,32 @@ void AudioFilePlayer::startSegment(uint64_t firstFrame, uint64_t endFrame, bool 
 {
     pending = PendingSegment{firstFrame, endFrame, wholeFile, true};
     if (onAudioStep() && !IsRenderingOffline()) {
-        if (disk.GetLock().TryEnter()) {
-            AdoptedLock const guard(disk.GetLock());
-            applyPendingSegment();
-        }
+        applyPendingSegment(false);
         reportProgress(0.0, true);
         disk.NotifyWithoutWaiting();
         playing.store(true);
         return;
     }
-    {
-        ScopedLock const guard(disk.GetLock());
-        applyPendingSegment();
-    }
+    applyPendingSegment(true);
     reportProgress(0.0, true);
     disk.ReadFromDisk();
     playing.store(true);
 }
 
-void AudioFilePlayer::applyPendingSegment()
+// The disk side first, so that a try refused leaves the transport as it was.
+bool AudioFilePlayer::applyPendingSegment(bool wait)
 {
+    if (wait)
+        disk.SetSegment(pending.first, pending.end, pending.wholeFile);
+    else if (!disk.TrySetSegment(pending.first, pending.end, pending.wholeFile))
+        return false;
     pending.waiting = false;
-    disk.SetSegment(pending.first, pending.end, pending.wholeFile);
     segmentLength.store(pending.end - pending.first);
     playCounter.store(0);
     if (pending.wholeFile)
         playedTotal.store(0);
     lastProgress = 0.0;
+    return true;
 }
 
 uint64_t AudioFilePlayer::msToFrame(double ms) const noexcept
@@ -535,7 +515,6 @@ void AudioFilePlayer::OpenAudioFile(File const& file)
     uint64_t const missingFrames = opened->GetMissingFrames();
     {
         ScopedLock const transport(transportLock);
-        ScopedLock const guard(disk.GetLock());
         disk.SwapReader(opened, std::move(newName));
         resetTransport(newDump, newMarkers);
     }
@@ -562,7 +541,6 @@ void AudioFilePlayer::closeAudioFile()
     std::shared_ptr<OscBundle const> noDump;
     {
         ScopedLock const transport(transportLock);
-        ScopedLock const guard(disk.GetLock());
         disk.SwapReader(closed, String());
         resetTransport(noDump, noMarkers);
     }

@@ -194,8 +194,9 @@ private:
     // Transport, with the transport lock held.
     void playFrom(uint64_t firstFrame, uint64_t endFrame);
     void startSegment(uint64_t firstFrame, uint64_t endFrame, bool wholeFile);
-    // With both locks held.
-    void applyPendingSegment();
+    // Sets the pending segment up, on the disk side and here; without waiting
+    // for the reader lock, false when the buffering thread holds it.
+    bool applyPendingSegment(bool wait);
     // The audio step with a segment still waiting for the reader lock: true
     // once it is set up; otherwise the block is silent.
     bool trySetUpPendingSegment(AudioBufferBase<float>& out, bool outputWasSilent);
@@ -204,7 +205,7 @@ private:
     void resume();
     void switchPlayback();
     void closeAudioFile();
-    // With both locks held: the transport's state of a file just opened or closed.
+    // The transport's state of a file just opened or closed.
     void resetTransport(std::shared_ptr<OscBundle const>& dump, PlayerMarkerReports& newMarkers) noexcept;
     uint64_t msToFrame(double ms) const noexcept;
     void openFromMessage(String const& name);
@@ -241,7 +242,7 @@ private:
     double lastProgress = 0.0;
     PlayerMarkerReports markers;
     // The open file's "/getmetadata" answer, made when it was opened; null
-    // without a file. Changed under both locks, like the reader.
+    // without a file.
     std::shared_ptr<OscBundle const> metadataDump;
     // One per channel, for the ring to copy into.
     Vector<float*> destinations;

@@ -248,25 +248,25 @@ void AudioFilePlayer::dumpMetadata()
 OscBundle AudioFilePlayer::getStateAsOscBundle() const
 {
     OscBundle state;
-    ScopedLock const guard(disk.GetLock());
-    state.AddMessage("/filename", disk.GetFileName());
+    PlayerDiskStream::FileSummary const file = disk.DescribeFile();
+    state.AddMessage("/filename", file.name);
     state.AddMessage("/loop", loop.load());
-    if (disk.GetFileName().IsNotEmpty()) {
-        state.AddMessage("/channel/number", disk.GetFileNumChannels());
-        state.AddMessage("/length", disk.GetReader()->GetLengthInMilliseconds());
+    if (file.name.IsNotEmpty()) {
+        state.AddMessage("/channel/number", file.numChannels);
+        state.AddMessage("/length", file.lengthInMilliseconds);
     }
     return state;
 }
 
 void AudioFilePlayer::PrintInfos(std::ostream& stream) const
 {
-    ScopedLock const guard(disk.GetLock());
-    if (disk.GetReader() == nullptr) {
+    PlayerDiskStream::FileSummary const summary = disk.DescribeFile();
+    if (!summary.open) {
         stream << "no audio file";
         return;
     }
-    File const file(disk.GetFileName());
-    stream << file.GetFullPathName() << String::NewLine() << "(" << disk.GetReader()->GetMetadata().ToString() << ", "
+    File const file(summary.name);
+    stream << file.GetFullPathName() << String::NewLine() << "(" << summary.format << ", "
            << file.GetHumanReadableSize() << ")";
 }
 

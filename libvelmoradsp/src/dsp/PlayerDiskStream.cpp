@@ -2,6 +2,7 @@
 
 #include "audiofiles/AudioFileReader.h"
 #include "common/ConsoleLog.h"
+#include "concurrency/AdoptedLock.h"
 #include "concurrency/ScopedLock.h"
 
 #include <algorithm>
@@ -259,7 +260,28 @@ bool PlayerDiskStream::isReadingTooFast(bool looping) const noexcept
     return consumed - margin > static_cast<int64_t>(owner.FramesPlayedOfPass());
 }
 
-void PlayerDiskStream::SetSegment(uint64_t first, uint64_t end, bool wholeFile) noexcept
+void PlayerDiskStream::RestartIfEmpty()
+{
+    ScopedLock const guard(readerLock);
+    ring.RestartIfEmpty();
+}
+
+void PlayerDiskStream::SetSegment(uint64_t first, uint64_t end, bool wholeFile)
+{
+    ScopedLock const guard(readerLock);
+    setSegment(first, end, wholeFile);
+}
+
+bool PlayerDiskStream::TrySetSegment(uint64_t first, uint64_t end, bool wholeFile) noexcept
+{
+    if (!readerLock.TryEnter())
+        return false;
+    AdoptedLock const guard(readerLock);
+    setSegment(first, end, wholeFile);
+    return true;
+}
+
+void PlayerDiskStream::setSegment(uint64_t first, uint64_t end, bool wholeFile) noexcept
 {
     if (diskPosition.load() > segmentEnd)
         FlagDiagnostic(remainingBug);
@@ -285,6 +307,7 @@ void PlayerDiskStream::SetSegment(uint64_t first, uint64_t end, bool wholeFile) 
 
 void PlayerDiskStream::SwapReader(std::unique_ptr<AudioFileReader>& other, String name)
 {
+    ScopedLock const guard(readerLock);
     if (other != nullptr) {
         // Only grows, so that a refusal of the ring leaves the targets fit for the current file.
         fileReadTargets.Resize(std::max<size_t>(fileReadTargets.Size(), other->GetNumChannels()));
@@ -300,6 +323,25 @@ void PlayerDiskStream::SwapReader(std::unique_ptr<AudioFileReader>& other, Strin
     fileNumChannels = reader == nullptr ? 0 : reader->GetNumChannels();
     segmentStart = 0;
     segmentEnd = fileLength;
+}
+
+PlayerDiskStream::FileSummary PlayerDiskStream::DescribeFile() const
+{
+    ScopedLock const guard(readerLock);
+    FileSummary summary;
+    summary.name = fileName;
+    if (reader == nullptr)
+        return summary;
+    summary.open = true;
+    summary.numChannels = fileNumChannels;
+    summary.lengthInMilliseconds = reader->GetLengthInMilliseconds();
+    summary.format = reader->GetMetadata().ToString();
+    return summary;
+}
+
+AudioFilesMetadata const& PlayerDiskStream::GetFileMetadata() const noexcept
+{
+    return reader->GetMetadata();
 }
 
 void PlayerDiskStream::logDiagnostics()

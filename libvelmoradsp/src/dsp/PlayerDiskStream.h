@@ -13,14 +13,16 @@
 namespace kvx {
 
 class AudioFileReader;
+class AudioFilesMetadata;
 
 // The player's disk side: the reader of the current file, the ring it fills
 // and the thread that keeps the ring filled. Everything here is guarded by
-// one lock, the reader lock (GetLock): the buffering thread takes it for each
-// read, and whoever holds it has the disk side stopped. The transport that
-// owns the stream (AudioFilePlayer) holds its own lock first when it takes
-// this one, and is the only one to change the file and the segment, always
-// under both; holding either is then enough to read them.
+// one lock of its own, the reader lock: the buffering thread takes it for
+// each read, and each operation below that changes the file or the segment
+// takes it for itself. The transport that owns the stream (AudioFilePlayer)
+// holds its own lock when it calls them and is the only one to call them,
+// so that the file and the segment change under both; holding the transport
+// lock is then enough to read them.
 //
 // The ring's read side belongs to the transport: the audio step copies
 // frames out of it under the transport lock only.
@@ -77,8 +79,6 @@ public:
     void SignalBufferingToStop() noexcept;
     void StopBuffering();
 
-    CriticalSection const& GetLock() const noexcept { return readerLock; }
-
     // Wakes the buffering thread; the second never waits, for the audio thread.
     void Notify() const;
     void NotifyWithoutWaiting() const noexcept;
@@ -100,21 +100,37 @@ public:
     // buffering thread has brought them into the ring (0 frames meanwhile).
     uint64_t Read(float* const* destinations, unsigned int numDestinations, uint64_t numFrames) noexcept;
 
-    // With the lock held.
-    void RestartIfEmpty() noexcept { ring.RestartIfEmpty(); }
+    // The transport's operations, each under the reader lock, which it takes.
+    // An empty ring goes on from its first frame (see PlayerRingBuffer).
+    void RestartIfEmpty();
     // Plays first to end next; a whole file keeps the frames already read
     // from its start when the ring still holds them (read again from the
     // file when some were left in it).
-    void SetSegment(uint64_t first, uint64_t end, bool wholeFile) noexcept;
+    void SetSegment(uint64_t first, uint64_t end, bool wholeFile);
+    // The same for the audio step, which never waits: false, with nothing
+    // changed, while the buffering thread holds the lock.
+    bool TrySetSegment(uint64_t first, uint64_t end, bool wholeFile) noexcept;
     // Makes the reader (null for none) the current one, at its start, and
     // hands the previous one back in its place. Throws the buffer's
     // exception, with nothing changed, when the ring cannot grow to the
     // reader's channels.
     void SwapReader(std::unique_ptr<AudioFileReader>& other, String name);
 
-    // With either lock held.
-    AudioFileReader const* GetReader() const noexcept { return reader.get(); }
-    String const& GetFileName() const noexcept { return fileName; }
+    // The open file as the player shows it, read together under the lock
+    // for a thread that holds neither lock.
+    struct FileSummary {
+        bool open = false;
+        String name;
+        unsigned int numChannels = 0;
+        double lengthInMilliseconds = 0.0;
+        String format;
+    };
+    FileSummary DescribeFile() const;
+
+    // With the transport lock held.
+    bool HasFile() const noexcept { return reader != nullptr; }
+    // With a file open.
+    AudioFilesMetadata const& GetFileMetadata() const noexcept;
     uint64_t GetFileLength() const noexcept { return fileLength; }
     unsigned int GetFileNumChannels() const noexcept { return fileNumChannels; }
     uint64_t GetSegmentStart() const noexcept { return segmentStart; }
@@ -136,6 +152,8 @@ private:
     };
 
     void openRequestedFiles();
+    // With the lock held.
+    void setSegment(uint64_t first, uint64_t end, bool wholeFile) noexcept;
     // With the lock held: the frames left in the file, into the ring's memory.
     void bringHeldFramesIntoRing() noexcept;
     uint64_t readFromFile(float* const* destinations, unsigned int numDestinations, uint64_t numFrames) noexcept;
