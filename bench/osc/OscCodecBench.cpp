@@ -2,7 +2,7 @@
 // floats, ints and strings, with our codec and with liblo, and prints the two
 // throughputs side by side. Both encode into a buffer they keep; ours decodes
 // into a bundle it keeps, as a receiver does in steady state, and also into a
-// new bundle each time.
+// new bundle each time, the report and a packet of one message alike.
 #include "common/ConsoleLog.h"
 #include "osc/OscHelper.h"
 #include "osc/OscInputStream.h"
@@ -86,6 +86,14 @@ std::string reportBytes()
     return std::string(stream.GetData(), stream.GetDataSize());
 }
 
+// A packet of one message, as a controller sends a command: the report's file line.
+std::string messageBytes()
+{
+    kvx::OscOutputStream stream;
+    stream.WriteMessage(*ourReport()[3].GetMessage());
+    return std::string(stream.GetData(), stream.GetDataSize());
+}
+
 void countReports(benchmark::State& state, size_t bytes)
 {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
@@ -130,14 +138,23 @@ void DecodeOurs(benchmark::State& state)
     countReports(state, bytes.size());
 }
 
-void DecodeOursNewBundle(benchmark::State& state)
+void decodeIntoNewBundles(benchmark::State& state, std::string const& bytes)
 {
-    std::string const bytes = reportBytes();
     for (auto _ : state) {
         kvx::OscBundle bundle = kvx::OscHelper::CreateFromData(bytes.data(), bytes.size());
         benchmark::DoNotOptimize(bundle);
     }
     countReports(state, bytes.size());
+}
+
+void DecodeOursNewBundle(benchmark::State& state)
+{
+    decodeIntoNewBundles(state, reportBytes());
+}
+
+void DecodeOursNewMessage(benchmark::State& state)
+{
+    decodeIntoNewBundles(state, messageBytes());
 }
 
 int countMessage(char const*, char const*, lo_arg**, int argc, lo_message, void* count)
@@ -148,7 +165,7 @@ int countMessage(char const*, char const*, lo_arg**, int argc, lo_message, void*
 
 // liblo reads a bundle only by dispatching it: a server with one catch-all
 // handler, on a local socket it never listens to.
-void DecodeLiblo(benchmark::State& state)
+void dispatchWithLiblo(benchmark::State& state, std::string bytes)
 {
     std::string const path = "/tmp/osc_codec_bench." + std::to_string(getpid());
     lo_server server = lo_server_new_with_proto(path.c_str(), LO_UNIX, nullptr);
@@ -158,7 +175,6 @@ void DecodeLiblo(benchmark::State& state)
     }
     int arguments = 0;
     lo_server_add_method(server, nullptr, nullptr, countMessage, &arguments);
-    std::string bytes = reportBytes();
     for (auto _ : state) {
         lo_server_dispatch_data(server, bytes.data(), bytes.size());
         benchmark::DoNotOptimize(arguments);
@@ -166,6 +182,16 @@ void DecodeLiblo(benchmark::State& state)
     lo_server_free(server);
     std::remove(path.c_str());
     countReports(state, bytes.size());
+}
+
+void DecodeLiblo(benchmark::State& state)
+{
+    dispatchWithLiblo(state, reportBytes());
+}
+
+void DecodeLibloMessage(benchmark::State& state)
+{
+    dispatchWithLiblo(state, messageBytes());
 }
 
 // Keeps every run's reports per second, to print ours and liblo's side by side.
@@ -184,15 +210,18 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n10-message report bundle (%zu bytes), bundles per second (best of %d):\n", reportBytes().size(),
-                    repetitions);
-        std::printf("%-22s %14s %14s %8s\n", "", "ours", "liblo", "ratio");
+        std::printf("\n10-message report bundle (%zu bytes) and 1-message packet (%zu bytes), packets per second"
+                    " (best of %d):\n",
+                    reportBytes().size(), messageBytes().size(), repetitions);
+        std::printf("%-24s %14s %14s %8s\n", "", "ours", "liblo", "ratio");
         for (auto const& [label, ours, liblo] : {std::tuple{"Encode", "EncodeOurs", "EncodeLiblo"},
                                                  std::tuple{"Decode", "DecodeOurs", "DecodeLiblo"},
-                                                 std::tuple{"Decode (new bundle)", "DecodeOursNewBundle", "DecodeLiblo"}}) {
+                                                 std::tuple{"Decode (new bundle)", "DecodeOursNewBundle", "DecodeLiblo"},
+                                                 std::tuple{"Decode (new, 1 message)", "DecodeOursNewMessage",
+                                                            "DecodeLibloMessage"}}) {
             double const a = rates[ours];
             double const b = rates[liblo];
-            std::printf("%-22s %14.0f %14.0f %7.2fx\n", label, a, b, b > 0 ? a / b : 0.0);
+            std::printf("%-24s %14.0f %14.0f %7.2fx\n", label, a, b, b > 0 ? a / b : 0.0);
         }
     }
 
@@ -207,6 +236,8 @@ BENCHMARK(EncodeLiblo)->Repetitions(repetitions);
 BENCHMARK(DecodeOurs)->Repetitions(repetitions);
 BENCHMARK(DecodeOursNewBundle)->Repetitions(repetitions);
 BENCHMARK(DecodeLiblo)->Repetitions(repetitions);
+BENCHMARK(DecodeOursNewMessage)->Repetitions(repetitions);
+BENCHMARK(DecodeLibloMessage)->Repetitions(repetitions);
 
 int main(int argc, char** argv)
 {

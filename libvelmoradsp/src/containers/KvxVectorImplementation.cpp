@@ -22,6 +22,10 @@ SourceLineInfo here(unsigned long line, char const* operation)
 
 void ensureReasonableAllocation(uint64_t numElements, uint64_t elementSize, char const* operation)
 {
+    // Below 2^24 elements of 2^8 bytes the size is below 4.3 GB: every small
+    // array, checked on each reservation, passes without the exact sum.
+    if (numElements < (uint64_t{1} << 24) && elementSize < (uint64_t{1} << 8))
+        return;
     // A product beyond 64 bits must not wrap round to a small size and pass.
     bool const overflows = elementSize != 0 && numElements > std::numeric_limits<uint64_t>::max() / elementSize;
     double const bytes = overflows ? static_cast<double>(numElements) * static_cast<double>(elementSize)

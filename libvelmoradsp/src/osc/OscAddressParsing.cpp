@@ -50,6 +50,24 @@ struct RefusedCharacters {
     }
 };
 
+// The bytes that need no check under either rules: printable, neither refused
+// nor a wildcard nor part of the bracket syntax. '/' only cuts tokens.
+struct PlainBytes {
+    bool byte[256] = {};
+    constexpr PlainBytes()
+    {
+        for (int c = 33; c < 127; ++c)
+            byte[c] = std::string_view("#*,?[]{}").find(static_cast<char>(c)) == std::string_view::npos;
+    }
+};
+
+// Addresses as they come, all plain, are taken without a look at each token.
+bool isPlain(std::string_view text) noexcept
+{
+    static constexpr PlainBytes plain;
+    return std::all_of(text.begin(), text.end(), [](char c) { return plain.byte[static_cast<unsigned char>(c)]; });
+}
+
 bool isRefused(uint32_t c, Rules rules)
 {
     static constexpr RefusedCharacters refused;
@@ -138,12 +156,15 @@ void ParseInto(std::string_view text, Rules rules, PooledHashedStringArray& toke
     if (rules == Rules::pattern && text.ends_with('/'))
         text.remove_suffix(1);
 
+    bool const plain = isPlain(text);
     unsigned long numTokens = 0;
     forEachToken(text, [&](std::string_view piece, bool isLast) {
+        ++numTokens;
+        if (plain)
+            return;
         checkCharacters(piece, isLast, text, rules);
         if (rules == Rules::pattern && piece.find_first_of("[]{},") != std::string_view::npos)
             checkBrackets(piece);
-        ++numTokens;
     });
     tokens.Clear();
     tokens.Reserve(numTokens);
@@ -152,7 +173,7 @@ void ParseInto(std::string_view text, Rules rules, PooledHashedStringArray& toke
     // after its empty last token was taken.
     if (rules == Rules::address && text.ends_with('/'))
         text.remove_suffix(1);
-    wildcards = rules == Rules::pattern && ContainsWildcard(text);
+    wildcards = !plain && rules == Rules::pattern && ContainsWildcard(text);
     hashedText.Assign(text, HashedString::ComputeHash(text));
 }
 

@@ -3,6 +3,7 @@
 #include "common/Exception.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -39,6 +40,29 @@ bool isKnownTypeTag(char tag)
     }
 }
 
+uint32_t loadBigEndian32(char const* at) noexcept
+{
+    auto const* const bytes = reinterpret_cast<unsigned char const*>(at);
+    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | uint32_t{bytes[3]};
+}
+
+// What a new message starts from before it is decoded into, made once.
+OscAddressPattern const& rootPattern()
+{
+    static OscAddressPattern const root(String::Slash());
+    return root;
+}
+
+// OSC texts are a few bytes long: a plain loop finds their end sooner than a
+// library search set up for long ones.
+char const* findTerminator(char const* begin, char const* end) noexcept
+{
+    for (char const* c = begin; c != end; ++c)
+        if (*c == 0)
+            return c;
+    return nullptr;
+}
+
 String withCharacter(char const* text, char c)
 {
     String message(text);
@@ -49,8 +73,21 @@ String withCharacter(char const* text, char c)
 } // namespace
 
 OscInputStream::OscInputStream(void const* bytes, unsigned long count) noexcept
-    : stream(bytes, count), data(static_cast<char const*>(bytes)), size(count)
+    : data(static_cast<char const*>(bytes)), size(count)
 {
+}
+
+uint32_t OscInputStream::takeWord32() noexcept
+{
+    uint32_t const word = loadBigEndian32(data + offset);
+    offset += 4;
+    return word;
+}
+
+uint64_t OscInputStream::takeWord64() noexcept
+{
+    uint64_t const high = takeWord32();
+    return high << 32 | takeWord32();
 }
 
 void OscInputStream::require(unsigned long count, char const* text) const
@@ -62,31 +99,31 @@ void OscInputStream::require(unsigned long count, char const* text) const
 int32_t OscInputStream::ReadInt32()
 {
     require(4, "OSC input stream exhausted while reading int32");
-    return stream.ReadIntBigEndian();
+    return static_cast<int32_t>(takeWord32());
 }
 
 int64_t OscInputStream::ReadInt64()
 {
     require(8, "OSC input stream exhausted while reading int64");
-    return stream.ReadInt64BigEndian();
+    return static_cast<int64_t>(takeWord64());
 }
 
 float OscInputStream::ReadFloat32()
 {
     require(4, "OSC input stream exhausted while reading float");
-    return stream.ReadFloatBigEndian();
+    return std::bit_cast<float>(takeWord32());
 }
 
 double OscInputStream::ReadFloat64()
 {
     require(8, "OSC input stream exhausted while reading double");
-    return stream.ReadDoubleBigEndian();
+    return std::bit_cast<double>(takeWord64());
 }
 
 uint64_t OscInputStream::ReadTimeTag()
 {
     require(8, "OSC input stream exhausted while reading time tag");
-    return static_cast<uint64_t>(stream.ReadInt64BigEndian());
+    return takeWord64();
 }
 
 void OscInputStream::readPaddingZeros(unsigned long itemSize)
@@ -95,7 +132,7 @@ void OscInputStream::readPaddingZeros(unsigned long itemSize)
     char const* const padding = data + position();
     if (remaining() < count || std::any_of(padding, padding + count, [](char c) { return c != 0; }))
         KVX_THROW("OSC input stream format error: missing padding zeros");
-    stream.SetPosition(static_cast<int64_t>(position() + count));
+    offset += count;
 }
 
 String OscInputStream::ReadString()
@@ -107,11 +144,11 @@ std::string_view OscInputStream::readStringView()
 {
     require(4, "OSC input stream exhausted while reading string");
     char const* const start = data + position();
-    auto const* const terminator = static_cast<char const*>(std::memchr(start, 0, remaining()));
+    char const* const terminator = findTerminator(start, data + size);
     if (terminator == nullptr)
         KVX_THROW("OSC input stream exhausted before finding null terminator of string");
     auto const length = static_cast<unsigned long>(terminator - start);
-    stream.SetPosition(static_cast<int64_t>(position() + length + 1));
+    offset += length + 1;
     readPaddingZeros(length + 1);
     return {start, length};
 }
@@ -119,7 +156,7 @@ std::string_view OscInputStream::readStringView()
 MemoryBlock OscInputStream::ReadBlob()
 {
     require(4, "OSC input stream exhausted while reading blob");
-    int32_t const count = stream.ReadIntBigEndian();
+    auto const count = static_cast<int32_t>(takeWord32());
     if (count < 0 || static_cast<unsigned long>(count) > remaining())
         KVX_THROW("OSC input stream exhausted before reaching end of blob");
     auto const n = static_cast<unsigned long>(count);
@@ -127,7 +164,8 @@ MemoryBlock OscInputStream::ReadBlob()
     if (n > 0) {
         if (!blob.SetSize(n, false))
             KVX_THROW("out of memory");
-        stream.Read(blob.GetData(), count);
+        std::memcpy(blob.GetData(), data + offset, n);
+        offset += n;
     }
     readPaddingZeros(n);
     return blob;
@@ -155,11 +193,11 @@ std::string_view OscInputStream::readTypeTags()
     char const* const start = data + position();
     if (*start != ',')
         KVX_THROW("OSC input stream format error: expected type tag string");
-    auto const* const terminator = static_cast<char const*>(std::memchr(start, 0, remaining()));
+    char const* const terminator = findTerminator(start, data + size);
     if (terminator == nullptr)
         KVX_THROW(exhausted);
     auto const count = static_cast<unsigned long>(terminator - start - 1);
-    stream.SetPosition(static_cast<int64_t>(position() + count + 2));
+    offset += count + 2;
     readPaddingZeros(count + 2);
 
     std::string_view const tags(start + 1, count);
@@ -243,6 +281,7 @@ void OscInputStream::readBundleInto(OscBundle& bundle, unsigned long budget)
     if (readStringView() != "#bundle")
         KVX_THROW("OSC input stream format error: bundle does not start with string '#bundle'");
     bundle.SetTimeTag(ReadTimeTag());
+    bundle.elements.Reserve(countElements(start + budget));
     unsigned long count = 0;
     for (; position() - start < budget && remaining() > 0; ++count) {
         if (count == bundle.elements.Size())
@@ -250,6 +289,19 @@ void OscInputStream::readBundleInto(OscBundle& bundle, unsigned long budget)
         readElementInto(bundle.elements[count]);
     }
     bundle.elements.Resize(count);
+}
+
+unsigned long OscInputStream::countElements(unsigned long end) const noexcept
+{
+    unsigned long count = 0;
+    // Every element takes 8 bytes at least, so the count stays within the packet's size.
+    for (unsigned long at = offset; at < std::min(end, size) && size - at >= 4; ++count) {
+        uint32_t const elementSize = loadBigEndian32(data + at);
+        if (elementSize < 4 || elementSize > size - at - 4)
+            return count + 1;
+        at += 4 + elementSize;
+    }
+    return count;
 }
 
 OscBundle::Element OscInputStream::ReadElement()
@@ -262,7 +314,7 @@ OscBundle::Element OscInputStream::ReadElement()
 void OscInputStream::readElementInto(OscBundle::Element& element)
 {
     require(4, "OSC input stream exhausted while reading bundle element size");
-    int32_t const elementSize = stream.ReadIntBigEndian();
+    auto const elementSize = static_cast<int32_t>(takeWord32());
     if (elementSize >= 0 && elementSize <= 3)
         KVX_THROW("OSC input stream format error: invalid bundle element size");
     // A negative size reads as a very large one, which the next check refuses.
@@ -310,7 +362,7 @@ void OscInputStream::readElementWithKnownSizeInto(unsigned long elementSize, Osc
         readBundleWithCheckedSizeInto(elementSize, *element.GetBundle());
     } else if (first == '/') {
         if (element.GetMessage() == nullptr)
-            element = OscBundle::Element(OscMessage(OscAddressPattern(String::Slash())));
+            element = OscBundle::Element(OscMessage(rootPattern()));
         unsigned long const start = position();
         readMessageInto(*element.GetMessage());
         if (position() - start != elementSize)

@@ -3,7 +3,6 @@
 #include "common/String.h"
 #include "containers/Vector.h"
 #include "memory/MemoryBlock.h"
-#include "memory/MemoryInputStream.h"
 #include "osc/OscAddressPattern.h"
 #include "osc/OscArgument.h"
 #include "osc/OscBundle.h"
@@ -64,14 +63,22 @@ private:
     void readElementWithKnownSizeInto(unsigned long size, OscBundle::Element& element);
     void readBundleWithCheckedSizeInto(unsigned long size, OscBundle& bundle);
 
-    unsigned long position() const noexcept { return static_cast<unsigned long>(stream.GetPosition()); }
-    unsigned long remaining() const noexcept { return size - position(); }
+    // How many elements follow, to the end of a bundle's budget; each is
+    // read again in full after this first look at its size alone.
+    unsigned long countElements(unsigned long end) const noexcept;
+
+    unsigned long position() const noexcept { return offset; }
+    unsigned long remaining() const noexcept { return size - offset; }
     // Throws the text unless at least count bytes are left.
     void require(unsigned long count, char const* text) const;
+    // Big-endian words at the read position, which moves past them; the
+    // caller has required their bytes.
+    uint32_t takeWord32() noexcept;
+    uint64_t takeWord64() noexcept;
 
-    MemoryInputStream stream;
     char const* data;
     unsigned long size;
+    unsigned long offset = 0;
     unsigned int bundleDepth = 0;
 };
 
