@@ -5,7 +5,8 @@
 namespace maxhost {
 
 SignalCapture::SignalCapture(std::size_t samplesPerBlock, std::size_t blocks)
-    : blockSize(samplesPerBlock), slots(std::max<std::size_t>(blocks, 1)), samples(blockSize * slots), firstFrames(slots)
+    : blockSize(samplesPerBlock), slots(std::max<std::size_t>(blocks, 1)), samples(std::make_unique_for_overwrite<double[]>(blockSize * slots)),
+      firstFrames(slots)
 {
 }
 
@@ -13,7 +14,7 @@ double* SignalCapture::room() noexcept
 {
     if (full())
         return nullptr;
-    return samples.data() + (written.load(std::memory_order_relaxed) % slots) * blockSize;
+    return samples.get() + (written.load(std::memory_order_relaxed) % slots) * blockSize;
 }
 
 void SignalCapture::commit(std::int64_t firstFrame) noexcept

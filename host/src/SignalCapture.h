@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace maxhost {
@@ -35,7 +36,7 @@ public:
         std::size_t done = taken.load(std::memory_order_relaxed);
         for (; done != end; ++done) {
             std::size_t const slot = done % slots;
-            read(firstFrames[slot], samples.data() + slot * blockSize);
+            read(firstFrames[slot], samples.get() + slot * blockSize);
             taken.store(done + 1, std::memory_order_release);
         }
     }
@@ -43,7 +44,9 @@ public:
 private:
     std::size_t blockSize;
     std::size_t slots;
-    std::vector<double> samples;
+    // Left unwritten until a block is: a chain that keeps no signal (maxrun
+    // without -o) then never touches its megabytes, nor takes their page faults.
+    std::unique_ptr<double[]> samples;
     std::vector<std::int64_t> firstFrames;
     // Blocks written and blocks read since the start; they only grow.
     std::atomic<std::size_t> written {0};

@@ -91,7 +91,7 @@ void InterleavedSampleData::open(FileReader const& input, Mapping mapping, int64
     if (bytes != stagingBytes) {
         staging.reset();
         stagingBytes = 0;
-        staging = std::make_unique<unsigned char[]>(static_cast<size_t>(bytes));
+        staging = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(bytes));
         stagingBytes = bytes;
     }
 
@@ -105,7 +105,7 @@ void InterleavedSampleData::open(FileReader const& input, Mapping mapping, int64
             map = std::move(candidate);
     }
     if (map == nullptr && window == nullptr) {
-        window = std::make_unique<unsigned char[]>(static_cast<size_t>(readAheadSize));
+        window = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(readAheadSize));
         nextWindow = std::make_unique<FileReadAhead>(readAheadSize);
     } else if (map != nullptr) {
         window.reset();
