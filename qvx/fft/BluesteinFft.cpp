@@ -23,7 +23,7 @@ long aligned(long values)
 template <class T>
 bool BluesteinFft<T>::preferredFor(int n)
 {
-    return n >= kSmallestChirp && chirpCost(n, sizeof(T) > sizeof(float)) < mixedRadixCost(n);
+    return n >= kSmallestChirp && n <= kLargestChirp && chirpCost(n, sizeof(T) > sizeof(float)) < mixedRadixCost(n);
 }
 
 template <class T>

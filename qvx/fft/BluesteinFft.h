@@ -19,6 +19,8 @@ class BluesteinFft {
 public:
     // Below this size the set-up of the convolution outweighs any pass it saves.
     static constexpr int kSmallestChirp = 8;
+    // Above this size the convolution length would not fit an int.
+    static constexpr int kLargestChirp = 1 << 29;
 
     // Throws std::invalid_argument for n < 1.
     explicit BluesteinFft(int n);

@@ -22,7 +22,7 @@ long pointValues(int n)
 template <class T>
 bool BluesteinRealFft<T>::preferredFor(int n)
 {
-    if (n < 2 * BluesteinFft<T>::kSmallestChirp)
+    if (n < 2 * BluesteinFft<T>::kSmallestChirp || n > BluesteinFft<T>::kLargestChirp)
         return false;
     const bool doublePrecision = sizeof(T) > sizeof(float);
     const double chirp = n % 2 == 0 ? 0.5 * chirpCost(n / 2, doublePrecision) : chirpCost(n, doublePrecision);
