@@ -23,12 +23,15 @@ AnaFrame::AnaFrame(Allocator const& alloc) : DataFrameAna(alloc) { mFrameKind = 
 AnaFrame::AnaFrame(int size, int code, bool transients, Allocator const& alloc) : DataFrameAna(size, code, alloc)
 {
     mFrameKind = 3;
+    int const bins = size / 2;
+    // Remix reassigns times as well as the transient detection.
+    mReassTime.reserve(bins);
+    mReassTimeD.reserve(bins);
     if (!transients)
         return;
-    int const bins = size / 2;
     for (Vector<BoolEl>* v : {&mTransBinsA, &mTransBinsB, &mTransBinsC})
         v->reserve(bins);
-    for (Vector<float>* v : {&mSavedAmp, &mSavedFreq, &mSavedPhase, &mReassTime, &mReassTimeD})
+    for (Vector<float>* v : {&mSavedAmp, &mSavedFreq, &mSavedPhase})
         v->reserve(bins);
     mSavedCplx.reserve(bins);
     mSavedClass.reserve(bins);

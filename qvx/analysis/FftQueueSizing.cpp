@@ -1,8 +1,10 @@
-// Transient detection holds a stretch of time in the frame queue and in the
-// band history: a shorter analysis step (a higher transposition in time)
-// puts more frames and columns into the same stretch. Both are sized at
-// connect for the shortest step of the run's transposition range, so that no
-// change of transposition within it allocates while the run plays.
+// The frame queue holds a stretch of time: the look-ahead of the transient
+// detection and of the voiced/unvoiced decision, and the band history of the
+// detection. A shorter analysis step (a higher transposition in time) puts
+// more frames and columns into the same stretch. Both are sized at connect
+// for the shortest step of the run's transposition range, so that no frame
+// is made, and no change of transposition within it allocates, while the
+// run plays.
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +26,9 @@ constexpr int kSpareColumns = 4;
 
 AnaFrame* Fft::newFrame() const
 {
-    return new AnaFrame(mFftSize + 2, mCode, mDetectTransients, DataFrame::Allocator());
+    auto* frame = new AnaFrame(mFftSize + 2, mCode, mDetectTransients, DataFrame::Allocator());
+    globals()->reserveHeader(*frame);
+    return frame;
 }
 
 void Fft::reserveForShortestStep()
@@ -34,16 +38,29 @@ void Fft::reserveForShortestStep()
     int const longest = g.maxWindowSize[tr] > 0 ? g.maxWindowSize[tr] : mFftSize;
     int const shortest = g.minWindowSize[tr] > 0 ? g.minWindowSize[tr] : longest;
     double const step = shortest / g.osControl.anaOversampling / g.stepShortening() * mSamplePeriod;
-    double const A = transLookAhead(longest), H = transHoldOff(longest), R = transHistory(longest);
+    bool const detects = mDetectTransients;
+    double const A = detects ? transLookAhead(longest) : 0.0;
+    double const H = detects ? transHoldOff(longest) : 0.0;
+    double const R = detects ? transHistory(longest) : 0.0;
+    // The decision waits for the frames up to half a window ahead.
+    bool const decides = mVufOn || vufNeeded() || envDoClassSinusoids(mEnvProc.get());
+    double const V = decides ? 0.5 * longest * mSamplePeriod : 0.0;
     auto within = [step](double span) { return static_cast<int>(std::ceil(std::max(span, 0.0) / step)); };
     double keep;
     {
         std::lock_guard<std::mutex> const lock(g.windowMutex[tr]);
         keep = g.maxLookahead;
     }
-    int const frames = within(A + H + keep) + kSpareFrames;
+    int const frames = within(A + H + keep + V) + kSpareFrames;
     while (static_cast<int>(mFrames.count + mFrames.freeCount) < frames)
         mFrames.add_free(newFrame());
+    mVufList.reserve(frames);
+    if (!detects)
+        return;
+    int const bands = mHistBandCount;
+    for (Vector<float>* counts : {&mPresentSucc, &mPresentTrials, &mPastSucc, &mPastTrials})
+        counts->reserve(bands);
+    HistTrMaxN.reserve(static_cast<std::size_t>(bands));
     // A column stays until the detection, itself a look-ahead behind the
     // newest frame, has passed it by the history's whole reach.
     int const columns = within(2 * A + H + R) + kSpareColumns;

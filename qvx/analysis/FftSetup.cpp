@@ -326,6 +326,9 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
     mBinWidth = static_cast<float>(mSampleRate / n);
     if ((mCode & eMULTI_REP) == eLINAMPFREQPS)
         mHalfFlags.reserve((n + 2) / 2);
+    for (Vector<float>* bins : {&mFreqDev, &mPhaseMem, &mPhaseChangeMem, &mVufSinAmp})
+        bins->reserve(n / 2 + 1);
+    zeroBins.reserve(n / 2 + 1);
     // 3.
     if (mTrueEnvResolution >= 0.0) {
         double const f = std::max(std::min(0.5 * mSampleRate, mTrueEnvResolution), mSampleRate / (n - 2));
@@ -393,9 +396,11 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
             if (mMaxKeepTime >= 0.0)
                 g.maxLookahead = std::min(g.maxLookahead, mMaxKeepTime);
         }
-        if (mDetectTransients && mQueueMode)
-            reserveForShortestStep();
     }
+    if (mQueueMode)
+        reserveForShortestStep();
+    else
+        mFrames.add_free(nullptr); // the node that carries the module's own frame through the stages
     // 12. The track's transient compensation by overlap, once.
     if (mPreserveTransients)
         buildTransientCompensation(g, tr);

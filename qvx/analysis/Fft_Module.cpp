@@ -126,6 +126,8 @@ DataFrame* Fft_Module::connect(DataFrame* input)
     auto* out = new FftFrame(n + 2, FrameHeaderBase::Allocator());
     delete mOutput;
     mOutput = out;
+    out->reserveSpectra(n);
+    mGlobals->reserveHeader(*out);
     out->mWriter = this;
     out->mCode = eMULTI_REP;
     out->mSampleRate = mSampleRate;

@@ -90,6 +90,9 @@ DataFrame* Module_Analyseur::connect(DataFrame* input)
     mSampleRate = input->mSampleRate;
     mGlobals->initWindows(mTrack, mSampleRate);
     mMethod->fct_connect(this, input);
+    mGlobals->reserveHeader(*mOutput);
+    if (mHeaderOut)
+        mGlobals->reserveHeader(*mHeaderOut);
     Module::connect(input);
     return mOutput;
 }

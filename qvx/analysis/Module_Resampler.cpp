@@ -159,6 +159,7 @@ DataFrame* Module_Resampler::connect(DataFrame* in)
     out->mMapTimes.reserve(64);
     out->mTranspMap.reserve(64);
     out->mStretch.reserve(64);
+    mGlobals->reserveHeader(*out);
     Module::connect(in);
     reserveForRange();
     setup_convolution_kernels(mPublishKernels);

@@ -109,6 +109,7 @@ Canal_Num_Mem::Canal_Num_Mem(Globals* g, ParametresCanal* p, int channel, int tr
     mName = "module icanal num-mem";
 
     mOutput = new_connexion(g->maxWindowSize[track], 4096, true, DataFrame::Allocator());
+    g->reserveHeader(*mOutput);
     mOutput->mWriter = this;
     mOutput->mSampleRate = sr;
     mOutput->mSilent = false;

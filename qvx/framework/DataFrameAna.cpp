@@ -60,9 +60,10 @@ void DataFrameAna::resizeAna(int n)
         mPeakVal3.reserve(q);
         mPeakVal4.reserve(q);
     }
-    mPeakPos.reserve(q + 3);
-    mPeakBounds.reserve(q + 4);
-    mPeakBoundsAlt.reserve(q + 4);
+    // The extrema scan lays out a slot per bin before it keeps the peaks.
+    mPeakPos.reserve(h + 1);
+    mPeakBounds.reserve(h + 1);
+    mPeakBoundsAlt.reserve(h + 1);
 }
 
 void DataFrameAna::clearDataAna()

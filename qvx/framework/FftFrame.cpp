@@ -30,6 +30,16 @@ FftFrame* FftFrame::clone() const
     return new FftFrame(*this);
 }
 
+void FftFrame::reserveSpectra(int n)
+{
+    int const bins = n / 2 + 1;
+    mCplx.reserve(bins);
+    mCplxTrend.reserve(bins);
+    mAmpPha.reserve(n + 2);
+    mAuxB.reserve(bins);
+    mAuxC.reserve(bins);
+}
+
 void FftFrame::initCplx(unsigned long n)
 {
     int const count = static_cast<int>(n);

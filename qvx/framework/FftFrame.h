@@ -24,6 +24,9 @@ public:
     void initCplx(unsigned long n);
     // n + 2 values of (amplitude, phase) pairs, shown by the views asked for.
     void initAmpPha(unsigned long n, bool amp, bool pha);
+    // Room for every representation of an n-point transform: which ones a
+    // run asks for is known only once all its stages have connected.
+    void reserveSpectra(int n);
 
     Vec<Cplx> mCplx;
     Vec<Cplx> mCplxTrend;

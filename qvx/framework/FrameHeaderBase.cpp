@@ -29,6 +29,14 @@ void FrameHeaderBase::swapDataFrom(FrameHeaderBase& other)
     mRtParams.swap(other.mRtParams);
 }
 
+void FrameHeaderBase::reserveMaps(int points, int params)
+{
+    mStretch.reserve(points);
+    mTranspMap.reserve(points + 1);
+    mMapTimes.reserve(points + 1);
+    mRtParams.reserve(params);
+}
+
 void FrameHeaderBase::copyScalars(FrameHeaderBase const& other)
 {
     mSampleRate = other.mSampleRate;

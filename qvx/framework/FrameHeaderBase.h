@@ -19,6 +19,9 @@ public:
 
     // Exchanges the vectors' stores with other's and copies its scalars.
     void swapDataFrom(FrameHeaderBase& other);
+    // Room for a time map of this many points and for the run's real-time
+    // values, so that copying a header into this one allocates nothing.
+    void reserveMaps(int points, int params);
     void Print(char const*) const {}
     int fillCount() const { return mFillCount < 0 ? mWindowLen : mFillCount; }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "framework/DataFrame.h"
 #include "grelm/LangMessages.h"
 #include "framework/Module.h"
 #include "framework/Module_Patch.h"
@@ -112,4 +113,25 @@ void Globals::reset()
         parts.front().stopEnabled.store(true);
     analysisWork = 0;
     maxLookahead = 0.0;
+}
+
+int Globals::timeMapPoints() const
+{
+    return std::max(20, 2 * canal[0].parallelOverlap + 5);
+}
+
+void Globals::reserveHeader(FrameHeaderBase& header) const
+{
+    header.reserveMaps(timeMapPoints(), rtParams.size());
+}
+
+void Globals::reserveOutputHeaders()
+{
+    for (Module_Patch* patch : patches)
+        for (auto& module : patch->mModules) {
+            if (module->mOutput)
+                reserveHeader(*module->mOutput);
+            if (module->mHeaderOut)
+                reserveHeader(*module->mHeaderOut);
+        }
 }

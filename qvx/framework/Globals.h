@@ -32,6 +32,7 @@
 #include "grelm/MultiArray.h"
 
 class Fft;
+class FrameHeaderBase;
 class Module_Canal;
 class Module_Patch;
 class Module_Synthese;
@@ -117,6 +118,15 @@ struct Globals : P_handle {
     // clamps its transposition and stretch to ranges of its own) and makes
     // what the wider range needs now, before the run plays.
     void reserveForRange(double lowestTranspositionCents, double lowestStretchFactor);
+    // The most points a frame's time map holds: the synthesis merges the maps
+    // of the frames that overlap, each cut into the channel's parallel segments.
+    int timeMapPoints() const;
+    // Room in a frame's header for the longest time map and the run's
+    // real-time values, made at connect so that no header grows while playing.
+    void reserveHeader(FrameHeaderBase& header) const;
+    // The same for every module's output once the whole run is built: the
+    // modules made later publish real-time values that the first ones carry.
+    void reserveOutputHeaders();
 
     // Cents and stretch factor, below the run's own range when a caller said so.
     double lowestTransposition = std::numeric_limits<double>::infinity();

@@ -469,6 +469,7 @@ void buildGraph(Globals* g)
         throw;
     }
     releasePatch(second);
+    g->reserveOutputHeaders();
     g->channelAnalyses[0].resize(static_cast<std::size_t>(g->channels), nullptr);
     if (g->secondInput)
         g->channelAnalyses[1].resize(static_cast<std::size_t>(g->channels), nullptr);

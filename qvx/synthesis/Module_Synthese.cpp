@@ -148,10 +148,11 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     out->mWriter = this;
     out->mWriterType = 0x400;
 
-    mTimeMapCapacity = std::max(mTimeMapCapacity, 2 * g.canal[0].parallelOverlap + 5);
+    mTimeMapCapacity = std::max(mTimeMapCapacity, g.timeMapPoints());
     out->mMapTimes.reserve(mTimeMapCapacity + 1);
     out->mStretch.reserve(mTimeMapCapacity);
     out->mTranspMap.reserve(mTimeMapCapacity + 1);
+    g.reserveHeader(*out);
     reserveForRange();
 
     Module::connect(in);
@@ -161,6 +162,12 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
 
     for (FloatVector* v : {&mvSiWorkA, &mvSiWorkB, &mvSiWorkC, &mvSiWorkD})
         v->reserve(mFFTSize + 2);
+    mvLastSinPhase.reserve(mFFTSize / 2 + 1);
+    // The compensation tables of randomised phases, made here rather than on
+    // the first frame that carries a voiced/unvoiced value; the numerical fit
+    // is not built, and still fails only when such a frame comes.
+    if (mChannel == 0 && !g.parametres.rndCalcPoly)
+        initVUFCompensation(g.windows[0].back().name(), mFFTSize);
     mvSiIndexA.reserve(mFFTSize);
     mvSiIndexB.reserve(mFFTSize);
     if (mShapeInv != 0)

@@ -114,7 +114,7 @@ int Module_Synthese::firstIntake(bool newInput)
     }
 
     SynthFrame* newest = mFrameQueue.back();
-    if (newest->mVuf >= 0 && mChannel == 0)
+    if (newest->mVuf >= 0 && mChannel == 0 && mGlobals->mvVUFCompOverlaps.empty())
         initVUFCompensation(mGlobals->windows[0][winIndex].name(), mFFTSize);
     bool const forced = mRandomizer.params().force;
     if (forced && newest->mVuf < 0)

@@ -119,6 +119,8 @@ void EnvelopeProcessor::setSize(int N, double sr)
     mWorkAmp.reserve(N);
     mWorkPhaLim.reserve(half);
     mWorkSpec.reserve(half);
+    mvEnvAmpTransformed.values.reserve(half);
+    mvEnvPhaTransformed.values.reserve(half);
     // 3. Up to 8 kHz or Nyquist.
     if (mUseBarkBands)
         mBarkBands.init(static_cast<int>(N * std::min(0.5, 8000.0 / sr)), mBinWidthHz);

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace maxqvxtest {
 
@@ -109,13 +111,13 @@ INSTANTIATE_TEST_SUITE_P(StandInAndLibrary, QuavixPlayThreadRuns, testing::Bool(
 
 // The run is sized when it is made for the lowest ends of the object's ranges,
 // "mintrans" below -"maxtrans" and the smallest stretch, and for both at once:
-// reaching them while playing takes nothing from the heap.
+// reaching them while playing takes nothing from the heap, from the first
+// block on.
 TEST_F(QuavixPlayThreadTest, TheLowestTranspositionAndStretchAllocateNothingWhilePlaying)
 {
     Box& box = realtimePlayer("quavix.play~ snd 1 512 @mintrans -2400 @maxtrans 600", true);
     box.send("play 0 1000 1 1");
     session->runFor(60);
-    CountedRun::allocations = 0;
     box.send("transpose -2400");
     session->runFor(60);
     box.send("stretch 0.01");
@@ -125,6 +127,51 @@ TEST_F(QuavixPlayThreadTest, TheLowestTranspositionAndStretchAllocateNothingWhil
     EXPECT_TRUE(errors().empty());
     EXPECT_EQ(CountedRun::allocations, 0);
 }
+
+// Settings that take their own paths through the run, and the changes a
+// user makes while it plays: each frame's buffers are made when the run is,
+// so the audio thread allocates and locks nothing from its very first block.
+struct FirstBlocks {
+    const char* name;
+    const char* boxText;
+    std::vector<std::string> messages; // 40 ms apart, the first starts playing
+};
+
+void PrintTo(FirstBlocks const& c, std::ostream* os) { *os << c.boxText; }
+
+class QuavixPlayFirstBlocks : public QuavixPlayThreadTest, public testing::WithParamInterface<FirstBlocks> {};
+
+TEST_P(QuavixPlayFirstBlocks, AllocateAndLockNothingOnTheAudioThread)
+{
+    Box& box = realtimePlayer(GetParam().boxText, true);
+    for (std::string const& message : GetParam().messages) {
+        box.send(message);
+        session->runFor(40);
+    }
+    session->runFor(40);
+    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ(CountedRun::allocations, 0);
+    EXPECT_EQ(CountedRun::locks, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, QuavixPlayFirstBlocks,
+    testing::Values(FirstBlocks {"Defaults", "quavix.play~ snd 1", {"play 0 1000"}},
+                    FirstBlocks {"Transients", "quavix.play~ snd 1 @transients 1", {"play 0 1000"}},
+                    FirstBlocks {"ShapeInvariance", "quavix.play~ snd 1 @shapeinv 1", {"play 0 1000"}},
+                    FirstBlocks {"LpcEnvelope", "quavix.play~ snd 1 @envpres 1 @envmode lpc @transpose 500",
+                                 {"play 0 1000"}},
+                    FirstBlocks {"TrueEnvelope", "quavix.play~ snd 1 @envpres 1 @transpose 500", {"play 0 1000"}},
+                    FirstBlocks {"Remix", "quavix.play~ snd 1 @remix 1 1 1 0 0.1",
+                                 {"play 0 1000", "remix 1 0.5 1 0 0.1", "remix 0.5 1 0.2 1 0"}},
+                    FirstBlocks {"RemixWithTransients", "quavix.play~ snd 1 @transients 1 @remix 1 1 1 0 0.1",
+                                 {"play 0 1000", "remix 1 0.5 1 0 0.1"}},
+                    FirstBlocks {"TranspositionWhilePlaying", "quavix.play~ snd 1 @transients 1",
+                                 {"play 0 1000", "transpose -1200", "transpose 1200"}},
+                    FirstBlocks {"TranspositionAndStretchWhilePlaying", "quavix.play~ snd 1",
+                                 {"play 0 1000", "transpose -1200", "stretch 0.3", "transpose 1200", "stretch 4"}},
+                    FirstBlocks {"Speed100", "quavix.play~ snd 1", {"play 0 1000 100"}}),
+    [](testing::TestParamInfo<FirstBlocks> const& info) { return std::string(info.param.name); });
 
 TEST_F(QuavixPlayThreadTest, FreeingTheObjectWithMarkersPending)
 {
