@@ -33,6 +33,9 @@ double passCost(int radix)
 // either precision.
 constexpr double kChirpCostPerStage = 0.36;
 constexpr double kDoubleChirpFactor = 1.5;
+// The fixed part of a convolution (five passes and their calls), which makes small sizes
+// cheaper through the mixed-radix passes.
+constexpr double kChirpCallCost = 250.0;
 
 } // namespace
 
@@ -50,7 +53,7 @@ double mixedRadixCost(int n)
 double chirpCost(int n, bool doublePrecision)
 {
     const double length = BluesteinFft<float>::convolutionSize(n);
-    const double cost = kChirpCostPerStage * length / n * std::log2(length);
+    const double cost = kChirpCostPerStage * length / n * std::log2(length) + kChirpCallCost / n;
     return doublePrecision ? kDoubleChirpFactor * cost : cost;
 }
 
