@@ -109,6 +109,7 @@ Module_Synthese::Module_Synthese(Globals* globals, int channel) : Module(globals
     rnd.sinAmount = p.rndSin;
     rnd.belowAmount = p.rndVoi;
     mRandomizer.setParams(rnd);
+    mVufCompensation.setParams({.numericalFits = p.rndCalcPoly, .amountStep = rnd.amountStep, .lastRow = rnd.lastRow});
     mForceOrigPhases = p.forceOrigPhases;
     mSynSub = p.synthesisSubdivision;
 
@@ -160,14 +161,14 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     if (mSynTransform)
         connectPeakStage();
 
-    for (FloatVector* v : {&mvSiWorkA, &mvSiWorkB, &mvSiWorkC, &mvSiWorkD})
+    for (FloatVector* v : {&mvSiWorkA, &mvPhaseGap})
         v->reserve(mFFTSize + 2);
     mvLastSinPhase.reserve(mFFTSize / 2 + 1);
     // The compensation tables of randomised phases, made here rather than on
     // the first frame that carries a voiced/unvoiced value; the numerical fit
     // is not built, and still fails only when such a frame comes.
     if (mChannel == 0 && !g.parametres.rndCalcPoly)
-        initVUFCompensation(g.windows[0].back().name(), mFFTSize);
+        mVufCompensation.setup(mFFTSize);
     mvSiIndexA.reserve(mFFTSize);
     mvSiIndexB.reserve(mFFTSize);
     if (mShapeInv != 0)
@@ -372,6 +373,14 @@ void Module_Synthese::detrend(float const* begin, float const* end, float* out, 
 void Module_Synthese::detrendInvertAndWindow(float const* spectrum, float* samples, int winIndex, int winSize) const
 {
     mTransform.detrendInvertAndWindow(spectrum, samples, winIndex, winSize);
+}
+
+void Module_Synthese::initVUFCompensation(char const*, int maxOverlap) { mVufCompensation.setup(maxOverlap); }
+
+void Module_Synthese::initVUFCompensationFromPoly(int column, grelm::Container::GrelmMatrix<double> const& coefs,
+                                                  grelm::Container::GrelmVector<double> const& mu)
+{
+    mVufCompensation.tabulateFit(column, coefs, mu);
 }
 
 void Module_Synthese::postProcessVUFShape(double)

@@ -30,6 +30,7 @@
 #include "synthesis/SynthDecodeContext.h"
 #include "synthesis/SynthFrame.h"
 #include "synthesis/SynthTransform.h"
+#include "synthesis/VufCompensation.h"
 
 class DataFrameAna;
 namespace qvx_internal {
@@ -97,6 +98,7 @@ public:
     void initVUFCompensation(char const* windowName, int maxOverlap);
     void initVUFCompensationFromPoly(int column, grelm::Container::GrelmMatrix<double> const& coefs,
                                      grelm::Container::GrelmVector<double> const& mu);
+    VufCompensation const& vufCompensation() const { return mVufCompensation; }
     // The last bin that the frame's sinusoid spectrum covers, from its cut-off.
     int getLastSinBin(DataFrame const& in) const;
     // Moves phase track a towards track b by the weight w.
@@ -197,7 +199,9 @@ public:
     FloatVector mvOutPhase;
     int mFFTSize = 0;
     double mBinWidth = 0.0;
-    FloatVector mvSiWorkA, mvSiWorkB, mvSiWorkC, mvSiWorkD;
+    FloatVector mvSiWorkA;
+    // The wrapped differences of two phase tracks being blended.
+    FloatVector mvPhaseGap;
     grelm::Container::GrelmVector<int> mvSiIndexA, mvSiIndexB;
     SynthFrame::CplxVector mvInterpOut;
     int mLastSinBin = 0;
@@ -205,12 +209,6 @@ public:
     int mShapeOverlapMethod = 2;
     float mShapeInterpCorrTh = 0.9f;
     float mShapeAmpSumTh = 0.999f;
-    // The compensation fits and the work window that gives the full-randomisation gains.
-    SWindow mVUFWindow{grelm::allocator::aligned_allocator<float>()};
-    grelm::Container::GrelmMatrix<double> mVUFPolyCoefs;
-    grelm::Container::GrelmVector<double> mvVUFPolyMu;
-    grelm::Container::GrelmMatrix<double> mVUFPolyCoefsRef;
-    grelm::Container::GrelmVector<double> mvVUFPolyMuRef;
     grelm::Container::GrelmVectorDC<SynthFrame::Cplx> mvMappedSinCplx;
     double mMappedSinTime = 0.0;
     int mMappedSinRefIdx = 0;
@@ -223,6 +221,8 @@ public:
     SynthTransform mTransform;
     // The randomisation of noise-like phases; it draws from mRandom.
     PhaseRandomizer mRandomizer{*mGlobals, mRandom};
+    // The level compensation tables of randomised phases (channel 0 makes them).
+    VufCompensation mVufCompensation{*mGlobals};
     // Shape invariance: the delay record, the magnitudes and phase tracks
     // carried from frame to frame, the frame that rebuilds the phase tracks,
     // the jitter and the work space reserved at connect.
@@ -280,7 +280,7 @@ private:
     void createProcessors();
     // The transient table and the peak estimators that the synthesis-side peak stage reads.
     void connectPeakStage();
-    int firstIntake(bool newInput);
+    int firstIntake();
     // The first frame's sinusoid spectrum as the synthesis places it, kept
     // up to the last sinusoid bin for the frames after it.
     void keepLastSinSpectrum(DataFrame const& in, int L);

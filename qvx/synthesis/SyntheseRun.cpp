@@ -68,10 +68,10 @@ int Module_Synthese::run(bool newInput)
         mOutput->mEndOfData = true;
         return -1;
     }
-    return mFirstFrame ? firstIntake(newInput) : steadyState(newInput);
+    return mFirstFrame ? firstIntake() : steadyState(newInput);
 }
 
-int Module_Synthese::firstIntake(bool newInput)
+int Module_Synthese::firstIntake()
 {
     DataFrame* in = mCurrentInput;
     if (!in->mHasExt)
@@ -80,7 +80,6 @@ int Module_Synthese::firstIntake(bool newInput)
     if (in->mMapTimes.empty() || in->mTranspMap.empty())
         throw qvx_2_99_94::InternalError("<<Module_Synthese::run()>>\nEmpty time vector\n", -1);
     int const L = in->mWindowSize;
-    int const winIndex = newInput ? getWindowIndex(L) : 0;
     if (mSynTransform) {
         if (in->mFrameKind != 1 && in->mFrameKind != 3) {
             std::string text;
@@ -114,8 +113,8 @@ int Module_Synthese::firstIntake(bool newInput)
     }
 
     SynthFrame* newest = mFrameQueue.back();
-    if (newest->mVuf >= 0 && mChannel == 0 && mGlobals->mvVUFCompOverlaps.empty())
-        initVUFCompensation(mGlobals->windows[0][winIndex].name(), mFFTSize);
+    if (mChannel == 0)
+        mVufCompensation.prepareFrame(newest->mVuf, mFFTSize);
     bool const forced = mRandomizer.params().force;
     if (forced && newest->mVuf < 0)
         throw qvx_2_99_94::InternalError("synthese::connect", "cannot force randomization without vuf\n", -1);

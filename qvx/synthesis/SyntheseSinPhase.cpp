@@ -131,10 +131,10 @@ void Module_Synthese::interpolPhaseVectors(grelm::Container::VectorRange<float>&
                                            grelm::Container::VectorRange<float> const& b, double w)
 {
     int const n = std::min(a.size(), b.size());
-    mvSiWorkD.resize(n);
+    mvPhaseGap.resize(n);
     for (int i = 0; i < n; ++i)
-        mvSiWorkD[i] = b[i] - a[i];
-    grelm::sig_proc::wrapPhase(mvSiWorkD);
+        mvPhaseGap[i] = b[i] - a[i];
+    grelm::sig_proc::wrapPhase(mvPhaseGap);
     for (int i = 0; i < n; ++i)
-        a[i] = grelm::sig_proc::detail::wrapOne(static_cast<float>(a[i] + w * mvSiWorkD[i]));
+        a[i] = grelm::sig_proc::detail::wrapOne(static_cast<float>(a[i] + w * mvPhaseGap[i]));
 }

@@ -10,10 +10,11 @@
 namespace {
 
 struct TableRig {
-    TableRig() : globals(0, nullptr)
+    explicit TableRig(bool numericalFits = false) : globals(0, nullptr)
     {
         qvx_test::loadBuiltCatalogue();
         globals.channels = 1;
+        globals.parametres.rndCalcPoly = numericalFits;
         globals.windowSizes[0].push_back(1024);
         module = std::make_unique<Module_Synthese>(&globals, 0);
     }
@@ -26,7 +27,7 @@ struct TableRig {
 // Full-randomisation gains S2 / sqrt(S4) over the inner ov samples of a
 // hanning window of ov + 2, and the fits at alpha 0, 0.25, 0.5, 0.75, 1
 // (computed with numpy).
-TEST(SyntheseVufCompensationTest, TablesMatchTheGainsAndFits)
+TEST(VufCompensationTest, TablesMatchTheGainsAndFits)
 {
     TableRig rig;
     rig.module->initVUFCompensation("hanning", 1024);
@@ -57,14 +58,14 @@ TEST(SyntheseVufCompensationTest, TablesMatchTheGainsAndFits)
         EXPECT_NEAR(g.mVUFCompTable(100, k), g.mvVUFCompFullGains[k], 0.001f) << k;
     }
     // The fits are data: 10 coefficients for each of the 5 overlap factors, none left out.
-    ASSERT_EQ(rig.module->mVUFPolyCoefs.rows(), 10);
-    ASSERT_EQ(rig.module->mVUFPolyCoefs.cols(), 5);
+    ASSERT_EQ(rig.module->vufCompensation().fits().rows(), 10);
+    ASSERT_EQ(rig.module->vufCompensation().fits().cols(), 5);
     for (int c = 0; c < 5; ++c)
         for (int r = 0; r < 10; ++r)
-            EXPECT_NE(rig.module->mVUFPolyCoefs(r, c), 0.0) << r << "," << c;
+            EXPECT_NE(rig.module->vufCompensation().fits()(r, c), 0.0) << r << "," << c;
 }
 
-TEST(SyntheseVufCompensationTest, LargestOverlapDecidesTheListsAndColumns)
+TEST(VufCompensationTest, LargestOverlapDecidesTheListsAndColumns)
 {
     struct Case {
         int maxOverlap;
@@ -86,7 +87,7 @@ TEST(SyntheseVufCompensationTest, LargestOverlapDecidesTheListsAndColumns)
     }
 }
 
-TEST(SyntheseVufCompensationTest, RepeatedCallsAndOtherWindowsGiveTheSameTables)
+TEST(VufCompensationTest, RepeatedCallsAndOtherWindowsGiveTheSameTables)
 {
     TableRig a, b;
     a.module->initVUFCompensation("hanning", 2048);
@@ -101,11 +102,10 @@ TEST(SyntheseVufCompensationTest, RepeatedCallsAndOtherWindowsGiveTheSameTables)
     }
 }
 
-TEST(SyntheseVufCompensationTest, NumericalFitsAreRefusedBeforeAnyColumnIsWritten)
+TEST(VufCompensationTest, NumericalFitsAreRefusedBeforeAnyColumnIsWritten)
 {
-    TableRig rig;
+    TableRig rig(true);
     Globals& g = rig.globals;
-    g.parametres.rndCalcPoly = true;
     std::string const text =
         qvx_test::thrownText<std::exception>([&] { rig.module->initVUFCompensation("hanning", 1024); });
     EXPECT_NE(text.find("Module_Synthese::initVUFCompensationNum unavailabe in distributed targets."),
@@ -114,5 +114,5 @@ TEST(SyntheseVufCompensationTest, NumericalFitsAreRefusedBeforeAnyColumnIsWritte
     EXPECT_EQ(g.mvVUFCompOverlaps.size(), 1);
     EXPECT_EQ(g.mvVUFCompFullGains.size(), 1);
     EXPECT_EQ(g.mVUFCompTable(0, 0), 0.0f);
-    EXPECT_EQ(rig.module->mVUFPolyCoefsRef.rows(), 10) << "the fits were kept for comparison";
+    EXPECT_EQ(rig.module->vufCompensation().referenceFits().rows(), 10) << "the fits were kept for comparison";
 }

@@ -1,17 +1,12 @@
-// The level compensation of randomised phases: frames whose phases agree add
-// up in amplitude, independent ones only in power, so a randomised region
-// needs a gain that depends on the amount of randomisation and on how many
-// frames overlap. The gains are fitted polynomials over the amount, one per
-// overlap factor of the hanning window, tabulated once per run; the gain at
-// full randomisation is also known exactly for every overlap factor.
+#include "synthesis/VufCompensation.h"
 
-#include <iterator>
 #include <cmath>
+#include <iterator>
 
+#include "framework/Globals.h"
 #include "grelm/LangMessages.h"
 #include "grelm/Polynomials.h"
 #include "grelm/VectorRange.h"
-#include "synthesis/Module_Synthese.h"
 
 namespace {
 
@@ -43,48 +38,46 @@ constexpr int kLargestFittedOverlap = 32;
 
 } // namespace
 
-void Module_Synthese::initVUFCompensation(char const*, int maxOverlap)
+void VufCompensation::loadFits()
 {
-    Globals& g = *mGlobals;
-    // 1-3.
-    bool const numerical = g.parametres.rndCalcPoly;
-    mvVUFPolyMu.resize(2);
-    mvVUFPolyMu[0] = kPolyMean;
-    mvVUFPolyMu[1] = kPolyScale;
-    mVUFPolyCoefs.resize(kPolyOrder, kPolyColumns, 0.0);
+    mFitAbscissa.resize(2);
+    mFitAbscissa[0] = kPolyMean;
+    mFitAbscissa[1] = kPolyScale;
+    mFits.resize(kPolyOrder, kPolyColumns, 0.0);
     for (int c = 0; c < kPolyColumns; ++c)
         for (int r = 0; r < kPolyOrder; ++r)
-            mVUFPolyCoefs(r, c) = kHanningFits[c * kPolyOrder + r];
-    // 4.
-    if (numerical) {
-        mVUFPolyCoefsRef = mVUFPolyCoefs;
-        mvVUFPolyMuRef = mvVUFPolyMu;
+            mFits(r, c) = kHanningFits[c * kPolyOrder + r];
+    if (mParams.numericalFits) {
+        mReferenceFits = mFits;
+        mReferenceAbscissa = mFitAbscissa;
     }
-    // 5.
-    g.mVUFCompTable.resize(mRandomizer.params().lastRow + 1, kPolyColumns, 0.0f);
+}
+
+void VufCompensation::setup(int maxOverlap)
+{
+    Globals& g = mGlobals;
+    loadFits();
+    g.mVUFCompTable.resize(mParams.lastRow + 1, kPolyColumns, 0.0f);
     g.mvVUFCompOverlaps.clear();
     g.mvVUFCompFullGains.clear();
     g.mvVUFCompOverlaps.reserve(maxOverlap + 2);
     g.mvVUFCompFullGains.reserve(maxOverlap + 2);
-    // 6.
     int column = 0;
     for (int ov = 2; ov <= maxOverlap; ov *= 2) {
-        mVUFWindow.init(ov + 2, 0.0f);
-        auto const& w = mVUFWindow.window();
-        mvSiWorkC.resize(ov);
+        mOverlapWindow.init(ov + 2, 0.0f);
+        auto const& w = mOverlapWindow.window();
         float S2 = 0.0f, S4 = 0.0f;
         for (int j = 0; j < ov; ++j) {
             float const sq = w[j + 1] * w[j + 1];
-            mvSiWorkC[j] = sq;
             S2 += sq;
             S4 += sq * sq;
         }
         g.mvVUFCompOverlaps.push_back(static_cast<float>(ov));
         g.mvVUFCompFullGains.push_back(S2 / std::sqrt(S4));
         if (ov <= kLargestFittedOverlap) {
-            if (numerical)
+            if (mParams.numericalFits)
                 MessageDie("Module_Synthese::initVUFCompensationNum unavailabe in distributed targets.\n");
-            initVUFCompensationFromPoly(column++, mVUFPolyCoefs, mvVUFPolyMu);
+            tabulateFit(column++, mFits, mFitAbscissa);
         }
         // The next doubling would overflow before the loop test sees it.
         if (ov > maxOverlap / 2)
@@ -92,16 +85,20 @@ void Module_Synthese::initVUFCompensation(char const*, int maxOverlap)
     }
 }
 
-void Module_Synthese::initVUFCompensationFromPoly(int column, grelm::Container::GrelmMatrix<double> const& coefs,
-                                                  grelm::Container::GrelmVector<double> const& mu)
+void VufCompensation::prepareFrame(double vuf, int maxOverlap)
 {
-    Globals& g = *mGlobals;
-    PhaseRandomizer::Params const& rnd = mRandomizer.params();
-    int const rows = rnd.lastRow < 0 ? 0 : rnd.lastRow + 1;
-    mvSiWorkD.resize(rows);
+    if (vuf >= 0 && mGlobals.mvVUFCompOverlaps.empty())
+        setup(maxOverlap);
+}
+
+void VufCompensation::tabulateFit(int column, Fits const& fits, Abscissa const& abscissa)
+{
+    int const rows = mParams.lastRow < 0 ? 0 : mParams.lastRow + 1;
+    mRowAbscissa.resize(rows);
     for (int i = 0; i < rows; ++i)
-        mvSiWorkD[i] = static_cast<float>((static_cast<double>(rnd.amountStep * static_cast<float>(i)) - mu[0]) / mu[1]);
-    grelm::Container::VectorRange<double> const p(const_cast<double*>(&coefs(0, column)), coefs.rows());
-    grelm::Container::VectorRange<float> y(&g.mVUFCompTable(0, column), rows);
-    grelm::poly::polyval(p, mvSiWorkD, y);
+        mRowAbscissa[i] = static_cast<float>(
+            (static_cast<double>(mParams.amountStep * static_cast<float>(i)) - abscissa[0]) / abscissa[1]);
+    grelm::Container::VectorRange<double> const p(const_cast<double*>(&fits(0, column)), fits.rows());
+    grelm::Container::VectorRange<float> y(&mGlobals.mVUFCompTable(0, column), rows);
+    grelm::poly::polyval(p, mRowAbscissa, y);
 }
