@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "analysis/PeakEstimators.h"
 #include "analysis/RunSlots.h"
@@ -28,29 +29,7 @@ constexpr double kUnsetPosition = -4.611686018427388e18;
 grelm::Container::GrelmVectorDC<int> Module_Synthese::icpsChannelList(grelm::Container::GrelmVectorDC<int> list,
                                                                        double freq, int channelCount)
 {
-    if (list.empty() && freq > 0 && channelCount == 2) {
-        list.resize(2);
-        list[0] = 0;
-        list[1] = 1;
-        list.setColumn(false);
-        list.setText(false);
-    }
-    auto refuse = [channelCount](int entry) {
-        std::string text;
-        CreateMessageString(text, LookupMessage("leccmd:parameterrangei"), 1, channelCount, "-icps channel list",
-                            entry + 1);
-        throw qvx_2_99_94::ParameterError("leccmd::\n", text, -1);
-    };
-    int largest = -1;
-    for (int c : list) {
-        // A second "-icps" leaves negative entries: never a channel index.
-        if (c < 0)
-            refuse(c);
-        largest = std::max(largest, c);
-    }
-    if (largest >= channelCount)
-        refuse(largest);
-    return list;
+    return InterChannelPhaseSync::checkedChannels(std::move(list), freq, channelCount);
 }
 
 Module_Synthese::Module_Synthese(Globals* globals, int channel) : Module(globals, 0x400, 0x1000, channel, 0)
@@ -77,12 +56,12 @@ Module_Synthese::Module_Synthese(Globals* globals, int channel) : Module(globals
     mFramePos = 0;
 
     mOnePerInput = p.firstInputUFlag;
-    mICPSFreq = p.icpsMaxFreq;
     grelm::Container::GrelmVectorDC<int> given;
     for (int i = 0; i < p.icpsChannelCount; ++i)
         given.push_back(p.icpsChannels[i]);
     int const channels = g.channels;
-    mICPSChannels = icpsChannelList(given, mICPSFreq, channels);
+    mChannelSync.setParams(
+        {.channels = icpsChannelList(given, p.icpsMaxFreq, channels), .maxFrequency = p.icpsMaxFreq});
 
     mShapeInv = p.shapeInvariance;
     if (mShapeInv < 0) {
@@ -176,10 +155,8 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     else
         mvInterpOut.reserve(mFFTSize + 2);
 
-    bool const icpsOff = g.parametres.icpsMaxFreq <= 0 || g.channels != 2 || g.canal[0].phaseSyncChannels;
-    mICPSBins = icpsOff ? 0
-                        : std::min(mFFTSize / 2, static_cast<int>(std::nearbyint(mFFTSize * mICPSFreq / mSampleRate))) +
-                              1;
+    mChannelSync.setup(mFFTSize, mSampleRate, g.channels, g.canal[0].phaseSyncChannels);
+    mChannelGroup.reserve(mChannelSync.params().channels.size());
     out->clearData();
     return in;
 }
@@ -325,9 +302,10 @@ void Module_Synthese::print()
         ComplexParamMess(LookupMessage("synthese:vuf_end"), static_cast<double>(rnd.endFrequency));
     }
     if (g.channels >= 2) {
-        ComplexParamMess(LookupMessage("analyse-fft:icps_freq"), mICPSFreq);
-        if (mICPSFreq > 0)
-            printIcpsChannels(mICPSChannels);
+        InterChannelPhaseSync::Params const& sync = mChannelSync.params();
+        ComplexParamMess(LookupMessage("analyse-fft:icps_freq"), sync.maxFrequency);
+        if (sync.maxFrequency > 0)
+            printIcpsChannels(sync.channels);
     }
     if (mSynTransform && mSinMix.mValid)
         printVoicedRemix(mSinMix, mNoiseMix, mMixBelowVUF, mMixBelowNF0, mMixUseResidual, mPeakSlNumSlopes,

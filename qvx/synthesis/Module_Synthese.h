@@ -25,6 +25,7 @@
 #include "grelm/random.h"
 #include "analysis/SegInfo.h"
 #include "framework/ShapeDelayInfo.h"
+#include "synthesis/InterChannelPhaseSync.h"
 #include "synthesis/OverlapAdder.h"
 #include "synthesis/PhaseRandomizer.h"
 #include "synthesis/SynthDecodeContext.h"
@@ -99,6 +100,7 @@ public:
     void initVUFCompensationFromPoly(int column, grelm::Container::GrelmMatrix<double> const& coefs,
                                      grelm::Container::GrelmVector<double> const& mu);
     VufCompensation const& vufCompensation() const { return mVufCompensation; }
+    InterChannelPhaseSync& channelSync() { return mChannelSync; }
     // The last bin that the frame's sinusoid spectrum covers, from its cut-off.
     int getLastSinBin(DataFrame const& in) const;
     // Moves phase track a towards track b by the weight w.
@@ -157,9 +159,6 @@ public:
 
     DataFrame* mCurrentInput = nullptr;
     qvx_2_99_94::QVXQueue<SynthFrame*> mFrameQueue;
-    grelm::Container::GrelmVectorDC<int> mICPSChannels;
-    double mICPSFreq = 0.0;
-    int mICPSBins = 0;
     bool mForceOrigPhases = false;
     bool mSynTransform = false;
     int mSynSub = 0;
@@ -223,6 +222,10 @@ public:
     PhaseRandomizer mRandomizer{*mGlobals, mRandom};
     // The level compensation tables of randomised phases (channel 0 makes them).
     VufCompensation mVufCompensation{*mGlobals};
+    // The phase alignment across the channels of a group, and the group's
+    // members while the last channel aligns them.
+    InterChannelPhaseSync mChannelSync;
+    std::vector<InterChannelPhaseSync::Member> mChannelGroup;
     // Shape invariance: the delay record, the magnitudes and phase tracks
     // carried from frame to frame, the frame that rebuilds the phase tracks,
     // the jitter and the work space reserved at connect.

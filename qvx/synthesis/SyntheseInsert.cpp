@@ -61,7 +61,7 @@ int Module_Synthese::insert(bool, bool process)
     bool const transientFrame = code == 0x800 && !in->mBinMask.empty();
     bool const sinCoded = in->mCode == 0x400 || in->mCode == 0x800;
 
-    if (mShapeInv != 0 && sinCoded && mICPSBins > 0) {
+    if (mShapeInv != 0 && sinCoded && mChannelSync.bins() > 0) {
         // With channels synchronised, every channel starts its record before
         // any decodes: only the shape master searches, and publishes.
         if (process) {
@@ -118,7 +118,7 @@ int Module_Synthese::insert(bool, bool process)
     if (in->mCode == 0x800 && mShapeInv != 0)
         hop = prepareShapeInvariant(frame->mWinIndex, delta, transientFrame, startPos, pc);
     if (mvAltAnaPhase.empty()) {
-        decodeFrame(*frame, in, startPos, sinCoded && mICPSBins > 0, use, hop);
+        decodeFrame(*frame, in, startPos, sinCoded && mChannelSync.bins() > 0, use, hop);
         if (!use)
             updateLastSinPhase();
     } else {
@@ -143,7 +143,7 @@ void Module_Synthese::decodeTwoCandidates(SynthFrame& frame, long long startPos,
     grelm::Container::VectorRange<float> const second(mvAltAnaPhase.data(), n);
     interpolPhaseVectors(primary, second, mShapeDelayInfo.mAltWeight);
 
-    if (mICPSBins > 0 && sinCoded) {
+    if (mChannelSync.bins() > 0 && sinCoded) {
         frame.prepareInterChannelPS(*in, mvLastSinPhase);
         grelm::sig_proc::wrapPhase(mvLastSinPhase);
         return;

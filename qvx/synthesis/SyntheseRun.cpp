@@ -101,7 +101,7 @@ int Module_Synthese::firstIntake()
     mOverlapAdder.startFadeIn(static_cast<float>(2 * in->mTranspMap[0] / L));
     mLastInTime = in->mRunningTime;
 
-    bool const phaseOnly = freqCoded && mICPSBins > 0;
+    bool const phaseOnly = freqCoded && mChannelSync.bins() > 0;
     if (mOnePerInput == 1) {
         SynthFrame* frame = takeFrame(L, in->mWindowLen);
         mFramePos = mStartOffset;
@@ -120,7 +120,7 @@ int Module_Synthese::firstIntake()
         throw qvx_2_99_94::InternalError("synthese::connect", "cannot force randomization without vuf\n", -1);
     if (mShapeInv != 0 || forced)
         keepLastSinSpectrum(*in, L);
-    if (mICPSBins > 0 && mChannel == mGlobals->channels - 1)
+    if (mChannelSync.bins() > 0 && mChannel == mGlobals->channels - 1)
         newsyncMCPhaseDecode();
 
     DataFrame* out = mOutput;
@@ -186,7 +186,7 @@ void Module_Synthese::placeByTimeMap(DataFrame const& in, int L)
     SegInfo* seg = takeSegment(in);
     fillSegment(seg, outPos, F, inPos / sr, in.mMapTimes.back());
     int const code = in.mCode & 0x1f00;
-    bool const phaseOnly = (code == 0x400 || code == 0x800) && mICPSBins > 0;
+    bool const phaseOnly = (code == 0x400 || code == 0x800) && mChannelSync.bins() > 0;
     decodeFrame(*frame, mCurrentInput, std::llrint(mFramePos - (L - 1) / 2.0), phaseOnly, true, in.mHop);
     frame->mPastSamples = std::max<long long>(mOutPos - frame->mStartPos, 0);
 }
@@ -198,7 +198,7 @@ int Module_Synthese::steadyState(bool newInput)
     if (!mFlushing && (newInput || mShapeDelayInfo.mPassDone)) {
         if (insert(in->mSilent, newInput) == 4)
             return 4;
-        if (mICPSBins > 0 && !mFrameQueue.empty() && mFrameQueue.back()->mCode == 0x200) {
+        if (mChannelSync.bins() > 0 && !mFrameQueue.empty() && mFrameQueue.back()->mCode == 0x200) {
             if (mChannel == mGlobals->channels - 1)
                 newsyncMCPhaseDecode();
             return 4;

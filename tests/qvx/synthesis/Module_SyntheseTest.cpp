@@ -152,7 +152,7 @@ TEST(Module_SyntheseTest, ConnectSizesFromTheInputAndRefusesSamples)
     float const w = rig.globals.windows[0][0].window()[10];
     EXPECT_FLOAT_EQ(m.mOverlapAdder.squaredWindow(0)[10], w * w);
     EXPECT_EQ(m.mTimeMapCapacity, 20);
-    EXPECT_EQ(m.mICPSBins, 0);
+    EXPECT_EQ(m.channelSync().bins(), 0);
 }
 
 // The half-bin interpolation needs more than 30 bins of a half spectrum:

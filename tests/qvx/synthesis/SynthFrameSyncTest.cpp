@@ -132,7 +132,9 @@ TEST(SynthFrameSyncTest, TwoChannelsAreAlignedBothWaysThenCompleted)
         rig.setRunning(1, {{1, -0.4f}, {2, 0.1f}});
         for (int ch = 0; ch < 2; ++ch) {
             Module_Synthese& m = *rig.modules[ch];
-            fill(m.mICPSChannels, std::vector<int>{0, 1});
+            InterChannelPhaseSync::Params sync = m.channelSync().params();
+            fill(sync.channels, std::vector<int>{0, 1});
+            m.channelSync().setParams(sync);
             auto* frame = new SynthFrame(&m, kL, kL, kN, 16000.0, DataFrame::Allocator{});
             m.mFrameQueue.push_back(frame);
             frame->decode(&m, rig.inputs[ch].get(), 0, true, true, 4.0);
