@@ -9,16 +9,14 @@
 #include <string>
 #include <utility>
 
-#include "analysis/PeakEstimators.h"
 #include "analysis/RunSlots.h"
-#include "analysis/TransientCompensation.h"
 #include "analysis/VoicedRemix.h"
 #include "fft/libfft.h"
 #include "framework/Connexion.h"
+#include "framework/DataFrameAna.h"
 #include "framework/Module_Canal.h"
 #include "grelm/LangMessages.h"
 #include "grelm/QVXError.h"
-#include "transform/EnvelopeProcessor.h"
 
 namespace {
 
@@ -32,7 +30,8 @@ grelm::Container::GrelmVectorDC<int> Module_Synthese::icpsChannelList(grelm::Con
     return InterChannelPhaseSync::checkedChannels(std::move(list), freq, channelCount);
 }
 
-Module_Synthese::Module_Synthese(Globals* globals, int channel) : Module(globals, 0x400, 0x1000, channel, 0)
+Module_Synthese::Module_Synthese(Globals* globals, int channel)
+    : Module(globals, 0x400, 0x1000, channel, 0), mPeakStage(*globals, channel)
 {
     Globals& g = *globals;
     Parametres const& p = g.parametres;
@@ -44,13 +43,14 @@ Module_Synthese::Module_Synthese(Globals* globals, int channel) : Module(globals
     mHopUnlocked = g.canal[0].defaultShift;
     mTransMode = ana.transpositionMode;
     mSynTransform = ana.synTransposition;
-    mPeakSlNumSlopes = ana.vuPeakSlopes;
-    mPeakSlMaxSlope = ana.vuPeakMaxSlope;
-    mPeakSlOversampling = ana.vuPeakPowerOfTwo;
+    mPeakStage.setParams({.transMode = mTransMode,
+                          .estimatorSlopes = ana.vuPeakSlopes,
+                          .estimatorMaxSlope = ana.vuPeakMaxSlope,
+                          .estimatorOversampling = ana.vuPeakPowerOfTwo,
+                          .remixUsesResidual = mSynTransform && ana.vuRemixResidual});
     if (mSynTransform) {
-        createProcessors();
+        mPeakStage.createProcessors(ana, p.shapeInvariance != 0);
         readRemix(ana.vuRemix);
-        mMixUseResidual = ana.vuRemixResidual;
     }
 
     mFramePos = 0;
@@ -138,7 +138,7 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     Module::connect(in);
 
     if (mSynTransform)
-        connectPeakStage();
+        mPeakStage.setup(mFFTSize, mSampleRate);
 
     for (FloatVector* v : {&mvSiWorkA, &mvPhaseGap})
         v->reserve(mFFTSize + 2);
@@ -236,37 +236,15 @@ void Module_Synthese::reset()
     mvSiCplxA.clear();
     mvLastSinAmp.clear();
     mvBinWork.clear();
-    mvPeakScale.clear();
-    mvPeakScale2.clear();
+    mPeakStage.reset();
 }
 
-void Module_Synthese::createProcessors()
-{
-    Globals& g = *mGlobals;
-    mEnvProc = std::make_unique<qvx_internal::EnvelopeProcessor>(mGlobals, g.analyseur[0],
-                                                                 g.parametres.shapeInvariance != 0, mChannel, 0);
-    mPeakProc = std::make_unique<PeakProcessor>(mGlobals, g.analyseur[0], mChannel, 0);
-}
+void Module_Synthese::readRemix(std::string const& text) { mPeakStage.readRemix(text); }
 
-void Module_Synthese::readRemix(std::string const& text)
+void Module_Synthese::sfpProcessPeaks(DataFrameAna* ana)
 {
-    auto slots = runSlots(*mGlobals);
-    readVoicedRemix(text, slots, mChannel, mSinMix, mNoiseMix, mMixBelowVUF, mMixBelowNF0);
-    publishSlots(*mGlobals, slots);
-}
-
-void Module_Synthese::connectPeakStage()
-{
-    Globals& g = *mGlobals;
-    if (mPeakProc && mPeakProc->transientProcessing())
-        buildTransientCompensation(g, 0);
-    if (mEnvProc)
-        mEnvProc->setSize(mFFTSize, mSampleRate);
-    if (mPeakProc)
-        mPeakProc->setSize(mFFTSize, mSampleRate);
-    if (!((mSinMix.mValid && mMixUseResidual) || mTransMode != 0))
-        return;
-    bindPeakEstimators(g, 0, mFFTSize, mPeakSlNumSlopes, mPeakSlMaxSlope, mPeakSlOversampling, "Module_Synthese");
+    if (mSynTransform)
+        mPeakStage.process(ana, frequencyDomain(*ana));
 }
 
 void Module_Synthese::print()
@@ -307,9 +285,8 @@ void Module_Synthese::print()
         if (sync.maxFrequency > 0)
             printIcpsChannels(sync.channels);
     }
-    if (mSynTransform && mSinMix.mValid)
-        printVoicedRemix(mSinMix, mNoiseMix, mMixBelowVUF, mMixBelowNF0, mMixUseResidual, mPeakSlNumSlopes,
-                         mPeakSlMaxSlope);
+    if (mSynTransform)
+        mPeakStage.print();
 }
 
 int Module_Synthese::getWindowIndex(int length) const { return mGlobals->getWindowIndex(0, length); }

@@ -30,13 +30,11 @@
 #include "synthesis/PhaseRandomizer.h"
 #include "synthesis/SynthDecodeContext.h"
 #include "synthesis/SynthFrame.h"
+#include "synthesis/SynthPeakStage.h"
 #include "synthesis/SynthTransform.h"
 #include "synthesis/VufCompensation.h"
 
 class DataFrameAna;
-namespace qvx_internal {
-class EnvelopeProcessor;
-}
 
 class Module_Synthese : public Module {
 public:
@@ -101,6 +99,7 @@ public:
                                      grelm::Container::GrelmVector<double> const& mu);
     VufCompensation const& vufCompensation() const { return mVufCompensation; }
     InterChannelPhaseSync& channelSync() { return mChannelSync; }
+    SynthPeakStage& peakStage() { return mPeakStage; }
     // The last bin that the frame's sinusoid spectrum covers, from its cut-off.
     int getLastSinBin(DataFrame const& in) const;
     // Moves phase track a towards track b by the weight w.
@@ -165,19 +164,8 @@ public:
     int mTimeMapCapacity = 20;
     qvx_2_99_94::QVXQueue<SegInfo*> mSegQueue;
     int mTransMode = 0;
-    std::unique_ptr<PeakProcessor> mPeakProc;
-    std::unique_ptr<qvx_internal::EnvelopeProcessor> mEnvProc;
-    // The peak stage's phase memories, sized by the first frame.
-    FloatVector mvPeakScale;
-    FloatVector mvPeakScale2;
-    ParameterHandler<false> mSinMix;
-    ParameterHandler<false> mNoiseMix;
-    bool mMixBelowVUF = false;
-    float mMixBelowNF0 = 0.0f;
-    bool mMixUseResidual = false;
-    int mPeakSlNumSlopes = 200;
-    double mPeakSlMaxSlope = 5.0;
-    int mPeakSlOversampling = 2;
+    // The envelope and peak transformation of "-syntr".
+    SynthPeakStage mPeakStage;
     // The overlap-add of the decoded frames into output blocks.
     OverlapAdder mOverlapAdder;
     std::int64_t mOutPos = 0;
@@ -279,10 +267,6 @@ private:
     void decodeTwoCandidates(SynthFrame& frame, long long startPos, bool use, double hop, bool sinCoded);
     // Kernels, lag tables and work space of shape invariance.
     void connectShapeInvariance();
-    // The envelope and peak processors of the synthesis-side transformation.
-    void createProcessors();
-    // The transient table and the peak estimators that the synthesis-side peak stage reads.
-    void connectPeakStage();
     int firstIntake();
     // The first frame's sinusoid spectrum as the synthesis places it, kept
     // up to the last sinusoid bin for the frames after it.

@@ -12,7 +12,7 @@
 #include "grelm/GrelmMatrix.h"
 #include "grelm/GrelmVector.h"
 
-class Globals;
+struct Globals;
 
 class VufCompensation {
 public:

@@ -204,14 +204,14 @@ TEST(Module_SyntheseTest, VoicedRemixTexts)
         SynthRig rig;
         Module_Synthese m(&rig.globals, 0);
         m.readRemix(c.text);
-        EXPECT_EQ(m.mSinMix.mValid, c.active) << c.text;
-        EXPECT_EQ(m.mMixBelowVUF, c.belowVuf) << c.text;
-        EXPECT_FLOAT_EQ(m.mMixBelowNF0, c.belowHarmonic) << c.text;
+        EXPECT_EQ(m.peakStage().sinMix().mValid, c.active) << c.text;
+        EXPECT_EQ(m.peakStage().mixBelowVuf(), c.belowVuf) << c.text;
+        EXPECT_FLOAT_EQ(m.peakStage().mixBelowHarmonic(), c.belowHarmonic) << c.text;
         if (!c.active)
             continue;
         grelm::Container::GrelmVectorDC<double> slots;
-        EXPECT_FLOAT_EQ(m.mSinMix(0.0, slots), c.sinGain) << c.text;
-        EXPECT_FLOAT_EQ(m.mNoiseMix(0.0, slots), c.noiseGain) << c.text;
+        EXPECT_FLOAT_EQ(m.peakStage().sinMix()(0.0, slots), c.sinGain) << c.text;
+        EXPECT_FLOAT_EQ(m.peakStage().noiseMix()(0.0, slots), c.noiseGain) << c.text;
     }
 }
 
@@ -251,8 +251,10 @@ TEST(Module_SyntheseTest, PeakEstimatorsOfTheSynthesisSideAndTheirTableSize)
         Module_Synthese m(&rig.globals, 0);
         // The synthesis-side transformation itself is later work: its connection step alone.
         m.mSynTransform = true;
-        m.mTransMode = 1;
-        m.mPeakSlOversampling = c.oversampling;
+        SynthPeakStage::Params params = m.peakStage().params();
+        params.transMode = 1;
+        params.estimatorOversampling = c.oversampling;
+        m.peakStage().setParams(params);
         std::string const text = qvx_test::thrownText<qvx_2_99_94::ParameterError>([&] { m.connect(spectra.get()); });
         if (c.refused) {
             EXPECT_NE(text.find("exceeds 2^30"), std::string::npos) << text;

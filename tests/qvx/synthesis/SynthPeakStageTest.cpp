@@ -43,7 +43,7 @@ struct SynthesisSidePeaks : TransposingChain {
 
 // The shifting branch writes a bin map over the whole spectrum; remixing in
 // place leaves the map empty.
-TEST(SynthesePeaksTest, TranspositionModeChoosesTheBranch)
+TEST(SynthPeakStageTest, TranspositionModeChoosesTheBranch)
 {
     for (qvx_test::BranchCase const& c : qvx_test::kBranchCases) {
         SynthesisSidePeaks s(c.mode, c.factor);
@@ -52,15 +52,15 @@ TEST(SynthesePeaksTest, TranspositionModeChoosesTheBranch)
         AnaFrame& out = s.chain.output();
         EXPECT_EQ(out.mInfoInts.size() == out.mAmp.size(), c.shifted) << c.mode << " " << c.factor;
         // The factor of the frame just done stays for the next one.
-        EXPECT_NEAR(s.synthesis->mPeakProc->previousTransposition(), c.factor, 1e-6)
+        EXPECT_NEAR(s.synthesis->peakStage().peakProcessor().previousTransposition(), c.factor, 1e-6)
             << c.mode << " " << c.factor;
-        EXPECT_FALSE(s.synthesis->mPeakProc->firstFrame());
+        EXPECT_FALSE(s.synthesis->peakStage().peakProcessor().firstFrame());
     }
 }
 
 // Switched off, or at the end of the stream, the frame is left as it is:
 // not even its envelope weights are prepared.
-TEST(SynthesePeaksTest, OffOrAtTheEndTheFrameStaysAsItIs)
+TEST(SynthPeakStageTest, OffOrAtTheEndTheFrameStaysAsItIs)
 {
     for (bool end : {false, true}) {
         SynthesisSidePeaks s(2, 1.5);
@@ -72,13 +72,13 @@ TEST(SynthesePeaksTest, OffOrAtTheEndTheFrameStaysAsItIs)
         s.synthesis->sfpProcessPeaks(&f);
         EXPECT_EQ(f.mInfoInts.size(), 3) << end;
         EXPECT_EQ(f.mEnvWeights[0], weight) << end;
-        EXPECT_TRUE(s.synthesis->mvPeakScale.empty()) << end;
+        EXPECT_TRUE(s.synthesis->peakStage().phaseMemory().empty()) << end;
     }
 }
 
 // A spectrum whose phase reference was never set is refused where it must
 // be moved: shifting a frame that is not silent.
-TEST(SynthesePeaksTest, UnsetPhaseReferenceIsRefusedWhereItMustMove)
+TEST(SynthPeakStageTest, UnsetPhaseReferenceIsRefusedWhereItMustMove)
 {
     struct Case {
         int mode;
@@ -99,45 +99,45 @@ TEST(SynthesePeaksTest, UnsetPhaseReferenceIsRefusedWhereItMustMove)
 
 // Silent frames: the shifting branch keeps their phases, remixing in mode 1
 // clears the memories, mode 0 leaves them alone.
-TEST(SynthesePeaksTest, SilentFramesAndThePhaseMemories)
+TEST(SynthPeakStageTest, SilentFramesAndThePhaseMemories)
 {
     for (int mode : {2, 1, 0}) {
         SynthesisSidePeaks s(mode, mode == 2 ? 1.5 : 2.0);
         for (int j = 0; j < 3; ++j)
             s.frame(j);
-        Module_Synthese& m = *s.synthesis;
-        ASSERT_EQ(m.mvPeakScale.size(), s.chain.output().mPha.size());
-        m.mvPeakScale[4] = 7.0f;
-        m.mvPeakScale2[4] = 7.0f;
+        SynthPeakStage& m = s.synthesis->peakStage();
+        ASSERT_EQ(m.phaseMemory().size(), s.chain.output().mPha.size());
+        m.phaseMemory()[4] = 7.0f;
+        m.phaseChangeMemory()[4] = 7.0f;
         s.rig.source.mSilent = true;
         AnaFrame& f = s.frame(3);
         ASSERT_TRUE(f.mSilent);
         if (mode == 2) {
             for (int k = 0; k < f.mPha.size(); ++k)
-                ASSERT_EQ(m.mvPeakScale[k], f.mPha[k]) << k;
-            EXPECT_EQ(m.mvPeakScale2[4], 0.0f);
+                ASSERT_EQ(m.phaseMemory()[k], f.mPha[k]) << k;
+            EXPECT_EQ(m.phaseChangeMemory()[4], 0.0f);
         } else {
             float const kept = mode == 0 ? 7.0f : 0.0f;
-            EXPECT_EQ(m.mvPeakScale[4], kept) << mode;
-            EXPECT_EQ(m.mvPeakScale2[4], kept) << mode;
+            EXPECT_EQ(m.phaseMemory()[4], kept) << mode;
+            EXPECT_EQ(m.phaseChangeMemory()[4], kept) << mode;
         }
     }
 }
 
 // A frame that reaches the remix without a dilation curve keeps the
 // previous factor instead of reading past an empty curve.
-TEST(SynthesePeaksTest, RemixWithoutADilationCurveKeepsTheFactor)
+TEST(SynthPeakStageTest, RemixWithoutADilationCurveKeepsTheFactor)
 {
     SynthesisSidePeaks s(0, 2.0);
     s.frame(0);
-    EXPECT_EQ(s.synthesis->mPeakProc->previousTransposition(), 2.0);
+    EXPECT_EQ(s.synthesis->peakStage().peakProcessor().previousTransposition(), 2.0);
     AnaFrame& f = s.analyse(1);
     f.mTranspMap.clear();
     s.synthesis->sfpProcessPeaks(&f);
-    EXPECT_EQ(s.synthesis->mPeakProc->previousTransposition(), 2.0);
+    EXPECT_EQ(s.synthesis->peakStage().peakProcessor().previousTransposition(), 2.0);
 }
 
-TEST(SynthesePeaksTest, FrameWithoutExtendedHeaderIsRefused)
+TEST(SynthPeakStageTest, FrameWithoutExtendedHeaderIsRefused)
 {
     SynthesisSidePeaks s(2, 1.5);
     AnaFrame& f = s.analyse(0);
@@ -146,7 +146,7 @@ TEST(SynthesePeaksTest, FrameWithoutExtendedHeaderIsRefused)
     EXPECT_NE(text.find("cannot retrieve extended header info"), std::string::npos) << text;
 }
 
-TEST(SynthesePeaksTest, SteadyFramesAllocateNothing)
+TEST(SynthPeakStageTest, SteadyFramesAllocateNothing)
 {
     for (int mode : {2, 0}) {
         SynthesisSidePeaks s(mode, 1.3);
