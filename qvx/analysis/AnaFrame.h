@@ -47,7 +47,7 @@ public:
     // Hands from's transient state on to this frame and widens the
     // transient bins to whole peak regions; returns the new peak level,
     // measured over band.
-    float extendState(AnaFrame* from, grelm::grelm_indices::Range<int>& band, bool join, bool flag);
+    float extendState(AnaFrame* from, grelm::grelm_indices::Range<int> const& band, bool join, bool flag);
     void extendTransient(Vector<BoolEl> const& from, bool join, bool flag);
     // Whether the flagged bins hold more than share of the frame's energy.
     bool isStrongAttack(Vector<BoolEl> const& bins, float share) const;

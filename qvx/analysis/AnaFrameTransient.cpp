@@ -52,7 +52,7 @@ void AnaFrame::extendTransient(Vector<BoolEl> const& from, bool join, bool)
     }
 }
 
-float AnaFrame::extendState(AnaFrame* from, grelm::grelm_indices::Range<int>& band, bool join, bool flag)
+float AnaFrame::extendState(AnaFrame* from, grelm::grelm_indices::Range<int> const& band, bool join, bool flag)
 {
     for (TransFlag f : {kAttack, kComplete, kRelease, kSynchronised, kAfterSilence})
         mTransState[f] = from->mTransState[f];

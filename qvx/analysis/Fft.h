@@ -17,6 +17,7 @@
 #include "analysis/AnalysisMethod.h"
 #include "analysis/Demodulation.h"
 #include "analysis/PeakProcessor.h"
+#include "analysis/TransientDetector.h"
 #include "fft/PlanCaches.h"
 #include "framework/CodeE.h"
 #include "grelm/GrelmMatrix.h"
@@ -148,32 +149,30 @@ public:
     // The sinusoid energy centre below the frame's final cut-off, and its
     // sinusoid spectrum trimmed to the cut-off.
     void finishVufFrame(AnaFrame* frame, double vuf);
-    void getTDBands();
-    void getTDHarmBands();
 
-    // --- transients
-    // The spread getTransStartEndPosition reports for an envelope without energy.
-    static constexpr double kNoSpread = -1.0;
-    // The time of the envelope peak of the transient's bins; start, end and
-    // spread are computed when passed non-negative.
+    // --- transients: the detector's steps under the analysis' names.
+    static constexpr double kNoSpread = TransientDetector::kNoSpread;
     double getTransStartEndPosition(double t, Vector<BoolEl> const& bins,
                                     grelm::Container::VectorSlice<float> const& amp,
                                     grelm::Container::VectorSlice<float> const& phase,
                                     VectorDC<DataFrame::Cplx> const& spectrum, VectorDC<int> const& minima,
                                     VectorDC<int> const& peaks, int step, int W, double& start, double& end,
-                                    double& spread);
-    // The band history of transient peak classification.
-    void spreadTerms(float const* amp, float const* time, float const* spread, int n);
-    void regionSums(VectorDC<int> const& bounds, VectorDC<int> const& maxima);
-    void updateActAndPast(AnaFrame* frame);
-    void updateHistCol(AnaFrame* frame, grelm::Container::GrelmMatrix<float>& matrix, int column, double time,
-                       bool initialise);
-    void evaluateTDBands(AnaFrame* frame, grelm::Container::GrelmMatrix<float>& matrix, int column,
-                         bool initialise);
-    // Look-ahead, hold-off and history length (seconds) for windows of L samples.
-    double transLookAhead(int L) const { return mActTime * L; }
-    double transHoldOff(int L) const { return mActThreshold * mAvTransTime * L; }
-    double transHistory(int L) const { return mHistTime * L; }
+                                    double& spread)
+    {
+        return mTransient.getTransStartEndPosition(t, bins, amp, phase, spectrum, minima, peaks, step, W, start, end,
+                                                   spread);
+    }
+    void getTDBands() { mTransient.getTDBands(); }
+    void getTDHarmBands() { mTransient.getTDHarmBands(); }
+    void updateActAndPast(AnaFrame* frame) { mTransient.updateActAndPast(frame); }
+    void evaluateTDBands(AnaFrame* frame, grelm::Container::GrelmMatrix<float>& matrix, int column, bool initialise)
+    {
+        mTransient.evaluateTDBands(frame, matrix, column, initialise);
+    }
+    bool detectBands(AnaFrame* F, AnaFrame* P, AnaFrame* Nx, double span, double& onset)
+    {
+        return mTransient.detectBands(F, P, Nx, span, onset);
+    }
 
     // Phase locking of one frame.
     void phase_sync_no_transients(AnaFrame* frame, float, Vector<float> const& dev);
@@ -192,8 +191,9 @@ public:
     double mSamplePeriod = 0.0;
     int mFftSize = 0;
     float mBinWidth = 0.0f;
+    // The analysis window's main lobe in bins, scaled to the longest window.
+    float mMainLobeWidth = 0.0f;
     int mChannel;
-    grelm::grelm_indices::Range<int> transDetBand{0, -1};
 
     // --- inter-channel phase synchronisation
     double mIcpsFreq = 0.0;
@@ -227,7 +227,6 @@ public:
     Position mPos[kCursorCount];
     bool mQueueMode = false;
     bool mEnded = false;
-    bool mTransPeakFlag = false;
     double mLastFrameTime = -4611686018427387904.0;
     qvx_2_99_94::QVXQueue<AmpPSInfo*> mAmpPSQueue;
 
@@ -255,86 +254,11 @@ public:
     Vector<float> mVufSinAmp;
     Vector<float> mVufList;
 
-    // --- transient settings
+    // --- transients: whether they are detected (and preserved), and the
+    // detection stage; marker thinning across frames works on the queue.
     bool mPreserveTransients = false;
     bool mDetectTransients = false;
-    std::string mTransParamFile;
-    float mTransFileValues[3] = {1.0f, 0.1f, 0.015f};
-    float mBandEntropyFactor = 10.0f;
-    float mMainLobeWidth = 0.0f;
-    int mHistBandCount = 0;
-    int mHarmBandCount = 0;
-    float mConfidence = 6.25f;
-    float mThreshFactor = 1.4f;
-    int mEvalStrength = 1;
-    float mEvalExponent = 2.0f;
-    int mDetectAlgorithm = 5;
-    float mBandLow = 0.0f;
-    float mBandHigh = -1.0f;
-    float mMinMaxFactor = 1.0f;
-    Handler mMinAmpLevel;
-    Handler mMinRelLevel;
-    float mMinOffset = 0.0f;
-    bool mMinOffsetByte = false;
-    double mMaxKeepTime = -1.0;
-    float mFurtherFloat = 0.5f;
-    int mHarmPartials = 0;
-    int mHarmCoverCriterion = 1;
-    float mHarmThreshFactor = -1.0f;
-    float mHarmCoverLimit = 0.9f;
-    float mHarmFurther = 1.5f;
-    float mBandVectorRequest = 0.0f;
-    float mActivityFactor = 2.0f;
-    float mHistoryFactor = -1.0f;
-    float mActThreshold = 0.5f;
-    float mClickLength = -1.0f;
-    double mAvTransTime = 0.0;
-    double mActTime = 0.0;
-    double mHistTime = 0.0;
-    float mWinDuration = 0.0f;
-    float mWinCentre = 0.0f;
-    float mThreshScaled = 0.0f;
-    float mHarmThreshScaled = 0.0f;
-    bool mGlobalTransInfo = false;
-    grelm::Container::GrelmMatrix<float> HistTrN;
-    grelm::Container::GrelmMatrix<float> HistTrMaxN;
-    Vector<double> mHistTimes;
-    Vector<float> mBandVectors[6];
-    // History entries oldest first: column c, or -1 - c for a column of a
-    // frame without a full window.
-    qvx_2_99_94::QVXQueue<int> mdHistOrderedColIndices;
-    static constexpr int kBandGroups = 8;
-    int mGroupSize = 1;
-    Vector<grelm::grelm_indices::Range<int>> mTDBands;
-    Vector<grelm::grelm_indices::Range<int>> mStrengthBands;
-    std::vector<std::vector<grelm::grelm_indices::Range<int>>> mHarmBands;
-    Vector<int> mGroupCounts;
-    // Per bin of the frame being classified: its power and, for the
-    // energy-spread detection, the power, time and spread terms of the bins
-    // above the floor (0 elsewhere).
-    Vector<float> mTransPower;
-    Vector<float> mTransTimeTerm;
-    Vector<float> mTransSpreadTerm;
-    // Per peak region: the sums of the three terms over its bins.
-    Vector<double> mRegionSums;
-    double mDetectTime = -4611686018427387904.0;
-    bool mHistSpacing = false;
-    bool mKsc = false;
-    float mDurFactor = 1.0f;
-    // Detection's band sums and bounds, and the detected bands.
-    Vector<float> mPresentSucc, mPresentTrials, mPastSucc, mPastTrials;
-    Vector<int> mDetectedBands;
-    // Beat times of "-td_beatpos", ascending, and the cursor into them.
-    Vector<double> mBeats;
-    int mBeatCursor = 0;
-    // The confidence z squared at time T, lowered near a beat.
-    double beatModulatedConfidence(double T);
-    // The band statistics of detection for frame F; false when the present
-    // window holds a frame without a full window.
-    bool detectBands(AnaFrame* F, AnaFrame* P, AnaFrame* Nx, double span, double& onset);
-    void transientBackground(AnaFrame* F, AnaFrame* P);
-    float transientStrength(AnaFrame* F, AnaFrame* P);
-    void readBeatPositions(std::string const& file);
+    TransientDetector mTransient;
     // Marker thinning: whether X's marker beats Y's; whether a frame's marker
     // is strong enough; clearing a dropped marker with its transient's frames
     // back to the output position.
@@ -421,8 +345,6 @@ public:
     Vector<DataFrame::Cplx> mWinSpectrum;
     Vector<float> mWinMagnitude;
     Vector<BoolEl> mHalfFlags;
-    Vector<DataFrame::Cplx> mTransSpectrum;
-    Vector<float> mTransEnvelope;
 
 private:
     ParametresAnalyseur* mParams = nullptr;

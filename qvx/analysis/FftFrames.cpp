@@ -124,9 +124,9 @@ int Fft::InitProcessing(FftFrame const* input, AnaFrame* frame)
             zeroFill(frame->mFreq);
         }
         if (reass) {
-            frame->initReassT(mDetectAlgorithm == 5);
+            frame->initReassT(mTransient.params().algorithm == 5);
             zeroFill(frame->mReassTime);
-            if (mDetectAlgorithm == 5)
+            if (mTransient.params().algorithm == 5)
                 zeroFill(frame->mReassTimeD);
         } else if (frame->mReassTimeReady) {
             frame->mReassTime.clear();
@@ -159,9 +159,9 @@ int Fft::InitProcessing(FftFrame const* input, AnaFrame* frame)
             frame->mOriCplxRefPos = -1;
         }
         if (reass) {
-            frame->initReassT(mDetectAlgorithm == 5);
+            frame->initReassT(mTransient.params().algorithm == 5);
             copyScaled(frame->mReassTime, input->mAuxB, gain, scale);
-            if (mDetectAlgorithm == 5)
+            if (mTransient.params().algorithm == 5)
                 copyScaled(frame->mReassTimeD, input->mAuxC, gain, false);
         } else if (frame->mReassTimeReady) {
             frame->mReassTime.clear();

@@ -39,9 +39,9 @@ void Fft::reserveForShortestStep()
     int const shortest = g.minWindowSize[tr] > 0 ? g.minWindowSize[tr] : longest;
     double const step = shortest / g.osControl.anaOversampling / g.stepShortening() * mSamplePeriod;
     bool const detects = mDetectTransients;
-    double const A = detects ? transLookAhead(longest) : 0.0;
-    double const H = detects ? transHoldOff(longest) : 0.0;
-    double const R = detects ? transHistory(longest) : 0.0;
+    double const A = detects ? mTransient.transLookAhead(longest) : 0.0;
+    double const H = detects ? mTransient.transHoldOff(longest) : 0.0;
+    double const R = detects ? mTransient.transHistory(longest) : 0.0;
     // The decision waits for the frames up to half a window ahead.
     bool const decides = mVufOn || vufNeeded() || envDoClassSinusoids(mEnvProc.get());
     double const V = decides ? 0.5 * longest * mSamplePeriod : 0.0;
@@ -57,15 +57,7 @@ void Fft::reserveForShortestStep()
     mVufList.reserve(frames);
     if (!detects)
         return;
-    int const bands = mHistBandCount;
-    for (Vector<float>* counts : {&mPresentSucc, &mPresentTrials, &mPastSucc, &mPastTrials})
-        counts->reserve(bands);
-    HistTrMaxN.reserve(static_cast<std::size_t>(bands));
     // A column stays until the detection, itself a look-ahead behind the
     // newest frame, has passed it by the history's whole reach.
-    int const columns = within(2 * A + H + R) + kSpareColumns;
-    HistTrN.reserve(static_cast<std::size_t>(mHistBandCount) * static_cast<std::size_t>(columns));
-    mHistTimes.reserve(columns);
-    while (static_cast<int>(mdHistOrderedColIndices.count + mdHistOrderedColIndices.freeCount) < columns)
-        mdHistOrderedColIndices.add_free(0);
+    mTransient.reserveHistory(within(2 * A + H + R) + kSpareColumns);
 }

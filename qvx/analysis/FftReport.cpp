@@ -37,40 +37,42 @@ void printMinimumLevel(char const* key, char const* key2, ParameterHandler<false
 
 void printTransientSettings(Fft const& fft, Globals const& g, int track)
 {
+    TransientDetector const& td = fft.mTransient;
+    TransientDetector::Params const& q = td.params();
     double const bin = fft.mBinWidth;
     double const windowLength = g.maxWindowSize[track];
     ComplexParamMess(LookupMessage("analyse-fft:trpars"));
-    ComplexParamMess(LookupMessage("analyse-fft:trbandent"), static_cast<double>(fft.mBandEntropyFactor),
-                     fft.mBandEntropyFactor * fft.mMainLobeWidth * bin);
+    ComplexParamMess(LookupMessage("analyse-fft:trbandent"), static_cast<double>(q.bandEntropyFactor),
+                     q.bandEntropyFactor * fft.mMainLobeWidth * bin);
     ComplexParamMess(LookupMessage("analyse-fft:bandwsing"), static_cast<double>(fft.mMainLobeWidth));
-    ComplexParamMess(LookupMessage("analyse-fft:histnumbands"), fft.mHistBandCount);
-    float const sigmas = std::sqrt(fft.mConfidence);
+    ComplexParamMess(LookupMessage("analyse-fft:histnumbands"), td.histBandCount());
+    float const sigmas = std::sqrt(q.confidence);
     ComplexParamMess(LookupMessage("analyse-fft:trconfidence"), 1.0 - f_erf(sigmas * 0.70710677f),
                      static_cast<double>(sigmas));
-    ComplexParamMess(LookupMessage("analyse-fft:trthreshfac"), static_cast<double>(fft.mThreshFactor));
-    ComplexParamMess(LookupMessage("analyse-fft:trevalstrength"), fft.mEvalStrength);
-    ComplexParamMess(LookupMessage("analyse-fft:tdbandlimits"), fft.mBandLow * bin,
-                     fft.mBandLow < fft.mBandHigh ? fft.mBandHigh * bin : fft.mSampleRate / 2);
-    ComplexParamMess(LookupMessage("analyse-fft:minmaxfactor"), static_cast<double>(fft.mMinMaxFactor));
-    printMinimumLevel("analyse-fft:tdminamplevel", "analyse-fft:tdminamplevel2", fft.mMinAmpLevel);
-    printMinimumLevel("analyse-fft:tdminrellev", "analyse-fft:tdminrellev2", fft.mMinRelLevel);
-    ComplexParamMess(LookupMessage("analyse-fft:tdminoffset"), static_cast<double>(fft.mMinOffset));
+    ComplexParamMess(LookupMessage("analyse-fft:trthreshfac"), static_cast<double>(q.threshFactor));
+    ComplexParamMess(LookupMessage("analyse-fft:trevalstrength"), q.evalStrength);
+    ComplexParamMess(LookupMessage("analyse-fft:tdbandlimits"), td.bandLowBin() * bin,
+                     td.bandLowBin() < td.bandHighBin() ? td.bandHighBin() * bin : fft.mSampleRate / 2);
+    ComplexParamMess(LookupMessage("analyse-fft:minmaxfactor"), static_cast<double>(q.minMaxFactor));
+    printMinimumLevel("analyse-fft:tdminamplevel", "analyse-fft:tdminamplevel2", q.minAmpLevel);
+    printMinimumLevel("analyse-fft:tdminrellev", "analyse-fft:tdminrellev2", q.minRelLevel);
+    ComplexParamMess(LookupMessage("analyse-fft:tdminoffset"), static_cast<double>(q.minOffset));
     auto const slots = runSlots(g);
-    if (fft.mMaxKeepTime >= 0.0 &&
-        (fft.mMinOffset > 0.0f || startsActive(fft.mMinAmpLevel, slots) || startsActive(fft.mMinRelLevel, slots)))
-        ComplexParamMess(LookupMessage("analyse-fft:tdmaxkeeptime"), fft.mMaxKeepTime);
-    ComplexParamMess(LookupMessage("analyse-fft:tdevalexp"), static_cast<double>(fft.mEvalExponent));
-    ComplexParamMess(LookupMessage("analyse-fft:avtranstime"), fft.mAvTransTime * windowLength);
-    ComplexParamMess(LookupMessage("analyse-fft:acttime"), fft.mActTime * windowLength);
-    ComplexParamMess(LookupMessage("analyse-fft:histtime"), fft.mHistTime * windowLength);
-    ComplexParamMess(LookupMessage("analyse-fft:harmtrbands"), onOffText(fft.mHarmBandCount != 0));
-    if (fft.mHarmPartials != 0) {
+    if (q.maxKeepTime >= 0.0 &&
+        (q.minOffset > 0.0f || startsActive(q.minAmpLevel, slots) || startsActive(q.minRelLevel, slots)))
+        ComplexParamMess(LookupMessage("analyse-fft:tdmaxkeeptime"), q.maxKeepTime);
+    ComplexParamMess(LookupMessage("analyse-fft:tdevalexp"), static_cast<double>(q.evalExponent));
+    ComplexParamMess(LookupMessage("analyse-fft:avtranstime"), td.avTransTime() * windowLength);
+    ComplexParamMess(LookupMessage("analyse-fft:acttime"), td.actTime() * windowLength);
+    ComplexParamMess(LookupMessage("analyse-fft:histtime"), td.histTime() * windowLength);
+    ComplexParamMess(LookupMessage("analyse-fft:harmtrbands"), onOffText(td.harmBandCount() != 0));
+    if (q.harmPartials != 0) {
         ComplexParamMess(LookupMessage("analyse-fft:harmcovercrit"),
-                         fft.mHarmCoverCriterion != 0 ? "energy coverage" : "bin coverage");
-        ComplexParamMess(LookupMessage("analyse-fft:harmtrbands_numparts"), fft.mHarmPartials);
-        ComplexParamMess(LookupMessage("analyse-fft:harmtrbands_bw"), static_cast<double>(fft.mHarmFurther));
-        ComplexParamMess(LookupMessage("analyse-fft:harmtrthreshfac"), static_cast<double>(fft.mHarmThreshFactor));
-        ComplexParamMess(LookupMessage("analyse-fft:harmtrcoverlimit"), static_cast<double>(fft.mHarmCoverLimit));
+                         q.harmCoverCriterion != 0 ? "energy coverage" : "bin coverage");
+        ComplexParamMess(LookupMessage("analyse-fft:harmtrbands_numparts"), q.harmPartials);
+        ComplexParamMess(LookupMessage("analyse-fft:harmtrbands_bw"), static_cast<double>(q.harmFurther));
+        ComplexParamMess(LookupMessage("analyse-fft:harmtrthreshfac"), static_cast<double>(q.harmThreshFactor));
+        ComplexParamMess(LookupMessage("analyse-fft:harmtrcoverlimit"), static_cast<double>(q.harmCoverLimit));
     }
     if (fft.mPreserveTransients) {
         PeakProcessor const& peaks = *fft.mPeakProc;
@@ -79,10 +81,10 @@ void printTransientSettings(Fft const& fft, Globals const& g, int track)
             printParameterHandler("analyse-fft:trrelax", "analyse-fft:trrelax2", peaks.relaxation());
         if (peaks.relaxationTarget().mValid)
             printParameterHandler("analyse-fft:trrelaxto", "analyse-fft:trrelaxto2", peaks.relaxationTarget());
-        if (fft.mClickLength > 0.0f)
-            ComplexParamMess(LookupMessage("analyse-fft:trclicklen"), static_cast<double>(fft.mClickLength));
+        if (q.clickLength > 0.0f)
+            ComplexParamMess(LookupMessage("analyse-fft:trclicklen"), static_cast<double>(q.clickLength));
     }
-    ComplexParamMess("detection algorithm : %d \n", fft.mDetectAlgorithm);
+    ComplexParamMess("detection algorithm : %d \n", q.algorithm);
 }
 
 // The smoothing of the voiced/unvoiced limit: -4 (estimate and smooth) when

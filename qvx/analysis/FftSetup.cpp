@@ -159,25 +159,12 @@ void Fft::init(ParametresAnalyseur* p)
     // 8.
     mPreserveTransients = p->transientPreserve != 0;
     mDetectTransients = mPreserveTransients || p->transientDetect;
-    mTransParamFile = p->beatPosFile;
-    if (mDetectTransients && !mTransParamFile.empty()) {
-        mTransFileValues[0] = p->beatPosN;
-        mTransFileValues[1] = p->beatPosA;
-        mTransFileValues[2] = p->beatPosB;
-        readBeatPositions(mTransParamFile);
-    }
+    mTransient.setParams(*p, &g, track(), mDetectTransients, g.canal[track()].uFlag, slots, mChannel);
     // 9.
     mChannelSync = p->tdNoSync;
     mPeakProc = std::make_unique<PeakProcessor>(&g, *p, mChannel, track());
     // 10.
-    mGlobalTransInfo = mPreserveTransients && g.globalTransientRequest[track()];
     mShapeInvariance = g.parametres.shapeInvariance != 0;
-    // 11.
-    mMinMaxFactor = p->pdMinMax;
-    initHandler(mMinAmpLevel, p->tdMinAmpLevel, slots, mChannel, 0.0f, false);
-    initHandler(mMinRelLevel, p->tdMinRelLevel, slots, mChannel, 0.0f, false);
-    mMinOffset = p->tdMinOffset;
-    mMaxKeepTime = p->tdMaxKeepTime;
     // 12. "-vu_remix": sinusoid gain[, noise gain[, V | F n]]
     readVoicedRemix(p->vuRemix, slots, mChannel, mSinMix, mNoiseMix, mMixBelowVuf, mMixBelowHarmonic);
     publishSlots(g, slots);
@@ -188,29 +175,6 @@ void Fft::init(ParametresAnalyseur* p)
     mSlopeOversampling = p->vuPeakPowerOfTwo;
     if (mEnvMethod == ANA_CED)
         MessageDie("ERROR preserve envelope using discrete cepstre not yet implemented \n");
-    // 14.
-    mDetectAlgorithm = p->tdAlgorithm;
-    mActivityFactor = std::fabs(p->tdActTime);
-    mHistoryFactor = p->tdHistTime;
-    mHarmPartials = p->harmPartials;
-    mHarmFurther = p->harmBandwidthFactor;
-    mBandVectorRequest = p->harmIntegration;
-    mActThreshold = std::max(-std::fabs(p->tdActTime), p->tdHoff);
-    mEvalStrength = p->tdEvalStrength;
-    mEvalExponent = p->tdEvalExponent;
-    if (p->tdGaussThreshold > 0.0f)
-        mConfidence = p->tdGaussThreshold * p->tdGaussThreshold;
-    mThreshFactor = p->tdThreshFactor;
-    mHarmCoverCriterion = p->harmCoverCriterion;
-    mHarmThreshFactor = p->harmThreshFactor > 0.0f ? p->harmThreshFactor : mThreshFactor;
-    mHarmCoverLimit = p->harmCoverLimit;
-    mBandEntropyFactor = p->tdBandEntries;
-    mBandLow = p->tdBandLow;
-    mBandHigh = p->tdBandHigh;
-    mClickLength = p->tdClickLength;
-    mKsc = p->tdKsc;
-    mDurFactor = p->tdDurationFactor;
-    mHistSpacing = mPreserveTransients && g.canal[track()].uFlag;
     // 15. What the stages need decides the representation.
     bool const mixing = mSinMix.mValid;
     bool const further = mFurtherVuf[0] || mFurtherVuf[1];
@@ -258,7 +222,7 @@ DelaySource::AnalysisDelay Fft::delayInfo() const
     Globals const& g = *globals();
     bool const vuf = envDoClassSinusoids(mEnvProc.get()) || g.parametres.rndForce || mFurtherVuf[0] || mFurtherVuf[1] ||
                      mVufOn;
-    return {mPreserveTransients, mActTime, vuf};
+    return {mPreserveTransients, mTransient.actTime(), vuf};
 }
 
 bool Fft::needCplxWithTrend() const
@@ -339,13 +303,7 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
     }
     // 4.
     int const half = n / 2;
-    float const high =
-        mBandHigh > mBandLow ? static_cast<float>(std::min<double>(std::nearbyint(mBandHigh * n / mSampleRate), half))
-                             : static_cast<float>(half);
-    float const low =
-        static_cast<float>(std::min<double>(std::max<double>(std::nearbyint(mBandLow * n / mSampleRate), 0.0), half));
-    mBandLow = low;
-    mBandHigh = high;
+    mTransient.setup(n, mSampleRate, mPlans, classificationNeeded(), mDetectTransients);
     // 5.
     initWindowDependencies();
     if (mEnvProc) {
@@ -378,23 +336,19 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
         pushSentinel();
     // 11.
     if (mDetectTransients || mPreserveTransients) {
-        if (mBandVectorRequest > 0.0f)
+        TransientDetector::Params const& td = mTransient.params();
+        if (td.bandVectorRequest > 0.0f)
             mTmpFloat.reserve(half + 1);
         // Transient-aware locking rebuilds a frame's extrema in these.
         mWorkMax.reserve(half + 2);
         mWorkMin.reserve(half + 2);
         mWorkBounds.reserve(half + 2);
-        mTransSpectrum.reserve(half + 1);
-        for (Vector<float>* terms : {&mTransPower, &mTransTimeTerm, &mTransSpreadTerm})
-            terms->reserve(half + 1);
-        mRegionSums.reserve(3 * (half + 2));
-        mTransEnvelope.reserve(n);
         auto slots = runSlots(g);
-        if (mMinOffset > 0.0f || startsActive(mMinAmpLevel, slots) || startsActive(mMinRelLevel, slots)) {
+        if (td.minOffset > 0.0f || startsActive(td.minAmpLevel, slots) || startsActive(td.minRelLevel, slots)) {
             std::lock_guard<std::mutex> const lock(g.windowMutex[tr]);
-            g.maxLookahead = std::max(g.maxLookahead, mMinOffset + g.maxWindowSize[tr] * mSamplePeriod);
-            if (mMaxKeepTime >= 0.0)
-                g.maxLookahead = std::min(g.maxLookahead, mMaxKeepTime);
+            g.maxLookahead = std::max(g.maxLookahead, td.minOffset + g.maxWindowSize[tr] * mSamplePeriod);
+            if (td.maxKeepTime >= 0.0)
+                g.maxLookahead = std::min(g.maxLookahead, td.maxKeepTime);
         }
     }
     if (mQueueMode)
@@ -421,7 +375,7 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
         request |= Fft_Module::kComplexTrend;
     if (mixing || mDetectTransients) {
         request |= Fft_Module::kTimeReass;
-        if (mDetectAlgorithm == 5)
+        if (mTransient.params().algorithm == 5)
             request |= Fft_Module::kTimeReassEnergy;
     }
     if (mEnvMethod == ANA_LPC && (mCode & eMULTI_REP) != eCOMPLEX) {
@@ -448,14 +402,6 @@ void Fft::initWindowDependencies()
     int const R = g.minWindowSize[tr] > 0 ? g.minWindowSize[tr] : N;
     auto const& w = g.windows[tr].back().window();
     int const len = w.size();
-    // 1. Duration relative to the window length.
-    double num = 0.0, den = 0.0;
-    for (int i = 1; i <= len; ++i) {
-        double const v = w[i - 1] * (i - (len + 1) / 2.0);
-        num += v * v;
-        den += double(w[i - 1]) * w[i - 1];
-    }
-    mWinDuration = static_cast<float>(std::sqrt(num / den) / len);
     // 2. The window's spectrum, oversampled when the window is long for the FFT.
     bool const doubled = 2 * N > mFftSize;
     int const L = doubled ? 2 * mFftSize : mFftSize;
@@ -490,28 +436,9 @@ void Fft::initWindowDependencies()
     // 4.
     if ((mDetectTransients || mVufOn) && !gBandWidthReported.exchange(true))
         ComplexMessage(" mtdBWSing %f Band in Hz %f \n", mMainLobeWidth, mMainLobeWidth * mBinWidth);
-    // 5.-7.
-    if (mDetectTransients) {
-        double c = 0.0, e = 0.0;
-        for (int i = 0; i < len; ++i) {
-            double const v = double(i) * w[i];
-            c += (i - (len - 1) / 2.0) * v * v;
-            e += v * v;
-        }
-        mWinCentre = static_cast<float>(c / (len * e));
-        mThreshScaled = mThreshFactor * mWinCentre;
-        mHarmThreshScaled = mHarmThreshFactor * mWinCentre;
-        int const lo = std::max(static_cast<int>(mBandLow), 1);
-        int const hi = std::min(static_cast<int>(mBandHigh), mFftSize / 2 - 1);
-        transDetBand = lo <= hi ? grelm::grelm_indices::Range<int>(lo, hi)
-                                : grelm::grelm_indices::Range<int>(1, mFftSize / 2 - 1);
-        getTDBands();
-        if (mHarmPartials > 0 && mHarmFurther > 0.0f)
-            getTDHarmBands();
-        mAvTransTime = (std::exp(1.4 - 0.7087 * mThreshFactor) + 0.9) * 0.05 * mSamplePeriod;
-        mActTime = mActivityFactor * mAvTransTime;
-        mHistTime = mHistoryFactor > 0.0f ? mHistoryFactor * mAvTransTime : mSamplePeriod - mAvTransTime;
-    }
+    // 1., 5.-7.
+    if (mDetectTransients)
+        mTransient.setWindow(w.data(), len, mMainLobeWidth);
     // 8.
     if (classificationNeeded() && mChannel == g.thresholdChannel && mSinBandwidthGrid.empty())
         adaptSinThresholds(N, mMainLobeWidth * R / N);
@@ -526,12 +453,8 @@ void Fft::reset()
     if (mQueueMode)
         pushSentinel();
     mHalfFlags.clear();
-    mTransPeakFlag = false;
-    mDetectTime = -kNoTime;
-    mBeatCursor = 0;
+    mTransient.reset();
     mMoveEndSeen = false;
-    while (!mdHistOrderedColIndices.empty())
-        mdHistOrderedColIndices.pop_front();
     mLastFrameTime = -kNoTime;
     mEnded = false;
     initWindowDependencies();

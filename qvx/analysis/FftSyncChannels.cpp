@@ -123,7 +123,7 @@ void Fft::syncTransientFrames(std::vector<Fft*>& channels)
                 f->setTrans(AnaFrame::kComplete, false);
                 f->setTrans(AnaFrame::kSynchronised, false);
                 if (next)
-                    next->extendState(f, c->transDetBand, false, !c->mTransientAwareLocking);
+                    next->extendState(f, c->mTransient.transDetBand(), false, !c->mTransientAwareLocking);
             }
         }
     } else if (restarts > 0) {

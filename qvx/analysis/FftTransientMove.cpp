@@ -51,8 +51,8 @@ bool Fft::markerBeats(AnaFrame const* X, AnaFrame const* Y) const
         return ys;
     if (xs)
         return X->mRunningTime > Y->mRunningTime;
-    int const measure = mEvalStrength & 24;
-    bool const afterSilence = !(mEvalStrength & 32) &&
+    int const measure = mTransient.params().evalStrength & 24;
+    bool const afterSilence = !(mTransient.params().evalStrength & 32) &&
                               (X->trans(AnaFrame::kAfterSilence) || Y->trans(AnaFrame::kAfterSilence));
     if (afterSilence || measure == 8)
         return X->mTransLevelB > Y->mTransLevelB;
@@ -133,7 +133,8 @@ Fft::Position Fft::afpMoveCurrFrameTransDet()
         return D;
     }
     double const tD = D == mFrames.begin() || D == mFrames.end() ? kNoTime : (*D)->mRunningTime;
-    double const m0 = std::max(0.0f, mMinOffset);
+    TransientDetector::Params const& td = mTransient.params();
+    double const m0 = std::max(0.0f, td.minOffset);
     double const limit = tD - m0;
     double const K = globals()->maxLookahead;
     bool const dFrame = D != mFrames.begin() && D != mFrames.end() && !(*D)->mEndOfData;
@@ -152,10 +153,10 @@ Fft::Position Fft::afpMoveCurrFrameTransDet()
         if (dFrame && limit - V < kDoubleEps)
             break;
         if (K > 0.0) {
-            if (mMinAmpLevel.mValid)
-                mins.level = mMinAmpLevel(F->mTime, F->mRtParams);
-            if (mMinRelLevel.mValid)
-                mins.strength = mMinRelLevel(F->mTime, F->mRtParams);
+            if (td.minAmpLevel.mValid)
+                mins.level = td.minAmpLevel(F->mTime, F->mRtParams);
+            if (td.minRelLevel.mValid)
+                mins.strength = td.minRelLevel(F->mTime, F->mRtParams);
         }
         bool const wasMarked = marked(F);
         bool keep = wasMarked && markerQualifies(F, mins.strength, mins.level);
@@ -189,7 +190,8 @@ void moveSyncFrameTransDet(std::vector<Fft*>& channels)
     using Position = Fft::Position;
     Position const D = lead.mPos[Fft::kTransientCopy];
     double const tD = D == lead.mFrames.begin() || D == lead.mFrames.end() ? kNoTime : (*D)->mRunningTime;
-    double const m0 = std::max(0.0f, lead.mMinOffset);
+    TransientDetector::Params const& td = lead.mTransient.params();
+    double const m0 = std::max(0.0f, td.minOffset);
     double const limit = tD - m0;
     double const K = lead.mOwner->mGlobals->maxLookahead;
     bool const dFrame = D != lead.mFrames.begin() && D != lead.mFrames.end() && !(*D)->mEndOfData;
@@ -215,10 +217,10 @@ void moveSyncFrameTransDet(std::vector<Fft*>& channels)
         if (dFrame && limit - V < kDoubleEps)
             break;
         if (K > 0.0) {
-            if (lead.mMinAmpLevel.mValid)
-                mins.level = lead.mMinAmpLevel(F0->mTime, F0->mRtParams);
-            if (lead.mMinRelLevel.mValid)
-                mins.strength = lead.mMinRelLevel(F0->mTime, F0->mRtParams);
+            if (td.minAmpLevel.mValid)
+                mins.level = td.minAmpLevel(F0->mTime, F0->mRtParams);
+            if (td.minRelLevel.mValid)
+                mins.strength = td.minRelLevel(F0->mTime, F0->mRtParams);
         }
         // The step's decision over all channels.
         bool stepMarked = false;

@@ -146,10 +146,11 @@ TEST(FftReportTest, EnvelopeBlockFollowsKeepEnvelopeAndRequest)
     EXPECT_THAT(r.print(), HasSubstr("envelope transposition: off\nenvelope order: off\n"));
 }
 
-// The detection settings, set on a connected analysis as detection leaves them.
+// The detection settings of a connected analysis that preserves transients.
 TEST(FftReportTest, DetectionBlock)
 {
     Report r([](ParametresAnalyseur& p, Globals&) {
+        p.transientPreserve = 1;
         p.tdBandLow = 1000.0f;
         p.tdBandHigh = 4000.0f;
         p.tdMinOffset = 0.01f;
@@ -159,11 +160,6 @@ TEST(FftReportTest, DetectionBlock)
         p.tdClickLength = 0.002f;
         p.tdRelax = "0.05";
     });
-    Fft& fft = r.fft();
-    fft.mDetectTransients = true;
-    fft.mPreserveTransients = true;
-    // Seconds per window sample, shown for the window of 1024.
-    fft.mAvTransTime = 1e-5;
     std::string const text = r.print();
     std::string const expected = "transients: preserved\n"
                                  "transient detection settings:\n"
@@ -173,12 +169,14 @@ TEST(FftReportTest, DetectionBlock)
     EXPECT_THAT(text, HasSubstr("transient false-alarm rate: 0.01241"));
     // 1000 and 4000 Hz in bins of 46.875 Hz.
     EXPECT_THAT(text, HasSubstr("transient detection band: 984.4 Hz to 3984.4 Hz\n"));
+    // The mean transient time of the default threshold 1.4 over a window of
+    // 1024: (e^(1.4 - 0.7087 * 1.4) + 0.9) * 0.05 * 1024 / 48000 s.
     EXPECT_THAT(text, HasSubstr("transient least amplitude: 0.000\n"
                                 "transient least relative level: 0.000\n"
                                 "transient minimum offset: 0.0100 s\n"
                                 "transient longest wait: 0.2000 s\n"
                                 "transient evaluation exponent: 2.000\n"
-                                "mean transient time: 0.0102 s\n"));
+                                "mean transient time: 0.0026 s\n"));
     EXPECT_THAT(text, HasSubstr("harmonic transient bands: off\n"
                                 "harmonic band criterion: bin coverage\n"
                                 "harmonic band partials: 6\n"));
@@ -191,14 +189,16 @@ TEST(FftReportTest, DetectionBlock)
 
     // An empty band reaches to half the rate; without an offset or a level
     // the wait is not printed; without relaxation its lines are not either.
-    fft.mBandHigh = fft.mBandLow;
-    fft.mMinOffset = 0.0f;
-    const_cast<ParameterHandler<false>&>(fft.mPeakProc->relaxation()).mValid = false;
-    const_cast<ParameterHandler<false>&>(fft.mPeakProc->relaxationTarget()).mValid = false;
-    std::string const bare = r.print();
-    EXPECT_THAT(bare, HasSubstr("transient detection band: 984.4 Hz to 24000.0 Hz\n"));
-    EXPECT_THAT(bare, Not(HasSubstr("longest wait")));
-    EXPECT_THAT(bare, Not(HasSubstr("relaxation")));
+    Report bare([](ParametresAnalyseur& p, Globals&) {
+        p.transientPreserve = 1;
+        p.tdBandLow = 1000.0f;
+        p.tdBandHigh = 1000.0f;
+        p.tdMaxKeepTime = 0.2;
+    });
+    std::string const bareText = bare.print();
+    EXPECT_THAT(bareText, HasSubstr("transient detection band: 984.4 Hz to 24000.0 Hz\n"));
+    EXPECT_THAT(bareText, Not(HasSubstr("longest wait")));
+    EXPECT_THAT(bareText, Not(HasSubstr("relaxation")));
 }
 
 } // namespace

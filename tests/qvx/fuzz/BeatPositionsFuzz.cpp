@@ -29,7 +29,7 @@ std::string const& inputPath()
 }
 
 // Before, at and after every beat read, and far on either side.
-std::vector<double> timesAround(Fft::Vector<double> const& beats)
+std::vector<double> timesAround(TransientDetector::Vector<double> const& beats)
 {
     std::vector<double> times = {-1e9, 0.0, 1e9};
     for (int i = 0; i < beats.size() && times.size() < 300; ++i)
@@ -38,17 +38,14 @@ std::vector<double> timesAround(Fft::Vector<double> const& beats)
     return times;
 }
 
-void checkConfidence(Fft& fft)
+void checkConfidence(TransientDetector& detector)
 {
-    std::vector<double> const times = timesAround(fft.mBeats);
-    for (float subdivision : {1.0f, 2.0f, 7.0f}) {
-        fft.mTransFileValues[0] = subdivision;
-        for (double t : times) {
-            double const g = fft.beatModulatedConfidence(t);
-            if (!(g >= 0.0 && g <= fft.mConfidence)) {
-                std::fprintf(stderr, "confidence %g at %g outside [0, %g]\n", g, t, fft.mConfidence);
-                std::abort();
-            }
+    double const confidence = detector.params().confidence;
+    for (double t : timesAround(detector.beats())) {
+        double const g = detector.beatModulatedConfidence(t);
+        if (!(g >= 0.0 && g <= confidence)) {
+            std::fprintf(stderr, "confidence %g at %g outside [0, %g]\n", g, t, confidence);
+            std::abort();
         }
     }
 }
@@ -65,14 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
-    qvx_test::AnalysisRig rig(256, 44100.0);
-    try {
-        qvx_test::FftChain chain(rig, [&](ParametresAnalyseur& p, Globals&) {
-            p.transientDetect = true;
-            p.beatPosFile = path;
-        });
-        checkConfidence(*chain.fft);
-    } catch (qvx_2_99_94::KernelExit const&) {
+    for (float subdivision : {1.0f, 2.0f, 7.0f}) {
+        qvx_test::AnalysisRig rig(256, 44100.0);
+        try {
+            qvx_test::FftChain chain(rig, [&](ParametresAnalyseur& p, Globals&) {
+                p.transientDetect = true;
+                p.beatPosFile = path;
+                p.beatPosN = subdivision;
+            });
+            checkConfidence(chain.fft->mTransient);
+        } catch (qvx_2_99_94::KernelExit const&) {
+        }
     }
     std::remove(path.c_str());
     return 0;

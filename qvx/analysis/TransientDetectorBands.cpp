@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
-#include "analysis/Fft.h"
-#include "analysis/Module_Analyseur.h"
+#include "analysis/TransientDetector.h"
 #include "framework/Globals.h"
 #include "grelm/LangMessages.h"
 #include "grelm/QVXError.h"
@@ -47,13 +47,13 @@ int roundUpTo4(int n) { return (n + 3) / 4 * 4; }
 
 } // namespace
 
-void Fft::getTDBands()
+void TransientDetector::getTDBands()
 {
-    int const lo = transDetBand.start, hi = transDetBand.end;
+    int const lo = mTransDetBand.start, hi = mTransDetBand.end;
     if (hi < lo)
         throw qvx_2_99_94::InternalError("getTDBands", "mTransDetBand not allowed to be empty\n", -1);
     int const n = hi - lo + 1, d = kBandGroups;
-    int const g = std::max(1, static_cast<int>(std::nearbyint(std::min<float>(n, mBandEntropyFactor * mMainLobeWidth) / d)));
+    int const g = std::max(1, static_cast<int>(std::nearbyint(std::min<float>(n, mParams.bandEntropyFactor * mMainLobeWidth) / d)));
     mGroupSize = g;
     mTDBands.clear();
     mStrengthBands.clear();
@@ -64,12 +64,12 @@ void Fft::getTDBands()
             throw qvx_2_99_94::InternalError("getTDBands::", "mTransDetBand overrun\n", -1);
         pushRange(mTDBands, r);
     }
-    switch (mEvalStrength & 3) {
+    switch (mParams.evalStrength & 3) {
     case 0: mStrengthBands = mTDBands; break;
-    case 1: pushRange(mStrengthBands, transDetBand); break;
+    case 1: pushRange(mStrengthBands, mTransDetBand); break;
     case 2: pushRange(mStrengthBands, {0, mFftSize / 2}); break;
     default:
-        pushRange(mStrengthBands, transDetBand);
+        pushRange(mStrengthBands, mTransDetBand);
         pushRange(mStrengthBands, {0, mFftSize / 2});
         break;
     }
@@ -86,23 +86,24 @@ void Fft::getTDBands()
     while (mTDBands.size() < mHistBandCount)
         pushRange(mTDBands, {0, -1});
     // The history starts again with the new bands.
-    HistTrN.resize(0, 0, 0.0f);
-    HistTrMaxN.resize(0, 0, 0.0f);
+    mHistTrN.resize(0, 0, 0.0f);
+    mHistTrMaxN.resize(0, 0, 0.0f);
     mHistTimes.clear();
-    while (!mdHistOrderedColIndices.empty())
-        mdHistOrderedColIndices.pop_front();
+    while (!mHistOrder.empty())
+        mHistOrder.pop_front();
     mDetectedBands.reserve(mHistBandCount);
+    for (Vector<float>* sums : {&mPresentSucc, &mPresentTrials, &mPastSucc, &mPastTrials})
+        sums->resize(mHistBandCount);
     mGroupCounts.reserve(n + 1);
     mHistTimes.reserve(256);
 }
 
-void Fft::getTDHarmBands()
+void TransientDetector::getTDHarmBands()
 {
-    Globals const& g = *globals();
-    int const lmax = g.maxWindowSize[track()] > 0 ? g.maxWindowSize[track()] : mFftSize;
+    int const lmax = longestWindow();
     int const u = std::max(1, mFftSize / lmax);
-    int const w = static_cast<int>(std::nearbyint(std::max(mHarmFurther, 0.9f) * mMainLobeWidth * 0.5f));
-    int const lo = transDetBand.start, hi = transDetBand.end, nh = mHarmPartials;
+    int const w = static_cast<int>(std::nearbyint(std::max(mParams.harmFurther, 0.9f) * mMainLobeWidth * 0.5f));
+    int const lo = mTransDetBand.start, hi = mTransDetBand.end, nh = mParams.harmPartials;
     mHarmBands.clear();
     int const first = u + 2 * w + 1 - ((u + 2 * w + 1) % u);
     std::vector<int> accepted;
@@ -119,97 +120,101 @@ void Fft::getTDHarmBands()
     mHarmBands.resize(mHarmBandCount);
 }
 
-void Fft::afpClassifyTransPeaks()
+void TransientDetector::classifyPeaks(AnaFrame* f)
 {
-    if (!mDetectTransients) {
-        mPos[kTransPeaks] = mFrames.end();
+    int const bins = mFftSize / 2 + 1;
+    if (f->mEndOfData) {
+        mEndSeen = true;
+        setAll(f->mTransBinsB, bins, false);
+        setAll(f->mTransBins, bins, false);
         return;
     }
-    int const bins = mFftSize / 2 + 1;
-    if (mOwner->mFirstRun && !mFrames.empty()) {
-        AnaFrame* newest = mFrames.back();
-        newest->mTransBinsC.resize(bins, false);
-        newest->resetState();
-    }
-    while (mPos[kTransPeaks] != mFrames.end()) {
-        AnaFrame* f = *mPos[kTransPeaks];
-        ++mPos[kTransPeaks];
-        if (f->mEndOfData) {
-            mTransPeakFlag = true;
-            setAll(f->mTransBinsB, bins, false);
-            setAll(f->mTransBins, bins, false);
-            continue;
-        }
-        auto const& A = f->mAmp;
-        int const count = A.size();
-        f->mSavedAmp.resize(count);
-        f->mSavedAmp.setColumn(A.isColumn());
+    auto const& A = f->mAmp;
+    int const count = A.size();
+    f->mSavedAmp.resize(count);
+    f->mSavedAmp.setColumn(A.isColumn());
+    for (int i = 0; i < count; ++i)
+        f->mSavedAmp[i] = A[i];
+    prepareTerms(f, count);
+    setAll(f->mTransBinsC, bins, false);
+    setAll(f->mTransBinsB, bins, false);
+    if (!f->mSilent)
+        markLatePeaks(f);
+    updateActAndPast(f);
+}
+
+void TransientDetector::prepareTerms(AnaFrame const* f, int count)
+{
+    mBinPower.resize(count);
+    if (mParams.algorithm == 5 && !f->mSilent)
+        spreadTerms(f->mSavedAmp.data(), f->mReassTime.data(), f->mReassTimeD.data(),
+                    std::min({count, f->mReassTime.size(), f->mReassTimeD.size()}));
+    else
         for (int i = 0; i < count; ++i)
-            f->mSavedAmp[i] = A[i];
-        mTransPower.resize(count);
-        if (mDetectAlgorithm == 5 && !f->mSilent)
-            spreadTerms(f->mSavedAmp.data(), f->mReassTime.data(), f->mReassTimeD.data(),
-                        std::min({count, f->mReassTime.size(), f->mReassTimeD.size()}));
-        else
-            for (int i = 0; i < count; ++i)
-                mTransPower[i] = f->mSavedAmp[i] * f->mSavedAmp[i];
-        float const c = f->mSmallBackStep ? -1.0f : 1.0f;
-        float const L = static_cast<float>(f->mWindowLen);
-        float const candidate = mWinCentre * L, active = mThreshScaled * L;
-        double const spreadLimit = double(L) * mWinDuration * mDurFactor;
-        setAll(f->mTransBinsC, bins, false);
-        setAll(f->mTransBinsB, bins, false);
-        if (!f->mSilent) {
-            auto const& bounds = f->regionBounds();
-            auto const& maxima = f->mPeakPos;
-            auto const& TR = f->mReassTime;
-            if (mDetectAlgorithm == 5)
-                regionSums(bounds, maxima);
-            for (int k = 0; k < maxima.size() && k + 1 < bounds.size(); ++k) {
-                int const s = bounds[k], e = std::max(maxima[k], bounds[k + 1] - 1);
-                double m = 0.0;
-                bool spreadOk = true;
-                if (mDetectAlgorithm == 0) {
-                    double st = 0, sp = 0;
-                    for (int i = s; i < e; ++i) {
-                        st += TR[i];
-                        sp += mTransPower[i];
-                    }
-                    m = (s == e || sp == 0.0) ? 0.0 : st / sp;
-                } else if (mDetectAlgorithm == 5) {
-                    double const sp = mRegionSums[3 * k], st = mRegionSums[3 * k + 1], sd = mRegionSums[3 * k + 2];
-                    double v = 0.0;
-                    if (s != e && sp > 0.0) {
-                        m = st / sp;
-                        v = sd / sp - m * m;
-                    }
-                    spreadOk = v < spreadLimit * spreadLimit;
-                } else {
-                    MessageDie("Unsupported transient detection mode selected %d \n", mDetectAlgorithm);
-                }
-                double const late = c * m;
-                if (late > candidate && spreadOk) {
-                    mark(f->mTransBinsC, s, e);
-                    if (late > active)
-                        mark(f->mTransBinsB, s, e);
-                }
-            }
+            mBinPower[i] = f->mSavedAmp[i] * f->mSavedAmp[i];
+}
+
+// A peak's bins are candidates when its energy centre lies late enough in
+// the window (early, for a frame read backwards), and active when later still.
+void TransientDetector::markLatePeaks(AnaFrame* f)
+{
+    float const c = f->mSmallBackStep ? -1.0f : 1.0f;
+    float const L = static_cast<float>(f->mWindowLen);
+    float const candidate = mWinCentre * L, active = mThreshScaled * L;
+    double const spreadLimit = double(L) * mWinDuration * mParams.durFactor;
+    auto const& bounds = f->regionBounds();
+    auto const& maxima = f->mPeakPos;
+    if (mParams.algorithm == 5)
+        regionSums(bounds, maxima);
+    for (int k = 0; k < maxima.size() && k + 1 < bounds.size(); ++k) {
+        int const s = bounds[k], e = std::max(maxima[k], bounds[k + 1] - 1);
+        bool spreadOk = true;
+        double const late = c * regionCentre(f, k, s, e, spreadLimit, spreadOk);
+        if (late > candidate && spreadOk) {
+            mark(f->mTransBinsC, s, e);
+            if (late > active)
+                mark(f->mTransBinsB, s, e);
         }
-        updateActAndPast(f);
     }
+}
+
+// The power-weighted mean time of peak region k, [s, e); with the
+// energy-spread detection also whether its spread stays below the limit.
+double TransientDetector::regionCentre(AnaFrame const* f, int k, int s, int e, double spreadLimit,
+                                       bool& spreadOk) const
+{
+    if (mParams.algorithm == 0) {
+        auto const& TR = f->mReassTime;
+        double st = 0, sp = 0;
+        for (int i = s; i < e; ++i) {
+            st += TR[i];
+            sp += mBinPower[i];
+        }
+        return (s == e || sp == 0.0) ? 0.0 : st / sp;
+    }
+    if (mParams.algorithm != 5)
+        MessageDie("Unsupported transient detection mode selected %d \n", mParams.algorithm);
+    double const sp = mRegionSums[3 * k], st = mRegionSums[3 * k + 1], sd = mRegionSums[3 * k + 2];
+    double m = 0.0, v = 0.0;
+    if (s != e && sp > 0.0) {
+        m = st / sp;
+        v = sd / sp - m * m;
+    }
+    spreadOk = v < spreadLimit * spreadLimit;
+    return m;
 }
 
 // The terms the energy-spread detection sums over a peak region, four bins at
 // a time: the power of each bin, its time term and its spread term divided
 // by the power, each 0 for a bin at or below the floor (a 0 leaves a sum as
 // it is, so the sums are those of the counted bins alone).
-void Fft::spreadTerms(float const* amp, float const* time, float const* spread, int n)
+void TransientDetector::spreadTerms(float const* amp, float const* time, float const* spread, int n)
 {
-    mTransTimeTerm.resize(mTransPower.size());
-    mTransSpreadTerm.resize(mTransPower.size());
-    float* P = mTransPower.data();
-    float* T = mTransTimeTerm.data();
-    float* D = mTransSpreadTerm.data();
+    mBinTimeTerm.resize(mBinPower.size());
+    mBinSpreadTerm.resize(mBinPower.size());
+    float* P = mBinPower.data();
+    float* T = mBinTimeTerm.data();
+    float* D = mBinSpreadTerm.data();
     __m128 const floor = _mm_set1_ps(kFloatEps), one = _mm_set1_ps(1.0f);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -229,7 +234,7 @@ void Fft::spreadTerms(float const* amp, float const* time, float const* spread, 
         T[i] = counted ? time[i] : 0.0f;
         D[i] = counted ? spread[i] / p : 0.0f;
     }
-    for (; i < mTransPower.size(); ++i)
+    for (; i < mBinPower.size(); ++i)
         P[i] = T[i] = D[i] = 0.0f;
 }
 
@@ -237,14 +242,14 @@ void Fft::spreadTerms(float const* amp, float const* time, float const* spread, 
 // sums of the energy-spread terms into mRegionSums[3k..3k+2], each summed
 // bin by bin in rising order. Two regions are summed side by side: their
 // chains of additions do not wait for each other.
-void Fft::regionSums(grelm::Container::GrelmVectorDC<int> const& bounds,
+void TransientDetector::regionSums(grelm::Container::GrelmVectorDC<int> const& bounds,
                      grelm::Container::GrelmVectorDC<int> const& maxima)
 {
     int const regions = std::max(std::min(maxima.size(), bounds.size() - 1), 0);
     mRegionSums.resize(3 * regions);
-    float const* P = mTransPower.data();
-    float const* T = mTransTimeTerm.data();
-    float const* D = mTransSpreadTerm.data();
+    float const* P = mBinPower.data();
+    float const* T = mBinTimeTerm.data();
+    float const* D = mBinSpreadTerm.data();
     double* out = mRegionSums.data();
     auto range = [&](int k, int& s) {
         s = bounds[k];
@@ -285,9 +290,9 @@ void Fft::regionSums(grelm::Container::GrelmVectorDC<int> const& bounds,
     }
 }
 
-void Fft::evaluateTDBands(AnaFrame* frame, grelm::Container::GrelmMatrix<float>& matrix, int column, bool initialise)
+void TransientDetector::evaluateTDBands(AnaFrame* frame, grelm::Container::GrelmMatrix<float>& matrix, int column, bool initialise)
 {
-    int const lo = transDetBand.start, n = transDetBand.end - transDetBand.start + 1, d = kBandGroups;
+    int const lo = mTransDetBand.start, n = mTransDetBand.end - mTransDetBand.start + 1, d = kBandGroups;
     int const g = mGroupSize;
     float const W = mMainLobeWidth;
     int const groups = n / g;
@@ -331,7 +336,7 @@ void Fft::evaluateTDBands(AnaFrame* frame, grelm::Container::GrelmMatrix<float>&
     }
 }
 
-void Fft::updateHistCol(AnaFrame* frame, grelm::Container::GrelmMatrix<float>& matrix, int column, double time,
+void TransientDetector::updateHistCol(AnaFrame* frame, grelm::Container::GrelmMatrix<float>& matrix, int column, double time,
                         bool initialise)
 {
     float const fill = initialise ? 1.0f : 0.0f;
@@ -348,26 +353,26 @@ void Fft::updateHistCol(AnaFrame* frame, grelm::Container::GrelmMatrix<float>& m
         evaluateTDBands(frame, matrix, column, initialise);
 }
 
-void Fft::updateActAndPast(AnaFrame* frame)
+void TransientDetector::updateActAndPast(AnaFrame* frame)
 {
     if (mHistBandCount == 0)
         return;
-    Globals const& g = *globals();
-    int const lmax = g.maxWindowSize[track()] > 0 ? g.maxWindowSize[track()] : mFftSize;
+    int const lmax = longestWindow();
     double const t = frame->mRunningTime;
     int const L = frame->mWindowLen;
     double const A = transLookAhead(lmax), H = transHoldOff(lmax), R = transHistory(lmax);
     double const stale = mDetectTime - (H + A + R);
-    double const spacing = mHistSpacing ? (L * mSamplePeriod * 0.5) / g.osControl.anaOversampling : 0.0;
-    auto& queue = mdHistOrderedColIndices;
-    if (HistTrMaxN.cols() == 0) {
-        updateHistCol(nullptr, HistTrMaxN, 0, 0.0, true);
+    double const spacing =
+        mParams.histSpacing ? (L * mSamplePeriod * 0.5) / mGlobals->osControl.anaOversampling : 0.0;
+    auto& queue = mHistOrder;
+    if (mHistTrMaxN.cols() == 0) {
+        updateHistCol(nullptr, mHistTrMaxN, 0, 0.0, true);
         mHistTimes.clear();
         // Zero columns a quarter window apart reach back H + R; the first is
         // written whatever H + R is, so that the history is never empty.
         double const step = L * mSamplePeriod * 0.25;
         for (int k = 1; k == 1 || t - k * step > t - (H + R); ++k)
-            updateHistCol(nullptr, HistTrN, mHistTimes.size(), t - k * step, false);
+            updateHistCol(nullptr, mHistTrN, mHistTimes.size(), t - k * step, false);
         for (int c = mHistTimes.size() - 1; c >= 0; --c)
             queue.push_back(c);
     } else {
@@ -376,7 +381,7 @@ void Fft::updateActAndPast(AnaFrame* frame)
         int const newest = queue.back();
         if (newest < 0)
             return;
-        if (mHistSpacing && !(t > mHistTimes[newest] + spacing))
+        if (mParams.histSpacing && !(t > mHistTimes[newest] + spacing))
             return;
     }
     int const oldest = queue.front();
@@ -389,10 +394,10 @@ void Fft::updateActAndPast(AnaFrame* frame)
     // A window that reaches past the end of the input counts nothing: it
     // enters as the placeholder -1 - column, with a zero column.
     if (frame->fillCount() < L) {
-        updateHistCol(nullptr, HistTrN, column, t, false);
+        updateHistCol(nullptr, mHistTrN, column, t, false);
         queue.push_back(-1 - column);
         return;
     }
-    updateHistCol(frame, HistTrN, column, t, false);
+    updateHistCol(frame, mHistTrN, column, t, false);
     queue.push_back(column);
 }

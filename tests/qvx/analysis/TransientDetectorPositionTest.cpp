@@ -49,7 +49,7 @@ struct Locate {
     FftChain chain;
 };
 
-TEST(FftTransientPositionTest, EnvelopeShapes)
+TEST(TransientDetectorPositionTest, EnvelopeShapes)
 {
     Locate l(512);
     double const tol = 1.5 / l.rig.sr;
@@ -85,7 +85,7 @@ TEST(FftTransientPositionTest, EnvelopeShapes)
     }
 }
 
-TEST(FftTransientPositionTest, OutputsNotAskedForKeepTheirValues)
+TEST(TransientDetectorPositionTest, OutputsNotAskedForKeepTheirValues)
 {
     Locate l(256);
     double start = -1, end = -1, spread = -1;
@@ -96,7 +96,7 @@ TEST(FftTransientPositionTest, OutputsNotAskedForKeepTheirValues)
 }
 
 // An envelope without energy must not divide 0 by 0: no spread, no NaN.
-TEST(FftTransientPositionTest, SilentEnvelopeHasNoSpread)
+TEST(TransientDetectorPositionTest, SilentEnvelopeHasNoSpread)
 {
     Locate l(256);
     double start = 0, end = 0, spread = 0;

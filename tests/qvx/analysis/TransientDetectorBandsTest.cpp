@@ -25,49 +25,50 @@ FftChain::Configure transients(std::function<void(ParametresAnalyseur&)> more = 
     };
 }
 
-TEST(FftTransientBandsTest, BandPyramidTilesTheDetectionBand)
+TEST(TransientDetectorBandsTest, BandPyramidTilesTheDetectionBand)
 {
     AnalysisRig rig(kWindow, kSr);
     FftChain chain(rig, transients());
-    Fft& f = *chain.fft;
-    ASSERT_GT(f.mHistBandCount, 0);
-    EXPECT_EQ(f.mHistBandCount % 4, 0);
-    EXPECT_EQ(f.mTDBands.size(), f.mHistBandCount);
-    int const g = f.mGroupSize;
-    EXPECT_EQ(f.mTDBands[0].start, f.transDetBand.start);
-    EXPECT_EQ(f.mTDBands[0].end - f.mTDBands[0].start + 1, 8 * g);
-    EXPECT_EQ(f.mTDBands[1].start - f.mTDBands[0].start, g);
-    for (int b = 0; b < f.mTDBands.size(); ++b) {
-        auto const& r = f.mTDBands[b];
+    TransientDetector const& f = chain.fft->mTransient;
+    ASSERT_GT(f.histBandCount(), 0);
+    EXPECT_EQ(f.histBandCount() % 4, 0);
+    auto const& bands = f.tdBands();
+    EXPECT_EQ(bands.size(), f.histBandCount());
+    int const g = f.groupSize();
+    EXPECT_EQ(bands[0].start, f.transDetBand().start);
+    EXPECT_EQ(bands[0].end - bands[0].start + 1, 8 * g);
+    EXPECT_EQ(bands[1].start - bands[0].start, g);
+    for (int b = 0; b < bands.size(); ++b) {
+        auto const& r = bands[b];
         if (r.end < r.start)
             continue;
-        EXPECT_GE(r.start, f.transDetBand.start);
-        EXPECT_LE(r.end, f.transDetBand.end);
+        EXPECT_GE(r.start, f.transDetBand().start);
+        EXPECT_LE(r.end, f.transDetBand().end);
     }
     // The one strength band of "-td_evstre" 1 is the detection band.
-    ASSERT_EQ(f.mStrengthBands.size(), 1);
-    EXPECT_EQ(f.mStrengthBands[0].start, f.transDetBand.start);
+    ASSERT_EQ(f.strengthBands().size(), 1);
+    EXPECT_EQ(f.strengthBands()[0].start, f.transDetBand().start);
 }
 
 // A band range narrower than eight groups has no band and keeps no history.
-TEST(FftTransientBandsTest, NarrowBandGivesNoBands)
+TEST(TransientDetectorBandsTest, NarrowBandGivesNoBands)
 {
     AnalysisRig rig(kWindow, kSr);
     FftChain chain(rig, transients([](ParametresAnalyseur& p) {
                        p.tdBandLow = 1000.0f;
                        p.tdBandHigh = 1100.0f;
                    }));
-    EXPECT_EQ(chain.fft->mHistBandCount, 0);
+    EXPECT_EQ(chain.fft->mTransient.histBandCount(), 0);
     TransientSignal s = TransientSignal::silence(0.2, kSr).sine(0.5, 1050.0, kSr);
     for (int i = 0; i < 4; ++i)
         s.step(chain, i, kHop);
-    EXPECT_TRUE(chain.fft->mHistTimes.empty());
+    EXPECT_TRUE(chain.fft->mTransient.histTimes().empty());
 }
 
 // The first frame's history reaches back H + R in zero columns a quarter
 // window apart; settings whose H + R is at most a quarter window still get
 // one, or every run would end with an empty history.
-TEST(FftTransientBandsTest, FirstFrameHistory)
+TEST(TransientDetectorBandsTest, FirstFrameHistory)
 {
     struct Case {
         char const* name;
@@ -85,50 +86,50 @@ TEST(FftTransientBandsTest, FirstFrameHistory)
                        }));
         TransientSignal s = TransientSignal::silence(0.1, kSr).sine(0.5, 440.0, kSr);
         s.step(chain, 0, kHop);
-        Fft& f = *chain.fft;
-        ASSERT_EQ(f.mHistTimes.size(), c.zeroColumns + 1);
-        std::vector<int> order(f.mdHistOrderedColIndices.begin(), f.mdHistOrderedColIndices.end());
+        TransientDetector const& f = chain.fft->mTransient;
+        ASSERT_EQ(f.histTimes().size(), c.zeroColumns + 1);
+        std::vector<int> order(f.mdHistOrderedColIndices().begin(), f.mdHistOrderedColIndices().end());
         ASSERT_EQ(order.size(), c.zeroColumns + 1u);
         double const t = rig.source.mRunningTime, step = 0.25 * kWindow / kSr;
         for (int k = 0; k <= c.zeroColumns; ++k)
-            EXPECT_NEAR(f.mHistTimes[order[k]], t - (c.zeroColumns - k) * step, 1e-12);
-        EXPECT_EQ(f.HistTrN.rows(), f.mHistBandCount);
-        for (int r = 0; r < f.HistTrMaxN.rows(); ++r)
-            EXPECT_GT(f.HistTrMaxN(r, 0), 0.0f);
+            EXPECT_NEAR(f.histTimes()[order[k]], t - (c.zeroColumns - k) * step, 1e-12);
+        EXPECT_EQ(f.HistTrN().rows(), f.histBandCount());
+        for (int r = 0; r < f.HistTrMaxN().rows(); ++r)
+            EXPECT_GT(f.HistTrMaxN()(r, 0), 0.0f);
     }
 }
 
 // A window that reaches past the end of the input enters the history as a
 // placeholder over a zero column, and nothing is written after it.
-TEST(FftTransientBandsTest, AWindowPastTheEndEntersAsAPlaceholderAndEndsTheHistory)
+TEST(TransientDetectorBandsTest, AWindowPastTheEndEntersAsAPlaceholderAndEndsTheHistory)
 {
     AnalysisRig rig(kWindow, kSr);
     FftChain chain(rig, transients());
     TransientSignal const s = TransientSignal::silence(0.3, kSr).sine(0.5, 440.0, kSr).click(0.28, 1.0, kSr);
-    Fft& f = *chain.fft;
+    TransientDetector const& f = chain.fft->mTransient;
     int const full = s.frames(kWindow, kHop);
     for (int i = 0; i < full; ++i)
         s.step(chain, i, kHop);
-    auto const count = [&] {
-        return std::distance(f.mdHistOrderedColIndices.begin(), f.mdHistOrderedColIndices.end());
-    };
-    ASSERT_GE(f.mdHistOrderedColIndices.back(), 0);
+    auto const& order = f.mdHistOrderedColIndices();
+    auto const count = [&] { return std::distance(order.begin(), order.end()); };
+    auto const newest = [&] { return *std::prev(order.end()); };
+    ASSERT_GE(newest(), 0);
     auto const entries = count();
 
     s.step(chain, full, kHop);
-    int const placeholder = f.mdHistOrderedColIndices.back();
+    int const placeholder = newest();
     ASSERT_LT(placeholder, 0);
     EXPECT_EQ(count(), entries) << "the oldest column makes room";
-    for (int r = 0; r < f.HistTrN.rows(); ++r)
-        EXPECT_EQ(f.HistTrN(r, -1 - placeholder), 0.0f) << r;
-    EXPECT_EQ(f.mHistTimes[-1 - placeholder], rig.source.mRunningTime);
+    for (int r = 0; r < f.HistTrN().rows(); ++r)
+        EXPECT_EQ(f.HistTrN()(r, -1 - placeholder), 0.0f) << r;
+    EXPECT_EQ(f.histTimes()[-1 - placeholder], rig.source.mRunningTime);
 
     s.step(chain, full + 1, kHop);
     EXPECT_EQ(count(), entries);
-    EXPECT_EQ(f.mdHistOrderedColIndices.back(), placeholder);
+    EXPECT_EQ(newest(), placeholder);
 }
 
-TEST(FftTransientBandsTest, UnsupportedModeIsFatal)
+TEST(TransientDetectorBandsTest, UnsupportedModeIsFatal)
 {
     AnalysisRig rig(kWindow, kSr);
     FftChain chain(rig, transients([](ParametresAnalyseur& p) { p.tdAlgorithm = 3; }));
@@ -143,7 +144,7 @@ TEST(FftTransientBandsTest, UnsupportedModeIsFatal)
 
 // A click late in the window marks its bins; a steady sine marks none; with
 // transients off nothing is marked and no history kept.
-TEST(FftTransientBandsTest, LateEnergyMarksPeaks)
+TEST(TransientDetectorBandsTest, LateEnergyMarksPeaks)
 {
     auto activeCount = [](AnaFrame const& f) {
         int n = 0;
@@ -171,7 +172,7 @@ TEST(FftTransientBandsTest, LateEnergyMarksPeaks)
         FftChain chain(rig, {});
         TransientSignal s = TransientSignal::silence(0.2, kSr).click(0.85 * kWindow / kSr, 1.0, kSr);
         s.step(chain, 0, kHop);
-        EXPECT_TRUE(chain.fft->mHistTimes.empty());
+        EXPECT_TRUE(chain.fft->mTransient.histTimes().empty());
     }
 }
 

@@ -27,7 +27,7 @@ FftChain::Configure detection(std::function<void(ParametresAnalyseur&)> more = {
     };
 }
 
-TEST(FftTransdetectTest, WilsonBoundsAreTheScoreInterval)
+TEST(TransientDetectorDecisionTest, WilsonBoundsAreTheScoreInterval)
 {
     struct Case {
         double s, n, z;
@@ -42,22 +42,23 @@ TEST(FftTransdetectTest, WilsonBoundsAreTheScoreInterval)
     }
 }
 
-TEST(FftTransdetectTest, BeatsLowerTheConfidence)
+TEST(TransientDetectorDecisionTest, BeatsLowerTheConfidence)
 {
-    AnalysisRig rig(256, kSr);
-    FftChain chain(rig, detection());
-    Fft& f = *chain.fft;
     std::string const file = testing::TempDir() + "beats.txt";
     std::ofstream(file) << "# beats\n1.0\n2.0\n\n3.0\n";
-    f.readBeatPositions(file);
-    ASSERT_EQ(f.mBeats.size(), 3);
     struct Case {
         double T, subdivision, g;
     };
     double const near = std::pow(2.5 - 0.1 * std::exp(-0.5 * std::pow(0.001 / 0.015, 2)), 2);
     for (Case const& c : {Case{1.001, 1, near}, Case{1.999, 1, near}, Case{2.0, 1, 6.25}, Case{3.0, 1, 6.25},
                           Case{3.5, 1, 6.25}, Case{0.5, 1, 6.25}, Case{1.501, 2, near}, Case{1.2, 2, 6.25}}) {
-        f.mTransFileValues[0] = static_cast<float>(c.subdivision);
+        AnalysisRig rig(256, kSr);
+        FftChain chain(rig, detection([&](ParametresAnalyseur& p) {
+                           p.beatPosFile = file;
+                           p.beatPosN = static_cast<float>(c.subdivision);
+                       }));
+        TransientDetector& f = chain.fft->mTransient;
+        ASSERT_EQ(f.beats().size(), 3);
         EXPECT_NEAR(f.beatModulatedConfidence(c.T), c.g, 1e-6) << c.T;
     }
     EXPECT_NEAR(near, 5.7610, 1e-4);
@@ -67,7 +68,7 @@ TEST(FftTransdetectTest, BeatsLowerTheConfidence)
 
 // The exponent 2 takes the square-root form however it is written; 3 takes
 // cubes and a cube root.
-TEST(FftTransdetectTest, StrengthNorms)
+TEST(TransientDetectorDecisionTest, StrengthNorms)
 {
     for (float e : {2.0f, 2.0000001f, 3.0f}) {
         AnalysisRig rig(256, kSr);
@@ -83,14 +84,14 @@ TEST(FftTransdetectTest, StrengthNorms)
         F.mTransBins[10] = true;
         F.mSavedAmp[10] = 1.0f;
         float const p = e == 3.0f ? 3.0f : 2.0f;
-        int const lo = f.transDetBand.start, hi = f.transDetBand.end;
+        int const lo = f.mTransient.transDetBand().start, hi = f.mTransient.transDetBand().end;
         float const expected = std::pow(std::pow(2.0f, p) / (hi - lo + std::pow(3.0f, p)), 1.0f / p);
-        EXPECT_NEAR(f.transientStrength(&F, nullptr), expected, 1e-6) << e;
+        EXPECT_NEAR(f.mTransient.transientStrength(&F, nullptr), expected, 1e-6) << e;
     }
 }
 
 // A steady tone gives no marker.
-TEST(FftTransdetectTest, SteadySineGivesNoMarker)
+TEST(TransientDetectorDecisionTest, SteadySineGivesNoMarker)
 {
     AnalysisRig rig(kWindow, kSr);
     FftChain chain(rig, detection());
@@ -101,7 +102,7 @@ TEST(FftTransdetectTest, SteadySineGivesNoMarker)
 }
 
 // A noise burst after silence: one marker, right after silence, near the burst.
-TEST(FftTransdetectTest, BurstAfterSilenceGivesOneMarker)
+TEST(TransientDetectorDecisionTest, BurstAfterSilenceGivesOneMarker)
 {
     AnalysisRig rig(kWindow, kSr);
     FftChain chain(rig, detection());
@@ -120,7 +121,7 @@ TEST(FftTransdetectTest, BurstAfterSilenceGivesOneMarker)
 
 // Two clicks far enough apart give two markers; a minimum distance above
 // theirs keeps one.
-TEST(FftTransdetectTest, MinimumDistanceThinsMarkers)
+TEST(TransientDetectorDecisionTest, MinimumDistanceThinsMarkers)
 {
     auto const signal = TransientSignal::silence(1.5, kSr).sine(0.01, 300.0, kSr).click(0.4, 1.0, kSr).click(0.9, 0.5, kSr);
     auto count = [&](float minOffset) {
@@ -140,7 +141,7 @@ TEST(FftTransdetectTest, MinimumDistanceThinsMarkers)
 // The frames past the end of the input count the samples before it, and a
 // transient that the rest of the input cannot hold is no marker: a click in
 // the last window is none, one a tenth of a second before the end is one.
-TEST(FftTransdetectTest, AClickInTheLastWindowIsNotMarked)
+TEST(TransientDetectorDecisionTest, AClickInTheLastWindowIsNotMarked)
 {
     struct Case {
         double beforeTheEnd;
@@ -160,7 +161,7 @@ TEST(FftTransdetectTest, AClickInTheLastWindowIsNotMarked)
 
 // With preservation, a sine with a click: one marker, and the peaks of the
 // marked frame's transient keep their own phase.
-TEST(FftTransdetectTest, PreservedTransientBinsStayUnlocked)
+TEST(TransientDetectorDecisionTest, PreservedTransientBinsStayUnlocked)
 {
     AnalysisRig rig(kWindow, kSr);
     FftChain chain(rig, [](ParametresAnalyseur& p, Globals&) { p.transientPreserve = 1; });
@@ -183,7 +184,7 @@ TEST(FftTransdetectTest, PreservedTransientBinsStayUnlocked)
 }
 
 // Once the history has its length a frame costs no allocation, transients included.
-TEST(FftTransdetectTest, NoAllocationPerFrame)
+TEST(TransientDetectorDecisionTest, NoAllocationPerFrame)
 {
     AnalysisRig rig(kWindow, kSr);
     FftChain chain(rig, [](ParametresAnalyseur& p, Globals&) { p.transientPreserve = 1; });
