@@ -17,7 +17,9 @@
 #include "analysis/AnalysisMethod.h"
 #include "analysis/Demodulation.h"
 #include "analysis/PeakProcessor.h"
+#include "analysis/SinusoidClassifier.h"
 #include "analysis/TransientDetector.h"
+#include "analysis/VufEstimator.h"
 #include "fft/PlanCaches.h"
 #include "framework/CodeE.h"
 #include "grelm/GrelmMatrix.h"
@@ -114,6 +116,9 @@ public:
     void classifySinusoidsNew(AnaFrame* frame, VectorDC<signed char>& classes, int& firstBin, float& sinusoidEnergy,
                               VectorDC<int>& bounds);
     void adaptSinThresholds(int windowLength, float mainLobeWidth);
+    // The classifier holding the track's calibration: this channel's once
+    // calibrated, else the calibrating channel's.
+    SinusoidClassifier const& sinusoidCalibration() const;
     void afpClassifyTransPeaks();
     Position afpTransdetect(bool flush);
     Position afpMoveCurrFrameTransDet();
@@ -144,10 +149,10 @@ public:
     void centreSpectrum(AnaFrame* frame);
     // The track's peak estimator for the frame's window length.
     PeakSLInfo2<float> const* peakEstimator(AnaFrame const* frame);
-    // The frame's mean dilation of its transposition curve.
+    // The frame's own voiced/unvoiced cut-off (VufEstimator::frameCutoff).
     float getVufFromSinuoids2(AnaFrame* frame, int firstBin, double& state);
-    // The sinusoid energy centre below the frame's final cut-off, and its
-    // sinusoid spectrum trimmed to the cut-off.
+    // The main lobe of the frame's window, in bins.
+    float lobeBins(AnaFrame const* frame) const;
     void finishVufFrame(AnaFrame* frame, double vuf);
 
     // --- transients: the detector's steps under the analysis' names.
@@ -230,10 +235,10 @@ public:
     double mLastFrameTime = -4611686018427387904.0;
     qvx_2_99_94::QVXQueue<AmpPSInfo*> mAmpPSQueue;
 
+    // --- sinusoid classification
+    SinusoidClassifier mSinusoids;
+
     // --- voiced/unvoiced settings
-    Handler mNoiseErrLevel;
-    Handler mNoiseErrFade;
-    bool mHasErrFade = false;
     Handler mSinMix;
     Handler mNoiseMix;
     bool mMixBelowVuf = false;
@@ -243,16 +248,8 @@ public:
     double mMaxSlope = 5.0;
     int mSlopeOversampling = 2;
     bool mVufOn = false;
-    float mVufBands = 6.0f;
-    float mVufRatioThreshold = 0.3f;
-    float mVufRatioParams[2] = {4000.0f, 12000.0f};
-    float mVufWeight = 1.0f;
-    Handler mLowSinParLimit;
-    Handler mSinPartForce;
-    bool mVufEstimating = false;
-    // Work vectors of the cut-off: sinusoid amplitudes and the values of one median.
-    Vector<float> mVufSinAmp;
-    Vector<float> mVufList;
+    // The voiced/unvoiced cut-off.
+    VufEstimator mVufEstimator;
 
     // --- transients: whether they are detected (and preserved), and the
     // detection stage; marker thinning across frames works on the queue.
@@ -328,12 +325,6 @@ public:
     Vector<float> mPhaseMem;
     Vector<float> mPhaseChangeMem;
     // The frame's curve times in samples and its transposition factors.
-
-    // --- sinusoid thresholds
-    Vector<float> mvNoiseNBDProb;
-    Vector<float> mSinBandwidthGrid;
-    // The noise generator's 48-bit state, as srand48(1) leaves it.
-    std::uint64_t mRand48 = 0x1330E;
 
     // --- work vectors
     Vector<DataFrame::Cplx> mTmpCplx;

@@ -33,8 +33,7 @@ float Fft::estimateVuf(AnaFrame* frame, int firstBin, float sinusoidEnergy)
 
 float Fft::demodulationLimit(AnaFrame const* frame) const
 {
-    return 4.0f * static_cast<float>(globals()->minWindowSize[track()]) * mMainLobeWidth /
-           static_cast<float>(frame->mWindowLen) * mBinWidth;
+    return 4.0f * lobeBins(frame) * mBinWidth;
 }
 
 bool Fft::demodulate(AnaFrame const* frame, int& firstBin)

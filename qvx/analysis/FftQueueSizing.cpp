@@ -54,7 +54,7 @@ void Fft::reserveForShortestStep()
     int const frames = within(A + H + keep + V) + kSpareFrames;
     while (static_cast<int>(mFrames.count + mFrames.freeCount) < frames)
         mFrames.add_free(newFrame());
-    mVufList.reserve(frames);
+    mVufEstimator.reserveFrames(frames);
     if (!detects)
         return;
     // A column stays until the detection, itself a look-ahead behind the

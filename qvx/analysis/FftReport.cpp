@@ -110,18 +110,20 @@ void printVufSmoothing(Globals const& g, int track, int channel)
 
 void printVoicedUnvoicedSettings(Fft const& fft, Globals const& g, int track)
 {
-    printParameterHandler("analyse-fft:vu_noiserrlev", "analyse-fft:vu_noiserrlev2", fft.mNoiseErrLevel);
-    if (fft.mHasErrFade)
-        printParameterHandler("analyse-fft:vu_noiserrlev_fade", "analyse-fft:vu_noiserrlev_fade2", fft.mNoiseErrFade);
+    SinusoidClassifier::Params const& classification = fft.mSinusoids.params();
+    printParameterHandler("analyse-fft:vu_noiserrlev", "analyse-fft:vu_noiserrlev2", classification.errorLevel);
+    if (classification.hasErrorFade)
+        printParameterHandler("analyse-fft:vu_noiserrlev_fade", "analyse-fft:vu_noiserrlev_fade2",
+                              classification.errorFade);
     printHandlerOrOff("analyse-fft:vu_lowsinparlim", "analyse-fft:vu_lowsinparlim2", "analyse-fft:vu_lowsinparlim_str",
-                      fft.mLowSinParLimit);
+                      fft.mVufEstimator.params().lowSinPartLimit);
     printHandlerOrOff("analyse-fft:vu_sinpartforce", "analyse-fft:vu_sinpartforce2", "analyse-fft:vu_sinpartforce_str",
-                      fft.mSinPartForce);
-    ComplexParamMess(LookupMessage("analyse-fft:vu_nband"), static_cast<double>(fft.mVufBands));
+                      fft.mVufEstimator.params().sinPartForce);
+    ComplexParamMess(LookupMessage("analyse-fft:vu_nband"), static_cast<double>(fft.mVufEstimator.params().bandLobes));
     printVufSmoothing(g, track, fft.mChannel);
-    ComplexParamMess(LookupMessage("analyse-fft:vu_rth"), static_cast<double>(fft.mVufRatioThreshold));
-    ComplexParamMess(LookupMessage("analyse-fft:vu_rthpars"), static_cast<double>(fft.mVufRatioParams[0]),
-                     static_cast<double>(fft.mVufRatioParams[1]));
+    ComplexParamMess(LookupMessage("analyse-fft:vu_rth"), static_cast<double>(fft.mVufEstimator.params().ratioThreshold));
+    ComplexParamMess(LookupMessage("analyse-fft:vu_rthpars"), static_cast<double>(fft.mVufEstimator.params().ratioLow),
+                     static_cast<double>(fft.mVufEstimator.params().ratioHigh));
     static char const* const demod[] = {"general:off", "analyse-fft:freq_demod", "analyse-fft:amp_demod",
                                         "analyse-fft:all_demod"};
     int const demodMode = fft.mDemodulation.params().mode;

@@ -26,16 +26,6 @@ namespace {
 
 constexpr double kNoTime = 4611686018427387904.0;
 
-void initHandler(ParameterHandler<false>& h, std::string const& text, grelm::Container::GrelmVectorDC<double>& slots,
-                 int channel, float fallback, bool constantFallback)
-{
-    h.mText = text;
-    if (constantFallback)
-        h.init_from_local(slots, channel, fallback);
-    else
-        h.init_nosc_from_local(slots, channel, fallback);
-}
-
 std::atomic<bool> gBandWidthReported{false};
 
 } // namespace
@@ -131,20 +121,8 @@ void Fft::init(ParametresAnalyseur* p)
     // 4.
     mDemodulation.setParams({.mode = p->vuDemod}, &g, mOwner->mChannel);
     // 5.
-    mVufBands = p->vuBandCount;
-    std::string const& errLevel = p->vuNoiseErrLevel;
-    std::size_t const comma = errLevel.find(',');
-    initHandler(mNoiseErrLevel, errLevel.substr(0, comma), slots, mChannel, 0.1f, true);
-    mHasErrFade = comma != std::string::npos;
-    if (mHasErrFade)
-        initHandler(mNoiseErrFade, errLevel.substr(comma + 1), slots, mChannel, 0.0f, true);
-    mVufRatioThreshold = p->vuRatioThreshold;
-    mVufRatioParams[0] = p->vuRthFreqLow;
-    mVufRatioParams[1] = p->vuRthFreqHigh;
-    mVufWeight = p->vuFactor;
-    initHandler(mLowSinParLimit, p->vuLowSinPartLimit, slots, mChannel, 0.0f, false);
-    if (!(p->vuDemod & 8))
-        initHandler(mSinPartForce, p->vuSinPartForce, slots, mChannel, 1.0f, true);
+    mSinusoids.configure(*p, slots, mChannel);
+    mVufEstimator.configure(*p, slots, mChannel, g.parametres.shapeInvariance != 0);
     // 6.
     mTmpInt.reserve(10);
     initHandler(mEnvOrder, p->lpcOrder, slots, mChannel, 30.0f, true);
@@ -284,13 +262,15 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
     out->mWriter = module;
     reserveTemp(n + 2);
     mPlans.resolve(n);
+    mSinusoids.setup(&g, tr, n, &mPlans);
+    mVufEstimator.setup(&g, n, module->mSampleRate);
     // 2.
     mSampleRate = module->mSampleRate;
     mSamplePeriod = 1.0 / mSampleRate;
     mBinWidth = static_cast<float>(mSampleRate / n);
     if ((mCode & eMULTI_REP) == eLINAMPFREQPS)
         mHalfFlags.reserve((n + 2) / 2);
-    for (Vector<float>* bins : {&mFreqDev, &mPhaseMem, &mPhaseChangeMem, &mVufSinAmp})
+    for (Vector<float>* bins : {&mFreqDev, &mPhaseMem, &mPhaseChangeMem})
         bins->reserve(n / 2 + 1);
     zeroBins.reserve(n / 2 + 1);
     // 3.
@@ -440,7 +420,7 @@ void Fft::initWindowDependencies()
     if (mDetectTransients)
         mTransient.setWindow(w.data(), len, mMainLobeWidth);
     // 8.
-    if (classificationNeeded() && mChannel == g.thresholdChannel && mSinBandwidthGrid.empty())
+    if (classificationNeeded() && mChannel == g.thresholdChannel && !mSinusoids.calibrated())
         adaptSinThresholds(N, mMainLobeWidth * R / N);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "framework/Globals.h"
 #include "grelm/GrelmVectorDC.h"
@@ -36,4 +37,17 @@ inline void publishSlots(Globals& g, grelm::Container::GrelmVectorDC<double> con
 inline bool startsActive(ParameterHandler<false> const& h, grelm::Container::GrelmVectorDC<double> const& slots)
 {
     return h.mValid && (h.mSlot >= 0 || h.mTimes.size() > 1 || h(0.0, slots) > 0.0f);
+}
+
+// Gives a handler its text. An empty text makes fallback the handler's
+// constant with constantFallback, and leaves it unset without.
+inline void initHandler(ParameterHandler<false>& h, std::string const& text,
+                        grelm::Container::GrelmVectorDC<double>& slots, int channel, float fallback,
+                        bool constantFallback)
+{
+    h.mText = text;
+    if (constantFallback)
+        h.init_from_local(slots, channel, fallback);
+    else
+        h.init_nosc_from_local(slots, channel, fallback);
 }

@@ -84,20 +84,22 @@ TEST(FftClassificationTest, EqualSettingsGiveEqualTables)
     Classifier ca(a), cb(b);
     Fft const& fa = *ca.chain.fft;
     Fft const& fb = *cb.chain.fft;
-    ASSERT_GT(fa.mvNoiseNBDProb.size(), 2);
-    ASSERT_EQ(fa.mvNoiseNBDProb.size(), fb.mvNoiseNBDProb.size());
-    for (int i = 0; i < fa.mvNoiseNBDProb.size(); ++i) {
-        EXPECT_EQ(fa.mvNoiseNBDProb[i], fb.mvNoiseNBDProb[i]);
-        EXPECT_EQ(fa.mSinBandwidthGrid[i], fb.mSinBandwidthGrid[i]);
+    auto const& sharesA = fa.mSinusoids.noiseShareBelow();
+    auto const& sharesB = fb.mSinusoids.noiseShareBelow();
+    ASSERT_GT(sharesA.size(), 2);
+    ASSERT_EQ(sharesA.size(), sharesB.size());
+    for (int i = 0; i < sharesA.size(); ++i) {
+        EXPECT_EQ(sharesA[i], sharesB[i]);
+        EXPECT_EQ(fa.mSinusoids.bandwidthEdges()[i], fb.mSinusoids.bandwidthEdges()[i]);
     }
-    EXPECT_EQ(fa.mvNoiseNBDProb[0], 0.0f) << "starts at the last zero probability";
+    EXPECT_EQ(sharesA[0], 0.0f) << "starts at the last zero probability";
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(a.globals.sinThresholds[i].load(), b.globals.sinThresholds[i].load()) << i;
     EXPECT_GT(a.globals.sinThresholds[1].load(), 0.0f);
     // A reset keeps the table.
-    auto const size = fa.mvNoiseNBDProb.size();
+    auto const size = sharesA.size();
     ca.chain.module->reset();
-    EXPECT_EQ(ca.chain.fft->mvNoiseNBDProb.size(), size);
+    EXPECT_EQ(ca.chain.fft->mSinusoids.noiseShareBelow().size(), size);
 }
 
 } // namespace

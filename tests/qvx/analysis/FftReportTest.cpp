@@ -101,8 +101,8 @@ TEST(FftReportTest, VoicedUnvoicedBlock)
                                 "demodulation: off\n"));
 
     // Unset limits read off; a demodulation mode outside 0-3 prints no mode.
-    r.fft().mLowSinParLimit.mValid = false;
-    r.fft().mSinPartForce.mValid = false;
+    r.fft().mVufEstimator.params().lowSinPartLimit.mValid = false;
+    r.fft().mVufEstimator.params().sinPartForce.mValid = false;
     r.fft().mDemodulation.setMode(8);
     std::string const unset = r.print();
     EXPECT_THAT(unset, HasSubstr("lowest sinusoid part: off\nsinusoid part force: off\n"));

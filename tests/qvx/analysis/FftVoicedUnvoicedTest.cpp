@@ -197,7 +197,7 @@ TEST(FftVoicedUnvoicedTest, CompletedTransientDropsEarlierEstimatesAndNothingLef
 {
     qvx_test::loadBuiltCatalogue();
     VufRig r;
-    r.fft().mVufEstimating = true;
+    r.fft().mVufEstimator.startEstimating();
     Queue q(r.fft());
     std::vector<AnaFrame*> frames;
     for (int i = 0; i < 4; ++i)
