@@ -15,8 +15,10 @@
 
 #include "analysis/AnaFrame.h"
 #include "analysis/AnalysisMethod.h"
+#include "analysis/ChannelPeakLocking.h"
 #include "analysis/Demodulation.h"
 #include "analysis/PeakProcessor.h"
+#include "analysis/PhaseLocking.h"
 #include "analysis/SinusoidClassifier.h"
 #include "analysis/TransientDetector.h"
 #include "analysis/VufEstimator.h"
@@ -74,11 +76,7 @@ public:
         kCursorCount
     };
 
-    // A peak of one channel, for the cross-channel stages.
-    struct PeakId {
-        int channel = 0;
-        int bin = 0;
-    };
+    using PeakId = ChannelPeakLocking::PeakId;
     // What cross-channel synchronisation keeps per frame.
     struct AmpPSInfo {
         Vector<float> values;
@@ -201,15 +199,12 @@ public:
     int mChannel;
 
     // --- inter-channel phase synchronisation
-    double mIcpsFreq = 0.0;
-    int mIcpsBins = 0;
-    VectorDC<int> mIcpsChannels;
-    std::vector<AnaFrame*> mChannelFrames;
+    ChannelPeakLocking mChannelLocking;
     std::vector<Fft*> mSyncChannels;
+    // The frames of every channel at the position being aligned.
     VectorDC<AnaFrame*> mStereoFrames;
     void syncTransientFrames(std::vector<Fft*>& channels);
     void pairStereoPeaks(std::vector<Fft*>& channels);
-    void pairChannels(int a, int b, int limit);
     void syncPhaseStereoPeaks(grelm::grelm_indices::Range<int> const& bins, PeakId const& master, PeakId const& slave,
                               VectorDC<AnaFrame*> const& frames);
 
@@ -313,14 +308,9 @@ public:
     bool mSynTransposition = false;
 
     // --- phase locking
-    bool mSyncOn = false;
-    bool mTransientAwareLocking = false;
-    float mPhaseSyncFactor = 0.5f;
-    Vector<BoolEl> zeroBins;
-    Vector<float> mFreqDev;
-    Vector<int> mWorkMax;
-    Vector<int> mWorkMin;
-    Vector<int> mWorkBounds;
+    PhaseLocking mPhaseLocking;
+    // What the earlier stages decided for a frame that phase locking needs.
+    PhaseLocking::FrameFacts lockingFacts(AnaFrame const* frame) const;
     // Phases of the previous frame and their change, for the peak stage.
     Vector<float> mPhaseMem;
     Vector<float> mPhaseChangeMem;

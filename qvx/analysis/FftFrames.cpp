@@ -276,7 +276,7 @@ int Fft::run_analysis(DataFrame* in, DataFrame* outFrame)
     }
 
     Globals const& g = *globals();
-    bool const alone = (mChannelSync && mIcpsBins == 0) || g.crossChannelOff || g.channels == 1 ||
+    bool const alone = (mChannelSync && !mChannelLocking.active()) || g.crossChannelOff || g.channels == 1 ||
                        mPos[kPhase] == mFrames.end() || (*mPos[kPhase])->mEndOfData;
     Position t, m, p;
     if (alone) {

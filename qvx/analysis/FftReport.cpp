@@ -163,10 +163,11 @@ void Fft::fct_print(Module_Analyseur*)
     if (mDetectTransients)
         printTransientSettings(*this, g, tr);
     if (g.channels > 1) {
-        ComplexParamMess(LookupMessage("analyse-fft:icps_state"), onOffText(mIcpsFreq > 0.0));
-        if (mIcpsFreq > 0.0) {
-            ComplexParamMess(LookupMessage("analyse-fft:icps_freq"), mIcpsFreq);
-            printIcpsChannels(mIcpsChannels);
+        ChannelPeakLocking::Params const& icps = mChannelLocking.params();
+        ComplexParamMess(LookupMessage("analyse-fft:icps_state"), onOffText(icps.maxFrequency > 0.0));
+        if (icps.maxFrequency > 0.0) {
+            ComplexParamMess(LookupMessage("analyse-fft:icps_freq"), icps.maxFrequency);
+            printIcpsChannels(icps.channels);
         }
     }
     bool const mixing = mSinMix.mValid;

@@ -164,33 +164,12 @@ void Fft::init(ParametresAnalyseur* p)
         mCode = eLINAMPFREQPS;
     else if ((mCode & eMULTI_REP) == eCOMPLEX && (mEnvProc != nullptr || mPeakModelRequest))
         mCode = eLINAMPPHASE;
-    mSyncOn = (mCode & eMULTI_REP) == eLINAMPFREQPS;
-    mTransientAwareLocking = p->transientPreserve != 0;
-    mPhaseSyncFactor = p->phaseSyncFactor;
+    mPhaseLocking.setParams({.lockPeaks = (mCode & eMULTI_REP) == eLINAMPFREQPS,
+                             .transientAware = p->transientPreserve != 0,
+                             .tolerance = p->phaseSyncFactor});
     // 16. A channel list outside the run is refused at either end.
-    mIcpsFreq = g.parametres.icpsMaxFreq;
-    auto const& list = g.parametres.icpsChannelList;
-    if (list.empty() && mIcpsFreq > 0.0) {
-        mIcpsChannels.resize(g.channels);
-        for (int c = 0; c < g.channels; ++c)
-            mIcpsChannels[c] = c;
-    } else {
-        mIcpsChannels.resize(list.size());
-        int largest = -1, smallest = 0;
-        for (int i = 0; i < list.size(); ++i) {
-            mIcpsChannels[i] = list[i];
-            largest = std::max(largest, list[i]);
-            smallest = std::min(smallest, list[i]);
-        }
-        if (!list.empty() && (largest >= g.channels || smallest < 0)) {
-            std::string text;
-            CreateMessageString(text, LookupMessage("leccmd:parameterrangei"), 1, g.channels, "-icps channel list",
-                                (smallest < 0 ? smallest : largest) + 1);
-            throw qvx_2_99_94::ParameterError("leccmd::\n", text, -1);
-        }
-    }
+    mChannelLocking.configure(g);
     // 17.
-    mChannelFrames.reserve(std::max(g.channels, 1));
     mSyncChannels.reserve(std::max(g.channels, 1));
     mStereoFrames.reserve(std::max(g.channels, 1));
 }
@@ -270,9 +249,9 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
     mBinWidth = static_cast<float>(mSampleRate / n);
     if ((mCode & eMULTI_REP) == eLINAMPFREQPS)
         mHalfFlags.reserve((n + 2) / 2);
-    for (Vector<float>* bins : {&mFreqDev, &mPhaseMem, &mPhaseChangeMem})
+    for (Vector<float>* bins : {&mPhaseMem, &mPhaseChangeMem})
         bins->reserve(n / 2 + 1);
-    zeroBins.reserve(n / 2 + 1);
+    mPhaseLocking.setup(n, mSamplePeriod, g.vectorPaths[0], mDetectTransients || mPreserveTransients);
     // 3.
     if (mTrueEnvResolution >= 0.0) {
         double const f = std::max(std::min(0.5 * mSampleRate, mTrueEnvResolution), mSampleRate / (n - 2));
@@ -302,15 +281,13 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
         bindPeakEstimators(g, tr, n, mSlopeCount, mMaxSlope, mSlopeOversampling, "Fft");
     // Room for a frame's curve points, so that the peak stage allocates nothing.
     // 9.
-    mIcpsBins = (mIcpsFreq > 0.0 && g.channels == 2 && !g.crossChannelOff)
-                    ? std::min(static_cast<int>(std::nearbyint(mIcpsFreq * n / mSampleRate)), half) + 1
-                    : 0;
+    mChannelLocking.setup(g, n, mSampleRate);
     // 10.
     bool const withFreq = (mCode & eMULTI_REP) == eLINAMPFREQ || (mCode & eMULTI_REP) == eLINAMPFREQPS;
     // Forced randomisation needs every frame's final cut-off, which only the
     // queue's finalisation stage gives.
     mQueueMode = mDetectTransients || mixing || mVufOn || mShapeInvariance || further || envListRequest() ||
-                 ((mEnvPhase || mIcpsBins != 0) && withFreq) || g.parametres.rndForce;
+                 ((mEnvPhase || mChannelLocking.active()) && withFreq) || g.parametres.rndForce;
     mFrames.ownsItems = mQueueMode;
     if (mQueueMode)
         pushSentinel();
@@ -319,10 +296,6 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
         TransientDetector::Params const& td = mTransient.params();
         if (td.bandVectorRequest > 0.0f)
             mTmpFloat.reserve(half + 1);
-        // Transient-aware locking rebuilds a frame's extrema in these.
-        mWorkMax.reserve(half + 2);
-        mWorkMin.reserve(half + 2);
-        mWorkBounds.reserve(half + 2);
         auto slots = runSlots(g);
         if (td.minOffset > 0.0f || startsActive(td.minAmpLevel, slots) || startsActive(td.minRelLevel, slots)) {
             std::lock_guard<std::mutex> const lock(g.windowMutex[tr]);
@@ -413,6 +386,7 @@ void Fft::initWindowDependencies()
         D += doubled ? 1.0f : 2.0f;
     }
     mMainLobeWidth = D * N / R;
+    mPhaseLocking.setWindow(mMainLobeWidth, g.minWindowSize[tr]);
     // 4.
     if ((mDetectTransients || mVufOn) && !gBandWidthReported.exchange(true))
         ComplexMessage(" mtdBWSing %f Band in Hz %f \n", mMainLobeWidth, mMainLobeWidth * mBinWidth);

@@ -123,7 +123,7 @@ void Fft::syncTransientFrames(std::vector<Fft*>& channels)
                 f->setTrans(AnaFrame::kComplete, false);
                 f->setTrans(AnaFrame::kSynchronised, false);
                 if (next)
-                    next->extendState(f, c->mTransient.transDetBand(), false, !c->mTransientAwareLocking);
+                    next->extendState(f, c->mTransient.transDetBand(), false, !c->mPhaseLocking.params().transientAware);
             }
         }
     } else if (restarts > 0) {
@@ -155,8 +155,6 @@ void Fft::syncTransientFrames(std::vector<Fft*>& channels)
 
 void Fft::pairStereoPeaks(std::vector<Fft*>& channels)
 {
-    int const limit = mIcpsBins;
-    auto frameOf = [&](int channel) { return mStereoFrames[channel]; };
     for (;;) {
         for (Fft* c : channels)
             if (c->mPos[kStereo] == c->mPos[kPhase] || c->mPos[kStereo] == c->mFrames.end())
@@ -166,122 +164,16 @@ void Fft::pairStereoPeaks(std::vector<Fft*>& channels)
             mStereoFrames[c] = f;
             f->mChanSync.clear();
         }
-        AnaFrame* loudest = nullptr;
-        double largest = 0.0;
-        bool const anyEnd = std::any_of(mStereoFrames.begin(), mStereoFrames.end(),
-                                        [](AnaFrame* f) { return f->mEndOfData; });
-        for (int i = 0; i < mIcpsChannels.size() && !anyEnd; ++i) {
-            int const a = mIcpsChannels[i];
-            AnaFrame* fa = frameOf(a);
-            if (!fa->mHasExt)
-                fa->throwError("reset shape master", "cannot retrieve extended header info\n");
-            fa->mExtFlag = false;
-            double sum = 0.0;
-            for (int k = 0; k < fa->mAmp.size(); ++k)
-                sum += fa->mAmp[k];
-            if (sum > largest) {
-                largest = sum;
-                loudest = fa;
-            }
-            for (int j = i + 1; j < mIcpsChannels.size(); ++j)
-                pairChannels(a, mIcpsChannels[j], limit);
-        }
-        if (loudest) {
-            if (!loudest->mHasExt)
-                loudest->throwError("set shape master", "cannot retrieve extended header info\n");
-            loudest->mExtFlag = true;
-        }
+        mChannelLocking.process(mStereoFrames);
         for (Fft* c : channels)
             ++c->mPos[kStereo];
-    }
-}
-
-void Fft::pairChannels(int a, int b, int limit)
-{
-    AnaFrame* fa = mStereoFrames[a];
-    AnaFrame* fb = mStereoFrames[b];
-    auto const& pa = fa->mPeakPos;
-    auto const& pb = fb->mPeakPos;
-    auto const& ra = fa->regionBounds();
-    auto const& rb = fb->regionBounds();
-    auto lowSum = [limit](AnaFrame const* f) {
-        double s = 0.0;
-        for (int k = 1; k <= limit && k < f->mAmp.size(); ++k)
-            s += f->mAmp[k];
-        return s;
-    };
-    bool const transient = has(fa, AnaFrame::kAttack) || has(fa, AnaFrame::kRelease) || has(fb, AnaFrame::kAttack) ||
-                           has(fb, AnaFrame::kRelease);
-    auto transientBin = [](AnaFrame const* f, int k) { return k < f->mTransBins.size() && f->mTransBins[k]; };
-    int j = 0;
-    for (int i = 0; i < pa.size() && i + 1 < ra.size(); ++i) {
-        int const p = pa[i];
-        if (p >= limit)
-            break;
-        while (j < pb.size() && j + 1 < rb.size() && rb[j + 1] <= p)
-            ++j;
-        if (j >= pb.size() || j + 1 >= rb.size())
-            break;
-        int const q = pb[j];
-        int const sa = ra[i], ea = ra[i + 1], sb = rb[j], eb = rb[j + 1];
-        if (q >= limit || !(sb < p && p < eb) || !(sa < q && q < ea))
-            continue;
-        int U = std::max(sa, sb), O = std::min(ea, eb) - 1;
-        if (U > O)
-            continue;
-        if (transient) {
-            bool blocked = false;
-            for (int k = U; k <= O && !blocked; ++k)
-                blocked = transientBin(fa, k) || transientBin(fb, k);
-            if (blocked)
-                continue;
-        }
-        bool const aMaster = fa->mAmp[p] > fb->mAmp[q] || (mShapeInvariance && lowSum(fb) < lowSum(fa));
-        AnaFrame* master = aMaster ? fa : fb;
-        AnaFrame* slave = aMaster ? fb : fa;
-        if (master->mAmp[U] <= slave->mAmp[U] || (U == sb && j > 0 && fb->mAmp[pb[j - 1]] >= fb->mAmp[q]) ||
-            (U == sa && i > 0 && fa->mAmp[pa[i - 1]] >= fa->mAmp[p]))
-            ++U;
-        if (master->mAmp[O] <= slave->mAmp[O])
-            --O;
-        if (U > O)
-            continue;
-        PeakId const m{aMaster ? a : b, aMaster ? p : q};
-        PeakId const s{aMaster ? b : a, aMaster ? q : p};
-        syncPhaseStereoPeaks(grelm::grelm_indices::Range<int>(U, O), m, s, mStereoFrames);
     }
 }
 
 void Fft::syncPhaseStereoPeaks(grelm::grelm_indices::Range<int> const& bins, PeakId const& master,
                                PeakId const& slave, VectorDC<AnaFrame*> const& frames)
 {
-    AnaFrame* fm = frames[master.channel];
-    AnaFrame* fs = frames[slave.channel];
-    if (fm->mSyncOffset.empty() || fs->mSyncOffset.empty())
-        throw qvx_2_99_94::InternalError("syncPhaseStereoPeaks::error intra channel phase synchronization is required "
-                                         "for inter channel phase syncronization.",
-                                         "please report the command line that produced this error\n", -1);
-    for (AnaFrame* f : {fm, fs})
-        if (f->mChanSync.size() < bins.end + 1)
-            f->mChanSync.resize(bins.end + 1, 0);
-    if (!fm->mWriter || !fs->mWriter)
-        throw qvx_2_99_94::InternalError("Fft::syncPhaseStereoPeaks::error Writer pointer is undefined\n", -1);
-    for (int k = bins.start; k <= bins.end; ++k) {
-        if (fs->mChanSync[k] == 0)
-            continue;
-        if (mIcpsChannels.size() == 2)
-            throw qvx_2_99_94::InternalError("Error while encoding interchannel phase differences,  slave already encoded\n",
-                                             -1);
-        // A channel named twice: the range keeps the locks it has.
-        return;
-    }
-    for (int k = bins.start; k <= bins.end; ++k) {
-        if (fs->mSyncOffset[k] != 0)
-            continue;
-        int const to = fm->mSyncOffset[k];
-        if (to == 0 || (k + to >= bins.start && k + to <= bins.end))
-            fs->mChanSync[k] = static_cast<signed char>(master.channel - slave.channel);
-    }
+    mChannelLocking.syncPhaseStereoPeaks(bins, master, slave, frames);
 }
 
 Fft::Position Fft::afpSyncAllChannels(Position& movePosition)
@@ -343,7 +235,7 @@ Fft::Position Fft::afpSyncAllChannels(Position& movePosition)
             result = p;
     }
     // 3.
-    if (mIcpsBins < 1) {
+    if (!mChannelLocking.active()) {
         for (Fft* c : channels)
             c->mPos[kStereo] = c->mPos[kPhase];
     } else {

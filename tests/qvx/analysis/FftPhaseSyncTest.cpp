@@ -69,7 +69,9 @@ TEST(FftPhaseSyncTest, LockingCases)
     for (Case const& c : cases) {
         AnalysisRig rig(1024);
         FftChain chain(rig);
-        chain.fft->mSyncOn = c.sync;
+        PhaseLocking::Params params = chain.fft->mPhaseLocking.params();
+        params.lockPeaks = c.sync;
+        chain.fft->mPhaseLocking.setParams(params);
         Frame f(*chain.fft, 1024);
         f.peak(c.centre, c.start, c.end);
         f.sync();

@@ -138,10 +138,11 @@ TEST(FftTest, InterChannelListsAreCompletedOrRefused)
             g.channels = 3;
             g.parametres.icpsMaxFreq = 1000.0;
         });
-        ASSERT_EQ(chain.fft->mIcpsChannels.size(), 3);
+        auto const& group = chain.fft->mChannelLocking.params().channels;
+        ASSERT_EQ(group.size(), 3);
         for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(chain.fft->mIcpsChannels[c], c);
-        EXPECT_EQ(chain.fft->mIcpsBins, 0) << "pairs only on two channels";
+            EXPECT_EQ(group[c], c);
+        EXPECT_EQ(chain.fft->mChannelLocking.bins(), 0) << "pairs only on two channels";
     }
     for (int bad : {3, -1}) {
         AnalysisRig rig(256);
