@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/AnaFrame.h"
+#include "analysis/AnalysisPeakStage.h"
 #include "analysis/AnalysisMethod.h"
 #include "analysis/ChannelPeakLocking.h"
 #include "analysis/Demodulation.h"
@@ -135,23 +136,13 @@ public:
     // one, and a method without a processor has no envelope to compute.
     void calcEnvelope(AnaFrame* frame, VectorDC<float>& env, VectorDC<float>& envPhase);
     Position afpProcessPeaks();
-    // The peak stage's branches for one frame; reference is the frame the
-    // envelope application may take frequencies from (or null).
-    void processPeaksTimeDomain(AnaFrame* frame, AnaFrame const* reference);
-    void processPeaksFrequencyDomain(AnaFrame* frame, AnaFrame const* reference);
     // The frame before the one at p, when the one at p has an envelope to
     // apply and asks for it.
     AnaFrame const* envelopeReference(Position p);
-    void extractPeaks(AnaFrame* frame);
-    // Refers the frame's complex spectrum to the window centre, once.
-    void centreSpectrum(AnaFrame* frame);
-    // The track's peak estimator for the frame's window length.
-    PeakSLInfo2<float> const* peakEstimator(AnaFrame const* frame);
     // The frame's own voiced/unvoiced cut-off (VufEstimator::frameCutoff).
     float getVufFromSinuoids2(AnaFrame* frame, int firstBin, double& state);
     // The main lobe of the frame's window, in bins.
     float lobeBins(AnaFrame const* frame) const;
-    void finishVufFrame(AnaFrame* frame, double vuf);
 
     // --- transients: the detector's steps under the analysis' names.
     static constexpr double kNoSpread = TransientDetector::kNoSpread;
@@ -234,14 +225,6 @@ public:
     SinusoidClassifier mSinusoids;
 
     // --- voiced/unvoiced settings
-    Handler mSinMix;
-    Handler mNoiseMix;
-    bool mMixBelowVuf = false;
-    float mMixBelowHarmonic = 0.0f;
-    bool mUseResidual = false;
-    int mSlopeCount = 200;
-    double mMaxSlope = 5.0;
-    int mSlopeOversampling = 2;
     bool mVufOn = false;
     // The voiced/unvoiced cut-off.
     VufEstimator mVufEstimator;
@@ -311,10 +294,11 @@ public:
     PhaseLocking mPhaseLocking;
     // What the earlier stages decided for a frame that phase locking needs.
     PhaseLocking::FrameFacts lockingFacts(AnaFrame const* frame) const;
-    // Phases of the previous frame and their change, for the peak stage.
-    Vector<float> mPhaseMem;
-    Vector<float> mPhaseChangeMem;
-    // The frame's curve times in samples and its transposition factors.
+
+    // --- peaks
+    AnalysisPeakStage mPeakStage;
+    // What the run asks of the peak stage.
+    AnalysisPeakStage::Needs peakNeeds() const;
 
     // --- work vectors
     Vector<DataFrame::Cplx> mTmpCplx;

@@ -112,7 +112,7 @@ int Fft::InitProcessing(FftFrame const* input, AnaFrame* frame)
         MessageDie(LookupMessage("analyse-fft:windowtoobig"), input->mWindowLen, mFftSize);
     int const code = mCode & eMULTI_REP;
     bool const withFreq = code == eLINAMPFREQ || code == eLINAMPFREQPS;
-    bool const reass = mSinMix.mValid || mDetectTransients;
+    bool const reass = mPeakStage.mixing() || mDetectTransients;
     auto sizeFreq = [&] {
         if (frame->mFreq.size() != frame->mAmp.size())
             frame->mFreq.resize(frame->mAmp.size());
@@ -184,7 +184,7 @@ int Fft::InitProcessing(FftFrame const* input, AnaFrame* frame)
                 frame->mNoUnwrap = input->mNoUnwrap;
                 frame->mHasZeroBins = input->mHasZeroBins;
             }
-            lists = withFreq || mDetectTransients || mSinMix.mValid || mShapeInvariance || envListRequest();
+            lists = withFreq || mDetectTransients || mPeakStage.mixing() || mShapeInvariance || envListRequest();
         } else {
             MessageDie("\n*** ERROR: %s\n", LookupMessage("analyse-fft:badffttype"));
         }

@@ -153,8 +153,8 @@ void Fft::fct_print(Module_Analyseur*)
     ComplexParamMess(LookupMessage("analyse-fft:specres"), static_cast<double>(mMainLobeWidth * mBinWidth));
     if (g.parametres.transpositionGiven && mTranspositionMode != 0) {
         Print_Transposition_Params(static_cast<TranspositionModeE>(mTranspositionMode), &g.breakPointDesc);
-        ComplexParamMess(LookupMessage("analyse-fft:vu_peaksl_num_slopes"), mSlopeCount);
-        ComplexParamMess(LookupMessage("analyse-fft:vu_peaksl_max_slope"), mMaxSlope);
+        ComplexParamMess(LookupMessage("analyse-fft:vu_peaksl_num_slopes"), mPeakStage.params().estimatorSlopes);
+        ComplexParamMess(LookupMessage("analyse-fft:vu_peaksl_max_slope"), mPeakStage.params().estimatorMaxSlope);
     }
     ComplexParamMess(LookupMessage("analyse-fft:transientmode"),
                      LookupMessage(mPreserveTransients ? "analyse-fft:preservetrans"
@@ -170,9 +170,9 @@ void Fft::fct_print(Module_Analyseur*)
             printIcpsChannels(icps.channels);
         }
     }
-    bool const mixing = mSinMix.mValid;
+    bool const mixing = mPeakStage.mixing();
     if (mixing)
-        printVoicedRemix(mSinMix, mNoiseMix, mMixBelowVuf, mMixBelowHarmonic, mUseResidual, mSlopeCount, mMaxSlope);
+        mPeakStage.printRemix();
     ComplexParamMess(LookupMessage("analyse-fft:vufon_off"), onOffText(mVufOn));
     if (mVufOn || mixing || mShapeInvariance || mFurtherVuf[0] || mFurtherVuf[1])
         printVoicedUnvoicedSettings(*this, g, tr);

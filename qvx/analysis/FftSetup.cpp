@@ -144,20 +144,17 @@ void Fft::init(ParametresAnalyseur* p)
     // 10.
     mShapeInvariance = g.parametres.shapeInvariance != 0;
     // 12. "-vu_remix": sinusoid gain[, noise gain[, V | F n]]
-    readVoicedRemix(p->vuRemix, slots, mChannel, mSinMix, mNoiseMix, mMixBelowVuf, mMixBelowHarmonic);
+    mPeakStage.readRemix(p->vuRemix, slots, mChannel);
     publishSlots(g, slots);
     // 13.
-    mUseResidual = p->vuRemixResidual;
-    mSlopeCount = p->vuPeakSlopes;
-    mMaxSlope = p->vuPeakMaxSlope;
-    mSlopeOversampling = p->vuPeakPowerOfTwo;
+    mPeakStage.configure(*p);
     if (mEnvMethod == ANA_CED)
         MessageDie("ERROR preserve envelope using discrete cepstre not yet implemented \n");
     // 15. What the stages need decides the representation.
-    bool const mixing = mSinMix.mValid;
+    bool const mixing = mPeakStage.mixing();
     bool const further = mFurtherVuf[0] || mFurtherVuf[1];
     bool const envClass = envDoClassSinusoids(mEnvProc.get());
-    if (mDetectTransients || mVufOn || (mixing && mUseResidual) || mTranspositionMode != 0 ||
+    if (mDetectTransients || mVufOn || (mixing && mPeakStage.params().remixUsesResidual) || mTranspositionMode != 0 ||
         envNeedSinPeakModels(mEnvProc.get()) ||
         (mPeakModelRequest &&
          (mixing || mTranspositionMode != 0 || mVufOn || mShapeInvariance || further || envClass)))
@@ -184,7 +181,7 @@ DelaySource::AnalysisDelay Fft::delayInfo() const
 
 bool Fft::needCplxWithTrend() const
 {
-    bool const mixing = mSinMix.mValid;
+    bool const mixing = mPeakStage.mixing();
     bool const further = mFurtherVuf[0] || mFurtherVuf[1];
     if (mVufOn || mixing || mTranspositionMode != 0 || (further && (mDemodulation.params().mode & 1)))
         return true;
@@ -249,8 +246,6 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
     mBinWidth = static_cast<float>(mSampleRate / n);
     if ((mCode & eMULTI_REP) == eLINAMPFREQPS)
         mHalfFlags.reserve((n + 2) / 2);
-    for (Vector<float>* bins : {&mPhaseMem, &mPhaseChangeMem})
-        bins->reserve(n / 2 + 1);
     mPhaseLocking.setup(n, mSamplePeriod, g.vectorPaths[0], mDetectTransients || mPreserveTransients);
     // 3.
     if (mTrueEnvResolution >= 0.0) {
@@ -270,16 +265,14 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
         mEnvProc->prepareEstimator(*this);
     }
     // 6.
-    bool const mixing = mSinMix.mValid;
+    bool const mixing = mPeakStage.mixing();
     bool const further = mFurtherVuf[0] || mFurtherVuf[1];
-    bool const peakUsers = (mixing && mUseResidual) || mTranspositionMode != 0 || envNeedSinPeakModels(mEnvProc.get()) ||
+    bool const peakUsers = (mixing && mPeakStage.params().remixUsesResidual) || mTranspositionMode != 0 || envNeedSinPeakModels(mEnvProc.get()) ||
                            mixing || mVufOn || mShapeInvariance || further || envDoClassSinusoids(mEnvProc.get());
     if (!(mPeakModelRequest && !peakUsers))
         mPeakProc->setSize(n, mSampleRate);
-    // 7. The track's peak estimators are built once, by the first channel to connect.
-    if (mPeakModelRequest || (mixing && mUseResidual) || mTranspositionMode != 0 || envNeedSinPeakModels(mEnvProc.get()))
-        bindPeakEstimators(g, tr, n, mSlopeCount, mMaxSlope, mSlopeOversampling, "Fft");
-    // Room for a frame's curve points, so that the peak stage allocates nothing.
+    // 7.
+    mPeakStage.setup(&g, tr, n, mSampleRate, mPeakProc.get(), mEnvProc.get(), peakNeeds());
     // 9.
     mChannelLocking.setup(g, n, mSampleRate);
     // 10.

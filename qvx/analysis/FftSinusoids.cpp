@@ -33,7 +33,7 @@ double getMeanPL(grelm::Container::GrelmVectorDC<double> const& t, grelm::Contai
 bool Fft::classificationNeeded() const
 {
     Globals const& g = *globals();
-    return mSinMix.mValid || mTranspositionMode != 0 || mShapeInvariance || g.parametres.rndForce || mFurtherVuf[0] ||
+    return mPeakStage.mixing() || mTranspositionMode != 0 || mShapeInvariance || g.parametres.rndForce || mFurtherVuf[0] ||
            mFurtherVuf[1] || envDoClassSinusoids(mEnvProc.get());
 }
 

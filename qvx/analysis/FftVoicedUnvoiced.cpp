@@ -21,8 +21,6 @@ float Fft::getVufFromSinuoids2(AnaFrame* frame, int firstBin, double& state)
     return mVufEstimator.frameCutoff(frame, firstBin, lobeBins(frame), state);
 }
 
-void Fft::finishVufFrame(AnaFrame* frame, double vuf) { mVufEstimator.finishFrame(frame, vuf); }
-
 Fft::Position Fft::afpFinalizeVUF()
 {
     Position& pos = mPos[kVuf];

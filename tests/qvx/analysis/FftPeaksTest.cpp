@@ -51,15 +51,15 @@ TEST(FftPeaksTest, SilentFramesAndChangingSinusoidSpectra)
     for (int j = 0; j < 3; ++j)
         t.frame(j);
     Fft& fft = *t.chain.fft;
-    fft.mPhaseChangeMem[5] = 1.0f;
+    fft.mPeakStage.phaseChangeMemory()[5] = 1.0f;
     t.rig.source.mSilent = true;
     t.frame(3);
     t.rig.source.mSilent = false;
     AnaFrame& out = t.chain.output();
     EXPECT_TRUE(out.mSilent);
     for (int k = 0; k < out.mPha.size(); ++k)
-        ASSERT_EQ(fft.mPhaseMem[k], out.mPha[k]) << k;
-    EXPECT_EQ(fft.mPhaseChangeMem[5], 0.0f);
+        ASSERT_EQ(fft.mPeakStage.phaseMemory()[k], out.mPha[k]) << k;
+    EXPECT_EQ(fft.mPeakStage.phaseChangeMemory()[5], 0.0f);
     EXPECT_NEAR(fft.mPeakProc->previousTransposition(), 1.5, 1e-6);
     const_cast<PeakProcessor::Vector<PeakProcessor::Cplx>&>(fft.mPeakProc->apfSpectrum()).clear();
     t.frame(4);
@@ -98,7 +98,7 @@ TEST(FftPeaksTest, TheFrameBeforeIsTheEnvelopeReferenceOnlyWhenAsked)
 TEST(FftPeaksTest, SynthesisSideTransformOnlyExtractsPeaks)
 {
     TransposingChain t(2, 1.5);
-    t.chain.fft->mSynTransposition = true;
+    t.chain.fft->mPeakStage.params().synthesisTransposes = true;
     for (int j = 0; j < 3; ++j)
         t.frame(j);
     AnaFrame& out = t.chain.output();
