@@ -150,10 +150,9 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
         mVufCompensation.setup(mFFTSize);
     mvSiIndexA.reserve(mFFTSize);
     mvSiIndexB.reserve(mFFTSize);
+    mvMovedBins.reserve(mFFTSize + 2);
     if (mShapeInv != 0)
         connectShapeInvariance();
-    else
-        mvInterpOut.reserve(mFFTSize + 2);
 
     mChannelSync.setup(mFFTSize, mSampleRate, g.channels, g.canal[0].phaseSyncChannels);
     mChannelGroup.reserve(mChannelSync.params().channels.size());
@@ -210,8 +209,7 @@ void Module_Synthese::connectShapeInvariance()
     int longest = 0;
     for (FloatVector const& k : mvInterpKernels1)
         longest = std::max(longest, k.size());
-    mvInterpIn.reserve(longest);
-    mvInterpOut.reserve(std::max(N + 2, longest + 2));
+    mInterpolator.setup(longest, N + 2);
 }
 
 void Module_Synthese::reset()
@@ -299,7 +297,7 @@ SynthDecodeContext Module_Synthese::decodeContext()
             .phaseWork = mvPhaseWork,
             .outPhase = mvOutPhase,
             .polarSpectrum = mvSiWorkA,
-            .movedBins = mvInterpOut,
+            .movedBins = mvMovedBins,
             .fftSize = mFFTSize,
             .outPos = mOutPos,
             .firstFrame = mFirstFrame,

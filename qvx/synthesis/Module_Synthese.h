@@ -25,6 +25,7 @@
 #include "grelm/random.h"
 #include "analysis/SegInfo.h"
 #include "framework/ShapeDelayInfo.h"
+#include "synthesis/FreqInterpolator.h"
 #include "synthesis/InterChannelPhaseSync.h"
 #include "synthesis/OverlapAdder.h"
 #include "synthesis/PhaseRandomizer.h"
@@ -132,13 +133,7 @@ public:
     template <class In>
     void freqInterpol2(FloatVector const& kernel, float centre, In const& in, SynthFrame::CplxVector& out, int maxBin)
     {
-        int const a = in.size();
-        bool const same = static_cast<void const*>(&in) == static_cast<void const*>(&out);
-        out.resize(2 * a);
-        if (!same)
-            for (int j = 0; j < a; ++j)
-                out[j] = in[j];
-        spreadAndInterpolate(kernel, centre, out, a, maxBin);
+        mInterpolator.interpolate2(kernel, centre, in, out, maxBin);
     }
     // The half-bin values alone: out[j] is the value at bin j + 1/2.
     void freqInterpol1(FloatVector const& kernel, SynthFrame::CplxVector const& in, SynthFrame::CplxVector& out,
@@ -190,7 +185,8 @@ public:
     // The wrapped differences of two phase tracks being blended.
     FloatVector mvPhaseGap;
     grelm::Container::GrelmVector<int> mvSiIndexA, mvSiIndexB;
-    SynthFrame::CplxVector mvInterpOut;
+    // A transposed frame's bins at their new places.
+    SynthFrame::CplxVector mvMovedBins;
     int mLastSinBin = 0;
     int mShapeInv = 0;
     int mShapeOverlapMethod = 2;
@@ -206,6 +202,8 @@ public:
     // The window-centre rotations and inverse transforms of the frames (and
     // the plans of the shape-invariance search).
     SynthTransform mTransform;
+    // The half-bin interpolation of the shape-invariance search.
+    FreqInterpolator mInterpolator;
     // The randomisation of noise-like phases; it draws from mRandom.
     PhaseRandomizer mRandomizer{*mGlobals, mRandom};
     // The level compensation tables of randomised phases (channel 0 makes them).
@@ -232,16 +230,9 @@ public:
     FloatVector mvNormVector;
     std::vector<FloatVector> mvInterpKernels1;
     std::vector<FloatVector> mvShapeKernels1, mvShapeKernels2, mvShapeKernels3, mvShapeKernels4;
-    SynthFrame::CplxVector mvInterpIn;
     bool mFlushing = false;
 
 private:
-    // Spreads the a bins at the start of out to the even positions and
-    // writes the half-bin values at the odd ones.
-    void spreadAndInterpolate(FloatVector const& kernel, float centre, SynthFrame::CplxVector& out, int a,
-                              int maxBin);
-    // Runs n values of mvInterpOut through the interpolation filter in place.
-    void filterInterpOut(FloatVector const& kernel, int n);
     // The lag tables of one window from its half spectrum, at s values per lag sample.
     void lagTables(SynthFrame::CplxVector const& spectrum, int size, int k1, int k2, FloatVector& weighting,
                    FloatVector& normaliser);
@@ -307,7 +298,3 @@ char const* version_synthese();
 char const* version_freqinterpol();
 char const* version_prepare_shapeinvariant();
 
-// The kernel design's window: its odd length and Kaiser parameter for a
-// stop-band attenuation (dB) and transition width (bins).
-int freqInterpolWindowLength(float attenuation, float transition);
-float freqInterpolKaiserBeta(float attenuation);
