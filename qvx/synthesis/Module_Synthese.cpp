@@ -151,6 +151,7 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     mvSiIndexA.reserve(mFFTSize);
     mvSiIndexB.reserve(mFFTSize);
     mvMovedBins.reserve(mFFTSize + 2);
+    mMappedSin.setup(mFFTSize);
     if (mShapeInv != 0)
         connectShapeInvariance();
 
@@ -229,6 +230,7 @@ void Module_Synthese::reset()
     mRandomizer.reset();
     mvLastSinPhase.clear();
     mvLastSinCplx.clear();
+    mMappedSin.reset();
     mvPhaseWork.clear();
     mvAltPhase.clear();
     mvSiCplxA.clear();

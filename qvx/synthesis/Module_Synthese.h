@@ -27,6 +27,7 @@
 #include "framework/ShapeDelayInfo.h"
 #include "synthesis/FreqInterpolator.h"
 #include "synthesis/InterChannelPhaseSync.h"
+#include "synthesis/MappedSinSpectrum.h"
 #include "synthesis/OverlapAdder.h"
 #include "synthesis/PhaseRandomizer.h"
 #include "synthesis/SynthDecodeContext.h"
@@ -192,10 +193,8 @@ public:
     int mShapeOverlapMethod = 2;
     float mShapeInterpCorrTh = 0.9f;
     float mShapeAmpSumTh = 0.999f;
-    grelm::Container::GrelmVectorDC<SynthFrame::Cplx> mvMappedSinCplx;
-    double mMappedSinTime = 0.0;
-    int mMappedSinRefIdx = 0;
-    SynthFrame::Cplx mMappedSinRefValue{0.f, 0.f};
+    // The current frame's sinusoid spectrum as the synthesis places it.
+    MappedSinSpectrum mMappedSin;
     // The module's own random source, as srand48(1) leaves the family's state.
     grelm::random::rand48 mRandomEngine{1};
     grelm::random::uniform_01<grelm::random::rand48, float> mRandom{mRandomEngine};

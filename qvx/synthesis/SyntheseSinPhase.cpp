@@ -23,43 +23,7 @@ grelm::Container::GrelmVectorDC<Cplx> const&
 Module_Synthese::mappedSinCplx(grelm::Container::GrelmVectorDC<int> const& offset,
                                grelm::Container::GrelmVectorDC<Cplx> const& S, int L, int last, double t, int ref)
 {
-    if (S.empty() || last == 0 || (offset.empty() && ref == 1))
-        return S;
-    int const n = S.size();
-    if (mvMappedSinCplx.size() == n && t == mMappedSinTime && mMappedSinRefIdx < n &&
-        S[mMappedSinRefIdx].real() == mMappedSinRefValue.real() &&
-        S[mMappedSinRefIdx].imag() == mMappedSinRefValue.imag())
-        return mvMappedSinCplx;
-    if (ref == 0)
-        throw qvx_2_99_94::InternalError("Module_Synthese::mappedSinCplx:: RefPos is uninitialized \n", -1);
-
-    int const top = std::min(last, n - 1);
-    mMappedSinRefIdx = 0;
-    mMappedSinRefValue = S[0];
-    mMappedSinTime = t;
-    int first = top + 1;
-    for (int i = 0; i <= top; ++i)
-        if (!isZero(S[i])) {
-            first = i;
-            mMappedSinRefIdx = i;
-            mMappedSinRefValue = S[i];
-            break;
-        }
-
-    if (!offset.empty()) {
-        mvMappedSinCplx.resize(n);
-        for (Cplx& v : mvMappedSinCplx)
-            v = Cplx(0.f, 0.f);
-        for (int i = first; i <= top; ++i)
-            mvMappedSinCplx[i + offset[i]] += S[i];
-    } else {
-        mvMappedSinCplx = S;
-    }
-    if (ref != 1) {
-        float* data = reinterpret_cast<float*>(mvMappedSinCplx.data());
-        libfft::phdetrendc(data, data + 2 * (top + 1), data, L, mFFTSize, 1);
-    }
-    return mvMappedSinCplx;
+    return mMappedSin.of(offset, S, L, last, t, ref, mFFTSize);
 }
 
 void Module_Synthese::randomize_phase(grelm::Container::VectorRange<Cplx>& X, FloatVector& P, int lowBin,
