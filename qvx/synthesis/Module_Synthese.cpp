@@ -70,11 +70,14 @@ Module_Synthese::Module_Synthese(Globals* globals, int channel)
         throw qvx_2_99_94::ParameterError("leccmd::\n", text, -1);
     }
     mShapeOverlapMethod = p.shapeOverlapMode;
-    mShapeInterpCorrTh = p.shapeIntThreshold;
-    mShapeAmpSumTh = p.shapeAmpSumThreshold;
-    mShapeRand.mText = p.shapeRandom;
+    mShapeSearch.setParams({.oversampling = mShapeInv,
+                            .peakBased = shapePeakBased(),
+                            .ampSumThreshold = p.shapeAmpSumThreshold,
+                            .interpCorrThreshold = p.shapeIntThreshold});
+    ParameterHandler<false>& jitter = mShapeSearch.jitter();
+    jitter.mText = p.shapeRandom;
     auto slots = runSlots(g);
-    mShapeRand.init_nosc_from_local(slots, mChannel, 0.0f);
+    jitter.init_nosc_from_local(slots, mChannel, 0.0f);
     publishSlots(g, slots);
 
     mOverlapAdder.setParams({.ramp = p.ramp});
@@ -148,8 +151,6 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     // is not built, and still fails only when such a frame comes.
     if (mChannel == 0 && !g.parametres.rndCalcPoly)
         mVufCompensation.setup(mFFTSize);
-    mvSiIndexA.reserve(mFFTSize);
-    mvSiIndexB.reserve(mFFTSize);
     mvMovedBins.reserve(mFFTSize + 2);
     mMappedSin.setup(mFFTSize);
     if (mShapeInv != 0)
@@ -196,21 +197,7 @@ void Module_Synthese::connectShapeInvariance()
     mShapeFrame.resize(s * N + 2, true);
     mShapeFrame.mSampleRate = mSampleRate;
     mShapeFrame.mSynth = this;
-    create_norm_vector();
-    // The lag search transforms N s points, or 2 N s where the frame is not zero-padded by 2.
-    mTransform.plans().resolve(s * N);
-    mTransform.plans().resolve(2 * s * N);
-    mvSiCplxA.reserve(2 * s * N);
-    mvSiCplxB.reserve(2 * N);
-    // The partial search scores 2C + 1 lags, C about 0.3 of an oversampled window.
-    mvSiWorkA.reserve(s * N + 2);
-    for (FloatVector* v : {&mvSiHalf1, &mvSiHalf2, &mvSiHalf3, &mvSiHalf4, &mvSiHalf5, &mvSiHalf6, &mvSiHalf7,
-                           &mvSiHalf8})
-        v->reserve(N / 2 + 1);
-    int longest = 0;
-    for (FloatVector const& k : mvInterpKernels1)
-        longest = std::max(longest, k.size());
-    mInterpolator.setup(longest, N + 2);
+    mShapeSearch.setup(mGlobals->windows[0], N, mSampleRate);
 }
 
 void Module_Synthese::reset()
@@ -233,9 +220,7 @@ void Module_Synthese::reset()
     mMappedSin.reset();
     mvPhaseWork.clear();
     mvAltPhase.clear();
-    mvSiCplxA.clear();
-    mvLastSinAmp.clear();
-    mvBinWork.clear();
+    mShapeSearch.reset();
     mPeakStage.reset();
 }
 
@@ -273,8 +258,10 @@ void Module_Synthese::print()
         ComplexParamMess(LookupMessage("synthese:shapeinv"), mShapeInv);
         if (mShapeInv != 0) {
             ComplexParamMess(LookupMessage("synthese:shape_overlap_met"), mShapeOverlapMethod);
-            ComplexParamMess(LookupMessage("synthese:shape_amp_sum_th"), static_cast<double>(mShapeAmpSumTh));
-            ComplexParamMess(LookupMessage("synthese:shape_interp_corr_th"), static_cast<double>(mShapeInterpCorrTh));
+            ShapeDelaySearch::Params const& search = mShapeSearch.params();
+            ComplexParamMess(LookupMessage("synthese:shape_amp_sum_th"), static_cast<double>(search.ampSumThreshold));
+            ComplexParamMess(LookupMessage("synthese:shape_interp_corr_th"),
+                             static_cast<double>(search.interpCorrThreshold));
         }
         ComplexParamMess(LookupMessage("synthese:vuf_c"), static_cast<double>(rnd.startAmount));
         ComplexParamMess(LookupMessage("synthese:vuf_end"), static_cast<double>(rnd.endFrequency));

@@ -25,11 +25,11 @@
 #include "grelm/random.h"
 #include "analysis/SegInfo.h"
 #include "framework/ShapeDelayInfo.h"
-#include "synthesis/FreqInterpolator.h"
 #include "synthesis/InterChannelPhaseSync.h"
 #include "synthesis/MappedSinSpectrum.h"
 #include "synthesis/OverlapAdder.h"
 #include "synthesis/PhaseRandomizer.h"
+#include "synthesis/ShapeDelaySearch.h"
 #include "synthesis/SynthDecodeContext.h"
 #include "synthesis/SynthFrame.h"
 #include "synthesis/SynthPeakStage.h"
@@ -102,6 +102,7 @@ public:
     VufCompensation const& vufCompensation() const { return mVufCompensation; }
     InterChannelPhaseSync& channelSync() { return mChannelSync; }
     SynthPeakStage& peakStage() { return mPeakStage; }
+    ShapeDelaySearch& shapeSearch() { return mShapeSearch; }
     // The last bin that the frame's sinusoid spectrum covers, from its cut-off.
     int getLastSinBin(DataFrame const& in) const;
     // Moves phase track a towards track b by the weight w.
@@ -134,14 +135,14 @@ public:
     template <class In>
     void freqInterpol2(FloatVector const& kernel, float centre, In const& in, SynthFrame::CplxVector& out, int maxBin)
     {
-        mInterpolator.interpolate2(kernel, centre, in, out, maxBin);
+        mShapeSearch.interpolator().interpolate2(kernel, centre, in, out, maxBin);
     }
     // The half-bin values alone: out[j] is the value at bin j + 1/2.
     void freqInterpol1(FloatVector const& kernel, SynthFrame::CplxVector const& in, SynthFrame::CplxVector& out,
                        int maxBin);
     // The per-window kernels and lag tables of the delay search.
     void create_norm_vector();
-    // Shape invariance. The search fills mShapeDelayInfo for the current
+    // Shape invariance. The search fills the search stage's record for the current
     // input (window index win, nominal displacement in samples); with search
     // false it only starts the record. The preparation takes the published
     // record or searches, rebuilds the phase tracks from the analysis phases
@@ -178,31 +179,24 @@ public:
     grelm::Container::GrelmVectorDC<SynthFrame::Cplx> mvLastSinCplx;
     double mLastVufGap = 0.0;
     FloatVector mvPhaseWork;
-    grelm::Container::GrelmVector<int> mvBinWork;
     FloatVector mvOutPhase;
     int mFFTSize = 0;
     double mBinWidth = 0.0;
     FloatVector mvSiWorkA;
     // The wrapped differences of two phase tracks being blended.
     FloatVector mvPhaseGap;
-    grelm::Container::GrelmVector<int> mvSiIndexA, mvSiIndexB;
     // A transposed frame's bins at their new places.
     SynthFrame::CplxVector mvMovedBins;
     int mLastSinBin = 0;
     int mShapeInv = 0;
     int mShapeOverlapMethod = 2;
-    float mShapeInterpCorrTh = 0.9f;
-    float mShapeAmpSumTh = 0.999f;
     // The current frame's sinusoid spectrum as the synthesis places it.
     MappedSinSpectrum mMappedSin;
     // The module's own random source, as srand48(1) leaves the family's state.
     grelm::random::rand48 mRandomEngine{1};
     grelm::random::uniform_01<grelm::random::rand48, float> mRandom{mRandomEngine};
-    // The window-centre rotations and inverse transforms of the frames (and
-    // the plans of the shape-invariance search).
+    // The window-centre rotations and inverse transforms of the frames.
     SynthTransform mTransform;
-    // The half-bin interpolation of the shape-invariance search.
-    FreqInterpolator mInterpolator;
     // The randomisation of noise-like phases; it draws from mRandom.
     PhaseRandomizer mRandomizer{*mGlobals, mRandom};
     // The level compensation tables of randomised phases (channel 0 makes them).
@@ -211,47 +205,15 @@ public:
     // members while the last channel aligns them.
     InterChannelPhaseSync mChannelSync;
     std::vector<InterChannelPhaseSync::Member> mChannelGroup;
-    // Shape invariance: the delay record, the magnitudes and phase tracks
-    // carried from frame to frame, the frame that rebuilds the phase tracks,
-    // the jitter and the work space reserved at connect.
-    ShapeDelayInfo mShapeDelayInfo;
-    grelm::Container::GrelmVectorDC<float> mvLastSinAmp;
-    grelm::Container::GrelmVectorDC<float> mvCurSinAmp;
+    // Shape invariance: the delay search (with its record and the sinusoid
+    // amplitudes it weighs), the second candidate's phase track and the
+    // frame that rebuilds the phase tracks.
+    ShapeDelaySearch mShapeSearch{mRandomEngine};
     FloatVector mvAltPhase;
     SynthFrame mShapeFrame{SynthFrame::Allocator{}};
-    ParameterHandler<false> mShapeRand;
-    FloatVector mvSiHalf1, mvSiHalf2, mvSiHalf3, mvSiHalf4, mvSiHalf5, mvSiHalf6, mvSiHalf7, mvSiHalf8;
-    SynthFrame::CplxVector mvSiCplxA, mvSiCplxB;
-    // Per window: centre weight and kernel of the half-bin interpolation, and
-    // the lag weighting (2, 4) and normaliser (1, 3) of plain and
-    // interpolated spectra.
-    double mNormVectorParam = 0.3;
-    FloatVector mvNormVector;
-    std::vector<FloatVector> mvInterpKernels1;
-    std::vector<FloatVector> mvShapeKernels1, mvShapeKernels2, mvShapeKernels3, mvShapeKernels4;
     bool mFlushing = false;
 
 private:
-    // The lag tables of one window from its half spectrum, at s values per lag sample.
-    void lagTables(SynthFrame::CplxVector const& spectrum, int size, int k1, int k2, FloatVector& weighting,
-                   FloatVector& normaliser);
-    // The circular lag array of the search (mvSiCplxA as floats, M values)
-    // from the partials or from the cross-spectrum; both give the normaliser.
-    float peakLagScores(DataFrame const& in, int win, double nominal, int E, int C, int M);
-    // Its steps: the partials of both frames below bin E that the search
-    // scores (weights, angular frequencies, phase mismatches at lag 0; the
-    // index of the last peak looked at), the norm of the amplitudes up to
-    // that peak, how many of the strongest carry the wanted share of the
-    // weight, their scores at the 2C + 1 lags, and the lag array of M values.
-    int collectPartials(DataFrame const& in, double nominal, int E, int h);
-    float partialsNorm(DataFrame const& in, int lastLooked, int E) const;
-    int strongestPartials();
-    void scorePartialLags(int retained, int C);
-    void writeLagArray(int win, double nominal, int C, int M, int h);
-    float spectrumLagScores(DataFrame const& in, int win, int L, int B, int W, int& M);
-    // Picks, refines and stores the delay from the lag array.
-    bool placeDelay(int M, FloatVector const& q, long long p, int C, int K, int W, float norm, double nominal,
-                    bool transient);
     // A frame with two delay candidates: decoded with each, blended, then
     // completed (or left to the synchronisation across channels).
     void decodeTwoCandidates(SynthFrame& frame, long long startPos, bool use, double hop, bool sinCoded);

@@ -20,6 +20,8 @@ struct ShapeDelayChoice {
 // q score nothing, so displacements of most of a frame stay safe.
 ShapeDelayChoice chooseShapeDelay(float const* R, int M, grelm::Container::GrelmVector<float> const& q, long long p,
                                   int C, int K, int W, bool transient, float corrTh);
+// Index i on a circle of M positions.
+int wrapLag(long long i, int M);
 // Position of the peak at i refined by the parabola through its neighbours
 // (none on a flat top).
 double refineShapePeak(float const* R, int M, int i);

@@ -68,12 +68,12 @@ int Module_Synthese::insert(bool, bool process)
             long long const outPos = std::llrint(std::nearbyint(mFramePos + Y) + half(win) - (win - 1) / 2.0);
             getShapeInvDelay(getWindowIndex(win), delta, transientFrame, outPos, pc, in->mExtFlag);
             if (in->mExtFlag)
-                mGlobals->shapeInvState = mShapeDelayInfo;
-            mShapeDelayInfo.clearFlags();
-            mShapeDelayInfo.mPassDone = true;
+                mGlobals->shapeInvState = mShapeSearch.record();
+            mShapeSearch.record().clearFlags();
+            mShapeSearch.record().mPassDone = true;
             return 4;
         }
-        mShapeDelayInfo.mPassDone = false;
+        mShapeSearch.record().mPassDone = false;
     }
 
     if (X > 0)
@@ -136,12 +136,12 @@ void Module_Synthese::decodeTwoCandidates(SynthFrame& frame, long long startPos,
     int const L = getLastSinBin(*in);
     decodeFrame(frame, in, startPos, true, use, hop);
     mvLastSinPhase.swap(mvAltAnaPhase);
-    decodeFrame(frame, in, startPos, true, use, mShapeDelayInfo.mAltDelay);
+    decodeFrame(frame, in, startPos, true, use, mShapeSearch.record().mAltDelay);
     mvLastSinPhase.swap(mvAltAnaPhase);
     int const n = std::min({L + 1, mvLastSinPhase.size(), mvAltAnaPhase.size()});
     grelm::Container::VectorRange<float> primary(mvLastSinPhase.data(), n);
     grelm::Container::VectorRange<float> const second(mvAltAnaPhase.data(), n);
-    interpolPhaseVectors(primary, second, mShapeDelayInfo.mAltWeight);
+    interpolPhaseVectors(primary, second, mShapeSearch.record().mAltWeight);
 
     if (mChannelSync.bins() > 0 && sinCoded) {
         frame.prepareInterChannelPS(*in, mvLastSinPhase);

@@ -39,10 +39,10 @@ double Module_Synthese::prepareShapeInvariant(int win, double nominal, bool tran
     int const W = in.mWindowSize;
 
     if (mGlobals->shapeInvState.mValid)
-        mShapeDelayInfo = mGlobals->shapeInvState;
+        mShapeSearch.record() = mGlobals->shapeInvState;
     else
         getShapeInvDelay(win, nominal, transient, outPos, pc, true);
-    ShapeDelayInfo const& info = mShapeDelayInfo;
+    ShapeDelayInfo const& info = mShapeSearch.record();
 
     if (!info.mSkipped) {
         if (info.mFound) {
@@ -107,15 +107,11 @@ double Module_Synthese::prepareShapeInvariant(int win, double nominal, bool tran
         for (int i = 0; i < c; ++i)
             mvLastSinCplx[i] = S[i];
         mvLastSinCplx.setColumn(S.isColumn());
-        if (shapePeakBased()) {
-            int const a = std::min(L + 1, mvCurSinAmp.size());
-            mvLastSinAmp.resize(a);
-            for (int i = 0; i < a; ++i)
-                mvLastSinAmp[i] = mvCurSinAmp[i];
-        }
+        if (shapePeakBased())
+            mShapeSearch.keepCurrentAmplitudes(L);
     } else {
         mvLastSinCplx.clear();
-        mvLastSinAmp.clear();
+        mShapeSearch.lastSinAmp().clear();
     }
     return info.mDelay;
 }

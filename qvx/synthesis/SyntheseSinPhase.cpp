@@ -46,12 +46,13 @@ void Module_Synthese::keepLastSinSpectrum(DataFrame const& in, int L)
     mLastSinBin = b;
     if (b <= 0) {
         mvLastSinCplx.clear();
-        mvLastSinAmp.clear();
+        mShapeSearch.lastSinAmp().clear();
         return;
     }
     if (shapePeakBased()) {
-        mvLastSinAmp.resize(b + 1);
-        carToAmpNP(b + 1, reinterpret_cast<float const*>(in.mInfoCplx.data()), mvLastSinAmp.data(),
+        ShapeDelaySearch::Amplitudes& amp = mShapeSearch.lastSinAmp();
+        amp.resize(b + 1);
+        carToAmpNP(b + 1, reinterpret_cast<float const*>(in.mInfoCplx.data()), amp.data(),
                    grelm::false_tag{});
     }
     auto const& map = in.mInfoInts;

@@ -53,7 +53,7 @@ double searchSeconds(std::vector<float> const& x, int shape)
     int const repeats = 2000;
     auto const t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < repeats; ++i) {
-        m.mShapeDelayInfo.clearFlags();
+        m.shapeSearch().record().clearFlags();
         m.getShapeInvDelay(win, kStretch * kHop, false, 0, 1.0, true);
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / repeats;

@@ -83,8 +83,8 @@ TEST_F(ShapeInvariantRunTest, StereoChannelsShareTheMastersDelay)
     double last = 0;
     std::vector<float> out;
     ASSERT_TRUE(run.run(in, 2, out, [&] {
-        ShapeDelayInfo const& a = g.synthesisModules[0]->mShapeDelayInfo;
-        ShapeDelayInfo const& b = g.synthesisModules[1]->mShapeDelayInfo;
+        ShapeDelayInfo const& a = g.synthesisModules[0]->shapeSearch().record();
+        ShapeDelayInfo const& b = g.synthesisModules[1]->shapeSearch().record();
         if (!a.mValid || a.mDelay == last)
             return;
         last = a.mDelay;

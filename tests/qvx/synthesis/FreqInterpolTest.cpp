@@ -181,16 +181,19 @@ TEST(FreqInterpolTest, LagTablesAreTheWindowAutocorrelation)
     Module_Synthese& m = *rig.module;
     m.mFFTSize = N;
     for (int s : {1, 2}) {
-        m.mShapeInv = s;
+        ShapeDelaySearch::Params params = m.shapeSearch().params();
+        params.oversampling = s;
+        m.shapeSearch().setParams(params);
         m.create_norm_vector();
-        ASSERT_EQ(m.mvShapeKernels2.size(), 1u);
-        FloatVector const& R = m.mvShapeKernels2[0];
-        FloatVector const& normaliser = m.mvShapeKernels1[0];
+        ShapeDelaySearch::LagTables const& tables = m.shapeSearch().lagTables();
+        ASSERT_EQ(tables.weighting.size(), 1u);
+        FloatVector const& R = tables.weighting[0];
+        FloatVector const& normaliser = tables.normaliser[0];
         ASSERT_EQ(R.size(), N * s);
         ASSERT_EQ(normaliser.size(), N * s);
-        ASSERT_EQ(m.mvShapeKernels4[0].size(), 2 * N * s);
-        ASSERT_EQ(m.mvShapeKernels3[0].size(), 2 * N * s);
-        EXPECT_EQ(m.mvInterpKernels1[0].size(), 28);
+        ASSERT_EQ(tables.halfBinWeighting[0].size(), 2 * N * s);
+        ASSERT_EQ(tables.halfBinNormaliser[0].size(), 2 * N * s);
+        EXPECT_EQ(tables.interpKernel[0].size(), 28);
 
         auto const& w = rig.globals.windows[0][0].window();
         double energy = 0.0;
@@ -220,10 +223,10 @@ TEST(FreqInterpolTest, LagTablesAreTheWindowAutocorrelation)
             }
         }
         // Beyond k2 the interpolated normaliser is cleared on both sides of the circle.
-        FloatVector const& normaliser3 = m.mvShapeKernels3[0];
+        FloatVector const& normaliser3 = tables.halfBinNormaliser[0];
         EXPECT_EQ(normaliser3[k2], 0.f);
         EXPECT_EQ(normaliser3[2 * N * s - k2], 0.f);
         EXPECT_GT(normaliser3[k2 - 1], 0.f);
-        EXPECT_NEAR(m.mvShapeKernels4[0][0], 1.f, 1e-6);
+        EXPECT_NEAR(tables.halfBinWeighting[0][0], 1.f, 1e-6);
     }
 }

@@ -179,9 +179,10 @@ TEST(Module_SyntheseTest, ShapeInvarianceNeedsAnFftOfAtLeast64)
             continue;
         }
         m.connect(spectra.get());
-        ASSERT_EQ(m.mvShapeKernels1.size(), 1u);
-        EXPECT_EQ(m.mvShapeKernels1[0].size(), 2 * 64);
-        EXPECT_EQ(m.mvShapeKernels3[0].size(), 4 * 64);
+        ShapeDelaySearch::LagTables const& tables = m.shapeSearch().lagTables();
+        ASSERT_EQ(tables.normaliser.size(), 1u);
+        EXPECT_EQ(tables.normaliser[0].size(), 2 * 64);
+        EXPECT_EQ(tables.halfBinNormaliser[0].size(), 4 * 64);
         EXPECT_EQ(m.mShapeFrame.mBD.size(), 2 * 64 + 2);
     }
 }

@@ -26,11 +26,10 @@ struct ShapeRig {
         module = std::make_unique<Module_Synthese>(&globals, 0);
         Module_Synthese& m = *module;
         m.mShapeInv = S;
-        m.mShapeOverlapMethod = 1;
         m.mSampleRate = 16000;
         m.mFFTSize = N;
         m.mBinWidth = 16000.0 / N;
-        m.create_norm_vector();
+        useMethod(1);
         m.mShapeFrame.resize(S * N + 2, true);
         m.mShapeFrame.mSampleRate = m.mSampleRate;
         m.mShapeFrame.mSynth = &m;
@@ -53,7 +52,7 @@ struct ShapeRig {
         f.mEnvA.resize(bins);
         f.mEnvB.resize(bins);
         m.mvPhaseWork.resize(bins);
-        m.mvLastSinAmp.resize(L + 1);
+        m.shapeSearch().lastSinAmp().resize(L + 1);
         f.mPeakPos.clear();
         f.mPeakBounds.clear();
         grelm::random::rand48 engine(seed);
@@ -64,22 +63,34 @@ struct ShapeRig {
             f.mPha[n] = f.mEnvA[n];
             m.mvPhaseWork[n] = SynthFrame::wrap(static_cast<float>(f.mEnvA[n] - kShapeTwoPi * n / N * delta));
             if (n <= L)
-                m.mvLastSinAmp[n] = 0.f;
+                m.shapeSearch().lastSinAmp()[n] = 0.f;
         }
         for (int j = 1; k0 * j < L; ++j) {
             int const b = k0 * j;
             float const a = 1.f / j;
             f.mInfoCplx[b] = SynthFrame::Cplx(a * std::cos(f.mEnvA[b]), a * std::sin(f.mEnvA[b]));
-            m.mvLastSinAmp[b] = a;
+            m.shapeSearch().lastSinAmp()[b] = a;
             f.mPeakPos.push_back(b);
             f.mPeakBounds.push_back(b - k0 / 2);
         }
         f.mPeakBounds.push_back(f.mPeakPos[f.mPeakPos.size() - 1] + k0 / 2);
     }
 
+    // The search method (-sh_ovmod): the search is set up anew for it.
+    void useMethod(int method)
+    {
+        Module_Synthese& m = *module;
+        m.mShapeOverlapMethod = method;
+        ShapeDelaySearch::Params params = m.shapeSearch().params();
+        params.oversampling = m.mShapeInv;
+        params.peakBased = m.shapePeakBased();
+        m.shapeSearch().setParams(params);
+        m.shapeSearch().setup(globals.windows[0], N, m.mSampleRate);
+    }
+
     bool search(double nominal, bool transient = false)
     {
-        module->mShapeDelayInfo.clearFlags();
+        module->shapeSearch().record().clearFlags();
         return module->getShapeInvDelay(0, nominal, transient, 0, 1.0, true);
     }
 

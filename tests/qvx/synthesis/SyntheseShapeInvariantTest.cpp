@@ -77,10 +77,10 @@ TEST(SyntheseShapeInvariantTest, FoundDelayRestartsTheTracksFromTheAnalysisPhase
     double const delta = 2.25, nominal = 7.0;
     rig.harmonics(8, 300, delta);
     std::vector<float> synthesis(m.mvPhaseWork.begin(), m.mvPhaseWork.end());
-    m.mShapeDelayInfo.clearFlags();
+    m.shapeSearch().record().clearFlags();
     double const hop = m.prepareShapeInvariant(0, nominal, false, 0, 1.0);
 
-    ShapeDelayInfo const& info = m.mShapeDelayInfo;
+    ShapeDelayInfo const& info = m.shapeSearch().record();
     ASSERT_TRUE(info.mFound);
     EXPECT_DOUBLE_EQ(hop, info.mDelay);
     EXPECT_NEAR(hop, nominal - delta, 0.05);
@@ -94,8 +94,8 @@ TEST(SyntheseShapeInvariantTest, FoundDelayRestartsTheTracksFromTheAnalysisPhase
     // What the next search compares against.
     EXPECT_EQ(m.mLastSinBin, 300);
     EXPECT_EQ(m.mvLastSinCplx.size(), 301);
-    ASSERT_EQ(m.mvLastSinAmp.size(), 301);
-    EXPECT_FLOAT_EQ(m.mvLastSinAmp[16], 0.5f);
+    ASSERT_EQ(m.shapeSearch().lastSinAmp().size(), 301);
+    EXPECT_FLOAT_EQ(m.shapeSearch().lastSinAmp()[16], 0.5f);
 }
 
 TEST(SyntheseShapeInvariantTest, WithoutDelayTheTracksContinue)
@@ -103,17 +103,17 @@ TEST(SyntheseShapeInvariantTest, WithoutDelayTheTracksContinue)
     qvx_test::ShapeRig rig(1);
     Module_Synthese& m = *rig.module;
     rig.harmonics(8, 300, 0.0);
-    for (int n = 0; n < m.mvLastSinAmp.size(); ++n)
-        m.mvLastSinAmp[n] = 0.f;
+    for (int n = 0; n < m.shapeSearch().lastSinAmp().size(); ++n)
+        m.shapeSearch().lastSinAmp()[n] = 0.f;
     std::vector<float> const track(m.mvPhaseWork.begin(), m.mvPhaseWork.end());
     m.mLastSinBin = 100;
     m.mvLastSinPhase.resize(rig.N / 2 + 1);
     for (float& v : m.mvLastSinPhase)
         v = 0.25f;
     double const nominal = 5.0;
-    m.mShapeDelayInfo.clearFlags();
+    m.shapeSearch().record().clearFlags();
     EXPECT_DOUBLE_EQ(m.prepareShapeInvariant(0, nominal, false, 0, 1.0), nominal);
-    EXPECT_FALSE(m.mShapeDelayInfo.mFound);
+    EXPECT_FALSE(m.shapeSearch().record().mFound);
     // Bins up to the previous cut-off continue their track; the bins that
     // the cut-off newly reaches start from the running phases.
     for (int b : {8, 16, 99, 100, 150, 300}) {
@@ -136,14 +136,14 @@ TEST(SyntheseShapeInvariantTest, TheNyquistBinFollowsTheFramesTimeStep)
         Module_Synthese& m = *rig.module;
         rig.harmonics(8, 300, 0.0);
         // Nothing to compare against: no delay is found.
-        for (int n = 0; n < m.mvLastSinAmp.size(); ++n)
-            m.mvLastSinAmp[n] = 0.f;
+        for (int n = 0; n < m.shapeSearch().lastSinAmp().size(); ++n)
+            m.shapeSearch().lastSinAmp()[n] = 0.f;
         int const nyquist = rig.N / 2;
         m.mvPhaseWork[nyquist] = 0.f;
         rig.frame->mHop2 = c.timeStep;
-        m.mShapeDelayInfo.clearFlags();
+        m.shapeSearch().record().clearFlags();
         EXPECT_DOUBLE_EQ(m.prepareShapeInvariant(0, 5.0, false, 0, 1.0), 5.0);
-        ASSERT_FALSE(m.mShapeDelayInfo.mFound);
+        ASSERT_FALSE(m.shapeSearch().record().mFound);
         EXPECT_EQ(m.mvPhaseWork[nyquist], c.nyquist) << c.timeStep;
     }
 }
@@ -158,10 +158,10 @@ TEST(SyntheseShapeInvariantTest, TransientFrames)
         DataFrameAna& f = *rig.frame;
         f.mBinMask = flagsAt(rig.N / 2 + 1, {16, 17});
         std::vector<float> const header(f.mEnvA.begin(), f.mEnvA.end());
-        m.mShapeDelayInfo.clearFlags();
+        m.shapeSearch().record().clearFlags();
         double const delay = m.prepareShapeInvariant(0, 3.0, true, 0, 1.0);
-        ASSERT_TRUE(m.mShapeDelayInfo.mFound);
-        EXPECT_FALSE(m.mShapeDelayInfo.mHasAlt);
+        ASSERT_TRUE(m.shapeSearch().record().mFound);
+        EXPECT_FALSE(m.shapeSearch().record().mHasAlt);
         for (int b : {15, 16, 17, 18}) {
             bool const moved = b == 16 || b == 17;
             double const want = moved ? header[b] - b * delay * kTwoPi / rig.N : header[b];
@@ -185,14 +185,14 @@ TEST(SyntheseShapeInvariantTest, TransientFrames)
         qvx_test::ShapeRig rig(1);
         Module_Synthese& m = *rig.module;
         rig.harmonics(8, 300, 0.0);
-        for (int n = 0; n < m.mvLastSinAmp.size(); ++n)
-            m.mvLastSinAmp[n] = 0.f;
+        for (int n = 0; n < m.shapeSearch().lastSinAmp().size(); ++n)
+            m.shapeSearch().lastSinAmp()[n] = 0.f;
         DataFrameAna& f = *rig.frame;
         f.mBinMask = flagsAt(rig.N / 2 + 1, {16});
         f.mInfoValues.clear();
         for (float v : c.specInfo)
             f.mInfoValues.push_back(v);
-        m.mShapeDelayInfo.clearFlags();
+        m.shapeSearch().record().clearFlags();
         if (c.error) {
             std::string const text = qvx_test::thrownText<qvx_2_99_94::QVXError>(
                 [&] { m.prepareShapeInvariant(0, 3.0, true, 0, 1.0); });
@@ -215,14 +215,14 @@ TEST(SyntheseShapeInvariantTest, KeptSpectraAndTracksAtTheEdges)
         Module_Synthese& m = *rig.module;
         rig.harmonics(8, 300, 0.0);
         rig.frame->mVuf = 0.0;
-        m.mShapeDelayInfo.clearFlags();
+        m.shapeSearch().record().clearFlags();
         m.prepareShapeInvariant(0, 3.0, false, 0, 1.0);
         EXPECT_EQ(m.mLastSinBin, 0);
         EXPECT_TRUE(m.mvLastSinCplx.empty());
-        EXPECT_TRUE(m.mvLastSinAmp.empty());
-        m.mShapeDelayInfo.clearFlags();
+        EXPECT_TRUE(m.shapeSearch().lastSinAmp().empty());
+        m.shapeSearch().record().clearFlags();
         EXPECT_FALSE(m.getShapeInvDelay(0, 3.0, false, 0, 1.0, true));
-        EXPECT_TRUE(m.mShapeDelayInfo.mSkipped);
+        EXPECT_TRUE(m.shapeSearch().record().mSkipped);
     }
     // A frame without decoded frequencies leaves no tracks.
     {
@@ -231,7 +231,7 @@ TEST(SyntheseShapeInvariantTest, KeptSpectraAndTracksAtTheEdges)
         rig.harmonics(8, 300, 0.0);
         rig.frame->mEnvB.clear();
         m.mvAltPhase = m.mvPhaseWork;
-        m.mShapeDelayInfo.clearFlags();
+        m.shapeSearch().record().clearFlags();
         m.prepareShapeInvariant(0, 3.0, false, 0, 1.0);
         EXPECT_TRUE(m.mvPhaseWork.empty());
         EXPECT_TRUE(m.mvAltPhase.empty());
@@ -248,9 +248,9 @@ TEST(SyntheseShapeInvariantTest, ChannelsAdoptThePublishedRecord)
     published.mValid = true;
     published.mFound = true;
     rig.globals.shapeInvState = published;
-    m.mShapeDelayInfo.clearFlags();
+    m.shapeSearch().record().clearFlags();
     EXPECT_DOUBLE_EQ(m.prepareShapeInvariant(0, 7.0, false, 0, 1.0), 12.5);
-    EXPECT_TRUE(m.mShapeDelayInfo.mValid);
+    EXPECT_TRUE(m.shapeSearch().record().mValid);
     // Its analysis phases advanced by the adopted delay.
     DataFrameAna const& f = *rig.frame;
     for (int b = 8; b < 300; b += 40)
@@ -259,6 +259,6 @@ TEST(SyntheseShapeInvariantTest, ChannelsAdoptThePublishedRecord)
     // Nothing published: the channel searches itself.
     rig.globals.shapeInvState = ShapeDelayInfo{};
     rig.harmonics(8, 300, 2.25);
-    m.mShapeDelayInfo.clearFlags();
+    m.shapeSearch().record().clearFlags();
     EXPECT_NEAR(m.prepareShapeInvariant(0, 7.0, false, 0, 1.0), 7.0 - 2.25, 0.05);
 }

@@ -19,7 +19,7 @@ using FloatVector = Module_Synthese::FloatVector;
 
 } // namespace
 
-TEST(SyntheseShapeDelayTest, PartialsLagTheSynthesisByTheFoundDelay)
+TEST(ShapeDelaySearchTest, PartialsLagTheSynthesisByTheFoundDelay)
 {
     struct Case {
         int S;
@@ -31,35 +31,35 @@ TEST(SyntheseShapeDelayTest, PartialsLagTheSynthesisByTheFoundDelay)
             rig.harmonics(8, 300, delta);
             double const nominal = 1.0;
             ASSERT_TRUE(rig.search(nominal)) << c.S << " " << delta;
-            EXPECT_NEAR(rig.module->mShapeDelayInfo.mDelay, nominal - delta, c.tolerance) << c.S << " " << delta;
+            EXPECT_NEAR(rig.module->shapeSearch().record().mDelay, nominal - delta, c.tolerance) << c.S << " " << delta;
         }
 }
 
-TEST(SyntheseShapeDelayTest, CrossSpectrumFindsTheSameDelay)
+TEST(ShapeDelaySearchTest, CrossSpectrumFindsTheSameDelay)
 {
     for (int S : {1, 2})
         for (double delta : {-3.3, 2.25}) {
             qvx_test::ShapeRig rig(S);
             Module_Synthese& m = *rig.module;
-            m.mShapeOverlapMethod = 0;
+            rig.useMethod(0);
             rig.harmonics(8, 300, delta);
             // The previous sinusoid spectrum carries the synthesis phases.
             rig.frame->mInfoCount = 1;
             m.mvLastSinCplx.resize(301);
             for (int n = 0; n <= 300; ++n) {
-                float const a = m.mvLastSinAmp[n];
+                float const a = m.shapeSearch().lastSinAmp()[n];
                 m.mvLastSinCplx[n] = Cplx(a * std::cos(m.mvPhaseWork[n]), a * std::sin(m.mvPhaseWork[n]));
             }
             ASSERT_TRUE(rig.search(1.0)) << S << " " << delta;
-            EXPECT_NEAR(m.mShapeDelayInfo.mDelay, 1.0 - delta, 0.1) << S << " " << delta;
+            EXPECT_NEAR(m.shapeSearch().record().mDelay, 1.0 - delta, 0.1) << S << " " << delta;
         }
 }
 
-TEST(SyntheseShapeDelayTest, RecordStatesOfTheSearch)
+TEST(ShapeDelaySearchTest, RecordStatesOfTheSearch)
 {
     qvx_test::ShapeRig rig(2);
     Module_Synthese& m = *rig.module;
-    ShapeDelayInfo& info = m.mShapeDelayInfo;
+    ShapeDelayInfo& info = m.shapeSearch().record();
     rig.harmonics(8, 300, 1.5);
 
     // Without the search flag: the record starts and the magnitudes are taken.
@@ -68,8 +68,8 @@ TEST(SyntheseShapeDelayTest, RecordStatesOfTheSearch)
     EXPECT_TRUE(info.mValid);
     EXPECT_FALSE(info.mFound);
     EXPECT_DOUBLE_EQ(info.mDelay, 37.0);
-    ASSERT_EQ(m.mvCurSinAmp.size(), 301);
-    EXPECT_FLOAT_EQ(m.mvCurSinAmp[16], 0.5f);
+    ASSERT_EQ(m.shapeSearch().currentSinAmp().size(), 301);
+    EXPECT_FLOAT_EQ(m.shapeSearch().currentSinAmp()[16], 0.5f);
 
     // A record still valid refuses a second search.
     std::string const text =
@@ -77,27 +77,29 @@ TEST(SyntheseShapeDelayTest, RecordStatesOfTheSearch)
     EXPECT_NE(text.find("should not be called with a valid mShapeDelayInfo"), std::string::npos) << text;
 
     // Nothing of the previous frame left: no delay, the nominal displacement stays.
-    for (int n = 0; n < m.mvLastSinAmp.size(); ++n)
-        m.mvLastSinAmp[n] = 0.f;
+    for (int n = 0; n < m.shapeSearch().lastSinAmp().size(); ++n)
+        m.shapeSearch().lastSinAmp()[n] = 0.f;
     EXPECT_FALSE(rig.search(37.0));
     EXPECT_FALSE(info.mFound);
     EXPECT_FALSE(info.mSkipped);
     EXPECT_DOUBLE_EQ(info.mDelay, 37.0);
 
     // No previous magnitudes at all: skipped.
-    m.mvLastSinAmp.resize(1);
+    m.shapeSearch().lastSinAmp().resize(1);
     EXPECT_FALSE(rig.search(37.0));
     EXPECT_TRUE(info.mSkipped);
 }
 
-TEST(SyntheseShapeDelayTest, SecondCandidateJitterAndTransients)
+TEST(ShapeDelaySearchTest, SecondCandidateJitterAndTransients)
 {
     qvx_test::ShapeRig rig(2);
     Module_Synthese& m = *rig.module;
-    ShapeDelayInfo& info = m.mShapeDelayInfo;
+    ShapeDelayInfo& info = m.shapeSearch().record();
     // A period of 32 samples puts equally good positions a period apart.
     rig.harmonics(32, 300, 0.0);
-    m.mShapeInterpCorrTh = 0.5f;
+    ShapeDelaySearch::Params params = m.shapeSearch().params();
+    params.interpCorrThreshold = 0.5f;
+    m.shapeSearch().setParams(params);
     ASSERT_TRUE(rig.search(16.0));
     ASSERT_TRUE(info.mHasAlt);
     EXPECT_GT(info.mAltWeight, 0.0);
@@ -110,9 +112,9 @@ TEST(SyntheseShapeDelayTest, SecondCandidateJitterAndTransients)
     EXPECT_FALSE(info.mHasAlt);
 
     // The jitter moves both candidates by the same draw, at most 1 ms.
-    m.mShapeRand.mText = "1";
+    m.shapeSearch().jitter().mText = "1";
     grelm::Container::GrelmVectorDC<double> slots;
-    ASSERT_TRUE(m.mShapeRand.init_nosc_from_local(slots, 0, 0.f));
+    ASSERT_TRUE(m.shapeSearch().jitter().init_nosc_from_local(slots, 0, 0.f));
     ASSERT_TRUE(rig.search(16.0));
     ASSERT_TRUE(info.mHasAlt);
     double const moved = info.mDelay - delay;
@@ -121,7 +123,7 @@ TEST(SyntheseShapeDelayTest, SecondCandidateJitterAndTransients)
     EXPECT_NEAR(info.mAltDelay - alt, moved, 1e-9);
 }
 
-TEST(SyntheseShapeDelayTest, ChoiceOfThePosition)
+TEST(ShapeDelaySearchTest, ChoiceOfThePosition)
 {
     // R with values at given positions, flat weighting unless given.
     int const M = 64, C = 10, K = 9, W = 256;
@@ -149,7 +151,7 @@ TEST(SyntheseShapeDelayTest, ChoiceOfThePosition)
     }
 }
 
-TEST(SyntheseShapeDelayTest, DisplacementsBeyondTheWeightingScoreNothing)
+TEST(ShapeDelaySearchTest, DisplacementsBeyondTheWeightingScoreNothing)
 {
     // Displacements of most of a frame: stretch B's weighting index n - p
     // falls outside the weighting for its first positions; they score 0.
@@ -173,7 +175,7 @@ TEST(SyntheseShapeDelayTest, DisplacementsBeyondTheWeightingScoreNothing)
     EXPECT_EQ(none.primary, -1);
 }
 
-TEST(SyntheseShapeDelayTest, PeakRefinement)
+TEST(ShapeDelaySearchTest, PeakRefinement)
 {
     std::vector<float> const parabola = {0.f, 3.f, 4.f, 3.5f, 0.f};
     EXPECT_NEAR(refineShapePeak(parabola.data(), 5, 2), 2 + (3.5 - 3.0) / (2 * (8.0 - 6.5)), 1e-12);
