@@ -70,11 +70,11 @@ Module_Synthese::Module_Synthese(Globals* globals, int channel)
         throw qvx_2_99_94::ParameterError("leccmd::\n", text, -1);
     }
     mShapeOverlapMethod = p.shapeOverlapMode;
-    mShapeSearch.setParams({.oversampling = mShapeInv,
+    shapeSearch().setParams({.oversampling = mShapeInv,
                             .peakBased = shapePeakBased(),
                             .ampSumThreshold = p.shapeAmpSumThreshold,
                             .interpCorrThreshold = p.shapeIntThreshold});
-    ParameterHandler<false>& jitter = mShapeSearch.jitter();
+    ParameterHandler<false>& jitter = shapeSearch().jitter();
     jitter.mText = p.shapeRandom;
     auto slots = runSlots(g);
     jitter.init_nosc_from_local(slots, mChannel, 0.0f);
@@ -143,8 +143,7 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     if (mSynTransform)
         mPeakStage.setup(mFFTSize, mSampleRate);
 
-    for (FloatVector* v : {&mvSiWorkA, &mvPhaseGap})
-        v->reserve(mFFTSize + 2);
+    mvSiWorkA.reserve(mFFTSize + 2);
     mvLastSinPhase.reserve(mFFTSize / 2 + 1);
     // The compensation tables of randomised phases, made here rather than on
     // the first frame that carries a voiced/unvoiced value; the numerical fit
@@ -194,10 +193,8 @@ void Module_Synthese::connectShapeInvariance()
         CreateMessageString(text, LookupMessage("synthese:shapefftsize"), s, N);
         throw qvx_2_99_94::ParameterError("<<Module_Synthese::connect()>>\n", text, -1);
     }
-    mShapeFrame.resize(s * N + 2, true);
-    mShapeFrame.mSampleRate = mSampleRate;
-    mShapeFrame.mSynth = this;
-    mShapeSearch.setup(mGlobals->windows[0], N, mSampleRate);
+    mShapeInvariance.setup(mGlobals->windows[0], N, mSampleRate);
+    mShapeInvariance.shapeFrame().mSynth = this;
 }
 
 void Module_Synthese::reset()
@@ -219,8 +216,7 @@ void Module_Synthese::reset()
     mvLastSinCplx.clear();
     mMappedSin.reset();
     mvPhaseWork.clear();
-    mvAltPhase.clear();
-    mShapeSearch.reset();
+    mShapeInvariance.reset();
     mPeakStage.reset();
 }
 
@@ -258,7 +254,7 @@ void Module_Synthese::print()
         ComplexParamMess(LookupMessage("synthese:shapeinv"), mShapeInv);
         if (mShapeInv != 0) {
             ComplexParamMess(LookupMessage("synthese:shape_overlap_met"), mShapeOverlapMethod);
-            ShapeDelaySearch::Params const& search = mShapeSearch.params();
+            ShapeDelaySearch::Params const& search = shapeSearch().params();
             ComplexParamMess(LookupMessage("synthese:shape_amp_sum_th"), static_cast<double>(search.ampSumThreshold));
             ComplexParamMess(LookupMessage("synthese:shape_interp_corr_th"),
                              static_cast<double>(search.interpCorrThreshold));

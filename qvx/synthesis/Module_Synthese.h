@@ -29,7 +29,7 @@
 #include "synthesis/MappedSinSpectrum.h"
 #include "synthesis/OverlapAdder.h"
 #include "synthesis/PhaseRandomizer.h"
-#include "synthesis/ShapeDelaySearch.h"
+#include "synthesis/ShapeInvariance.h"
 #include "synthesis/SynthDecodeContext.h"
 #include "synthesis/SynthFrame.h"
 #include "synthesis/SynthPeakStage.h"
@@ -102,7 +102,8 @@ public:
     VufCompensation const& vufCompensation() const { return mVufCompensation; }
     InterChannelPhaseSync& channelSync() { return mChannelSync; }
     SynthPeakStage& peakStage() { return mPeakStage; }
-    ShapeDelaySearch& shapeSearch() { return mShapeSearch; }
+    ShapeInvariance& shapeInvariance() { return mShapeInvariance; }
+    ShapeDelaySearch& shapeSearch() { return mShapeInvariance.delaySearch(); }
     // The last bin that the frame's sinusoid spectrum covers, from its cut-off.
     int getLastSinBin(DataFrame const& in) const;
     // Moves phase track a towards track b by the weight w.
@@ -135,7 +136,7 @@ public:
     template <class In>
     void freqInterpol2(FloatVector const& kernel, float centre, In const& in, SynthFrame::CplxVector& out, int maxBin)
     {
-        mShapeSearch.interpolator().interpolate2(kernel, centre, in, out, maxBin);
+        mShapeInvariance.delaySearch().interpolator().interpolate2(kernel, centre, in, out, maxBin);
     }
     // The half-bin values alone: out[j] is the value at bin j + 1/2.
     void freqInterpol1(FloatVector const& kernel, SynthFrame::CplxVector const& in, SynthFrame::CplxVector& out,
@@ -175,7 +176,6 @@ public:
     int mStartOffset = 0;
     int mOnePerInput = 1;
     FloatVector mvLastSinPhase;
-    FloatVector mvAltAnaPhase;
     grelm::Container::GrelmVectorDC<SynthFrame::Cplx> mvLastSinCplx;
     double mLastVufGap = 0.0;
     FloatVector mvPhaseWork;
@@ -183,8 +183,6 @@ public:
     int mFFTSize = 0;
     double mBinWidth = 0.0;
     FloatVector mvSiWorkA;
-    // The wrapped differences of two phase tracks being blended.
-    FloatVector mvPhaseGap;
     // A transposed frame's bins at their new places.
     SynthFrame::CplxVector mvMovedBins;
     int mLastSinBin = 0;
@@ -205,12 +203,9 @@ public:
     // members while the last channel aligns them.
     InterChannelPhaseSync mChannelSync;
     std::vector<InterChannelPhaseSync::Member> mChannelGroup;
-    // Shape invariance: the delay search (with its record and the sinusoid
-    // amplitudes it weighs), the second candidate's phase track and the
-    // frame that rebuilds the phase tracks.
-    ShapeDelaySearch mShapeSearch{mRandomEngine};
-    FloatVector mvAltPhase;
-    SynthFrame mShapeFrame{SynthFrame::Allocator{}};
+    // Shape invariance: the delay search, the second candidate's phases and
+    // the frame that rebuilds the phase tracks.
+    ShapeInvariance mShapeInvariance{mRandomEngine};
     bool mFlushing = false;
 
 private:
@@ -219,6 +214,8 @@ private:
     void decodeTwoCandidates(SynthFrame& frame, long long startPos, bool use, double hop, bool sinCoded);
     // Kernels, lag tables and work space of shape invariance.
     void connectShapeInvariance();
+    // The channel's memories that shape invariance reads and rebuilds.
+    ShapeInvariance::Memories shapeMemories();
     int firstIntake();
     // The first frame's sinusoid spectrum as the synthesis places it, kept
     // up to the last sinusoid bin for the frames after it.

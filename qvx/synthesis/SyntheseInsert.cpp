@@ -68,12 +68,12 @@ int Module_Synthese::insert(bool, bool process)
             long long const outPos = std::llrint(std::nearbyint(mFramePos + Y) + half(win) - (win - 1) / 2.0);
             getShapeInvDelay(getWindowIndex(win), delta, transientFrame, outPos, pc, in->mExtFlag);
             if (in->mExtFlag)
-                mGlobals->shapeInvState = mShapeSearch.record();
-            mShapeSearch.record().clearFlags();
-            mShapeSearch.record().mPassDone = true;
+                mGlobals->shapeInvState = shapeSearch().record();
+            shapeSearch().record().clearFlags();
+            shapeSearch().record().mPassDone = true;
             return 4;
         }
-        mShapeSearch.record().mPassDone = false;
+        shapeSearch().record().mPassDone = false;
     }
 
     if (X > 0)
@@ -117,7 +117,7 @@ int Module_Synthese::insert(bool, bool process)
     double hop = delta;
     if (in->mCode == 0x800 && mShapeInv != 0)
         hop = prepareShapeInvariant(frame->mWinIndex, delta, transientFrame, startPos, pc);
-    if (mvAltAnaPhase.empty()) {
+    if (mShapeInvariance.altAnaPhase().empty()) {
         decodeFrame(*frame, in, startPos, sinCoded && mChannelSync.bins() > 0, use, hop);
         if (!use)
             updateLastSinPhase();
@@ -135,13 +135,14 @@ void Module_Synthese::decodeTwoCandidates(SynthFrame& frame, long long startPos,
         in->throwError("Module_Synthese::getLastSinBin", "cannot retrieve extended header info\n");
     int const L = getLastSinBin(*in);
     decodeFrame(frame, in, startPos, true, use, hop);
-    mvLastSinPhase.swap(mvAltAnaPhase);
-    decodeFrame(frame, in, startPos, true, use, mShapeSearch.record().mAltDelay);
-    mvLastSinPhase.swap(mvAltAnaPhase);
-    int const n = std::min({L + 1, mvLastSinPhase.size(), mvAltAnaPhase.size()});
+    FloatVector& altAnaPhase = mShapeInvariance.altAnaPhase();
+    mvLastSinPhase.swap(altAnaPhase);
+    decodeFrame(frame, in, startPos, true, use, shapeSearch().record().mAltDelay);
+    mvLastSinPhase.swap(altAnaPhase);
+    int const n = std::min({L + 1, mvLastSinPhase.size(), altAnaPhase.size()});
     grelm::Container::VectorRange<float> primary(mvLastSinPhase.data(), n);
-    grelm::Container::VectorRange<float> const second(mvAltAnaPhase.data(), n);
-    interpolPhaseVectors(primary, second, mShapeSearch.record().mAltWeight);
+    grelm::Container::VectorRange<float> const second(altAnaPhase.data(), n);
+    interpolPhaseVectors(primary, second, shapeSearch().record().mAltWeight);
 
     if (mChannelSync.bins() > 0 && sinCoded) {
         frame.prepareInterChannelPS(*in, mvLastSinPhase);

@@ -59,7 +59,7 @@ int Module_Synthese::run(bool newInput)
     mCurrentInput = mInput;
     DataFrame* in = mCurrentInput;
     if (newInput && mShapeInv != 0)
-        mShapeSearch.record().clearFlags();
+        shapeSearch().record().clearFlags();
     if (newInput && in->mEndOfData)
         mFlushing = true;
     if (mFirstFrame && mFlushing) {
@@ -195,7 +195,7 @@ int Module_Synthese::steadyState(bool newInput)
 {
     DataFrame* in = mCurrentInput;
     long long limit = mFlushing ? kFar : -kFar;
-    if (!mFlushing && (newInput || mShapeSearch.record().mPassDone)) {
+    if (!mFlushing && (newInput || shapeSearch().record().mPassDone)) {
         if (insert(in->mSilent, newInput) == 4)
             return 4;
         if (mChannelSync.bins() > 0 && !mFrameQueue.empty() && mFrameQueue.back()->mCode == 0x200) {

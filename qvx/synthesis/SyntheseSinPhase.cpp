@@ -46,11 +46,11 @@ void Module_Synthese::keepLastSinSpectrum(DataFrame const& in, int L)
     mLastSinBin = b;
     if (b <= 0) {
         mvLastSinCplx.clear();
-        mShapeSearch.lastSinAmp().clear();
+        shapeSearch().lastSinAmp().clear();
         return;
     }
     if (shapePeakBased()) {
-        ShapeDelaySearch::Amplitudes& amp = mShapeSearch.lastSinAmp();
+        ShapeDelaySearch::Amplitudes& amp = shapeSearch().lastSinAmp();
         amp.resize(b + 1);
         carToAmpNP(b + 1, reinterpret_cast<float const*>(in.mInfoCplx.data()), amp.data(),
                    grelm::false_tag{});
@@ -95,11 +95,5 @@ void Module_Synthese::updateLastSinPhase()
 void Module_Synthese::interpolPhaseVectors(grelm::Container::VectorRange<float>& a,
                                            grelm::Container::VectorRange<float> const& b, double w)
 {
-    int const n = std::min(a.size(), b.size());
-    mvPhaseGap.resize(n);
-    for (int i = 0; i < n; ++i)
-        mvPhaseGap[i] = b[i] - a[i];
-    grelm::sig_proc::wrapPhase(mvPhaseGap);
-    for (int i = 0; i < n; ++i)
-        a[i] = grelm::sig_proc::detail::wrapOne(static_cast<float>(a[i] + w * mvPhaseGap[i]));
+    mShapeInvariance.blendPhases(a, b, w);
 }

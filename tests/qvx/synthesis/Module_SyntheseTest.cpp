@@ -183,7 +183,7 @@ TEST(Module_SyntheseTest, ShapeInvarianceNeedsAnFftOfAtLeast64)
         ASSERT_EQ(tables.normaliser.size(), 1u);
         EXPECT_EQ(tables.normaliser[0].size(), 2 * 64);
         EXPECT_EQ(tables.halfBinNormaliser[0].size(), 4 * 64);
-        EXPECT_EQ(m.mShapeFrame.mBD.size(), 2 * 64 + 2);
+        EXPECT_EQ(m.shapeInvariance().shapeFrame().mBD.size(), 2 * 64 + 2);
     }
 }
 

@@ -30,9 +30,7 @@ struct ShapeRig {
         m.mFFTSize = N;
         m.mBinWidth = 16000.0 / N;
         useMethod(1);
-        m.mShapeFrame.resize(S * N + 2, true);
-        m.mShapeFrame.mSampleRate = m.mSampleRate;
-        m.mShapeFrame.mSynth = &m;
+        m.shapeInvariance().shapeFrame().mSynth = &m;
         frame = std::make_unique<DataFrameAna>(N + 2, 0x800, DataFrame::Allocator{});
         m.mCurrentInput = frame.get();
     }
@@ -85,7 +83,7 @@ struct ShapeRig {
         params.oversampling = m.mShapeInv;
         params.peakBased = m.shapePeakBased();
         m.shapeSearch().setParams(params);
-        m.shapeSearch().setup(globals.windows[0], N, m.mSampleRate);
+        m.shapeInvariance().setup(globals.windows[0], N, m.mSampleRate);
     }
 
     bool search(double nominal, bool transient = false)

@@ -39,7 +39,7 @@ Flags flagsAt(int size, std::vector<int> const& bins)
 
 } // namespace
 
-TEST(SyntheseShapeInvariantTest, TransientBinsMoveBackByTheDelay)
+TEST(ShapeInvarianceTest, TransientBinsMoveBackByTheDelay)
 {
     struct Case {
         char const* name;
@@ -70,7 +70,7 @@ TEST(SyntheseShapeInvariantTest, TransientBinsMoveBackByTheDelay)
     }
 }
 
-TEST(SyntheseShapeInvariantTest, FoundDelayRestartsTheTracksFromTheAnalysisPhases)
+TEST(ShapeInvarianceTest, FoundDelayRestartsTheTracksFromTheAnalysisPhases)
 {
     qvx_test::ShapeRig rig(2);
     Module_Synthese& m = *rig.module;
@@ -98,7 +98,7 @@ TEST(SyntheseShapeInvariantTest, FoundDelayRestartsTheTracksFromTheAnalysisPhase
     EXPECT_FLOAT_EQ(m.shapeSearch().lastSinAmp()[16], 0.5f);
 }
 
-TEST(SyntheseShapeInvariantTest, WithoutDelayTheTracksContinue)
+TEST(ShapeInvarianceTest, WithoutDelayTheTracksContinue)
 {
     qvx_test::ShapeRig rig(1);
     Module_Synthese& m = *rig.module;
@@ -125,7 +125,7 @@ TEST(SyntheseShapeInvariantTest, WithoutDelayTheTracksContinue)
 // The shape frame decodes with the time step of the frame it decodes: its
 // Nyquist bin turns by pi per sample of difference between the decoding step
 // (here the nominal step, no delay being found) and that time step.
-TEST(SyntheseShapeInvariantTest, TheNyquistBinFollowsTheFramesTimeStep)
+TEST(ShapeInvarianceTest, TheNyquistBinFollowsTheFramesTimeStep)
 {
     struct Case {
         double timeStep;
@@ -148,7 +148,7 @@ TEST(SyntheseShapeInvariantTest, TheNyquistBinFollowsTheFramesTimeStep)
     }
 }
 
-TEST(SyntheseShapeInvariantTest, TransientFrames)
+TEST(ShapeInvarianceTest, TransientFrames)
 {
     // With a delay, only the flagged bins move back, wrapped.
     {
@@ -207,7 +207,7 @@ TEST(SyntheseShapeInvariantTest, TransientFrames)
     }
 }
 
-TEST(SyntheseShapeInvariantTest, KeptSpectraAndTracksAtTheEdges)
+TEST(ShapeInvarianceTest, KeptSpectraAndTracksAtTheEdges)
 {
     // No sinusoid below the cut-off: nothing kept, so the next search is skipped.
     {
@@ -230,15 +230,15 @@ TEST(SyntheseShapeInvariantTest, KeptSpectraAndTracksAtTheEdges)
         Module_Synthese& m = *rig.module;
         rig.harmonics(8, 300, 0.0);
         rig.frame->mEnvB.clear();
-        m.mvAltPhase = m.mvPhaseWork;
+        m.shapeInvariance().altPhase() = m.mvPhaseWork;
         m.shapeSearch().record().clearFlags();
         m.prepareShapeInvariant(0, 3.0, false, 0, 1.0);
         EXPECT_TRUE(m.mvPhaseWork.empty());
-        EXPECT_TRUE(m.mvAltPhase.empty());
+        EXPECT_TRUE(m.shapeInvariance().altPhase().empty());
     }
 }
 
-TEST(SyntheseShapeInvariantTest, ChannelsAdoptThePublishedRecord)
+TEST(ShapeInvarianceTest, ChannelsAdoptThePublishedRecord)
 {
     qvx_test::ShapeRig rig(2);
     Module_Synthese& m = *rig.module;
