@@ -85,9 +85,9 @@ void TransientDetector::setup(int fftSize, double sampleRate, libfft::PlanCaches
     if (!detect)
         return;
     mTransSpectrum.reserve(half + 1);
-    for (Vector<float>* terms : {&mBinPower, &mBinTimeTerm, &mBinSpreadTerm})
-        terms->reserve(half + 1);
-    mRegionSums.reserve(3 * (half + 2));
+    mBinPower.reserve(half + 1);
+    mBinTerms.reserve(4 * (half + 1));
+    mRegionSums.reserve(half + 1);
     mTransEnvelope.reserve(n);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analysis/AnaFrame.h"
+#include "analysis/RegionSums.h"
 #include "grelm/GrelmMatrix.h"
 #include "grelm/GrelmVector.h"
 #include "grelm/GrelmVectorDC.h"
@@ -190,7 +191,6 @@ private:
     void markLatePeaks(AnaFrame* f);
     double regionCentre(AnaFrame const* f, int k, int s, int e, double spreadLimit, bool& spreadOk) const;
     void spreadTerms(float const* amp, float const* time, float const* spread, int n);
-    void regionSums(VectorDC<int> const& bounds, VectorDC<int> const& maxima);
     int longestWindow() const;
 
     // The steps of detect.
@@ -271,11 +271,11 @@ private:
 
     // The frame being classified, per bin: its power and, for the
     // energy-spread detection, the power, time and spread terms of the bins
-    // above the floor (0 elsewhere); per peak region the sums of the three.
+    // above the floor (0 elsewhere) as groups of four, the last 0; per peak
+    // region the sums of the three.
     Vector<float> mBinPower;
-    Vector<float> mBinTimeTerm;
-    Vector<float> mBinSpreadTerm;
-    Vector<double> mRegionSums;
+    Vector<float> mBinTerms;
+    RegionSums mRegionSums;
     // Running totals of active bins per group of one column.
     Vector<int> mGroupCounts;
     // The band sums of the present and past windows, and the bands found.

@@ -165,7 +165,7 @@ void TransientDetector::markLatePeaks(AnaFrame* f)
     auto const& bounds = f->regionBounds();
     auto const& maxima = f->mPeakPos;
     if (mParams.algorithm == 5)
-        regionSums(bounds, maxima);
+        mRegionSums.sum(mBinTerms.data(), bounds, maxima);
     for (int k = 0; k < maxima.size() && k + 1 < bounds.size(); ++k) {
         int const s = bounds[k], e = std::max(maxima[k], bounds[k + 1] - 1);
         bool spreadOk = true;
@@ -194,7 +194,8 @@ double TransientDetector::regionCentre(AnaFrame const* f, int k, int s, int e, d
     }
     if (mParams.algorithm != 5)
         MessageDie("Unsupported transient detection mode selected %d \n", mParams.algorithm);
-    double const sp = mRegionSums[3 * k], st = mRegionSums[3 * k + 1], sd = mRegionSums[3 * k + 2];
+    double const* sums = mRegionSums.region(k);
+    double const sp = sums[0], st = sums[1], sd = sums[2];
     double m = 0.0, v = 0.0;
     if (s != e && sp > 0.0) {
         m = st / sp;
@@ -202,92 +203,6 @@ double TransientDetector::regionCentre(AnaFrame const* f, int k, int s, int e, d
     }
     spreadOk = v < spreadLimit * spreadLimit;
     return m;
-}
-
-// The terms the energy-spread detection sums over a peak region, four bins at
-// a time: the power of each bin, its time term and its spread term divided
-// by the power, each 0 for a bin at or below the floor (a 0 leaves a sum as
-// it is, so the sums are those of the counted bins alone).
-void TransientDetector::spreadTerms(float const* amp, float const* time, float const* spread, int n)
-{
-    mBinTimeTerm.resize(mBinPower.size());
-    mBinSpreadTerm.resize(mBinPower.size());
-    float* P = mBinPower.data();
-    float* T = mBinTimeTerm.data();
-    float* D = mBinSpreadTerm.data();
-    __m128 const floor = _mm_set1_ps(kFloatEps), one = _mm_set1_ps(1.0f);
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        __m128 const a = _mm_loadu_ps(amp + i);
-        __m128 const p = _mm_mul_ps(a, a);
-        __m128 const counted = _mm_cmpgt_ps(p, floor);
-        // Uncounted lanes divide by 1, and their quotient is dropped.
-        __m128 const divisor = _mm_or_ps(_mm_and_ps(counted, p), _mm_andnot_ps(counted, one));
-        _mm_storeu_ps(P + i, _mm_and_ps(counted, p));
-        _mm_storeu_ps(T + i, _mm_and_ps(counted, _mm_loadu_ps(time + i)));
-        _mm_storeu_ps(D + i, _mm_and_ps(counted, _mm_div_ps(_mm_loadu_ps(spread + i), divisor)));
-    }
-    for (; i < n; ++i) {
-        float const p = amp[i] * amp[i];
-        bool const counted = p > kFloatEps;
-        P[i] = counted ? p : 0.0f;
-        T[i] = counted ? time[i] : 0.0f;
-        D[i] = counted ? spread[i] / p : 0.0f;
-    }
-    for (; i < mBinPower.size(); ++i)
-        P[i] = T[i] = D[i] = 0.0f;
-}
-
-// Per peak region k, [bounds[k], max(maxima[k], bounds[k + 1] - 1)), the
-// sums of the energy-spread terms into mRegionSums[3k..3k+2], each summed
-// bin by bin in rising order. Two regions are summed side by side: their
-// chains of additions do not wait for each other.
-void TransientDetector::regionSums(grelm::Container::GrelmVectorDC<int> const& bounds,
-                     grelm::Container::GrelmVectorDC<int> const& maxima)
-{
-    int const regions = std::max(std::min(maxima.size(), bounds.size() - 1), 0);
-    mRegionSums.resize(3 * regions);
-    float const* P = mBinPower.data();
-    float const* T = mBinTimeTerm.data();
-    float const* D = mBinSpreadTerm.data();
-    double* out = mRegionSums.data();
-    auto range = [&](int k, int& s) {
-        s = bounds[k];
-        return std::max(std::max(maxima[k], bounds[k + 1] - 1) - s, 0);
-    };
-    auto finish = [&](int s, int from, int n, double* sums) {
-        for (int j = from; j < n; ++j) {
-            sums[0] += P[s + j];
-            sums[1] += T[s + j];
-            sums[2] += D[s + j];
-        }
-    };
-    int k = 0;
-    for (; k + 1 < regions; k += 2) {
-        int s0, s1;
-        int const n0 = range(k, s0), n1 = range(k + 1, s1);
-        double a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
-        int const both = std::min(n0, n1);
-        for (int j = 0; j < both; ++j) {
-            a[0] += P[s0 + j];
-            b[0] += P[s1 + j];
-            a[1] += T[s0 + j];
-            b[1] += T[s1 + j];
-            a[2] += D[s0 + j];
-            b[2] += D[s1 + j];
-        }
-        finish(s0, both, n0, a);
-        finish(s1, both, n1, b);
-        std::copy(a, a + 3, out + 3 * k);
-        std::copy(b, b + 3, out + 3 * k + 3);
-    }
-    if (k < regions) {
-        int s0;
-        int const n0 = range(k, s0);
-        double a[3] = {0, 0, 0};
-        finish(s0, 0, n0, a);
-        std::copy(a, a + 3, out + 3 * k);
-    }
 }
 
 void TransientDetector::evaluateTDBands(AnaFrame* frame, grelm::Container::GrelmMatrix<float>& matrix, int column, bool initialise)

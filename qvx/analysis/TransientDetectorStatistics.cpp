@@ -23,12 +23,22 @@ int column(int e) { return e >= 0 ? e : -1 - e; }
 
 // out[k] = (float)(w * in[k]), or out[k] += it when adding, for k < n; four
 // at a time, each lane with the same double product, rounding and float sum
-// as one at a time.
+// as one at a time. A weight of 1 (the columns of a regular history) gives
+// each float back as it was, so its product is the float itself.
 template <bool Adding>
 void weightInto(float* out, float const* in, double w, int n)
 {
-    __m128d const wv = _mm_set1_pd(w);
     int k = 0;
+    if (w == 1.0) {
+        for (; k + 4 <= n; k += 4) {
+            __m128 const c = _mm_loadu_ps(in + k);
+            _mm_storeu_ps(out + k, Adding ? _mm_add_ps(_mm_loadu_ps(out + k), c) : c);
+        }
+        for (; k < n; ++k)
+            out[k] = Adding ? out[k] + in[k] : in[k];
+        return;
+    }
+    __m128d const wv = _mm_set1_pd(w);
     for (; k + 4 <= n; k += 4) {
         __m128 const c = _mm_loadu_ps(in + k);
         __m128d const low = _mm_mul_pd(_mm_cvtps_pd(c), wv);

@@ -197,7 +197,7 @@ int main()
     std::printf("%-34s %016llx\n", "hash of the frames, off",
                 static_cast<unsigned long long>(outputHash(x, false)));
     std::printf("\n%-34s %10s\n", "ratio", "value");
-    std::printf("%-34s %10.2f  (goal <= 1.5)\n", "ours on/off", on / off);
+    std::printf("%-34s %10.2f  (goal <= 1.3)\n", "ours on/off", on / off);
     std::printf("%-34s %10.2f  (yardstick)\n", "reference crisp/smooth", crisp / smooth);
     return 0;
 }
