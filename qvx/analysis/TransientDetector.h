@@ -276,8 +276,10 @@ private:
     Vector<float> mBinPower;
     Vector<float> mBinTerms;
     RegionSums mRegionSums;
-    // Running totals of active bins per group of one column.
+    // Running totals of active bins per group of one column, and a count of
+    // active bins as the history holds it (in main-lobe widths), by count.
     Vector<int> mGroupCounts;
+    Vector<float> mCountShares;
     // The band sums of the present and past windows, and the bands found.
     Vector<float> mPresentSucc, mPresentTrials, mPastSucc, mPastTrials;
     Vector<int> mDetectedBands;

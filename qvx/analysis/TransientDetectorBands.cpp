@@ -96,6 +96,9 @@ void TransientDetector::getTDBands()
         sums->resize(mHistBandCount);
     mGroupCounts.reserve(n + 1);
     mHistTimes.reserve(256);
+    mCountShares.resize(n + 1);
+    for (int c = 0; c <= n; ++c)
+        mCountShares[c] = static_cast<float>(c) / mMainLobeWidth;
 }
 
 void TransientDetector::getTDHarmBands()
@@ -154,6 +157,33 @@ void TransientDetector::prepareTerms(AnaFrame const* f, int count)
             mBinPower[i] = f->mSavedAmp[i] * f->mSavedAmp[i];
 }
 
+// The power-weighted mean time of peak region k, [s, e); with the
+// energy-spread detection also whether its spread stays below the limit.
+inline double TransientDetector::regionCentre(AnaFrame const* f, int k, int s, int e, double spreadLimit,
+                                       bool& spreadOk) const
+{
+    if (mParams.algorithm == 0) {
+        auto const& TR = f->mReassTime;
+        double st = 0, sp = 0;
+        for (int i = s; i < e; ++i) {
+            st += TR[i];
+            sp += mBinPower[i];
+        }
+        return (s == e || sp == 0.0) ? 0.0 : st / sp;
+    }
+    if (mParams.algorithm != 5)
+        MessageDie("Unsupported transient detection mode selected %d \n", mParams.algorithm);
+    double const* sums = mRegionSums.region(k);
+    double const sp = sums[0], st = sums[1], sd = sums[2];
+    double m = 0.0, v = 0.0;
+    if (s != e && sp > 0.0) {
+        m = st / sp;
+        v = sd / sp - m * m;
+    }
+    spreadOk = v < spreadLimit * spreadLimit;
+    return m;
+}
+
 // A peak's bins are candidates when its energy centre lies late enough in
 // the window (early, for a frame read backwards), and active when later still.
 void TransientDetector::markLatePeaks(AnaFrame* f)
@@ -178,32 +208,6 @@ void TransientDetector::markLatePeaks(AnaFrame* f)
     }
 }
 
-// The power-weighted mean time of peak region k, [s, e); with the
-// energy-spread detection also whether its spread stays below the limit.
-double TransientDetector::regionCentre(AnaFrame const* f, int k, int s, int e, double spreadLimit,
-                                       bool& spreadOk) const
-{
-    if (mParams.algorithm == 0) {
-        auto const& TR = f->mReassTime;
-        double st = 0, sp = 0;
-        for (int i = s; i < e; ++i) {
-            st += TR[i];
-            sp += mBinPower[i];
-        }
-        return (s == e || sp == 0.0) ? 0.0 : st / sp;
-    }
-    if (mParams.algorithm != 5)
-        MessageDie("Unsupported transient detection mode selected %d \n", mParams.algorithm);
-    double const* sums = mRegionSums.region(k);
-    double const sp = sums[0], st = sums[1], sd = sums[2];
-    double m = 0.0, v = 0.0;
-    if (s != e && sp > 0.0) {
-        m = st / sp;
-        v = sd / sp - m * m;
-    }
-    spreadOk = v < spreadLimit * spreadLimit;
-    return m;
-}
 
 void TransientDetector::evaluateTDBands(AnaFrame* frame, grelm::Container::GrelmMatrix<float>& matrix, int column, bool initialise)
 {
@@ -240,7 +244,7 @@ void TransientDetector::evaluateTDBands(AnaFrame* frame, grelm::Container::Grelm
             throw qvx_2_99_94::InternalError("Fft::evaluateTDBands::HistTrMaxN/HistTrN array size too small", text, -1);
         }
         for (int j = 0; j < t; ++j)
-            matrix(row++, column) = static_cast<float>(totals[(j + d) * level] - totals[j * level]) / W;
+            matrix(row++, column) = mCountShares[totals[(j + d) * level] - totals[j * level]];
     }
     if (initialise) {
         for (int b = 0; b < mTDBands.size() && b < matrix.rows(); ++b) {
