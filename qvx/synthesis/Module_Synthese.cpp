@@ -143,7 +143,7 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     if (mSynTransform)
         mPeakStage.setup(mFFTSize, mSampleRate);
 
-    mvSiWorkA.reserve(mFFTSize + 2);
+    mvPolarSpectrum.reserve(mFFTSize + 2);
     mvLastSinPhase.reserve(mFFTSize / 2 + 1);
     // The compensation tables of randomised phases, made here rather than on
     // the first frame that carries a voiced/unvoiced value; the numerical fit
@@ -281,7 +281,7 @@ SynthDecodeContext Module_Synthese::decodeContext()
             .runningPhase = mvLastSinPhase,
             .phaseWork = mvPhaseWork,
             .outPhase = mvOutPhase,
-            .polarSpectrum = mvSiWorkA,
+            .polarSpectrum = mvPolarSpectrum,
             .movedBins = mvMovedBins,
             .fftSize = mFFTSize,
             .outPos = mOutPos,

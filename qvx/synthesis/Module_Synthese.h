@@ -182,7 +182,8 @@ public:
     FloatVector mvOutPhase;
     int mFFTSize = 0;
     double mBinWidth = 0.0;
-    FloatVector mvSiWorkA;
+    // A complex input in polar form while it is decoded.
+    FloatVector mvPolarSpectrum;
     // A transposed frame's bins at their new places.
     SynthFrame::CplxVector mvMovedBins;
     int mLastSinBin = 0;
