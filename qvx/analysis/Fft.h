@@ -78,10 +78,6 @@ public:
     };
 
     using PeakId = ChannelPeakLocking::PeakId;
-    // What cross-channel synchronisation keeps per frame.
-    struct AmpPSInfo {
-        Vector<float> values;
-    };
 
     Fft(Module_Analyseur* owner, int channel);
     ~Fft() override;
@@ -93,7 +89,6 @@ public:
     void reset() override;
     DelaySource::AnalysisDelay delayInfo() const override;
 
-    void reserveTemp(int n);
     void initWindowDependencies();
     bool needCplxWithTrend() const;
 
@@ -219,7 +214,6 @@ public:
     bool mQueueMode = false;
     bool mEnded = false;
     double mLastFrameTime = -4611686018427387904.0;
-    qvx_2_99_94::QVXQueue<AmpPSInfo*> mAmpPSQueue;
 
     // --- sinusoid classification
     SinusoidClassifier mSinusoids;
@@ -301,17 +295,33 @@ public:
     AnalysisPeakStage::Needs peakNeeds() const;
 
     // --- work vectors
-    Vector<DataFrame::Cplx> mTmpCplx;
-    Vector<float> mTmpFloat;
-    Vector<int> mTmpInt;
-    Vector<short> mTmpShort;
-    Vector<double> mTmpDouble;
-    Vector<grelm::grelm_indices::Range<int>> mTmpRange;
-    Vector<DataFrame::Cplx> mWinSpectrum;
+    // The window's transform, oversampled when the window is long for the FFT.
+    Vector<float> mWindowTransform;
     Vector<float> mWinMagnitude;
-    Vector<BoolEl> mHalfFlags;
 
 private:
+    // The steps of init: the run's requests, the envelope processor, each
+    // stage's settings, and the representation they need.
+    void readRequests(ParametresAnalyseur const& p);
+    void linkEnvelopeProcessor(ParametresAnalyseur const& p);
+    void configureStages(ParametresAnalyseur const& p);
+    void readEnvelopeOrder(ParametresAnalyseur const& p, grelm::Container::GrelmVectorDC<double>& slots);
+    void chooseRepresentation();
+    // The steps of fct_connect.
+    AnaFrame* connectOutput(Module_Analyseur* module);
+    void setupStages();
+    void resolveTrueEnvelopeOrder();
+    bool peakProcessorUsed() const;
+    void chooseQueueMode();
+    void reserveTransientLookahead();
+    void requestRawAnalysis();
+    // The steps of InitProcessing: a silent frame, the spectra of an active
+    // one, and the envelope the frame brings.
+    void initSilentFrame(FftFrame const* input, AnaFrame* frame);
+    void initActiveFrame(FftFrame const* input, AnaFrame* frame);
+    void initFrameEnvelope(FftFrame const* input, AnaFrame* frame);
+    void sizeFrequencies(AnaFrame* frame) const;
+
     ParametresAnalyseur* mParams = nullptr;
     Globals* globals() const;
     int track() const;

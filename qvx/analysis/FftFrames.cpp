@@ -39,6 +39,16 @@ void copyScaled(Dst& dst, Src const& src, float gain, bool scale)
     }
 }
 
+// A frame that takes no reassigned times drops those a recycled frame held.
+void dropReassignment(AnaFrame* frame)
+{
+    if (!frame->mReassTimeReady)
+        return;
+    frame->mReassTime.clear();
+    frame->mReassTimeD.clear();
+    frame->mReassTimeReady = false;
+}
+
 } // namespace
 
 void Fft::fixFrameIteratorsFromEnd()
@@ -110,98 +120,112 @@ int Fft::InitProcessing(FftFrame const* input, AnaFrame* frame)
     frame->clearData();
     if (input->mWindowLen > mFftSize)
         MessageDie(LookupMessage("analyse-fft:windowtoobig"), input->mWindowLen, mFftSize);
+    if (input->mSilent)
+        initSilentFrame(input, frame);
+    else
+        initActiveFrame(input, frame);
+    initFrameEnvelope(input, frame);
+    return input->mSilent ? ISZERO : ISACTIV;
+}
+
+void Fft::sizeFrequencies(AnaFrame* frame) const
+{
+    if (frame->mFreq.size() != frame->mAmp.size())
+        frame->mFreq.resize(frame->mAmp.size());
+    frame->mFreqValid = true;
+}
+
+void Fft::initSilentFrame(FftFrame const* input, AnaFrame* frame)
+{
+    int const code = mCode & eMULTI_REP;
+    if (code == eLINAMPFREQ || code == eLINAMPFREQPS) {
+        sizeFrequencies(frame);
+        zeroFill(frame->mFreq);
+    }
+    bool const energy = mTransient.params().algorithm == 5;
+    if (mPeakStage.mixing() || mDetectTransients) {
+        frame->initReassT(energy);
+        zeroFill(frame->mReassTime);
+        if (energy)
+            zeroFill(frame->mReassTimeD);
+    } else {
+        dropReassignment(frame);
+    }
+    frame->clearData();
+    frame->mWinEnergyNorm = input->mWinEnergyNorm;
+    frame->mInfoKind = 0;
+    frame->mEnvA.clear();
+    frame->mEnvB.clear();
+    frame->mPeakBounds.clear();
+    frame->mPeakBoundsAlt.clear();
+    frame->mPeakPos.clear();
+    if (needCplxWithTrend()) {
+        frame->mCplx.resize(frame->mCplxView.size());
+        zeroFill(frame->mCplx);
+        frame->mOriCplxRefPos = -1;
+    }
+}
+
+void Fft::initActiveFrame(FftFrame const* input, AnaFrame* frame)
+{
     int const code = mCode & eMULTI_REP;
     bool const withFreq = code == eLINAMPFREQ || code == eLINAMPFREQPS;
-    bool const reass = mPeakStage.mixing() || mDetectTransients;
-    auto sizeFreq = [&] {
-        if (frame->mFreq.size() != frame->mAmp.size())
-            frame->mFreq.resize(frame->mAmp.size());
-        frame->mFreqValid = true;
-    };
-    if (input->mSilent) {
-        if (withFreq) {
-            sizeFreq();
-            zeroFill(frame->mFreq);
-        }
-        if (reass) {
-            frame->initReassT(mTransient.params().algorithm == 5);
-            zeroFill(frame->mReassTime);
-            if (mTransient.params().algorithm == 5)
-                zeroFill(frame->mReassTimeD);
-        } else if (frame->mReassTimeReady) {
-            frame->mReassTime.clear();
-            frame->mReassTimeD.clear();
-            frame->mReassTimeReady = false;
-        }
-        frame->clearData();
-        frame->mWinEnergyNorm = input->mWinEnergyNorm;
-        frame->mInfoKind = 0;
-        frame->mEnvA.clear();
-        frame->mEnvB.clear();
-        frame->mPeakBounds.clear();
-        frame->mPeakBoundsAlt.clear();
-        frame->mPeakPos.clear();
-        if (needCplxWithTrend()) {
-            frame->mCplx.resize(frame->mCplxView.size());
-            zeroFill(frame->mCplx);
-            frame->mOriCplxRefPos = -1;
-        }
-    } else {
-        frame->mWinEnergyNorm = input->mWinEnergyNorm;
-        frame->mSilent = false;
-        bool const scale = mOwner->mAnalysisOnly && mOwner->mNormalise;
-        float const gain = scale ? input->mAmpScale : 1.0f;
-        if (needCplxWithTrend()) {
-            int const count = mFftSize / 2;
-            frame->mCplx.resize(count);
-            for (int i = 0; i < count; ++i)
-                frame->mCplx[i] = scale ? input->mCplxTrend[i] * gain : input->mCplxTrend[i];
-            frame->mOriCplxRefPos = -1;
-        }
-        if (reass) {
-            frame->initReassT(mTransient.params().algorithm == 5);
-            copyScaled(frame->mReassTime, input->mAuxB, gain, scale);
-            if (mTransient.params().algorithm == 5)
-                copyScaled(frame->mReassTimeD, input->mAuxC, gain, false);
-        } else if (frame->mReassTimeReady) {
-            frame->mReassTime.clear();
-            frame->mReassTimeD.clear();
-            frame->mReassTimeReady = false;
-        }
-        bool lists = false;
-        if (code == eCOMPLEX) {
-            for (int i = 0; i < frame->mCplxView.size(); ++i)
-                frame->mCplxView[i] = scale ? input->mCplxView[i] * gain : input->mCplxView[i];
-        } else if (code == eLINAMPPHASE || withFreq) {
-            if (withFreq)
-                sizeFreq();
-            int const values = std::min(frame->mBD.size(), input->mAmpPha.size());
-            for (int i = 0; i < values; ++i)
-                frame->mBD[i] = (scale && i % 2 == 0) ? input->mAmpPha[i] * gain : input->mAmpPha[i];
-            if (withFreq) {
-                for (int k = 0; k < frame->mFreq.size() && k < input->mFreq.size(); ++k)
-                    frame->mFreq[k] = input->mFreq[k];
-                frame->mNoUnwrap = input->mNoUnwrap;
-                frame->mHasZeroBins = input->mHasZeroBins;
-            }
-            lists = withFreq || mDetectTransients || mPeakStage.mixing() || mShapeInvariance || envListRequest();
-        } else {
-            MessageDie("\n*** ERROR: %s\n", LookupMessage("analyse-fft:badffttype"));
-        }
-        if (lists) {
-            getMinMaxLists(frame->mAmp, frame->mPeakBounds, frame->mPeakPos);
-            adjustMinPos(frame);
-        }
+    frame->mWinEnergyNorm = input->mWinEnergyNorm;
+    frame->mSilent = false;
+    bool const scale = mOwner->mAnalysisOnly && mOwner->mNormalise;
+    float const gain = scale ? input->mAmpScale : 1.0f;
+    if (needCplxWithTrend()) {
+        int const count = mFftSize / 2;
+        frame->mCplx.resize(count);
+        for (int i = 0; i < count; ++i)
+            frame->mCplx[i] = scale ? input->mCplxTrend[i] * gain : input->mCplxTrend[i];
+        frame->mOriCplxRefPos = -1;
     }
+    bool const energy = mTransient.params().algorithm == 5;
+    if (mPeakStage.mixing() || mDetectTransients) {
+        frame->initReassT(energy);
+        copyScaled(frame->mReassTime, input->mAuxB, gain, scale);
+        if (energy)
+            copyScaled(frame->mReassTimeD, input->mAuxC, gain, false);
+    } else {
+        dropReassignment(frame);
+    }
+    bool lists = false;
+    if (code == eCOMPLEX) {
+        for (int i = 0; i < frame->mCplxView.size(); ++i)
+            frame->mCplxView[i] = scale ? input->mCplxView[i] * gain : input->mCplxView[i];
+    } else if (code == eLINAMPPHASE || withFreq) {
+        if (withFreq)
+            sizeFrequencies(frame);
+        int const values = std::min(frame->mBD.size(), input->mAmpPha.size());
+        for (int i = 0; i < values; ++i)
+            frame->mBD[i] = (scale && i % 2 == 0) ? input->mAmpPha[i] * gain : input->mAmpPha[i];
+        if (withFreq) {
+            for (int k = 0; k < frame->mFreq.size() && k < input->mFreq.size(); ++k)
+                frame->mFreq[k] = input->mFreq[k];
+            frame->mNoUnwrap = input->mNoUnwrap;
+            frame->mHasZeroBins = input->mHasZeroBins;
+        }
+        lists = withFreq || mDetectTransients || mPeakStage.mixing() || mShapeInvariance || envListRequest();
+    } else {
+        MessageDie("\n*** ERROR: %s\n", LookupMessage("analyse-fft:badffttype"));
+    }
+    if (lists) {
+        getMinMaxLists(frame->mAmp, frame->mPeakBounds, frame->mPeakPos);
+        adjustMinPos(frame);
+    }
+}
+
+void Fft::initFrameEnvelope(FftFrame const* input, AnaFrame* frame)
+{
     if (mEnvProc != nullptr &&
         (!mEnvForTranspositionOnly || std::fabs(input->mTransposition - 1.0) > kFloatEps)) {
         prepareEnvelopeWarp(input, frame);
-    } else {
-        frame->mEnv.values.clear();
-        frame->mEnv.mCont = 0;
-        frame->mEnv.mIsLog = false;
+        return;
     }
-    return input->mSilent ? ISZERO : ISACTIV;
+    frame->mEnv.values.clear();
+    frame->mEnv.mCont = 0;
+    frame->mEnv.mIsLog = false;
 }
 
 int Fft::run_analysis(DataFrame* in, DataFrame* outFrame)

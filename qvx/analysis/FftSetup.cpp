@@ -87,70 +87,95 @@ void Fft::init(ParametresAnalyseur* p)
 {
     mParams = p;
     Globals& g = *globals();
-    auto slots = runSlots(g);
-    // 1.
-    mCode = p->frameCode;
-    mEnvMethod = p->envKind;
-    mTrueEnvDiff = p->envOrderFactor;
-    mTranspositionMode = p->transpositionMode;
-    mFurtherVuf[0] = p->outputV;
-    mFurtherVuf[1] = p->outputVuf;
-    mEnvRequest = p->envelopeOn;
-    mPeakModelRequest = p->peakModelRequest;
-    mAnalysisDataOutput = p->outputChosen;
-    mEnvelopeOutput = p->outputEnvelope;
-    mSynTransposition = p->synTransposition;
-    // 2. The envelope processor is kept only when something transforms envelopes.
-    auto processor = qvx_internal::makeEnvelopeStage(&g, *p, g.parametres.shapeInvariance != 0, mChannel, track());
-    bool const withoutTransposition = needEnvelopeProcessorWithoutTransposition(processor.get());
-    // The library's start-up installs the processor's factory; only a
-    // program that skipped it gets here without one.
-    if ((withoutTransposition || g.parametres.transpositionGiven) && !processor)
-        throw qvx_2_99_94::InternalError("internal error: Fft::init: no envelope processor factory installed\n", -1);
-    if (withoutTransposition || g.parametres.transpositionGiven) {
-        mEnvForTranspositionOnly = !withoutTransposition;
-        mEnvProc = std::move(processor);
-        mEnvPhase = mEnvProc->keepsPhase();
-    }
-    mKeepUvT = p->keepUvT;
-    mKeepUvD = p->keepUvD;
-    // 3.
+    readRequests(*p);
+    linkEnvelopeProcessor(*p);
     mFftSize = rawFftSize(p->fftSize);
     if (mFftSize != p->fftSize)
         ComplexWarning(LookupMessage("analyse-fft:notpower"), p->fftSize, mFftSize);
-    // 4.
-    mDemodulation.setParams({.mode = p->vuDemod}, &g, mOwner->mChannel);
-    // 5.
-    mSinusoids.configure(*p, slots, mChannel);
-    mVufEstimator.configure(*p, slots, mChannel, g.parametres.shapeInvariance != 0);
-    // 6.
-    mTmpInt.reserve(10);
-    initHandler(mEnvOrder, p->lpcOrder, slots, mChannel, 30.0f, true);
-    mTrueEnvOrder = std::min(p->envOrder, mFftSize - 1);
-    if (!p->trueEnvOrder.empty())
-        initHandler(mTrueEnvOrderParam, p->trueEnvOrder, slots, mChannel, 0.0f, false);
-    mTrueEnvOrderIsMaxF0 = p->trueEnvOrderIsMaxF0;
-    mTrueEnvResolution = p->envMaxFreq;
-    mAutoOrder = p->envOrderPlus;
-    mAutoOrderScale = p->envF0Scale;
-    // 7. (no envelope processor, so no true-envelope estimator)
-    // 8.
-    mPreserveTransients = p->transientPreserve != 0;
-    mDetectTransients = mPreserveTransients || p->transientDetect;
-    mTransient.setParams(*p, &g, track(), mDetectTransients, g.canal[track()].uFlag, slots, mChannel);
-    // 9.
-    mChannelSync = p->tdNoSync;
-    mPeakProc = std::make_unique<PeakProcessor>(&g, *p, mChannel, track());
-    // 10.
-    mShapeInvariance = g.parametres.shapeInvariance != 0;
-    // 12. "-vu_remix": sinusoid gain[, noise gain[, V | F n]]
-    mPeakStage.readRemix(p->vuRemix, slots, mChannel);
-    publishSlots(g, slots);
-    // 13.
-    mPeakStage.configure(*p);
+    configureStages(*p);
     if (mEnvMethod == ANA_CED)
         MessageDie("ERROR preserve envelope using discrete cepstre not yet implemented \n");
-    // 15. What the stages need decides the representation.
+    chooseRepresentation();
+    mPhaseLocking.setParams({.lockPeaks = (mCode & eMULTI_REP) == eLINAMPFREQPS,
+                             .transientAware = p->transientPreserve != 0,
+                             .tolerance = p->phaseSyncFactor});
+    // A channel list outside the run is refused at either end.
+    mChannelLocking.configure(g);
+    mSyncChannels.reserve(std::max(g.channels, 1));
+    mStereoFrames.reserve(std::max(g.channels, 1));
+}
+
+void Fft::readRequests(ParametresAnalyseur const& p)
+{
+    mCode = p.frameCode;
+    mEnvMethod = p.envKind;
+    mTrueEnvDiff = p.envOrderFactor;
+    mTranspositionMode = p.transpositionMode;
+    mFurtherVuf[0] = p.outputV;
+    mFurtherVuf[1] = p.outputVuf;
+    mEnvRequest = p.envelopeOn;
+    mPeakModelRequest = p.peakModelRequest;
+    mAnalysisDataOutput = p.outputChosen;
+    mEnvelopeOutput = p.outputEnvelope;
+    mSynTransposition = p.synTransposition;
+    mKeepUvT = p.keepUvT;
+    mKeepUvD = p.keepUvD;
+    mChannelSync = p.tdNoSync;
+    mShapeInvariance = globals()->parametres.shapeInvariance != 0;
+    mPreserveTransients = p.transientPreserve != 0;
+    mDetectTransients = mPreserveTransients || p.transientDetect;
+}
+
+// The envelope processor is kept only when something transforms envelopes.
+void Fft::linkEnvelopeProcessor(ParametresAnalyseur const& p)
+{
+    Globals& g = *globals();
+    auto processor = qvx_internal::makeEnvelopeStage(&g, p, g.parametres.shapeInvariance != 0, mChannel, track());
+    bool const withoutTransposition = needEnvelopeProcessorWithoutTransposition(processor.get());
+    if (!withoutTransposition && !g.parametres.transpositionGiven)
+        return;
+    // The library's start-up installs the processor's factory; only a
+    // program that skipped it gets here without one.
+    if (!processor)
+        throw qvx_2_99_94::InternalError("internal error: Fft::init: no envelope processor factory installed\n", -1);
+    mEnvForTranspositionOnly = !withoutTransposition;
+    mEnvProc = std::move(processor);
+    mEnvPhase = mEnvProc->keepsPhase();
+}
+
+// Each stage reads its settings; the handlers take their real-time slots in
+// this order, and the run's values grow by the slots they name.
+void Fft::configureStages(ParametresAnalyseur const& p)
+{
+    Globals& g = *globals();
+    auto slots = runSlots(g);
+    mDemodulation.setParams({.mode = p.vuDemod}, &g, mOwner->mChannel);
+    mSinusoids.configure(p, slots, mChannel);
+    mVufEstimator.configure(p, slots, mChannel, g.parametres.shapeInvariance != 0);
+    readEnvelopeOrder(p, slots);
+    mTransient.setParams(p, &g, track(), mDetectTransients, g.canal[track()].uFlag, slots, mChannel);
+    mPeakProc = std::make_unique<PeakProcessor>(&g, p, mChannel, track());
+    // "-vu_remix": sinusoid gain[, noise gain[, V | F n]]
+    mPeakStage.readRemix(p.vuRemix, slots, mChannel);
+    publishSlots(g, slots);
+    mPeakStage.configure(p);
+}
+
+void Fft::readEnvelopeOrder(ParametresAnalyseur const& p, grelm::Container::GrelmVectorDC<double>& slots)
+{
+    initHandler(mEnvOrder, p.lpcOrder, slots, mChannel, 30.0f, true);
+    mTrueEnvOrder = std::min(p.envOrder, mFftSize - 1);
+    if (!p.trueEnvOrder.empty())
+        initHandler(mTrueEnvOrderParam, p.trueEnvOrder, slots, mChannel, 0.0f, false);
+    mTrueEnvOrderIsMaxF0 = p.trueEnvOrderIsMaxF0;
+    mTrueEnvResolution = p.envMaxFreq;
+    mAutoOrder = p.envOrderPlus;
+    mAutoOrderScale = p.envF0Scale;
+}
+
+// What the stages need decides the representation of the frames.
+void Fft::chooseRepresentation()
+{
     bool const mixing = mPeakStage.mixing();
     bool const further = mFurtherVuf[0] || mFurtherVuf[1];
     bool const envClass = envDoClassSinusoids(mEnvProc.get());
@@ -161,14 +186,6 @@ void Fft::init(ParametresAnalyseur* p)
         mCode = eLINAMPFREQPS;
     else if ((mCode & eMULTI_REP) == eCOMPLEX && (mEnvProc != nullptr || mPeakModelRequest))
         mCode = eLINAMPPHASE;
-    mPhaseLocking.setParams({.lockPeaks = (mCode & eMULTI_REP) == eLINAMPFREQPS,
-                             .transientAware = p->transientPreserve != 0,
-                             .tolerance = p->phaseSyncFactor});
-    // 16. A channel list outside the run is refused at either end.
-    mChannelLocking.configure(g);
-    // 17.
-    mSyncChannels.reserve(std::max(g.channels, 1));
-    mStereoFrames.reserve(std::max(g.channels, 1));
 }
 
 DelaySource::AnalysisDelay Fft::delayInfo() const
@@ -189,16 +206,6 @@ bool Fft::needCplxWithTrend() const
         return envNeedSinPeakModels(mEnvProc.get()) || mixing || mTranspositionMode != 0 || mVufOn ||
                mShapeInvariance || further || envDoClassSinusoids(mEnvProc.get());
     return false;
-}
-
-void Fft::reserveTemp(int n)
-{
-    mTmpCplx.reserve(n);
-    mTmpFloat.reserve(n);
-    mTmpInt.reserve(n);
-    mTmpShort.reserve(n);
-    mTmpDouble.reserve(n);
-    mTmpRange.reserve(n);
 }
 
 void Fft::pushSentinel()
@@ -230,24 +237,66 @@ AnaFrame* Fft::takeFrame()
 DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
 {
     Globals& g = *globals();
-    int const n = mFftSize, tr = track();
-    // 1.
+    int const tr = track();
+    AnaFrame* out = connectOutput(module);
+    setupStages();
+    chooseQueueMode();
+    if (mDetectTransients || mPreserveTransients)
+        reserveTransientLookahead();
+    if (mQueueMode)
+        reserveForShortestStep();
+    else
+        mFrames.add_free(nullptr); // the node that carries the module's own frame through the stages
+    // The track's transient compensation by overlap, once.
+    if (mPreserveTransients)
+        buildTransientCompensation(g, tr);
+    if (mDetectTransients)
+        out->mInfoKind = 1;
+    requestRawAnalysis();
+    mDemodulation.setup(module, input, &g, tr, mSampleRate, mFftSize, mCode, mPlans);
+    return module->mInput;
+}
+
+AnaFrame* Fft::connectOutput(Module_Analyseur* module)
+{
+    int const n = mFftSize;
     AnaFrame* out = newFrame();
     delete module->mOutput;
     module->mOutput = out;
     out->mWriter = module;
-    reserveTemp(n + 2);
+    mWindowTransform.reserve(n + 2);
     mPlans.resolve(n);
-    mSinusoids.setup(&g, tr, n, &mPlans);
-    mVufEstimator.setup(&g, n, module->mSampleRate);
-    // 2.
     mSampleRate = module->mSampleRate;
     mSamplePeriod = 1.0 / mSampleRate;
     mBinWidth = static_cast<float>(mSampleRate / n);
-    if ((mCode & eMULTI_REP) == eLINAMPFREQPS)
-        mHalfFlags.reserve((n + 2) / 2);
+    return out;
+}
+
+// Each stage's set-up, in the order the later ones read the earlier ones'.
+void Fft::setupStages()
+{
+    Globals& g = *globals();
+    int const n = mFftSize, tr = track();
+    mSinusoids.setup(&g, tr, n, &mPlans);
+    mVufEstimator.setup(&g, n, mSampleRate);
     mPhaseLocking.setup(n, mSamplePeriod, g.vectorPaths[0], mDetectTransients || mPreserveTransients);
-    // 3.
+    resolveTrueEnvelopeOrder();
+    mTransient.setup(n, mSampleRate, mPlans, classificationNeeded(), mDetectTransients);
+    initWindowDependencies();
+    if (mEnvProc) {
+        mEnvProc->setSize(n, mSampleRate);
+        mEnvProc->prepareEstimator(*this);
+    }
+    if (peakProcessorUsed())
+        mPeakProc->setSize(n, mSampleRate);
+    mPeakStage.setup(&g, tr, n, mSampleRate, mPeakProc.get(), mEnvProc.get(), peakNeeds());
+    mChannelLocking.setup(g, n, mSampleRate);
+}
+
+// The true envelope's order from its resolution in Hz when one is given, else the resolution from the order.
+void Fft::resolveTrueEnvelopeOrder()
+{
+    int const n = mFftSize;
     if (mTrueEnvResolution >= 0.0) {
         double const f = std::max(std::min(0.5 * mSampleRate, mTrueEnvResolution), mSampleRate / (n - 2));
         mTrueEnvOrder = static_cast<int>(std::nearbyint(mSampleRate / (2 * f)));
@@ -255,60 +304,53 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
         int const m = std::min(mTrueEnvOrder, (n - 2) / 2);
         mTrueEnvResolution = mSampleRate / (m <= 1 ? 2.0 : 2.0 * m);
     }
-    // 4.
-    int const half = n / 2;
-    mTransient.setup(n, mSampleRate, mPlans, classificationNeeded(), mDetectTransients);
-    // 5.
-    initWindowDependencies();
-    if (mEnvProc) {
-        mEnvProc->setSize(n, mSampleRate);
-        mEnvProc->prepareEstimator(*this);
-    }
-    // 6.
+}
+
+bool Fft::peakProcessorUsed() const
+{
     bool const mixing = mPeakStage.mixing();
     bool const further = mFurtherVuf[0] || mFurtherVuf[1];
-    bool const peakUsers = (mixing && mPeakStage.params().remixUsesResidual) || mTranspositionMode != 0 || envNeedSinPeakModels(mEnvProc.get()) ||
-                           mixing || mVufOn || mShapeInvariance || further || envDoClassSinusoids(mEnvProc.get());
-    if (!(mPeakModelRequest && !peakUsers))
-        mPeakProc->setSize(n, mSampleRate);
-    // 7.
-    mPeakStage.setup(&g, tr, n, mSampleRate, mPeakProc.get(), mEnvProc.get(), peakNeeds());
-    // 9.
-    mChannelLocking.setup(g, n, mSampleRate);
-    // 10.
+    bool const peakUsers = (mixing && mPeakStage.params().remixUsesResidual) || mTranspositionMode != 0 ||
+                           envNeedSinPeakModels(mEnvProc.get()) || mixing || mVufOn || mShapeInvariance || further ||
+                           envDoClassSinusoids(mEnvProc.get());
+    return !(mPeakModelRequest && !peakUsers);
+}
+
+void Fft::chooseQueueMode()
+{
     bool const withFreq = (mCode & eMULTI_REP) == eLINAMPFREQ || (mCode & eMULTI_REP) == eLINAMPFREQPS;
+    bool const further = mFurtherVuf[0] || mFurtherVuf[1];
     // Forced randomisation needs every frame's final cut-off, which only the
     // queue's finalisation stage gives.
-    mQueueMode = mDetectTransients || mixing || mVufOn || mShapeInvariance || further || envListRequest() ||
-                 ((mEnvPhase || mChannelLocking.active()) && withFreq) || g.parametres.rndForce;
+    mQueueMode = mDetectTransients || mPeakStage.mixing() || mVufOn || mShapeInvariance || further ||
+                 envListRequest() || ((mEnvPhase || mChannelLocking.active()) && withFreq) ||
+                 globals()->parametres.rndForce;
     mFrames.ownsItems = mQueueMode;
     if (mQueueMode)
         pushSentinel();
-    // 11.
-    if (mDetectTransients || mPreserveTransients) {
-        TransientDetector::Params const& td = mTransient.params();
-        if (td.bandVectorRequest > 0.0f)
-            mTmpFloat.reserve(half + 1);
-        auto slots = runSlots(g);
-        if (td.minOffset > 0.0f || startsActive(td.minAmpLevel, slots) || startsActive(td.minRelLevel, slots)) {
-            std::lock_guard<std::mutex> const lock(g.windowMutex[tr]);
-            g.maxLookahead = std::max(g.maxLookahead, td.minOffset + g.maxWindowSize[tr] * mSamplePeriod);
-            if (td.maxKeepTime >= 0.0)
-                g.maxLookahead = std::min(g.maxLookahead, td.maxKeepTime);
-        }
+}
+
+// A transient may keep frames for its minimum offset: the run's look-ahead grows by it.
+void Fft::reserveTransientLookahead()
+{
+    Globals& g = *globals();
+    int const tr = track();
+    TransientDetector::Params const& td = mTransient.params();
+    auto slots = runSlots(g);
+    if (td.minOffset > 0.0f || startsActive(td.minAmpLevel, slots) || startsActive(td.minRelLevel, slots)) {
+        std::lock_guard<std::mutex> const lock(g.windowMutex[tr]);
+        g.maxLookahead = std::max(g.maxLookahead, td.minOffset + g.maxWindowSize[tr] * mSamplePeriod);
+        if (td.maxKeepTime >= 0.0)
+            g.maxLookahead = std::min(g.maxLookahead, td.maxKeepTime);
     }
-    if (mQueueMode)
-        reserveForShortestStep();
-    else
-        mFrames.add_free(nullptr); // the node that carries the module's own frame through the stages
-    // 12. The track's transient compensation by overlap, once.
-    if (mPreserveTransients)
-        buildTransientCompensation(g, tr);
-    // 13.
-    if (mDetectTransients)
-        out->mInfoKind = 1;
-    // 14. What the raw FFT module must deliver; the channels of a track share the word.
-    std::unique_lock<std::mutex> requestLock(g.windowMutex[tr]);
+}
+
+// What the raw FFT module must deliver; the channels of a track share the word.
+void Fft::requestRawAnalysis()
+{
+    Globals& g = *globals();
+    int const tr = track();
+    std::lock_guard<std::mutex> const lock(g.windowMutex[tr]);
     int request = g.rawAnalysisMode[tr];
     switch (mCode & eMULTI_REP) {
     case eCOMPLEX: request |= Fft_Module::kComplex; break;
@@ -319,7 +361,7 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
     }
     if (needCplxWithTrend())
         request |= Fft_Module::kComplexTrend;
-    if (mixing || mDetectTransients) {
+    if (mPeakStage.mixing() || mDetectTransients) {
         request |= Fft_Module::kTimeReass;
         if (mTransient.params().algorithm == 5)
             request |= Fft_Module::kTimeReassEnergy;
@@ -330,14 +372,10 @@ DataFrame* Fft::fct_connect(Module_Analyseur* module, DataFrame* input)
         else if (!(request & Fft_Module::kSignal))
             request |= Fft_Module::kSignalScaled;
     }
-    // 15. Demodulation resamples every frame's windowed samples.
+    // Demodulation resamples every frame's windowed samples.
     if (mDemodulation.active())
         request = (request | Fft_Module::kSignal) & ~Fft_Module::kSignalScaled;
     g.rawAnalysisMode[tr] = request;
-    requestLock.unlock();
-    mDemodulation.setup(module, input, &g, tr, mSampleRate, n, mCode, mPlans);
-    // 16.
-    return module->mInput;
 }
 
 void Fft::initWindowDependencies()
@@ -351,23 +389,23 @@ void Fft::initWindowDependencies()
     // 2. The window's spectrum, oversampled when the window is long for the FFT.
     bool const doubled = 2 * N > mFftSize;
     int const L = doubled ? 2 * mFftSize : mFftSize;
-    mTmpFloat.resize(L + 2);
+    mWindowTransform.resize(L + 2);
     for (int i = 0; i < L + 2; ++i)
-        mTmpFloat[i] = i < len ? w[i] : 0.0f;
-    libfft::realfft(mTmpFloat.data(), mTmpFloat.data(), L, 1, nullptr);
+        mWindowTransform[i] = i < len ? w[i] : 0.0f;
+    libfft::realfft(mWindowTransform.data(), mWindowTransform.data(), L, 1, nullptr);
     int const bins = L / 2 + 1;
     mWinMagnitude.resize(bins);
     for (int k = 0; k < bins; ++k) {
         float re, im;
         if (k == 0) {
-            re = mTmpFloat[0];
+            re = mWindowTransform[0];
             im = 0.0f;
         } else if (k == L / 2) {
-            re = mTmpFloat[1];
+            re = mWindowTransform[1];
             im = 0.0f;
         } else {
-            re = mTmpFloat[2 * k];
-            im = mTmpFloat[2 * k + 1];
+            re = mWindowTransform[2 * k];
+            im = mWindowTransform[2 * k + 1];
         }
         mWinMagnitude[k] = static_cast<float>(std::hypot(double(re), double(im)));
     }
@@ -399,16 +437,17 @@ void Fft::reset()
         p = mFrames.end();
     if (mQueueMode)
         pushSentinel();
-    mHalfFlags.clear();
     mTransient.reset();
     mMoveEndSeen = false;
     mLastFrameTime = -kNoTime;
     mEnded = false;
     initWindowDependencies();
-    mTmpFloat.clear();
-    mTmpDouble.clear();
-    while (!mAmpPSQueue.empty())
-        mAmpPSQueue.pop_front();
+    mWindowTransform.clear();
+    mSinusoids.reset();
+    mVufEstimator.reset();
+    mPhaseLocking.reset();
+    mChannelLocking.reset();
+    mPeakStage.reset();
     mPeakProc->reset();
     mPendingRd = mFrames.end();
     if (mEnvProc)
