@@ -3,7 +3,77 @@
 // Small DFTs of the mixed-radix kernels: u[q] = Σ z[j]·exp(∓2πi·jq/P), the minus sign
 // when Forward. Constants are the exact values rounded to the sample type.
 
+#include <type_traits>
+
 namespace libfft_implementation::netlib {
+
+// cos and sin of 2πk/P for k = 1 … (P − 1)/2, for the primes above 5 whose passes are
+// unrolled: a prime's direct DFT with its constants in registers costs a fraction of the
+// general pass, which reads them from the table and loops at run time.
+template <int P>
+struct PrimeRoots;
+
+template <>
+struct PrimeRoots<7> {
+    static constexpr double cosine[] = {0.623489801858733530525, -0.222520933956314404289,
+                                        -0.900968867902419126236};
+    static constexpr double sine[] = {0.781831482468029808708, 0.974927912181823607018, 0.433883739117558120476};
+};
+
+template <>
+struct PrimeRoots<11> {
+    static constexpr double cosine[] = {0.841253532831181168862, 0.415415013001886425529,
+                                        -0.142314838273285140444, -0.654860733945285064057,
+                                        -0.95949297361449738989};
+    static constexpr double sine[] = {0.540640817455597582108, 0.909631995354518371412, 0.989821441880932732376,
+                                      0.755749574354258283774, 0.281732556841429697711};
+};
+
+template <>
+struct PrimeRoots<13> {
+    static constexpr double cosine[] = {0.8854560256532098959,    0.568064746731155802512,
+                                        0.120536680255323053349,  -0.35460488704253562597,
+                                        -0.748510748171101098635, -0.970941817426052027157};
+    static constexpr double sine[] = {0.464723172043768545656, 0.82298386589365639458,  0.992708874098053992801,
+                                      0.93501624268541482344,  0.663122658240795202377, 0.239315664287557767149};
+};
+
+// The radices with a pass of their own; every other factor takes the general pass.
+constexpr bool hasUnrolledPass(int p)
+{
+    return p == 2 || p == 3 || p == 4 || p == 5 || p == 7 || p == 11 || p == 13;
+}
+
+// Calls f(std::integral_constant<int, p>()) when p has a pass of its own; false otherwise.
+template <class F>
+inline bool withUnrolledRadix(int p, F&& f)
+{
+    switch (p) {
+    case 2:
+        f(std::integral_constant<int, 2>());
+        return true;
+    case 3:
+        f(std::integral_constant<int, 3>());
+        return true;
+    case 4:
+        f(std::integral_constant<int, 4>());
+        return true;
+    case 5:
+        f(std::integral_constant<int, 5>());
+        return true;
+    case 7:
+        f(std::integral_constant<int, 7>());
+        return true;
+    case 11:
+        f(std::integral_constant<int, 11>());
+        return true;
+    case 13:
+        f(std::integral_constant<int, 13>());
+        return true;
+    default:
+        return false;
+    }
+}
 
 template <class T>
 struct Cx {
@@ -45,6 +115,42 @@ inline Cx<T> timesMinusI(Cx<T> a)
         return {-a.i, a.r};
 }
 
+// The DFT of an odd prime P from the sums t_j and differences d_j of the mirrored inputs
+// z_j and z_{P−j}: u_q = a_q ∓ i·b_q and u_{P−q} = a_q ± i·b_q with a_q = z_0 + Σ cos·t_j
+// and b_q = Σ sin·d_j. The loops unroll fully, so every root's index jq mod P is a constant.
+template <int P, bool Forward, class T>
+inline __attribute__((always_inline)) void oddPrimeDft(const Cx<T>* z, Cx<T>* u)
+{
+    constexpr int H = (P - 1) / 2;
+    static_assert(sizeof PrimeRoots<P>::cosine / sizeof(double) == H);
+    Cx<T> t[H], d[H];
+    Cx<T> total = z[0];
+    #pragma GCC unroll 8
+    for (int j = 1; j <= H; ++j) {
+        t[j - 1] = z[j] + z[P - j];
+        d[j - 1] = z[j] - z[P - j];
+        total = total + t[j - 1];
+    }
+    u[0] = total;
+    #pragma GCC unroll 8
+    for (int q = 1; q <= H; ++q) {
+        Cx<T> a = z[0], b{};
+        #pragma GCC unroll 8
+        for (int j = 1; j <= H; ++j) {
+            const int m = j * q % P;
+            const bool mirrored = m > H;
+            const T c = static_cast<T>(PrimeRoots<P>::cosine[(mirrored ? P - m : m) - 1]);
+            const T s = static_cast<T>(PrimeRoots<P>::sine[(mirrored ? P - m : m) - 1]);
+            a = a + scaled(c, t[j - 1]);
+            const Cx<T> term = scaled(mirrored ? -s : s, d[j - 1]);
+            b = j == 1 ? term : b + term;
+        }
+        const Cx<T> rotated = timesMinusI<Forward>(b);
+        u[q] = a + rotated;
+        u[P - q] = a - rotated;
+    }
+}
+
 template <int P, bool Forward, class T>
 inline __attribute__((always_inline)) void smallDft(const Cx<T>* z, Cx<T>* u)
 {
@@ -66,8 +172,7 @@ inline __attribute__((always_inline)) void smallDft(const Cx<T>* z, Cx<T>* u)
         u[2] = s0 - s1;
         u[1] = d0 + d1;
         u[3] = d0 - d1;
-    } else {
-        static_assert(P == 5);
+    } else if constexpr (P == 5) {
         const T c1 = T(0.30901699437494745), s1 = T(0.9510565162951535);
         const T c2 = T(-0.8090169943749475), s2 = T(0.5877852522924731);
         Cx<T> t1 = z[1] + z[4], t2 = z[2] + z[3];
@@ -81,6 +186,8 @@ inline __attribute__((always_inline)) void smallDft(const Cx<T>* z, Cx<T>* u)
         u[4] = a1 - b1;
         u[2] = a2 + b2;
         u[3] = a2 - b2;
+    } else {
+        oddPrimeDft<P, Forward>(z, u);
     }
 }
 

@@ -28,27 +28,39 @@ inline void store(T* p, long idx, Cx<T> v)
 template <class T>
 constexpr T kTwoPi = T(6.283185307179586);
 
-// A pass of radix P over complex points: inputs cc[i + ido·(j + P·k)], outputs
-// ch[i + ido·(k + l1·q)] multiplied by the twiddle of (q, i). Sub-block q − 1 of the
-// factor's twiddles holds the pairs for i = 0 … ido − 1 (pair 0 is 1 for P <= 5).
+// The butterfly of (k, i) in a pass of radix P over complex points: inputs
+// cc[i + ido·(j + P·k)], outputs ch[i + ido·(k + l1·q)], each multiplied by the twiddle of
+// (q, i) when Twiddled. Sub-block q − 1 of the factor's twiddles holds the pairs for
+// i = 0 … ido − 1.
+template <int P, bool Forward, bool Twiddled, class T>
+inline __attribute__((always_inline)) void butterfly(int i, int k, int ido, int l1, const T* cc, T* ch,
+                                                     const T* wa)
+{
+    Cx<T> z[P], u[P];
+    #pragma GCC unroll 16
+    for (int j = 0; j < P; ++j)
+        z[j] = load(cc, i + static_cast<long>(ido) * (j + static_cast<long>(P) * k));
+    smallDft<P, Forward>(z, u);
+    store(ch, i + static_cast<long>(ido) * k, u[0]);
+    #pragma GCC unroll 16
+    for (int q = 1; q < P; ++q) {
+        Cx<T> v = u[q];
+        if constexpr (Twiddled) {
+            const Cx<T> w = load(wa, static_cast<long>(q - 1) * ido + i);
+            v = times(v, w.r, Forward ? -w.i : w.i);
+        }
+        store(ch, i + static_cast<long>(ido) * (k + static_cast<long>(l1) * q), v);
+    }
+}
+
+// A pass of radix P. The twiddles of i = 0 are 1, which the last pass (ido = 1) has only.
 template <int P, bool Forward, class T>
 void pass(int ido, int l1, const T* cc, T* ch, const T* wa)
 {
     for (int k = 0; k < l1; ++k) {
-        for (int i = 0; i < ido; ++i) {
-            Cx<T> z[P], u[P];
-            #pragma GCC unroll 8
-            for (int j = 0; j < P; ++j)
-                z[j] = load(cc, i + static_cast<long>(ido) * (j + static_cast<long>(P) * k));
-            smallDft<P, Forward>(z, u);
-            store(ch, i + static_cast<long>(ido) * k, u[0]);
-            #pragma GCC unroll 8
-            for (int q = 1; q < P; ++q) {
-                const Cx<T> w = load(wa, static_cast<long>(q - 1) * ido + i);
-                store(ch, i + static_cast<long>(ido) * (k + static_cast<long>(l1) * q),
-                      times(u[q], w.r, Forward ? -w.i : w.i));
-            }
-        }
+        butterfly<P, Forward, false>(0, k, ido, l1, cc, ch, wa);
+        for (int i = 1; i < ido; ++i)
+            butterfly<P, Forward, true>(i, k, ido, l1, cc, ch, wa);
     }
 }
 
@@ -98,23 +110,9 @@ void transform(int n, T* data, T* table, const int* factors)
         const int p = factors[2 + kf];
         const int l2 = l1 * p;
         const int ido = n / l2;
-        switch (p) {
-        case 2:
-            pass<2, Forward>(ido, l1, cur, other, wa);
-            break;
-        case 3:
-            pass<3, Forward>(ido, l1, cur, other, wa);
-            break;
-        case 4:
-            pass<4, Forward>(ido, l1, cur, other, wa);
-            break;
-        case 5:
-            pass<5, Forward>(ido, l1, cur, other, wa);
-            break;
-        default:
+        const bool unrolled = withUnrolledRadix(p, [&](auto radix) { pass<radix(), Forward>(ido, l1, cur, other, wa); });
+        if (!unrolled)
             generalPass<Forward>(p, ido, l1, cur, other, wa);
-            break;
-        }
         T* t = cur;
         cur = other;
         other = t;
@@ -159,7 +157,7 @@ void zffti(int n, T*& table, int*& factors)
                     wa[pos + 2 * fi + 1] = std::sin(angle);
                 }
             }
-            if (p > 5) {
+            if (!hasUnrolledPass(p)) {
                 wa[first] = wa[pos + 2L * ido];
                 wa[first + 1] = wa[pos + 2L * ido + 1];
             }

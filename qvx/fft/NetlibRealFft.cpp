@@ -15,28 +15,23 @@ constexpr int kRealTrials[] = {4, 2, 3, 5};
 template <class T>
 constexpr T kTwoPi = T(6.283185307179586);
 
-// Where each factor's twiddles and rotations start, in stored order.
-struct FactorOffsets {
-    long twiddle[kFactorTableSize];
-    long rotation[kFactorTableSize];
-};
-
-FactorOffsets offsetsOf(int n, const int* factors)
+// Where the twiddles of a factor start, given the product l1 of the factors before it:
+// each of those takes (p − 1)·ido values, n/l1' − n/(l1'·p) for its own l1', and the sum
+// telescopes.
+long twiddleOffset(int n, int l1)
 {
-    FactorOffsets o{};
-    const int nf = factors[1];
-    long twiddle = 0, rotation = 2L * n;
-    int l1 = 1;
-    for (int k = 0; k < nf; ++k) {
-        const int p = factors[2 + k];
-        o.twiddle[k] = twiddle;
-        o.rotation[k] = rotation;
-        twiddle += static_cast<long>(p - 1) * (n / (l1 * p));
-        if (p >= 7)
-            rotation += 2L * p;
-        l1 *= p;
-    }
-    return o;
+    return n - n / l1;
+}
+
+// Where the unit roots of factor kf start, past the scratch, the twiddles and the roots of
+// the general passes before it.
+long rotationOffset(int n, const int* factors, int kf)
+{
+    long offset = 2L * n;
+    for (int k = 0; k < kf; ++k)
+        if (!hasUnrolledPass(factors[2 + k]))
+            offset += 2L * factors[2 + k];
+    return offset;
 }
 
 // One forward pass of radix P: the P half-complex spectra of length ido at
@@ -49,12 +44,12 @@ void forwardPass(int ido, int l1, const T* cc, T* ch, const T* wa)
     for (int k = 0; k < l1; ++k) {
         T* y = ch + L * k;
         Cx<T> z[P], u[P];
-        #pragma GCC unroll 8
+        #pragma GCC unroll 16
         for (int j = 0; j < P; ++j)
             z[j] = {x(0, k, j), T(0)};
         smallDft<P, true>(z, u);
         y[0] = u[0].r;
-        #pragma GCC unroll 8
+        #pragma GCC unroll 16
         for (int q = 1; 2 * q <= P; ++q) {
             if (2 * q == P) {
                 y[L - 1] = u[q].r;
@@ -65,13 +60,13 @@ void forwardPass(int ido, int l1, const T* cc, T* ch, const T* wa)
         }
         for (int c = 1; 2 * c < ido; ++c) {
             z[0] = {x(2 * c - 1, k, 0), x(2 * c, k, 0)};
-            #pragma GCC unroll 8
+            #pragma GCC unroll 16
             for (int j = 1; j < P; ++j) {
                 const T* w = wa + static_cast<long>(j - 1) * ido + 2 * c - 2;
                 z[j] = times(Cx<T>{x(2 * c - 1, k, j), x(2 * c, k, j)}, w[0], -w[1]);
             }
             smallDft<P, true>(z, u);
-            #pragma GCC unroll 8
+            #pragma GCC unroll 16
             for (int q = 0; q < P; ++q) {
                 if (2 * q < P) {
                     const long b = c + static_cast<long>(q) * ido;
@@ -89,13 +84,13 @@ void forwardPass(int ido, int l1, const T* cc, T* ch, const T* wa)
                 // The middle bin of each spectrum: its twiddle exp(-iπj/P) is not in the table.
                 const T h = T(0.7071067811865476);
                 const Cx<T> rot[4] = {{T(1), T(0)}, {h, -h}, {T(0), T(-1)}, {-h, -h}};
-                #pragma GCC unroll 8
+                #pragma GCC unroll 16
                 for (int j = 0; j < P; ++j) {
                     const Cx<T> r = P == 2 ? rot[2 * j] : rot[j];
                     z[j] = scaled(x(ido - 1, k, j), r);
                 }
                 smallDft<P, true>(z, u);
-                #pragma GCC unroll 8
+                #pragma GCC unroll 16
                 for (int q = 0; 2 * q < P; ++q) {
                     const long b = ido / 2 + static_cast<long>(q) * ido;
                     y[2 * b - 1] = u[q].r;
@@ -115,22 +110,22 @@ void backwardPass(int ido, int l1, const T* cc, T* ch, const T* wa)
         const T* y = cc + L * k;
         Cx<T> z[P], u[P];
         u[0] = {y[0], T(0)};
-        #pragma GCC unroll 8
+        #pragma GCC unroll 16
         for (int q = 1; 2 * q <= P; ++q) {
             if (2 * q == P)
                 u[q] = {y[L - 1], T(0)};
             else
                 u[q] = {y[2L * q * ido - 1], y[2L * q * ido]};
         }
-        #pragma GCC unroll 8
+        #pragma GCC unroll 16
         for (int q = P / 2 + 1; q < P; ++q)
             u[q] = {u[P - q].r, -u[P - q].i};
         smallDft<P, false>(u, z);
-        #pragma GCC unroll 8
+        #pragma GCC unroll 16
         for (int j = 0; j < P; ++j)
             out(0, k, j) = z[j].r;
         for (int c = 1; 2 * c < ido; ++c) {
-            #pragma GCC unroll 8
+            #pragma GCC unroll 16
             for (int q = 0; q < P; ++q) {
                 if (2 * q < P) {
                     const long b = c + static_cast<long>(q) * ido;
@@ -143,7 +138,7 @@ void backwardPass(int ido, int l1, const T* cc, T* ch, const T* wa)
             smallDft<P, false>(u, z);
             out(2 * c - 1, k, 0) = z[0].r;
             out(2 * c, k, 0) = z[0].i;
-            #pragma GCC unroll 8
+            #pragma GCC unroll 16
             for (int j = 1; j < P; ++j) {
                 const T* w = wa + static_cast<long>(j - 1) * ido + 2 * c - 2;
                 const Cx<T> v = times(z[j], w[0], w[1]);
@@ -153,7 +148,7 @@ void backwardPass(int ido, int l1, const T* cc, T* ch, const T* wa)
         }
         if constexpr (P == 2 || P == 4) {
             if (ido % 2 == 0) {
-                #pragma GCC unroll 8
+                #pragma GCC unroll 16
                 for (int q = 0; 2 * q < P; ++q) {
                     const long b = ido / 2 + static_cast<long>(q) * ido;
                     u[q] = {y[2 * b - 1], y[2 * b]};
@@ -162,7 +157,7 @@ void backwardPass(int ido, int l1, const T* cc, T* ch, const T* wa)
                 smallDft<P, false>(u, z);
                 const T h = T(0.7071067811865476);
                 const Cx<T> rot[4] = {{T(1), T(0)}, {h, h}, {T(0), T(1)}, {-h, h}};
-                #pragma GCC unroll 8
+                #pragma GCC unroll 16
                 for (int j = 0; j < P; ++j) {
                     const Cx<T> r = P == 2 ? rot[2 * j] : rot[j];
                     out(ido - 1, k, j) = z[j].r * r.r - z[j].i * r.i;
@@ -314,11 +309,7 @@ long realTableSize(int n)
 {
     int factors[kFactorTableSize];
     const int nf = factorize(n, factors, kRealTrials, 4);
-    long size = 2L * n;
-    for (int k = 0; k < nf; ++k)
-        if (factors[2 + k] >= 7)
-            size += 2L * factors[2 + k];
-    return size;
+    return rotationOffset(n, factors, nf);
 }
 
 template <class T>
@@ -352,12 +343,11 @@ void dffti(int n, T*& table, int*& factors)
     }
     // Exact unit roots for the general passes, whose sums of p terms would lose accuracy
     // with rotations built by recurrence.
-    const FactorOffsets offsets = offsetsOf(n, factors);
     for (int k = 0; k < nf; ++k) {
         const int p = factors[2 + k];
-        if (p < 7)
+        if (hasUnrolledPass(p))
             continue;
-        T* rot = table + offsets.rotation[k];
+        T* rot = table + rotationOffset(n, factors, k);
         const long double step = 6.283185307179586476925286766559L / p;
         for (int m = 0; m < p; ++m) {
             rot[2 * m] = static_cast<T>(std::cos(step * m));
@@ -375,7 +365,6 @@ template <bool Forward, class T>
 void runPasses(int n, T* data, T* table, const int* factors)
 {
     const int nf = factors[1];
-    const FactorOffsets offsets = offsetsOf(n, factors);
     T* cur = data;
     T* other = table;
     int l1 = 1;
@@ -388,26 +377,17 @@ void runPasses(int n, T* data, T* table, const int* factors)
         else
             l2 = l1 * p;
         const int ido = n / l2;
-        const T* wa = table + n + offsets.twiddle[kf];
-        switch (p) {
-        case 2:
-            Forward ? forwardPass<2>(ido, l1, cur, other, wa) : backwardPass<2>(ido, l1, cur, other, wa);
-            break;
-        case 3:
-            Forward ? forwardPass<3>(ido, l1, cur, other, wa) : backwardPass<3>(ido, l1, cur, other, wa);
-            break;
-        case 4:
-            Forward ? forwardPass<4>(ido, l1, cur, other, wa) : backwardPass<4>(ido, l1, cur, other, wa);
-            break;
-        case 5:
-            Forward ? forwardPass<5>(ido, l1, cur, other, wa) : backwardPass<5>(ido, l1, cur, other, wa);
-            break;
-        default: {
-            const T* rot = table + offsets.rotation[kf];
+        const T* wa = table + n + twiddleOffset(n, l1);
+        const bool unrolled = withUnrolledRadix(p, [&](auto radix) {
+            if constexpr (Forward)
+                forwardPass<radix()>(ido, l1, cur, other, wa);
+            else
+                backwardPass<radix()>(ido, l1, cur, other, wa);
+        });
+        if (!unrolled) {
+            const T* rot = table + rotationOffset(n, factors, kf);
             Forward ? forwardGeneralPass(p, ido, l1, cur, other, wa, rot)
                     : backwardGeneralPass(p, ido, l1, cur, other, wa, rot);
-            break;
-        }
         }
         T* t = cur;
         cur = other;

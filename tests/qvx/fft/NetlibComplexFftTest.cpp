@@ -83,15 +83,23 @@ TEST(NetlibComplexFft, SmallSizesFixTheSignConvention)
 
 TEST(NetlibComplexFft, AGeneralFactorKeepsItsUnitRootsInTheFirstPairOfEachBlock)
 {
-    // 7 = one factor of 7 (l1 = 1, ido = 1): sub-block j holds exp(2πi·j/7) in pair 0, and
-    // the last block's spare pair stays in the table's last two values.
-    ComplexTables<double> t(7);
-    const double* wa = t.table + 14;
-    for (int j = 1; j <= 6; ++j) {
-        EXPECT_NEAR(wa[2 * (j - 1)], std::cos(2 * M_PI * j / 7), 1e-15) << j;
-        EXPECT_NEAR(wa[2 * (j - 1) + 1], std::sin(2 * M_PI * j / 7), 1e-15) << j;
+    // 17 = one factor of 17 (l1 = 1, ido = 1): sub-block j holds exp(2πi·j/17) in pair 0,
+    // and the last block's spare pair stays in the table's last two values. The unrolled
+    // radices keep 1 there, as their passes multiply by it.
+    ComplexTables<double> t(17);
+    const double* wa = t.table + 34;
+    for (int j = 1; j <= 16; ++j) {
+        EXPECT_NEAR(wa[2 * (j - 1)], std::cos(2 * M_PI * j / 17), 1e-15) << j;
+        EXPECT_NEAR(wa[2 * (j - 1) + 1], std::sin(2 * M_PI * j / 17), 1e-15) << j;
     }
-    EXPECT_NEAR(wa[12], std::cos(2 * M_PI * 6 / 7), 1e-15);
+    EXPECT_NEAR(wa[32], std::cos(2 * M_PI * 16 / 17), 1e-15);
+    for (int p : {7, 11, 13}) {
+        ComplexTables<double> unrolled(p);
+        for (int j = 1; j < p; ++j) {
+            EXPECT_EQ(unrolled.table[2 * p + 2 * (j - 1)], 1.0) << p << ", block " << j;
+            EXPECT_EQ(unrolled.table[2 * p + 2 * (j - 1) + 1], 0.0) << p << ", block " << j;
+        }
+    }
 }
 
 } // namespace
