@@ -18,6 +18,18 @@ long aligned(long values)
     return (values + kAlign - 1) / kAlign * kAlign;
 }
 
+// The vector passes of 2, 3 and 5 cost least per point, so a convolution rounds up to a
+// length with no other factor even where one of 7, 11 or 13 would be shorter.
+bool cheapLength(int m)
+{
+    if (!PowerOfTwoFft<float>::handles(m))
+        return false;
+    for (int p : {7, 11, 13})
+        if (m % p == 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 template <class T>
@@ -30,7 +42,7 @@ template <class T>
 int BluesteinFft<T>::convolutionSize(int n)
 {
     int m = 2 * n - 1;
-    while (!PowerOfTwoFft<T>::handles(m))
+    while (!cheapLength(m))
         ++m;
     return m;
 }

@@ -30,8 +30,8 @@ public:
     // Whether the convolution is the faster way to transform n points than the
     // mixed-radix passes.
     static bool preferredFor(int n);
-    // The convolution length for n points: the smallest the vector transforms take that
-    // holds 2n − 1 points.
+    // The convolution length for n points: the smallest that holds 2n − 1 points among the
+    // vector transforms' sizes with no odd prime factor above 5.
     static int convolutionSize(int n);
 
     int size() const { return mSize; }

@@ -43,7 +43,7 @@ struct NetLibWorkSpace {
 
 // Plan of the mixed-radix back end for every size that is not a power of two; its work
 // spaces are made on first use. Sizes the vector set-up takes (multiples of four with no
-// prime factor above 5) run on it, sizes with a large prime factor on chirp-z transforms.
+// prime factor above 13) run on it, sizes with a large prime factor on chirp-z transforms.
 template <class T, class Base>
 class NetLibInfo : public PooledPlan<Base, NetLibInfo<T, Base>, NetLibWorkSpace<T, Base>> {
 public:

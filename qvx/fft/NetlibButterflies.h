@@ -5,38 +5,9 @@
 
 #include <type_traits>
 
+#include "fft/PrimeRoots.h"
+
 namespace libfft_implementation::netlib {
-
-// cos and sin of 2πk/P for k = 1 … (P − 1)/2, for the primes above 5 whose passes are
-// unrolled: a prime's direct DFT with its constants in registers costs a fraction of the
-// general pass, which reads them from the table and loops at run time.
-template <int P>
-struct PrimeRoots;
-
-template <>
-struct PrimeRoots<7> {
-    static constexpr double cosine[] = {0.623489801858733530525, -0.222520933956314404289,
-                                        -0.900968867902419126236};
-    static constexpr double sine[] = {0.781831482468029808708, 0.974927912181823607018, 0.433883739117558120476};
-};
-
-template <>
-struct PrimeRoots<11> {
-    static constexpr double cosine[] = {0.841253532831181168862, 0.415415013001886425529,
-                                        -0.142314838273285140444, -0.654860733945285064057,
-                                        -0.95949297361449738989};
-    static constexpr double sine[] = {0.540640817455597582108, 0.909631995354518371412, 0.989821441880932732376,
-                                      0.755749574354258283774, 0.281732556841429697711};
-};
-
-template <>
-struct PrimeRoots<13> {
-    static constexpr double cosine[] = {0.8854560256532098959,    0.568064746731155802512,
-                                        0.120536680255323053349,  -0.35460488704253562597,
-                                        -0.748510748171101098635, -0.970941817426052027157};
-    static constexpr double sine[] = {0.464723172043768545656, 0.82298386589365639458,  0.992708874098053992801,
-                                      0.93501624268541482344,  0.663122658240795202377, 0.239315664287557767149};
-};
 
 // The radices with a pass of their own; every other factor takes the general pass.
 constexpr bool hasUnrolledPass(int p)
@@ -121,8 +92,7 @@ inline Cx<T> timesMinusI(Cx<T> a)
 template <int P, bool Forward, class T>
 inline __attribute__((always_inline)) void oddPrimeDft(const Cx<T>* z, Cx<T>* u)
 {
-    constexpr int H = (P - 1) / 2;
-    static_assert(sizeof PrimeRoots<P>::cosine / sizeof(double) == H);
+    constexpr int H = PrimeCircle<P>::kHalf;
     Cx<T> t[H], d[H];
     Cx<T> total = z[0];
     #pragma GCC unroll 8
@@ -138,11 +108,8 @@ inline __attribute__((always_inline)) void oddPrimeDft(const Cx<T>* z, Cx<T>* u)
         #pragma GCC unroll 8
         for (int j = 1; j <= H; ++j) {
             const int m = j * q % P;
-            const bool mirrored = m > H;
-            const T c = static_cast<T>(PrimeRoots<P>::cosine[(mirrored ? P - m : m) - 1]);
-            const T s = static_cast<T>(PrimeRoots<P>::sine[(mirrored ? P - m : m) - 1]);
-            a = a + scaled(c, t[j - 1]);
-            const Cx<T> term = scaled(mirrored ? -s : s, d[j - 1]);
+            a = a + scaled(static_cast<T>(PrimeCircle<P>::cosine[m]), t[j - 1]);
+            const Cx<T> term = scaled(static_cast<T>(PrimeCircle<P>::sine[m]), d[j - 1]);
             b = j == 1 ? term : b + term;
         }
         const Cx<T> rotated = timesMinusI<Forward>(b);

@@ -87,8 +87,8 @@ void PowerOfTwoFft<T>::build(Layout& layout, int points, SimdLevel level)
         ++remainingLog;
     }
     // Radix 8 as far as it goes (every pass reads and writes the whole array once), with
-    // the remainder of the halvings in radix-4 or radix-2 passes first, then the factors
-    // three and five.
+    // the remainder of the halvings in radix-4 or radix-2 passes first, then the odd
+    // prime factors.
     std::vector<int> radices;
     while (remainingLog > 0) {
         int radix = 8;
@@ -99,12 +99,12 @@ void PowerOfTwoFft<T>::build(Layout& layout, int points, SimdLevel level)
         radices.push_back(radix);
         remainingLog -= log2Of(radix);
     }
-    for (int odd : {3, 5}) {
+    for (int odd : {3, 5, 7, 11, 13}) {
         for (; rest % odd == 0; rest /= odd)
             radices.push_back(odd);
     }
     if (rest != 1)
-        throw std::invalid_argument("FFT size with a prime factor above 5");
+        throw std::invalid_argument("FFT size with a prime factor above 13");
     for (int radix : radices) {
         RadixStage stage{radix, static_cast<int>(span), static_cast<long>(layout.twiddles.size())};
         // The passes read the twiddles of one vector of outputs from one place: for each
@@ -138,7 +138,7 @@ bool PowerOfTwoFft<T>::handles(int n)
         return true;
     if (n % 4 != 0)
         return false;
-    for (int factor : {2, 3, 5})
+    for (int factor : {2, 3, 5, 7, 11, 13})
         while (n % factor == 0)
             n /= factor;
     return n == 1;

@@ -13,7 +13,7 @@ enum class SimdLevel { Scalar, Sse, Avx, Avx512 };
 SimdLevel bestSimdLevel();
 
 // Set-up of the vector transforms of one size n, a power of two or a multiple of four
-// with no prime factor above 5: twiddle tables for the complex transform of n points and
+// with no prime factor above 13: twiddle tables for the complex transform of n points and
 // for the real transform of n values (a complex transform of n/2 points), and the kernels
 // chosen for this processor. Immutable once built, so any
 // number of threads may transform with it at once, each with its own work arrays.

@@ -1,10 +1,10 @@
-// Kernels of the vector FFT (powers of two, and multiples of four with factors 3 and 5),
-// written once as templates over a vector-traits type S
+// Kernels of the vector FFT (powers of two, and multiples of four with odd prime factors up
+// to 13), written once as templates over a vector-traits type S
 // (S::T the sample type, S::V a vector of S::W samples with +, - and *) and compiled once
 // per instruction set. Everything here has internal linkage on purpose: a translation unit
 // compiled for a wider instruction set must not lend its copy of a helper to the baseline
-// code. Include this file only after the intrinsics headers and inside the unit's target
-// region; it includes nothing itself.
+// code. Include this file only after the intrinsics headers and fft/PrimeRoots.h, and
+// inside the unit's target region; it includes nothing itself.
 //
 // The complex transform is an autosort (Stockham) decimation in time over split arrays:
 // pass after pass reads contiguous inputs and writes contiguous outputs, so no bit
@@ -258,6 +258,47 @@ LIBFFT_KERNEL_INLINE void butterfly5(typename S::V* r, typename S::V* i)
     quarterTurnPair<S, Inverse>(a2r, a2i, b2r, b2i, r[2], i[2], r[3], i[3]);
 }
 
+// The transform of an odd prime R above 5 with its symmetric pairs (j, R − j) folded, as
+// the five-point one; once the loops unroll, every root's index jq mod R is a constant.
+template <class S, int R, bool Inverse>
+LIBFFT_KERNEL_INLINE void butterflyOddPrime(typename S::V* r, typename S::V* i)
+{
+    using V = typename S::V;
+    using T = typename S::T;
+    using Circle = PrimeCircle<R>;
+    constexpr int H = Circle::kHalf;
+    V tr[H], ti[H], dr[H], di[H];
+    V sumR = r[0], sumI = i[0];
+    #pragma GCC unroll 8
+    for (int j = 1; j <= H; ++j) {
+        tr[j - 1] = r[j] + r[R - j];
+        ti[j - 1] = i[j] + i[R - j];
+        dr[j - 1] = r[j] - r[R - j];
+        di[j - 1] = i[j] - i[R - j];
+        sumR = sumR + tr[j - 1];
+        sumI = sumI + ti[j - 1];
+    }
+    #pragma GCC unroll 8
+    for (int q = 1; q <= H; ++q) {
+        const V s1 = S::set1(static_cast<T>(Circle::sine[q]));
+        V ar = r[0], ai = i[0], br = s1 * dr[0], bi = s1 * di[0];
+        #pragma GCC unroll 8
+        for (int j = 1; j <= H; ++j) {
+            const V c = S::set1(static_cast<T>(Circle::cosine[j * q % R]));
+            ar = ar + c * tr[j - 1];
+            ai = ai + c * ti[j - 1];
+            if (j > 1) {
+                const V s = S::set1(static_cast<T>(Circle::sine[j * q % R]));
+                br = br + s * dr[j - 1];
+                bi = bi + s * di[j - 1];
+            }
+        }
+        quarterTurnPair<S, Inverse>(ar, ai, br, bi, r[q], i[q], r[R - q], i[R - q]);
+    }
+    r[0] = sumR;
+    i[0] = sumI;
+}
+
 // Two 8-point transforms of the even and odd inputs, joined by the sixteenth roots of unity.
 template <class S, bool Inverse>
 LIBFFT_KERNEL_INLINE void butterfly16(typename S::V* r, typename S::V* i)
@@ -302,8 +343,10 @@ LIBFFT_KERNEL_INLINE void butterfly(typename S::V* r, typename S::V* i)
         butterfly5<S, Inverse>(r, i);
     else if constexpr (R == 8)
         butterfly8<S, Inverse>(r, i);
-    else
+    else if constexpr (R == 16)
         butterfly16<S, Inverse>(r, i);
+    else
+        butterflyOddPrime<S, R, Inverse>(r, i);
 }
 
 // One pass of radix R whose span is a multiple of the vector width (or any span for
@@ -317,18 +360,18 @@ void radixPass(In in, Out out, long points, long span, const typename S::T* tw)
         for (long j = 0; j < span; j += S::W) {
             const long idx = j + span * k;
             V r[R], i[R];
-            #pragma GCC unroll 8
+            #pragma GCC unroll 16
             for (int q = 0; q < R; ++q)
                 in.load(idx + q * stride, r[q], i[q]);
             if (span > 1) {
-                #pragma GCC unroll 8
+                #pragma GCC unroll 16
                 for (int q = 1; q < R; ++q) {
                     const typename S::T* w = tw + 2 * (R - 1) * j + 2 * S::W * (q - 1);
                     rotate<S, Inverse>(r[q], i[q], S::load(w), S::load(w + S::W));
                 }
             }
             butterfly<S, R, Inverse>(r, i);
-            #pragma GCC unroll 8
+            #pragma GCC unroll 16
             for (int p = 0; p < R; ++p)
                 out.store(j + span * p + length * k, r[p], i[p]);
         }
@@ -351,6 +394,15 @@ void dispatchPass(const RadixStage& stage, In in, Out out, long points, const ty
         break;
     case 5:
         radixPass<S, 5, Inverse>(in, out, points, stage.span, tw);
+        break;
+    case 7:
+        radixPass<S, 7, Inverse>(in, out, points, stage.span, tw);
+        break;
+    case 11:
+        radixPass<S, 11, Inverse>(in, out, points, stage.span, tw);
+        break;
+    case 13:
+        radixPass<S, 13, Inverse>(in, out, points, stage.span, tw);
         break;
     default:
         radixPass<S, 8, Inverse>(in, out, points, stage.span, tw);

@@ -7,6 +7,7 @@
 
 #include "fft/FloatBlockKernelSet.h"
 #include "fft/PowerOfTwoPlan.h"
+#include "fft/PrimeRoots.h"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)

@@ -6,6 +6,7 @@
 
 #include "fft/FloatBlockKernelSet.h"
 #include "fft/PowerOfTwoPlan.h"
+#include "fft/PrimeRoots.h"
 
 namespace libfft_implementation {
 namespace {

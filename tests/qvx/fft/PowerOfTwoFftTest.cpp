@@ -82,13 +82,14 @@ TEST(PowerOfTwoFft, EveryKernelSetMatchesTheReference)
     }
 }
 
-// Multiples of four with factors 3 and 5: sizes whose factors of two fill no vector of the
-// widest set (which then falls back to a narrower one), sizes whose first vector pass has
-// sub-transforms left over for scalars, and radix-3 and radix-5 passes.
-TEST(PowerOfTwoFft, SizesWithFactorsThreeAndFiveMatchTheReference)
+// Multiples of four with odd prime factors up to 13: sizes whose factors of two fill no
+// vector of the widest set (which then falls back to a narrower one), sizes whose first
+// vector pass has sub-transforms left over for scalars, and passes of every odd radix.
+TEST(PowerOfTwoFft, SizesWithOddFactorsMatchTheReference)
 {
     for (SimdLevel level : levelsOfThisMachine()) {
-        for (int n : {12, 20, 36, 60, 100, 192, 500, 1000, 1536, 2400, 6000, 3 << 10, 4 * 3 * 3 * 5 * 5 * 5}) {
+        for (int n : {12, 20, 36, 60, 100, 192, 500, 1000, 1536, 2400, 6000, 3 << 10, 4 * 3 * 3 * 5 * 5 * 5, 28, 44,
+                      52, 4 * 7 * 7, 7 << 6, 11 << 8, 13 << 9, 4 * 7 * 11 * 13, 4 * 13 * 13 * 13}) {
             checkLevel<float>(level, n);
             checkLevel<double>(level, n);
         }
@@ -97,11 +98,11 @@ TEST(PowerOfTwoFft, SizesWithFactorsThreeAndFiveMatchTheReference)
 
 TEST(PowerOfTwoFft, TellsTheSizesItHandles)
 {
-    for (int n : {1, 2, 4, 1024, 12, 1000, 1536, 60})
+    for (int n : {1, 2, 4, 1024, 12, 1000, 1536, 60, 28, 4 * 11 * 13})
         EXPECT_TRUE(PowerOfTwoFft<float>::handles(n)) << n;
-    for (int n : {0, -4, 3, 6, 10, 30, 28, 4 * 7, 4099})
+    for (int n : {0, -4, 3, 6, 10, 30, 14, 4 * 17, 4099})
         EXPECT_FALSE(PowerOfTwoFft<float>::handles(n)) << n;
-    EXPECT_THROW(PowerOfTwoFft<double>(28), std::invalid_argument);
+    EXPECT_THROW(PowerOfTwoFft<double>(4 * 17), std::invalid_argument);
 }
 
 } // namespace
