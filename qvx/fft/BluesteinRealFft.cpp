@@ -17,8 +17,7 @@ long pointValues(int n)
 
 } // namespace
 
-// The mixed-radix real passes cost about half the complex ones; an even size convolves
-// half its points, an odd one all of them with no imaginary part.
+// An even size convolves half its points, an odd one all of them with no imaginary part.
 template <class T>
 bool BluesteinRealFft<T>::preferredFor(int n)
 {
@@ -26,7 +25,7 @@ bool BluesteinRealFft<T>::preferredFor(int n)
         return false;
     const bool doublePrecision = sizeof(T) > sizeof(float);
     const double chirp = n % 2 == 0 ? 0.5 * chirpCost(n / 2, doublePrecision) : chirpCost(n, doublePrecision);
-    return chirp < 0.5 * mixedRadixCost(n);
+    return chirp < realMixedRadixCost(n);
 }
 
 template <class T>

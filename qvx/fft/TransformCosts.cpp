@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "fft/BluesteinFft.h"
+#include "fft/NetlibButterflies.h"
 #include "fft/NetlibFactors.h"
 
 namespace libfft_implementation {
@@ -15,13 +16,19 @@ double passCost(int radix)
 {
     switch (radix) {
     case 2:
-        return 1.2;
+        return 0.6;
     case 3:
-        return 1.5;
+        return 1.15;
     case 4:
-        return 1.8;
+        return 1.0;
     case 5:
-        return 2.1;
+        return 1.65;
+    case 7:
+        return 1.9;
+    case 11:
+        return 2.5;
+    case 13:
+        return 2.8;
     default:
         return 2.5 + 0.37 * radix;
     }
@@ -37,17 +44,35 @@ constexpr double kDoubleChirpFactor = 1.5;
 // cheaper through the mixed-radix passes.
 constexpr double kChirpCallCost = 250.0;
 
-} // namespace
+// The real passes of the unrolled radices cost about 0.6 of the complex ones; a general
+// pass about 0.9, as its complex form works on both halves of a point at once in one
+// vector register.
+constexpr double kRealUnrolledShare = 0.6;
+constexpr double kRealGeneralShare = 0.9;
 
-double mixedRadixCost(int n)
+// The passes over the factors of n, each weighted by share(p).
+template <class Share>
+double passesCost(int n, Share share)
 {
     const int trials[] = {3, 4, 2, 5};
     int factors[netlib::kFactorTableSize];
     const int count = netlib::factorize(n, factors, trials, 4);
     double cost = 0.0;
     for (int k = 0; k < count; ++k)
-        cost += passCost(factors[2 + k]);
+        cost += share(factors[2 + k]) * passCost(factors[2 + k]);
     return cost;
+}
+
+} // namespace
+
+double mixedRadixCost(int n)
+{
+    return passesCost(n, [](int) { return 1.0; });
+}
+
+double realMixedRadixCost(int n)
+{
+    return passesCost(n, [](int p) { return netlib::hasUnrolledPass(p) ? kRealUnrolledShare : kRealGeneralShare; });
 }
 
 double chirpCost(int n, bool doublePrecision)

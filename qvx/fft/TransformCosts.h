@@ -9,6 +9,9 @@ namespace libfft_implementation {
 // The mixed-radix passes over the factors of n.
 double mixedRadixCost(int n);
 
+// The mixed-radix passes of the real transform of n values.
+double realMixedRadixCost(int n);
+
 // The chirp-z transform of n points through vector transforms of its convolution length.
 double chirpCost(int n, bool doublePrecision);
 

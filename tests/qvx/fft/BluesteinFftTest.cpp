@@ -79,15 +79,16 @@ TEST(BluesteinFft, ConvolutionSizesAreVectorSizesOfAtLeastTwiceTheSize)
     EXPECT_EQ(BluesteinFft<float>::convolutionSize(8191), 16384);
 }
 
-// Sizes with a large prime factor or several small odd ones take the convolution; the
-// smallest sizes, and those whose convolution would not fit an int, keep the mixed-radix passes.
+// Sizes with a large prime factor take the convolution; the smallest sizes, those whose
+// odd factors all have unrolled passes, and those whose convolution would not fit an int
+// keep the mixed-radix passes.
 TEST(BluesteinFft, TakesTheSizesWithLargePrimeFactors)
 {
-    for (int n : {97, 4099, 8191, 2 * 4099, 30030, 65521}) {
+    for (int n : {97, 4099, 8191, 2 * 4099, 65521}) {
         EXPECT_TRUE(BluesteinFft<float>::preferredFor(n)) << n;
         EXPECT_TRUE(BluesteinRealFft<double>::preferredFor(n)) << n;
     }
-    for (int n : {2, 3, 6, 7, (1 << 30) + 3}) {
+    for (int n : {2, 3, 6, 7, 7 * 13, 11 * 13, (1 << 30) + 3}) {
         EXPECT_FALSE(BluesteinFft<double>::preferredFor(n)) << n;
         EXPECT_FALSE(BluesteinRealFft<float>::preferredFor(n)) << n;
     }
