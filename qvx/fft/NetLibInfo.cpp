@@ -1,6 +1,5 @@
 #include "fft/NetLibInfo.h"
 
-#include <algorithm>
 
 #include "fft/NetlibComplexFft.h"
 #include "fft/NetlibRealFft.h"
@@ -56,13 +55,9 @@ bool NetLibInfo<T, Base>::realdft(T* signal, T* spectrum, int direction, Info* w
         else if (direction == -1)
             mChirpReal->realInverse(spectrum, signal, ws->mBufferB.get());
     } else if (direction == 1) {
-        if (signal != spectrum)
-            std::copy(signal, signal + n, spectrum);
-        netlib::dfftf(n, spectrum, ws->mRealTable, ws->mRealFactors);
+        netlib::dfftf(n, signal, spectrum, ws->mRealTable, ws->mRealFactors);
     } else if (direction == -1) {
-        if (signal != spectrum)
-            std::copy(spectrum, spectrum + n, signal);
-        netlib::dfftb(n, signal, ws->mRealTable, ws->mRealFactors);
+        netlib::dfftb(n, spectrum, signal, ws->mRealTable, ws->mRealFactors);
     }
     return direction == 1 || direction == -1;
 }
@@ -70,7 +65,6 @@ bool NetLibInfo<T, Base>::realdft(T* signal, T* spectrum, int direction, Info* w
 template <class T, class Base>
 bool NetLibInfo<T, Base>::complexdft(T* signal, T* spectrum, int direction, Info* ws) const
 {
-    const long values = 2L * this->mSize;
     if (mVector) {
         if (direction == 1)
             mVector->complexForward(signal, spectrum, ws->mBufferA.get(), ws->mBufferB.get());
@@ -82,13 +76,9 @@ bool NetLibInfo<T, Base>::complexdft(T* signal, T* spectrum, int direction, Info
         else if (direction == -1)
             mChirp->complexInverse(spectrum, signal, ws->mBufferA.get());
     } else if (direction == 1) {
-        if (signal != spectrum)
-            std::copy(signal, signal + values, spectrum);
-        netlib::zfftf(this->mSize, spectrum, ws->mComplexTable, ws->mComplexFactors);
+        netlib::zfftf(this->mSize, signal, spectrum, ws->mComplexTable, ws->mComplexFactors);
     } else if (direction == -1) {
-        if (signal != spectrum)
-            std::copy(spectrum, spectrum + values, signal);
-        netlib::zfftb(this->mSize, signal, ws->mComplexTable, ws->mComplexFactors);
+        netlib::zfftb(this->mSize, spectrum, signal, ws->mComplexTable, ws->mComplexFactors);
     }
     return direction == 1 || direction == -1;
 }

@@ -1,5 +1,6 @@
 #include "fft/NetlibComplexFft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -98,18 +99,34 @@ void generalPass(int p, int ido, int l1, T* cc, T* ch, const T* wa)
     }
 }
 
+// `values` values from `in` to `to`, each multiplied by scale unless it is 1; the two may
+// be the same array.
+template <class T>
+void copyScaled(const T* in, T* to, long values, T scale)
+{
+    if (scale != T(1)) {
+        for (long i = 0; i < values; ++i)
+            to[i] = in[i] * scale;
+    } else if (in != to) {
+        std::copy(in, in + values, to);
+    }
+}
+
+// Copies the input where the passes start, multiplied by `scale` unless it is 1: in `out`
+// for an even number of passes and in the table's scratch for an odd one, so that the last
+// pass writes `out` and no copy follows it.
 template <bool Forward, class T>
-void transform(int n, T* data, T* table, const int* factors)
+void transform(int n, const T* in, T* out, T* table, const int* factors, T scale)
 {
     const int nf = factors[1];
-    T* cur = data;
-    T* other = table;
+    T* cur = nf % 2 == 0 ? out : table;
+    T* other = nf % 2 == 0 ? table : out;
+    copyScaled(in, cur, 2L * n, scale);
     const T* wa = table + 2L * n;
-    int l1 = 1;
+    const PassShapes shapes(factors);
     for (int kf = 0; kf < nf; ++kf) {
         const int p = factors[2 + kf];
-        const int l2 = l1 * p;
-        const int ido = n / l2;
+        const int l1 = shapes.before[kf], ido = shapes.after[kf];
         const bool unrolled = withUnrolledRadix(p, [&](auto radix) { pass<radix(), Forward>(ido, l1, cur, other, wa); });
         if (!unrolled)
             generalPass<Forward>(p, ido, l1, cur, other, wa);
@@ -117,10 +134,7 @@ void transform(int n, T* data, T* table, const int* factors)
         cur = other;
         other = t;
         wa += 2L * (p - 1) * ido;
-        l1 = l2;
     }
-    if (cur != data)
-        std::memcpy(data, cur, sizeof(T) * 2 * n);
 }
 
 } // namespace
@@ -168,25 +182,23 @@ void zffti(int n, T*& table, int*& factors)
 }
 
 template <class T>
-void zfftf(int n, T* data, T* table, const int* factors)
+void zfftf(int n, const T* in, T* out, T* table, const int* factors)
 {
-    transform<true>(n, data, table, factors);
+    transform<true>(n, in, out, table, factors, T(1));
 }
 
+// Scaling the input rather than the output spares a pass over the values.
 template <class T>
-void zfftb(int n, T* data, T* table, const int* factors)
+void zfftb(int n, const T* in, T* out, T* table, const int* factors)
 {
-    transform<false>(n, data, table, factors);
-    const T scale = T(1) / static_cast<T>(n);
-    for (long i = 0; i < 2L * n; ++i)
-        data[i] *= scale;
+    transform<false>(n, in, out, table, factors, T(1) / static_cast<T>(n));
 }
 
 template void zffti<float>(int, float*&, int*&);
 template void zffti<double>(int, double*&, int*&);
-template void zfftf<float>(int, float*, float*, const int*);
-template void zfftf<double>(int, double*, double*, const int*);
-template void zfftb<float>(int, float*, float*, const int*);
-template void zfftb<double>(int, double*, double*, const int*);
+template void zfftf<float>(int, const float*, float*, float*, const int*);
+template void zfftf<double>(int, const double*, double*, double*, const int*);
+template void zfftb<float>(int, const float*, float*, float*, const int*);
+template void zfftb<double>(int, const double*, double*, double*, const int*);
 
 } // namespace libfft_implementation::netlib

@@ -11,12 +11,13 @@ namespace libfft_implementation::netlib {
 template <class T>
 void zffti(int n, T*& table, int*& factors);
 
-// Forward transform of n interleaved points in place, unscaled; single-user table.
+// Forward transform of n interleaved points, unscaled; in and out may be the same array.
+// The table's scratch makes it single-user.
 template <class T>
-void zfftf(int n, T* data, T* table, const int* factors);
+void zfftf(int n, const T* in, T* out, T* table, const int* factors);
 
-// Backward transform in place, every value multiplied by 1/n.
+// Backward transform, every value multiplied by 1/n.
 template <class T>
-void zfftb(int n, T* data, T* table, const int* factors);
+void zfftb(int n, const T* in, T* out, T* table, const int* factors);
 
 } // namespace libfft_implementation::netlib

@@ -32,4 +32,20 @@ int factorize(int n, int* table, const int* firstTrials, int firstTrialCount)
     return count;
 }
 
+PassShapes::PassShapes(const int* table)
+{
+    const int count = table[1];
+    const int* factors = table + 2;
+    int product = 1;
+    for (int k = 0; k < count; ++k) {
+        before[k] = product;
+        product *= factors[k];
+    }
+    product = 1;
+    for (int k = count - 1; k >= 0; --k) {
+        after[k] = product;
+        product *= factors[k];
+    }
+}
+
 } // namespace libfft_implementation::netlib

@@ -12,4 +12,12 @@ constexpr int kFactorTableSize = 32;
 // returns the count. n must be at least 1.
 int factorize(int n, int* table, const int* firstTrials, int firstTrialCount);
 
+// The products of the factors before (l1) and after (ido) each factor of a table, made by
+// multiplying, as a pass's divisions would cost more than a small transform's butterflies.
+struct PassShapes {
+    explicit PassShapes(const int* table);
+    int before[kFactorTableSize];
+    int after[kFactorTableSize];
+};
+
 } // namespace libfft_implementation::netlib

@@ -1,5 +1,6 @@
 #include "fft/NetlibRealFft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -15,12 +16,12 @@ constexpr int kRealTrials[] = {4, 2, 3, 5};
 template <class T>
 constexpr T kTwoPi = T(6.283185307179586);
 
-// Where the twiddles of a factor start, given the product l1 of the factors before it:
-// each of those takes (p − 1)·ido values, n/l1' − n/(l1'·p) for its own l1', and the sum
-// telescopes.
-long twiddleOffset(int n, int l1)
+// Where the twiddles of a factor start, given the length ido·p of its transforms: each
+// factor before it takes (p' − 1)·ido' values, n/l1' − n/(l1'·p') for its own l1', and
+// the sum telescopes to n − n/l1 = n − ido·p.
+long twiddleOffset(int n, int length)
 {
-    return n - n / l1;
+    return n - length;
 }
 
 // Where the unit roots of factor kf start, past the scratch, the twiddles and the roots of
@@ -358,26 +359,19 @@ void dffti(int n, T*& table, int*& factors)
 
 namespace {
 
-// Runs the passes of every factor from `cur`, alternating with the table's scratch, last
-// factor first for the forward transform and first factor first for the backward one, and
-// leaves the result in data.
+// Runs the passes of every factor from `cur`, alternating with `other`, last factor first
+// for the forward transform and first factor first for the backward one. The result is in
+// `cur` after an even number of passes and in `other` after an odd one.
 template <bool Forward, class T>
-void runPasses(int n, T* data, T* table, const int* factors)
+void runPasses(int n, T* cur, T* other, const T* table, const int* factors)
 {
     const int nf = factors[1];
-    T* cur = data;
-    T* other = table;
-    int l1 = 1;
-    int l2 = n;
+    const PassShapes shapes(factors);
     for (int step = 0; step < nf; ++step) {
         const int kf = Forward ? nf - 1 - step : step;
         const int p = factors[2 + kf];
-        if (Forward)
-            l1 = l2 / p;
-        else
-            l2 = l1 * p;
-        const int ido = n / l2;
-        const T* wa = table + n + twiddleOffset(n, l1);
+        const int l1 = shapes.before[kf], ido = shapes.after[kf];
+        const T* wa = table + n + twiddleOffset(n, ido * p);
         const bool unrolled = withUnrolledRadix(p, [&](auto radix) {
             if constexpr (Forward)
                 forwardPass<radix()>(ido, l1, cur, other, wa);
@@ -392,47 +386,51 @@ void runPasses(int n, T* data, T* table, const int* factors)
         T* t = cur;
         cur = other;
         other = t;
-        if (Forward)
-            l2 = l1;
-        else
-            l1 = l2;
     }
-    if (cur != data)
-        std::memcpy(data, cur, sizeof(T) * n);
 }
 
 } // namespace
 
+// The passes start in the spectrum for an odd number of them and in the table's scratch
+// for an even one, so that they end in the scratch, from which the packing copies.
 template <class T>
-void dfftf(int n, T* data, T* table, const int* factors)
+void dfftf(int n, const T* signal, T* spectrum, T* table, const int* factors)
 {
-    runPasses<true>(n, data, table, factors);
-    if (n > 2) {
-        const T last = data[n - 1];
-        std::memmove(data + 2, data + 1, sizeof(T) * (n - 2));
-        data[1] = last;
-    }
+    T* start = factors[1] % 2 == 1 ? spectrum : table;
+    T* other = start == table ? spectrum : table;
+    if (start != signal)
+        std::copy(signal, signal + n, start);
+    runPasses<true>(n, start, other, table, factors);
+    const T* passes = table;
+    spectrum[0] = passes[0];
+    if (n > 1)
+        spectrum[1] = passes[n - 1];
+    std::copy(passes + 1, passes + std::max(n - 1, 1), spectrum + 2);
 }
 
+// The unpacking copy scales the spectrum by 1/n, sparing a pass over the values, into the
+// signal for an even number of passes and into the table's scratch for an odd one, so that
+// the passes end in the signal. Unpacking moves values down only, so it may run in place.
 template <class T>
-void dfftb(int n, T* data, T* table, const int* factors)
+void dfftb(int n, const T* spectrum, T* signal, T* table, const int* factors)
 {
-    if (n > 2) {
-        const T second = data[1];
-        std::memmove(data + 1, data + 2, sizeof(T) * (n - 2));
-        data[n - 1] = second;
-    }
-    runPasses<false>(n, data, table, factors);
     const T scale = T(1) / static_cast<T>(n);
-    for (int i = 0; i < n; ++i)
-        data[i] *= scale;
+    T* start = factors[1] % 2 == 0 ? signal : table;
+    T* other = start == table ? signal : table;
+    const T middle = n > 1 ? spectrum[1] : T(0);
+    start[0] = spectrum[0] * scale;
+    for (int i = 1; i + 1 < n; ++i)
+        start[i] = spectrum[i + 1] * scale;
+    if (n > 1)
+        start[n - 1] = middle * scale;
+    runPasses<false>(n, start, other, table, factors);
 }
 
 template void dffti<float>(int, float*&, int*&);
 template void dffti<double>(int, double*&, int*&);
-template void dfftf<float>(int, float*, float*, const int*);
-template void dfftf<double>(int, double*, double*, const int*);
-template void dfftb<float>(int, float*, float*, const int*);
-template void dfftb<double>(int, double*, double*, const int*);
+template void dfftf<float>(int, const float*, float*, float*, const int*);
+template void dfftf<double>(int, const double*, double*, double*, const int*);
+template void dfftb<float>(int, const float*, float*, float*, const int*);
+template void dfftb<double>(int, const double*, double*, double*, const int*);
 
 } // namespace libfft_implementation::netlib

@@ -16,12 +16,13 @@ long realTableSize(int n);
 template <class T>
 void dffti(int n, T*& table, int*& factors);
 
-// Forward transform in place, unscaled; the table's scratch makes it single-user.
+// Forward transform, unscaled; signal and spectrum may be the same array. The table's
+// scratch makes it single-user.
 template <class T>
-void dfftf(int n, T* data, T* table, const int* factors);
+void dfftf(int n, const T* signal, T* spectrum, T* table, const int* factors);
 
-// Inverse of dfftf in place, every value multiplied by 1/n; n >= 2.
+// Inverse of dfftf, every value multiplied by 1/n.
 template <class T>
-void dfftb(int n, T* data, T* table, const int* factors);
+void dfftb(int n, const T* spectrum, T* signal, T* table, const int* factors);
 
 } // namespace libfft_implementation::netlib

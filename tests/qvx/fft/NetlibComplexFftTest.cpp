@@ -45,9 +45,9 @@ std::vector<double> transformed(std::vector<std::complex<double>> points)
         data.push_back(p.real());
         data.push_back(p.imag());
     }
-    zfftf(n, data.data(), t.table, t.factors);
+    zfftf(n, data.data(), data.data(), t.table, t.factors);
     std::vector<double> back = data;
-    zfftb(n, back.data(), t.table, t.factors);
+    zfftb(n, back.data(), back.data(), t.table, t.factors);
     for (int j = 0; j < n; ++j) {
         EXPECT_NEAR(back[2 * j], points[j].real(), 1e-12);
         EXPECT_NEAR(back[2 * j + 1], points[j].imag(), 1e-12);

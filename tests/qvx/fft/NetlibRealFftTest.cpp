@@ -74,10 +74,10 @@ TEST(NetlibRealFft, SmallSizesGiveThePackedSpectrum)
         const int n = static_cast<int>(c.x.size());
         RealTables<double> t(n);
         std::vector<double> data = c.x;
-        dfftf(n, data.data(), t.table, t.factors);
+        dfftf(n, data.data(), data.data(), t.table, t.factors);
         for (int i = 0; i < n; ++i)
             EXPECT_NEAR(data[i], c.want[i], 1e-12) << "n = " << n << ", index " << i;
-        dfftb(n, data.data(), t.table, t.factors);
+        dfftb(n, data.data(), data.data(), t.table, t.factors);
         for (int i = 0; i < n; ++i)
             EXPECT_NEAR(data[i], c.x[i], 1e-12) << "n = " << n << ", index " << i;
     }
