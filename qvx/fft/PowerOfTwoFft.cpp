@@ -145,7 +145,7 @@ bool PowerOfTwoFft<T>::handles(int n)
 }
 
 template <class T>
-PowerOfTwoFft<T>::PowerOfTwoFft(int n, SimdLevel level) : mSize(n)
+PowerOfTwoFft<T>::PowerOfTwoFft(int n, SimdLevel level) : mSize(n), mInverseScale(static_cast<T>(1.0 / n))
 {
     if (!handles(n))
         throw std::invalid_argument("FFT size without a vector set-up");
@@ -193,7 +193,7 @@ void PowerOfTwoFft<T>::realInverse(const T* spectrum, T* signal, T* a, T* b) con
         }
         return;
     }
-    mHalf.kernels->realInverse(mReal, spectrum, signal, a, b, static_cast<T>(1.0 / mSize));
+    mHalf.kernels->realInverse(mReal, spectrum, signal, a, b, mInverseScale);
 }
 
 template <class T>
@@ -207,7 +207,7 @@ void PowerOfTwoFft<T>::realInverseTurned(const T* spectrum, const T* turnCos, co
             signal[i] *= i % 2 == 0 ? windowEven[i / 2] : windowOdd[i / 2];
         return;
     }
-    mHalf.kernels->realInverseTurned(mReal, spectrum, signal, a, b, static_cast<T>(1.0 / mSize), turnCos, turnSin,
+    mHalf.kernels->realInverseTurned(mReal, spectrum, signal, a, b, mInverseScale, turnCos, turnSin,
                                      windowEven, windowOdd);
 }
 
@@ -234,7 +234,7 @@ void PowerOfTwoFft<T>::complexInverse(const T* spectrum, T* signal, T* a, T* b) 
         }
         return;
     }
-    mComplex.kernels->complexInverse(mComplex.plan, spectrum, signal, a, b, static_cast<T>(1.0 / mSize));
+    mComplex.kernels->complexInverse(mComplex.plan, spectrum, signal, a, b, mInverseScale);
 }
 
 template class PowerOfTwoFft<float>;

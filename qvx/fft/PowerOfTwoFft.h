@@ -58,6 +58,8 @@ private:
     static void build(Layout& layout, int points, SimdLevel level);
 
     int mSize;
+    // 1/n, made once: a division costs as much as a small transform's butterflies.
+    T mInverseScale;
     Layout mComplex;
     Layout mHalf;
     std::vector<T> mPostRe;
