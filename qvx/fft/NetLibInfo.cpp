@@ -1,6 +1,5 @@
 #include "fft/NetLibInfo.h"
 
-
 #include "fft/NetlibComplexFft.h"
 #include "fft/NetlibRealFft.h"
 
@@ -11,6 +10,7 @@ NetLibInfo<T, Base>::NetLibInfo(int n) : PooledPlan<Base, NetLibInfo, Info>(n)
 {
     if (PowerOfTwoFft<T>::handles(n)) {
         mVector = std::make_unique<PowerOfTwoFft<T>>(n);
+        mVectorReal = mVector->realRunsOnVectors();
         return;
     }
     if (BluesteinFft<T>::preferredFor(n))
@@ -27,6 +27,8 @@ std::unique_ptr<NetLibWorkSpace<T, Base>> NetLibInfo<T, Base>::makeWorkSpace() c
         const long values = PowerOfTwoFft<T>::workSize(this->mSize);
         ws->mBufferA = alignedBuffer<T>(values);
         ws->mBufferB = alignedBuffer<T>(values);
+        if (!mVectorReal)
+            netlib::dffti(this->mSize, ws->mRealTable, ws->mRealFactors);
         return ws;
     }
     if (mChirp)
@@ -44,7 +46,7 @@ template <class T, class Base>
 bool NetLibInfo<T, Base>::realdft(T* signal, T* spectrum, int direction, Info* ws) const
 {
     const int n = this->mSize;
-    if (mVector) {
+    if (mVectorReal) {
         if (direction == 1)
             mVector->realForward(signal, spectrum, ws->mBufferA.get(), ws->mBufferB.get());
         else if (direction == -1)

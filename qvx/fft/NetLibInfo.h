@@ -58,6 +58,10 @@ public:
 
 private:
     std::unique_ptr<PowerOfTwoFft<T>> mVector;
+    // Whether the real transforms run on mVector too: where its half-size transform has
+    // no vector set (floats whose n/2 is not a multiple of four), the mixed-radix real
+    // passes are faster.
+    bool mVectorReal = false;
     std::shared_ptr<const BluesteinFft<T>> mChirp;
     std::unique_ptr<BluesteinRealFft<T>> mChirpReal;
 };

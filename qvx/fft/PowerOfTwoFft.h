@@ -29,6 +29,9 @@ public:
     PowerOfTwoFft& operator=(const PowerOfTwoFft&) = delete;
 
     int size() const { return mSize; }
+    // Whether the real transforms' half-size transform runs on a vector set rather than
+    // on scalars.
+    bool realRunsOnVectors() const { return mHalf.kernels->width > 1; }
 
     // Values each of the two work arrays a transform needs.
     static long workSize(int n) { return 2L * n + kSplitGap; }
