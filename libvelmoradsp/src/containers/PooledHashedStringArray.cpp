@@ -20,20 +20,24 @@ PooledHashedStringArray PooledHashedStringArray::SplitString(String const& text,
 
 void PooledHashedStringArray::PushBack(std::string_view text)
 {
-    uint64_t const hash = HashedString::ComputeHash(text);
+    PushBack(text, HashedString::ComputeHash(text));
+}
+
+void PooledHashedStringArray::PushBack(std::string_view text, uint64_t hash)
+{
     PooledHashedString::GetGlobalPool().insert(text, hash);
     hashes.PushBack(hash);
 }
 
 void PooledHashedStringArray::PushFront(PooledHashedStringArray const& other)
 {
-    Vector<uint64_t> joined;
+    decltype(hashes) joined;
     joined.Reserve(other.Size() + Size());
     for (uint64_t const hash : other.hashes)
         joined.PushBack(hash);
     for (uint64_t const hash : hashes)
         joined.PushBack(hash);
-    hashes.SwapWith(joined);
+    hashes = std::move(joined);
 }
 
 HashedString const& PooledHashedStringArray::operator[](unsigned long index) const noexcept

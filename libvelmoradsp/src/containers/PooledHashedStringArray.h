@@ -1,7 +1,7 @@
 #pragma once
 
 #include "containers/PooledHashedString.h"
-#include "containers/Vector.h"
+#include "containers/InlineVector.h"
 
 #include <cstdint>
 #include <string_view>
@@ -20,6 +20,8 @@ public:
 
     // Interns the view's bytes (its whole length) and appends their hash.
     void PushBack(std::string_view text);
+    // The same with the hash the caller has computed from the same bytes.
+    void PushBack(std::string_view text, uint64_t hash);
     // Puts all of other's tokens, in order, before this array's own.
     void PushFront(PooledHashedStringArray const& other);
 
@@ -32,7 +34,6 @@ public:
     unsigned long Size() const noexcept { return hashes.Size(); }
     bool IsEmpty() const noexcept { return hashes.IsEmpty(); }
     uint64_t GetHash(unsigned long index) const noexcept { return hashes[index]; }
-    Vector<uint64_t> const& GetHashes() const noexcept { return hashes; }
 
     bool operator==(PooledHashedStringArray const& other) const noexcept { return hashes == other.hashes; }
     bool operator!=(PooledHashedStringArray const& other) const noexcept { return hashes != other.hashes; }
@@ -46,7 +47,10 @@ public:
     void splitString(std::string_view text, char separator, bool keepEmpty);
 
 private:
-    Vector<uint64_t> hashes;
+    // Addresses rarely run deeper than this: their tokens need no block of their own.
+    static constexpr unsigned long inlineTokens = 4;
+
+    InlineVector<uint64_t, inlineTokens> hashes;
 };
 
 } // namespace kvx

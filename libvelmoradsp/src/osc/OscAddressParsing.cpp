@@ -68,6 +68,61 @@ bool isPlain(std::string_view text) noexcept
     return std::all_of(text.begin(), text.end(), [](char c) { return plain.byte[static_cast<unsigned char>(c)]; });
 }
 
+// An address of plain bytes, the usual, in one pass: its tokens (cut as
+// forEachToken cuts them) with their hashes and the whole text's hash, all
+// interned only once the whole text has passed. False, with nothing changed,
+// for a text with any other byte or more tokens than the pass keeps.
+bool parsePlain(std::string_view text, PooledHashedStringArray& tokens, HashedString& hashedText)
+{
+    static constexpr PlainBytes plain;
+    constexpr unsigned long mostTokens = 16;
+    // Left uninitialised: only the tokens found are written and read.
+    size_t starts[mostTokens];
+    size_t ends[mostTokens];
+    uint64_t hashes[mostTokens];
+    unsigned long numTokens = 0;
+    auto const step = [](uint64_t hash, char c) {
+        return (hash ^ static_cast<uint8_t>(c)) * HashedString::prime;
+    };
+    auto const keep = [&](size_t start, size_t end, uint64_t hash) {
+        if (numTokens == mostTokens)
+            return false;
+        starts[numTokens] = start;
+        ends[numTokens] = end;
+        hashes[numTokens++] = hash;
+        return true;
+    };
+
+    if (text.empty() || !plain.byte[static_cast<unsigned char>(text[0])])
+        return false;
+    uint64_t whole = step(HashedString::offsetBasis, text[0]);
+    uint64_t token = HashedString::offsetBasis;
+    size_t start = 1;
+    for (size_t i = 1; i < text.size(); ++i) {
+        char const c = text[i];
+        if (!plain.byte[static_cast<unsigned char>(c)])
+            return false;
+        whole = step(whole, c);
+        if (c != '/') {
+            token = step(token, c);
+            continue;
+        }
+        if (i != start && !keep(start, i, token))
+            return false;
+        token = HashedString::offsetBasis;
+        start = i + 1;
+    }
+    if (!keep(start, text.size(), token))
+        return false;
+
+    tokens.Clear();
+    tokens.Reserve(numTokens);
+    for (unsigned long i = 0; i < numTokens; ++i)
+        tokens.PushBack(text.substr(starts[i], ends[i] - starts[i]), hashes[i]);
+    hashedText.Assign(text, whole);
+    return true;
+}
+
 bool isRefused(uint32_t c, Rules rules)
 {
     static constexpr RefusedCharacters refused;
@@ -155,6 +210,11 @@ void ParseInto(std::string_view text, Rules rules, PooledHashedStringArray& toke
 
     if (rules == Rules::pattern && text.ends_with('/'))
         text.remove_suffix(1);
+    // An address keeps the empty token after a final '/' but not the '/' in its text.
+    if (!text.ends_with('/') && parsePlain(text, tokens, hashedText)) {
+        wildcards = false;
+        return;
+    }
 
     bool const plain = isPlain(text);
     unsigned long numTokens = 0;

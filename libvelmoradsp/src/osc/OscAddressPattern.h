@@ -50,6 +50,11 @@ public:
     static bool matchOscPattern(String const& first, String const& second);
 
 private:
+    // A message the decoder makes holds this until it is given its address.
+    friend class OscMessage;
+    // A body of its own, so that making one does not first clear its bytes.
+    OscAddressPattern() noexcept {}
+
     void tokeniseAddress(String const& pattern);
     void becomeRoot();
     // After a token was cut off: the flag can only have changed if that token held a wildcard.

@@ -5,11 +5,9 @@
 
 namespace kvx {
 
-OscBundle::Element::Element() noexcept = default;
+OscBundle::Element::Element(OscMessage const& m) : message(std::make_shared<OscMessage>(m)) {}
 
-OscBundle::Element::Element(OscMessage const& m) : message(std::make_unique<OscMessage>(m)) {}
-
-OscBundle::Element::Element(OscMessage&& m) : message(std::make_unique<OscMessage>(std::move(m))) {}
+OscBundle::Element::Element(OscMessage&& m) : message(std::make_shared<OscMessage>(std::move(m))) {}
 
 OscBundle::Element::Element(OscBundle const& b) : bundle(std::make_unique<OscBundle>(b)) {}
 
@@ -18,20 +16,17 @@ OscBundle::Element::Element(OscBundle&& b) : bundle(std::make_unique<OscBundle>(
 OscBundle::Element::Element(Element const& other)
 {
     if (other.message)
-        message = std::make_unique<OscMessage>(*other.message);
+        message = std::make_shared<OscMessage>(*other.message);
     if (other.bundle)
         bundle = std::make_unique<OscBundle>(*other.bundle);
 }
 
-OscBundle::Element::Element(Element&& other) noexcept = default;
-OscBundle::Element& OscBundle::Element::operator=(Element&& other) noexcept = default;
 
 OscBundle::Element& OscBundle::Element::operator=(Element const& other)
 {
     Element copy(other);
     return *this = std::move(copy);
 }
-OscBundle::Element::~Element() = default;
 
 bool OscBundle::Element::operator==(Element const& other) const noexcept
 {
@@ -41,8 +36,6 @@ bool OscBundle::Element::operator==(Element const& other) const noexcept
         return *bundle == *other.bundle;
     return !message && !bundle && !other.message && !other.bundle;
 }
-
-OscBundle::OscBundle() noexcept = default;
 
 OscBundle::OscBundle(OscMessage const& message)
 {
@@ -73,8 +66,6 @@ OscBundle& OscBundle::operator=(OscBundle&& other) noexcept
     }
     return *this;
 }
-
-OscBundle::~OscBundle() = default;
 
 void OscBundle::Add(OscMessage const& message)
 {

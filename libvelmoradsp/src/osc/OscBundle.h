@@ -2,6 +2,7 @@
 
 #include "common/String.h"
 #include "common/StringArray.h"
+#include "containers/InlineVector.h"
 #include "containers/Vector.h"
 #include "osc/OscAddress.h"
 #include "osc/OscAddressPattern.h"
@@ -25,12 +26,15 @@ public:
     // Holds exactly one of a message or a nested bundle, by pointer, so that
     // growing or swapping the element list never copies a message. Copying an
     // element copies what it holds; moving hands it over and leaves the source
-    // holding neither.
+    // holding neither. The messages of a decoded packet share one block, so
+    // that the block lives until the last of them is let go.
     class Element {
     public:
         Element() noexcept;
         explicit Element(OscMessage const& message);
         explicit Element(OscMessage&& message);
+        // Takes a message that already has its place, alone or in a block.
+        explicit Element(std::shared_ptr<OscMessage> message) noexcept;
         explicit Element(OscBundle const& bundle);
         // The new nested bundle takes the argument's elements and time tag over.
         explicit Element(OscBundle&& bundle);
@@ -50,7 +54,7 @@ public:
         bool operator!=(Element const& other) const noexcept { return !(*this == other); }
 
     private:
-        std::unique_ptr<OscMessage> message;
+        std::shared_ptr<OscMessage> message;
         std::unique_ptr<OscBundle> bundle;
     };
 
@@ -111,6 +115,9 @@ public:
     // Messages at any depth.
     unsigned long GetNumMessages() const noexcept;
 
+    // The time tag that asks for no delay.
+    static constexpr uint64_t immediately = 1;
+
     uint64_t GetTimeTag() const noexcept { return timeTag; }
     void SetTimeTag(uint64_t tag) noexcept { timeTag = tag; }
 
@@ -163,8 +170,19 @@ private:
     template <typename T>
     void addNewMessage(OscAddress const& address, T const& value);
 
-    Vector<Element> elements;
-    uint64_t timeTag = 1;
+    // A packet of one message, what a controller mostly sends, needs no block for its list.
+    InlineVector<Element, 1> elements;
+    uint64_t timeTag = immediately;
 };
+
+// Where a bundle is complete, so that making, moving and destroying elements
+// and bundles, as every decoded packet does, costs no call.
+inline OscBundle::Element::Element() noexcept = default;
+inline OscBundle::Element::Element(std::shared_ptr<OscMessage> m) noexcept : message(std::move(m)) {}
+inline OscBundle::Element::Element(Element&& other) noexcept = default;
+inline OscBundle::Element& OscBundle::Element::operator=(Element&& other) noexcept = default;
+inline OscBundle::Element::~Element() = default;
+inline OscBundle::OscBundle() noexcept = default;
+inline OscBundle::~OscBundle() = default;
 
 } // namespace kvx

@@ -1,6 +1,7 @@
 #include "osc/OscInputStream.h"
 
 #include "common/Exception.h"
+#include "memory/SpareBlock.h"
 
 #include <algorithm>
 #include <bit>
@@ -47,20 +48,53 @@ uint32_t loadBigEndian32(char const* at) noexcept
 }
 
 // What a new message starts from before it is decoded into, made once.
-OscAddressPattern const& rootPattern()
+OscMessage const& rootMessage()
 {
-    static OscAddressPattern const root(String::Slash());
+    static OscMessage const root{OscAddressPattern(String::Slash())};
     return root;
 }
 
-// OSC texts are a few bytes long: a plain loop finds their end sooner than a
-// library search set up for long ones.
-char const* findTerminator(char const* begin, char const* end) noexcept
+uint64_t loadLittleEndian64(char const* at) noexcept
 {
-    for (char const* c = begin; c != end; ++c)
-        if (*c == 0)
-            return c;
-    return nullptr;
+    uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+constexpr unsigned long noTerminator = ~0ul;
+
+// The length of the OSC text at `begin` (noTerminator when no zero byte comes
+// before `end`), and whether zeros pad it to a whole 4-byte word. The
+// terminator and the padding share the text's last word, so the text is read
+// eight bytes at a time; a text that ends in a last, partial word lacks its
+// padding.
+unsigned long terminatedLength(char const* begin, char const* end, bool& padded) noexcept
+{
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    auto const available = static_cast<unsigned long>(end - begin);
+    unsigned long at = 0;
+    for (; at + 8 <= available; at += 8) {
+        uint64_t const bytes = loadLittleEndian64(begin + at);
+        // The lowest byte marked is the first zero byte (the marks above it may be wrong).
+        uint64_t const zeros = (bytes - ones) & ~bytes & (ones << 7);
+        if (zeros == 0)
+            continue;
+        auto const first = static_cast<unsigned int>(std::countr_zero(zeros)) / 8;
+        unsigned int const padding = 3 - first % 4;
+        uint64_t const wordEnd = padding == 3 ? ~0ull >> 32 : (uint64_t{1} << (8 * (padding + 1))) - 1;
+        padded = ((bytes >> (8 * first)) & wordEnd) == 0;
+        return at + first;
+    }
+    for (; at < available; ++at) {
+        if (begin[at] != 0)
+            continue;
+        unsigned long const wordEnd = (at | 3) + 1;
+        padded = wordEnd <= available && std::all_of(begin + at, begin + wordEnd, [](char c) { return c == 0; });
+        return at;
+    }
+    return noTerminator;
 }
 
 String withCharacter(char const* text, char c)
@@ -75,6 +109,23 @@ String withCharacter(char const* text, char c)
 OscInputStream::OscInputStream(void const* bytes, unsigned long count) noexcept
     : data(static_cast<char const*>(bytes)), size(count)
 {
+}
+
+void OscInputStream::NewMessages::Reserve(unsigned long n)
+{
+    block = n > 0 ? std::make_shared<Place[]>(n) : nullptr;
+    taken = 0;
+    count = n;
+}
+
+std::shared_ptr<OscMessage> OscInputStream::NewMessages::Take()
+{
+    if (taken == count) {
+        auto place = std::allocate_shared<Place>(SpareBlock::Allocator<Place>());
+        OscMessage* const message = &place->message;
+        return std::shared_ptr<OscMessage>(std::move(place), message);
+    }
+    return std::shared_ptr<OscMessage>(block, &block[taken++].message);
 }
 
 uint32_t OscInputStream::takeWord32() noexcept
@@ -143,13 +194,20 @@ String OscInputStream::ReadString()
 std::string_view OscInputStream::readStringView()
 {
     require(4, "OSC input stream exhausted while reading string");
+    return readPaddedText("OSC input stream exhausted before finding null terminator of string");
+}
+
+std::string_view OscInputStream::readPaddedText(char const* unterminated)
+{
     char const* const start = data + position();
-    char const* const terminator = findTerminator(start, data + size);
-    if (terminator == nullptr)
-        KVX_THROW("OSC input stream exhausted before finding null terminator of string");
-    auto const length = static_cast<unsigned long>(terminator - start);
-    offset += length + 1;
-    readPaddingZeros(length + 1);
+    bool padded = false;
+    unsigned long const length = terminatedLength(start, data + size, padded);
+    if (length == noTerminator)
+        KVX_THROW(unterminated);
+    if (!padded)
+        KVX_THROW("OSC input stream format error: missing padding zeros");
+    // The text, its terminator and the padding: whole words.
+    offset += (length + 4) & ~3ul;
     return {start, length};
 }
 
@@ -193,14 +251,7 @@ std::string_view OscInputStream::readTypeTags()
     char const* const start = data + position();
     if (*start != ',')
         KVX_THROW("OSC input stream format error: expected type tag string");
-    char const* const terminator = findTerminator(start, data + size);
-    if (terminator == nullptr)
-        KVX_THROW(exhausted);
-    auto const count = static_cast<unsigned long>(terminator - start - 1);
-    offset += count + 2;
-    readPaddingZeros(count + 2);
-
-    std::string_view const tags(start + 1, count);
+    std::string_view const tags = readPaddedText(exhausted).substr(1);
     for (char const tag : tags)
         if (!isKnownTypeTag(tag))
             KVX_THROW(withCharacter("OSC input stream format error: encountered unsupported type tag : ", tag));
@@ -247,7 +298,7 @@ void OscInputStream::readArgumentInto(char tag, OscArgument& argument)
 
 OscMessage OscInputStream::ReadMessage()
 {
-    OscMessage message{OscAddressPattern(String::Slash())};
+    OscMessage message(rootMessage());
     readMessageInto(message);
     return message;
 }
@@ -256,12 +307,12 @@ void OscInputStream::readMessageInto(OscMessage& message)
 {
     message.pattern.Assign(readStringView());
     std::string_view const tags = readTypeTags();
-    Vector<OscArgument>& arguments = message.arguments;
+    auto& arguments = message.arguments;
     while (arguments.Size() > tags.size())
         arguments.Remove(arguments.Size() - 1);
     arguments.Reserve(tags.size());
     while (arguments.Size() < tags.size())
-        arguments.EmplaceBack(OscArgument(0));
+        arguments.Emplace(0);
     for (unsigned long i = 0; i < tags.size(); ++i)
         readArgumentInto(tags[i], arguments[i]);
 }
@@ -281,24 +332,31 @@ void OscInputStream::readBundleInto(OscBundle& bundle, unsigned long budget)
     if (readStringView() != "#bundle")
         KVX_THROW("OSC input stream format error: bundle does not start with string '#bundle'");
     bundle.SetTimeTag(ReadTimeTag());
-    bundle.elements.Reserve(countElements(start + budget));
+    ElementCount const expected = countElements(start + budget, bundle.elements.Size());
+    bundle.elements.Reserve(expected.elements);
+    NewMessages places;
+    places.Reserve(expected.freshMessages);
     unsigned long count = 0;
     for (; position() - start < budget && remaining() > 0; ++count) {
         if (count == bundle.elements.Size())
             bundle.elements.EmplaceBack(OscBundle::Element());
-        readElementInto(bundle.elements[count]);
+        readElementInto(bundle.elements[count], places);
     }
     bundle.elements.Resize(count);
 }
 
-unsigned long OscInputStream::countElements(unsigned long end) const noexcept
+OscInputStream::ElementCount OscInputStream::countElements(unsigned long end, unsigned long fresh) const noexcept
 {
-    unsigned long count = 0;
+    ElementCount count;
     // Every element takes 8 bytes at least, so the count stays within the packet's size.
-    for (unsigned long at = offset; at < std::min(end, size) && size - at >= 4; ++count) {
+    for (unsigned long at = offset; at < std::min(end, size) && size - at >= 4; ++count.elements) {
         uint32_t const elementSize = loadBigEndian32(data + at);
-        if (elementSize < 4 || elementSize > size - at - 4)
-            return count + 1;
+        if (elementSize < 4 || elementSize > size - at - 4) {
+            ++count.elements;
+            break;
+        }
+        if (count.elements >= fresh && data[at + 4] == '/')
+            ++count.freshMessages;
         at += 4 + elementSize;
     }
     return count;
@@ -307,24 +365,26 @@ unsigned long OscInputStream::countElements(unsigned long end) const noexcept
 OscBundle::Element OscInputStream::ReadElement()
 {
     OscBundle::Element element;
-    readElementInto(element);
+    NewMessages places;
+    readElementInto(element, places);
     return element;
 }
 
-void OscInputStream::readElementInto(OscBundle::Element& element)
+void OscInputStream::readElementInto(OscBundle::Element& element, NewMessages& places)
 {
     require(4, "OSC input stream exhausted while reading bundle element size");
     auto const elementSize = static_cast<int32_t>(takeWord32());
     if (elementSize >= 0 && elementSize <= 3)
         KVX_THROW("OSC input stream format error: invalid bundle element size");
     // A negative size reads as a very large one, which the next check refuses.
-    readElementWithKnownSizeInto(static_cast<uint32_t>(elementSize), element);
+    readElementWithKnownSizeInto(static_cast<uint32_t>(elementSize), element, places);
 }
 
 OscBundle::Element OscInputStream::ReadElementWithKnownSize(unsigned long elementSize)
 {
     OscBundle::Element element;
-    readElementWithKnownSizeInto(elementSize, element);
+    NewMessages places;
+    readElementWithKnownSizeInto(elementSize, element, places);
     return element;
 }
 
@@ -337,11 +397,12 @@ void OscInputStream::ReadPacketInto(OscBundle& bundle)
             return;
         }
         // A message is the only element of a bundle with the immediate time tag.
-        bundle.SetTimeTag(OscBundle().GetTimeTag());
+        bundle.SetTimeTag(OscBundle::immediately);
+        NewMessages places;
         if (bundle.elements.IsEmpty())
-            bundle.elements.EmplaceBack(OscBundle::Element());
+            bundle.elements.Emplace();
         bundle.elements.Resize(1);
-        readElementWithKnownSizeInto(packetSize, bundle.elements[0]);
+        readElementWithKnownSizeInto(packetSize, bundle.elements[0], places);
     } catch (...) {
         bundle.Clear();
         throw;
@@ -349,7 +410,8 @@ void OscInputStream::ReadPacketInto(OscBundle& bundle)
 }
 
 // An element that already holds the same kind is decoded into in place.
-void OscInputStream::readElementWithKnownSizeInto(unsigned long elementSize, OscBundle::Element& element)
+void OscInputStream::readElementWithKnownSizeInto(unsigned long elementSize, OscBundle::Element& element,
+                                                  NewMessages& places)
 {
     if (elementSize > remaining())
         KVX_THROW("OSC input stream exhausted while reading bundle element content");
@@ -362,7 +424,7 @@ void OscInputStream::readElementWithKnownSizeInto(unsigned long elementSize, Osc
         readBundleWithCheckedSizeInto(elementSize, *element.GetBundle());
     } else if (first == '/') {
         if (element.GetMessage() == nullptr)
-            element = OscBundle::Element(OscMessage(rootPattern()));
+            element = OscBundle::Element(places.Take());
         unsigned long const start = position();
         readMessageInto(*element.GetMessage());
         if (position() - start != elementSize)

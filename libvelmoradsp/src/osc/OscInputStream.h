@@ -9,6 +9,7 @@
 #include "osc/OscMessage.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace kvx {
@@ -51,21 +52,51 @@ public:
     void ReadPacketInto(OscBundle& bundle);
 
 private:
+    // The places of the messages one bundle adds: made in one block, so that
+    // a packet of many messages costs one allocation rather than one each.
+    class NewMessages {
+    public:
+        // Room for count messages, taken in turn.
+        void Reserve(unsigned long count);
+        // The next place, or a place of its own once the block is used up.
+        std::shared_ptr<OscMessage> Take();
+
+    private:
+        struct Place {
+            // A body of its own, so that making one does not first clear its bytes.
+            Place() noexcept {}
+            OscMessage message;
+        };
+
+        std::shared_ptr<Place[]> block;
+        unsigned long taken = 0;
+        unsigned long count = 0;
+    };
+
+    // How many elements follow, to the end of a bundle's budget, and how
+    // many of those from the index `fresh` on are messages; each is read
+    // again in full after this first look at its size alone.
+    struct ElementCount {
+        unsigned long elements = 0;
+        unsigned long freshMessages = 0;
+    };
+
     // The texts, in place in the packet.
     std::string_view readStringView();
+    // The text at the read position with its terminator and padding, which
+    // the read position moves past; raises `unterminated` without a terminator.
+    std::string_view readPaddedText(char const* unterminated);
     // The tags without the leading ','.
     std::string_view readTypeTags();
     void readPaddingZeros(unsigned long itemSize);
     void readArgumentInto(char tag, OscArgument& argument);
     void readMessageInto(OscMessage& message);
     void readBundleInto(OscBundle& bundle, unsigned long budget);
-    void readElementInto(OscBundle::Element& element);
-    void readElementWithKnownSizeInto(unsigned long size, OscBundle::Element& element);
+    void readElementInto(OscBundle::Element& element, NewMessages& places);
+    void readElementWithKnownSizeInto(unsigned long size, OscBundle::Element& element, NewMessages& places);
     void readBundleWithCheckedSizeInto(unsigned long size, OscBundle& bundle);
 
-    // How many elements follow, to the end of a bundle's budget; each is
-    // read again in full after this first look at its size alone.
-    unsigned long countElements(unsigned long end) const noexcept;
+    ElementCount countElements(unsigned long end, unsigned long fresh) const noexcept;
 
     unsigned long position() const noexcept { return offset; }
     unsigned long remaining() const noexcept { return size - offset; }

@@ -93,10 +93,7 @@ OscMessage::OscMessage(OscAddressPattern const& p, Vector<double> const& values)
         Add(value);
 }
 
-OscMessage::OscMessage(OscMessage const& other) : pattern(other.pattern)
-{
-    copyArgumentsFrom(other);
-}
+OscMessage::OscMessage(OscMessage const& other) : pattern(other.pattern), arguments(other.arguments) {}
 
 OscMessage::OscMessage(OscMessage&& other) noexcept
     : pattern(std::move(other.pattern)), arguments(std::move(other.arguments))
@@ -117,11 +114,6 @@ OscMessage& OscMessage::operator=(OscMessage&& other) noexcept
     pattern = std::move(other.pattern);
     arguments = std::move(other.arguments);
     return *this;
-}
-
-void OscMessage::copyArgumentsFrom(OscMessage const& other)
-{
-    arguments = other.arguments;
 }
 
 void OscMessage::Add(int value)

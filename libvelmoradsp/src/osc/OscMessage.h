@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "common/String.h"
+#include "containers/InlineVector.h"
 #include "containers/Vector.h"
 #include "containers/VectorSpan.h"
 #include "osc/OscAddressPattern.h"
@@ -95,15 +96,20 @@ public:
 private:
     // Decodes into a message in place.
     friend class OscInputStream;
+    // The decoder's new message, without an address until it reads one.
+    // A body of its own, so that making one does not first clear its bytes.
+    OscMessage() noexcept {}
 
-    void copyArgumentsFrom(OscMessage const& other);
     // The arguments separated by single spaces, without the spaces that would
     // end the text (those before empty arguments, as blobs write).
     template <typename Write>
     void writeArguments(Write& write) const;
 
+    // Most commands and reports carry one or two values: those need no block of their own.
+    static constexpr unsigned long inlineArguments = 2;
+
     OscAddressPattern pattern;
-    Vector<OscArgument> arguments;
+    InlineVector<OscArgument, inlineArguments> arguments;
 };
 
 template <typename Write>

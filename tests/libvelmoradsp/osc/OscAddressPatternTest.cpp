@@ -197,3 +197,22 @@ TEST(OscAddressPattern, StartsEndsAndRoutes)
         EXPECT_EQ(OscAddressPattern(r.pattern).NumPatternRoute(OscAddressPattern(r.other)), r.route)
             << r.pattern << " " << r.other;
 }
+
+// Plain addresses are read in one pass that keeps up to 16 tokens; longer
+// ones and the others take the general reading. Both give the tokens the
+// pool's tokeniser cuts and the hash of the whole text.
+TEST(OscAddressPattern, EveryReadingCutsAndHashesAlike)
+{
+    std::string sixteen;
+    for (char c = 'a'; c < 'a' + 16; ++c)
+        sixteen += std::string("/") + c;
+    for (std::string const& text : {std::string("/a"), std::string("/played/total"), std::string("//a//b"),
+                                    std::string("abc"), sixteen, sixteen + "/q", sixteen + "/q/r",
+                                    std::string("/a-b/c.d/~e"), std::string("/a/b_c")}) {
+        OscAddressPattern const pattern(text.c_str());
+        EXPECT_EQ(tokensOf(pattern.GetTokens()), tokensOf(kvx::PooledHashedStringArray::TokeniseOsc(text.c_str())))
+            << text;
+        EXPECT_EQ(pattern.GetHashedText().GetHash(), kvx::HashedString::ComputeHash(text)) << text;
+        EXPECT_EQ(pattern.GetText().ToStdString(), text);
+    }
+}

@@ -221,3 +221,53 @@ TEST(OscInputStream, SteadyDecodingAllocatesNothing)
     EXPECT_EQ(counter.count(), 0);
     EXPECT_EQ(reused, decode(report));
 }
+
+// Texts are read a word at a time: every length meets the end of a word at
+// another place of its terminator and padding.
+TEST(OscInputStream, TextsOfEveryLengthAndTheirPadding)
+{
+    for (unsigned long length = 0; length < 18; ++length) {
+        std::string const text(length, 'x');
+        std::string const address = "/" + text;
+        SCOPED_TRACE(length);
+        OscBundle const decoded = decode(message(address, ",s").str(text));
+        ASSERT_EQ(decoded.GetNumElements(), 1u);
+        EXPECT_EQ(decoded[0].GetMessage()->GetAddressPattern().GetText().ToStdString(), address);
+        EXPECT_EQ((*decoded[0].GetMessage())[0].GetString().ToStdString(), text);
+
+        unsigned long const padding = 3 - length % 4;
+        for (unsigned long at = 0; at < padding; ++at) {
+            std::string padded(padding, '\0');
+            padded[at] = 1;
+            Packet const dirty = message("/a", ",s").raw(text).bytes({0}).raw(padded);
+            EXPECT_EQ(decodeError(dirty), "OSC input stream format error: missing padding zeros") << at;
+        }
+        // Shorter texts end within the first word, which must be whole.
+        if (padding > 0 && length >= 4) {
+            Packet const cut = message("/a", ",s").raw(text).bytes({0});
+            EXPECT_EQ(decodeError(cut), "OSC input stream format error: missing padding zeros");
+        }
+    }
+}
+
+// The messages of a decoded packet share one block: each lives on in
+// whatever holds it after the bundle is gone.
+TEST(OscInputStream, MessagesOutliveTheBundleTheyWereDecodedInto)
+{
+    Packet const report = bundleHeader(7)
+                              .element(message("/played/total", ",f").i32(std::bit_cast<uint32_t>(12.5f)))
+                              .element(message("/file", ",s").str("/a/rather/long/path/to/some take.wav"))
+                              .element(bundleHeader(3).element(message("/b", ",T").raw("")))
+                              .element(message("/state", ",si").str("playing").i32(3));
+    OscBundle kept;
+    OscBundle copy;
+    {
+        OscBundle decoded = decode(report);
+        copy = decoded;
+        kept.Add(std::move(decoded[1]));
+        kept.Add(std::move(decoded[3]));
+    }
+    EXPECT_EQ(linesOf(kept), (std::vector<std::string>{"/file \"/a/rather/long/path/to/some take.wav\"",
+                                                       "/state \"playing\" 3"}));
+    EXPECT_EQ(copy, decode(report));
+}
