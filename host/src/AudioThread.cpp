@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <sched.h>
+
 namespace maxhost {
 
 namespace {
@@ -22,6 +24,12 @@ inline void relax()
 #endif
 }
 
+// The processor the calling thread runs on, or -1 when the system does not say.
+int currentProcessor() noexcept
+{
+    return sched_getcpu();
+}
+
 template <typename Ready>
 bool spinUntil(Ready&& ready)
 {
@@ -38,6 +46,15 @@ bool spinUntil(Ready&& ready)
 } // namespace
 
 AudioThread::AudioThread(Block b) : block(std::move(b)) {}
+
+// On a loaded machine the system often runs both threads on one processor,
+// where a spin only keeps the other from running until the spin gives up:
+// then each side sleeps at once, and the other runs in its place.
+bool AudioThread::apart() const noexcept
+{
+    int const asking = askingProcessor.load(std::memory_order_relaxed);
+    return asking < 0 || asking != audioProcessor.load(std::memory_order_relaxed);
+}
 
 AudioThread::~AudioThread()
 {
@@ -73,13 +90,14 @@ void AudioThread::waitDone()
 
 long AudioThread::runMany(long count, const GoOn& goOn)
 {
+    askingProcessor.store(currentProcessor(), std::memory_order_relaxed);
     if (!post({count, goOn ? &goOn : nullptr, std::chrono::nanoseconds {0}}))
         return 0;
     // A batch that ran longer than the spin last time most likely does so
     // again (a long stretch with no message due): spinning through it would
     // only take a processor from the audio thread, so go straight to sleep.
     auto const asked = std::chrono::steady_clock::now();
-    if (!(lastBatchShort && spinUntil([&] { return !pending.load(std::memory_order_acquire); })))
+    if (!(lastBatchShort && apart() && spinUntil([&] { return !pending.load(std::memory_order_acquire); })))
         waitDone();
     lastBatchShort = std::chrono::steady_clock::now() - asked < spinLimit;
     return ran;
@@ -105,7 +123,7 @@ void AudioThread::loop()
 {
     bool ranOffline = false;
     for (;;) {
-        if (ranOffline)
+        if (ranOffline && apart())
             spinUntil([&] { return pending.load(std::memory_order_acquire) || control.quit.load(); });
         if (control.quit.load())
             break;
@@ -116,6 +134,7 @@ void AudioThread::loop()
         Request const r = request;
         ranOffline = r.period.count() == 0;
         ran = ranOffline ? runOffline(r) : runRealtime(r);
+        audioProcessor.store(currentProcessor(), std::memory_order_relaxed);
         pending.store(false, std::memory_order_release);
         finished.ring();
     }

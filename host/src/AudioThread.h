@@ -55,6 +55,8 @@ private:
     bool post(const Request& r);
     // On the asking thread: waits until the request is done.
     void waitDone();
+    // Whether the two threads last ran on different processors.
+    bool apart() const noexcept;
 
     Block block;
     ThreadControl control;
@@ -68,6 +70,11 @@ private:
     long ran = 0;
     // Asking thread only: whether the last offline batch ended within the spin.
     bool lastBatchShort = true;
+    // The processors the asking thread asked from and the audio thread ended
+    // its last request on: each side spins for the other only while they are
+    // apart.
+    std::atomic<int> askingProcessor {-1};
+    std::atomic<int> audioProcessor {-1};
     // Audio thread only: when the next real-time block is due, and whether
     // the last run was in real time (back-to-back runs keep their pace).
     std::chrono::steady_clock::time_point next {};

@@ -7,7 +7,7 @@
 #include "geometry/KvxVbapTriplets.h"
 #include "osc/CommonPatterns.h"
 #include "osc/OscAddressMap.h"
-#include "osc/OscBundle.h"
+#include "osc/OscAddressPattern.h"
 #include "spherical/KvxSphericalHarmonic.h"
 #include "utils/Colors.h"
 #include "utils/SystemInfos.h"
@@ -91,24 +91,19 @@ uint64_t ApiInfos::GetNumberOfUsers() noexcept
     return numberOfUsers;
 }
 
+// Every module load runs this: it parses each table address once by each
+// parser, which interns every token, enters it into the global map and makes
+// each constant address, without making messages nobody reads.
 void ApiInfos::PreInitializeOscSymbols()
 {
-    // The messages are never used: making them interns every token and enters
-    // every table address into the global map, by both parsers.
-    OscBundle scratch;
+    OscAddressMap& symbols = OscAddressMap::GetGlobalSymbols();
     for (char const* entry : WellKnownAddresses::GetTable()) {
         String const text(entry);
         OscAddressPattern const pattern(text);
-        scratch.AddMessage(text, 0.0f);
-        scratch.AddMessage(pattern, 0.0);
-        OscAddress const address(text);
-        scratch.AddMessage(text, 0.0f);
-        scratch.AddMessage(OscAddressPattern(address), 0.0);
+        symbols[text];
     }
-
-    OscBundle constants;
     for (auto const constant : WellKnownAddresses::GetConstants())
-        constants.AddMessage(OscAddressPattern(constant()), 0.0);
+        constant();
 }
 
 } // namespace kvx
