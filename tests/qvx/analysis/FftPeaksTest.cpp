@@ -71,11 +71,13 @@ TEST(FftPeaksTest, SilentFramesAndChangingSinusoidSpectra)
 // for a frame that has an envelope, asks for it and is not the first.
 TEST(FftPeaksTest, TheFrameBeforeIsTheEnvelopeReferenceOnlyWhenAsked)
 {
+    // The queue does not own its frames: the test does, and outlives the chain.
+    std::vector<std::unique_ptr<AnaFrame>> owned;
     TransposingChain t(2, 1.3);
     Fft& fft = *t.chain.fft;
     fft.mFrames.reinit();
     for (int j = 0; j < 3; ++j) {
-        auto* frame = new AnaFrame(514, 0x800, false, DataFrame::Allocator());
+        auto* frame = owned.emplace_back(std::make_unique<AnaFrame>(514, 0x800, false, DataFrame::Allocator())).get();
         frame->mEnv.values.resize(4);
         frame->mEnvUsePrevFrame = true;
         fft.mFrames.push_back(frame);
