@@ -9,41 +9,24 @@
 
 namespace libfft_implementation::netlib {
 
-// The radices with a pass of their own; every other factor takes the general pass.
-constexpr bool hasUnrolledPass(int p)
+// Calls f(std::integral_constant<int, p>()) when p is one of Radices; false otherwise.
+template <int... Radices, class F>
+inline bool withRadixAmong(int p, F&& f)
 {
-    return p == 2 || p == 3 || p == 4 || p == 5 || p == 7 || p == 11 || p == 13;
+    return ((p == Radices && (f(std::integral_constant<int, Radices>()), true)) || ...);
 }
 
-// Calls f(std::integral_constant<int, p>()) when p has a pass of its own; false otherwise.
+// The radices with a pass of their own, whose constants are known at compile time; every
+// other factor takes the general pass.
 template <class F>
 inline bool withUnrolledRadix(int p, F&& f)
 {
-    switch (p) {
-    case 2:
-        f(std::integral_constant<int, 2>());
-        return true;
-    case 3:
-        f(std::integral_constant<int, 3>());
-        return true;
-    case 4:
-        f(std::integral_constant<int, 4>());
-        return true;
-    case 5:
-        f(std::integral_constant<int, 5>());
-        return true;
-    case 7:
-        f(std::integral_constant<int, 7>());
-        return true;
-    case 11:
-        f(std::integral_constant<int, 11>());
-        return true;
-    case 13:
-        f(std::integral_constant<int, 13>());
-        return true;
-    default:
-        return false;
-    }
+    return withRadixAmong<2, 3, 4, 5, 7, 11, 13>(p, f);
+}
+
+inline bool hasUnrolledPass(int p)
+{
+    return withUnrolledRadix(p, [](auto) {});
 }
 
 template <class T>

@@ -3,8 +3,8 @@
 // (S::T the sample type, S::V a vector of S::W samples with +, - and *) and compiled once
 // per instruction set. Everything here has internal linkage on purpose: a translation unit
 // compiled for a wider instruction set must not lend its copy of a helper to the baseline
-// code. Include this file only after the intrinsics headers and fft/PrimeRoots.h, and
-// inside the unit's target region; it includes nothing itself.
+// code. Include this file only after the intrinsics headers, <type_traits> and
+// fft/PrimeRoots.h, and inside the unit's target region; it includes nothing itself.
 //
 // The complex transform is an autosort (Stockham) decimation in time over split arrays:
 // pass after pass reads contiguous inputs and writes contiguous outputs, so no bit
@@ -378,36 +378,20 @@ void radixPass(In in, Out out, long points, long span, const typename S::T* tw)
     }
 }
 
+// Calls f(std::integral_constant<int, radix>()) when radix is one of Radices; false otherwise.
+template <int... Radices, class F>
+LIBFFT_KERNEL_INLINE bool withRadixAmong(int radix, F&& f)
+{
+    return ((radix == Radices && (f(std::integral_constant<int, Radices>()), true)) || ...);
+}
+
 template <class S, bool Inverse, class In, class Out>
 void dispatchPass(const RadixStage& stage, In in, Out out, long points, const typename S::T* twiddles)
 {
     const typename S::T* tw = twiddles + stage.twiddle;
-    switch (stage.radix) {
-    case 2:
-        radixPass<S, 2, Inverse>(in, out, points, stage.span, tw);
-        break;
-    case 3:
-        radixPass<S, 3, Inverse>(in, out, points, stage.span, tw);
-        break;
-    case 4:
-        radixPass<S, 4, Inverse>(in, out, points, stage.span, tw);
-        break;
-    case 5:
-        radixPass<S, 5, Inverse>(in, out, points, stage.span, tw);
-        break;
-    case 7:
-        radixPass<S, 7, Inverse>(in, out, points, stage.span, tw);
-        break;
-    case 11:
-        radixPass<S, 11, Inverse>(in, out, points, stage.span, tw);
-        break;
-    case 13:
-        radixPass<S, 13, Inverse>(in, out, points, stage.span, tw);
-        break;
-    default:
-        radixPass<S, 8, Inverse>(in, out, points, stage.span, tw);
-        break;
-    }
+    auto run = [&](auto radix) { radixPass<S, radix(), Inverse>(in, out, points, stage.span, tw); };
+    if (!withRadixAmong<2, 3, 4, 5, 7, 11, 13>(stage.radix, run))
+        run(std::integral_constant<int, 8>());
 }
 
 // First pass of the vector kernels: radix W with span 1, computed across W neighbouring

@@ -3,6 +3,7 @@
 // options uses AVX; the kernel tables below it are plain data.
 
 #include <immintrin.h>
+#include <type_traits>
 
 #include "fft/FloatBlockKernelSet.h"
 #include "fft/PowerOfTwoPlan.h"

@@ -4,6 +4,7 @@
 // are plain data.
 
 #include <immintrin.h>
+#include <type_traits>
 
 #include "fft/FloatBlockKernelSet.h"
 #include "fft/PowerOfTwoPlan.h"

@@ -2,6 +2,7 @@
 // operations: the baseline of every x86-64 machine.
 
 #include <emmintrin.h>
+#include <type_traits>
 #include <xmmintrin.h>
 
 #include "fft/FloatBlockKernelSet.h"
