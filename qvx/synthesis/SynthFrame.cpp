@@ -39,8 +39,9 @@ float phaseAtAnalysisHop(float previous, float f, double centre, float turn, flo
         return unmoved;
     float const back = f - turns * turn;
     float const folded = qvx_internal::wrapRint(previous + back * factor);
-    // A zero or non-finite frequency has no bits to lose (and no exponent to compare).
-    if (folded == recorded || f == 0.f || back == 0.f || !std::isfinite(f))
+    // A zero or non-finite frequency has no bits to lose (and no exponent to
+    // compare); a step of no time makes the fold itself non-finite.
+    if (folded == recorded || f == 0.f || back == 0.f || !std::isfinite(f) || !std::isfinite(back))
         return folded;
     int const lost = std::ilogb(f) - std::ilogb(back);
     if (lost <= 0)
