@@ -105,7 +105,11 @@ void ChannelPeakLocking::pairChannels(VectorDC<AnaFrame*> const& frames, int a, 
             break;
         int const q = pb[j];
         int const sa = ra[i], ea = ra[i + 1], sb = rb[j], eb = rb[j + 1];
-        if (q >= limit || !(sb < p && p < eb) || !(sa < q && q < ea))
+        // A lone sinusoid's region spans most of the spectrum, so lying in
+        // each other's regions does not make two peaks one: only a peak both
+        // channels have at the same bin is shared, and any other keeps its
+        // channel's own phase advance (and so its frequency).
+        if (q != p || q >= limit || !(sb < p && p < eb) || !(sa < q && q < ea))
             continue;
         int U = std::max(sa, sb), O = std::min(ea, eb) - 1;
         if (U > O)

@@ -1,7 +1,8 @@
 #pragma once
 
 // The phase alignment of a group of channels ("-icps"): where a peak below
-// the limit frequency is shared by two channels of the group, the weaker
+// the limit frequency is shared by two channels of the group (both have it
+// at the same bin, each inside the other's peak region), the weaker
 // channel's bins around it follow the stronger channel's phase at
 // resynthesis, which keeps the image of a source between the channels
 // steady. The loudest channel of each frame position becomes the shape

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -357,6 +358,51 @@ TEST_F(QuavixSound, EnableRemixAppliesTheRemixLevels)
     double const level = rmsOver(plain.channel(0), 0.5, 2.5);
     EXPECT_NEAR(20 * std::log10(rmsOver(off.channel(0), 0.5, 2.5) / level), 0, 0.1);
     EXPECT_LE(20 * std::log10(rmsOver(on.channel(0), 0.5, 2.5) / level), -20);
+}
+
+// The phase by which channel b leads channel a at f Hz over [from, to) seconds.
+double phaseLead(const std::vector<float>& a, const std::vector<float>& b, double f, double from, double to)
+{
+    std::complex<double> za, zb;
+    for (size_t i = static_cast<size_t>(from * kRate); i < static_cast<size_t>(to * kRate); ++i) {
+        std::complex<double> const e = std::polar(1.0, -2 * M_PI * f * static_cast<double>(i) / kRate);
+        za += static_cast<double>(a[i]) * e;
+        zb += static_cast<double>(b[i]) * e;
+    }
+    return std::arg(zb * std::conj(za));
+}
+
+// Transposed with "stereopres", each channel sounds at its own pitch and
+// level, whether the channels differ or share their content, and a sine the
+// channels share keeps the phase difference between them.
+TEST_F(QuavixSound, StereoPreservationTransposesEachChannelAtItsOwnPitch)
+{
+    struct Row {
+        const char* synth;
+        double f[2];
+    } const rows[] = {
+        {"3 sine 440 sine 660 vol 0.5", {440, 660}},
+        {"3 sine 440 sine 440 vol 0.5", {440, 440}},
+        {"3 sine 440 sine 440 0 25 vol 0.5", {440, 440}}, // the right channel a quarter cycle ahead
+    };
+    double const factor = std::exp2(500 / 1200.0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.synth);
+        sox("st.wav", row.synth, 2);
+        Played p = play("st.wav", "-m '0 play'", 3000, "quavix.play~ snd 2 @transpose 500 @stereopres 1");
+        ASSERT_EQ(p.status, 0) << p.err;
+        for (int c : {0, 1}) {
+            EXPECT_NEAR(cents(frequency(p.channel(c), 1.0, 2.0), row.f[c] * factor), 0, 1) << c;
+            EXPECT_NEAR(20 * std::log10(rms(p.channel(c), 1.0, 2.0) / (0.5 / std::sqrt(2.0))), 0, 0.5) << c;
+        }
+        if (row.f[0] != row.f[1]) // phase differences only between shared sines
+            continue;
+        Played in;
+        in.sound = maxhost::readSoundFile(dir / "st.wav");
+        double const before = phaseLead(in.channel(0), in.channel(1), row.f[0], 1.0, 2.0);
+        double const after = phaseLead(p.channel(0), p.channel(1), row.f[0] * factor, 1.0, 2.0);
+        EXPECT_NEAR(std::remainder(after - before, 2 * M_PI), 0, 0.05);
+    }
 }
 
 } // namespace
