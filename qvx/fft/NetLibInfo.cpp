@@ -8,14 +8,20 @@ namespace libfft_implementation {
 template <class T, class Base>
 NetLibInfo<T, Base>::NetLibInfo(int n) : PooledPlan<Base, NetLibInfo, Info>(n)
 {
-    if (PowerOfTwoFft<T>::handles(n)) {
-        mVector = std::make_unique<PowerOfTwoFft<T>>(n);
-        mVectorReal = mVector->realRunsOnVectors();
-        return;
+    if (PowerOfTwoFft<T>::handlesComplex(n)) {
+        auto vector = std::make_unique<PowerOfTwoFft<T>>(n);
+        mVectorReal = vector->realRunsOnVectors();
+        // Multiples of four keep their complex transforms on the set-up whatever its width;
+        // twice an odd number only where a vector set takes it.
+        mVectorComplex = PowerOfTwoFft<T>::handles(n) || vector->complexRunsOnVectors();
+        if (mVectorReal || mVectorComplex)
+            mVector = std::move(vector);
+        if (PowerOfTwoFft<T>::handles(n))
+            return;
     }
-    if (BluesteinFft<T>::preferredFor(n))
+    if (!mVectorComplex && BluesteinFft<T>::preferredFor(n))
         mChirp = std::make_shared<const BluesteinFft<T>>(n);
-    if (BluesteinRealFft<T>::preferredFor(n))
+    if (!mVectorReal && BluesteinRealFft<T>::preferredFor(n))
         mChirpReal = std::make_unique<BluesteinRealFft<T>>(n, mChirp);
 }
 
@@ -23,22 +29,19 @@ template <class T, class Base>
 std::unique_ptr<NetLibWorkSpace<T, Base>> NetLibInfo<T, Base>::makeWorkSpace() const
 {
     auto ws = std::make_unique<Info>();
+    const int n = this->mSize;
     if (mVector) {
-        const long values = PowerOfTwoFft<T>::workSize(this->mSize);
-        ws->mBufferA = alignedBuffer<T>(values);
-        ws->mBufferB = alignedBuffer<T>(values);
-        if (!mVectorReal)
-            netlib::dffti(this->mSize, ws->mRealTable, ws->mRealFactors);
-        return ws;
+        ws->mBufferA = alignedBuffer<T>(PowerOfTwoFft<T>::workSize(n));
+        ws->mBufferB = alignedBuffer<T>(PowerOfTwoFft<T>::workSize(n));
     }
     if (mChirp)
-        ws->mBufferA = alignedBuffer<T>(mChirp->workSize());
-    else
-        netlib::zffti(this->mSize, ws->mComplexTable, ws->mComplexFactors);
+        ws->mChirpWork = alignedBuffer<T>(mChirp->workSize());
+    else if (!mVectorComplex)
+        netlib::zffti(n, ws->mComplexTable, ws->mComplexFactors);
     if (mChirpReal)
-        ws->mBufferB = alignedBuffer<T>(mChirpReal->workSize());
-    else
-        netlib::dffti(this->mSize, ws->mRealTable, ws->mRealFactors);
+        ws->mChirpRealWork = alignedBuffer<T>(mChirpReal->workSize());
+    else if (!mVectorReal)
+        netlib::dffti(n, ws->mRealTable, ws->mRealFactors);
     return ws;
 }
 
@@ -53,9 +56,9 @@ bool NetLibInfo<T, Base>::realdft(T* signal, T* spectrum, int direction, Info* w
             mVector->realInverse(spectrum, signal, ws->mBufferA.get(), ws->mBufferB.get());
     } else if (mChirpReal) {
         if (direction == 1)
-            mChirpReal->realForward(signal, spectrum, ws->mBufferB.get());
+            mChirpReal->realForward(signal, spectrum, ws->mChirpRealWork.get());
         else if (direction == -1)
-            mChirpReal->realInverse(spectrum, signal, ws->mBufferB.get());
+            mChirpReal->realInverse(spectrum, signal, ws->mChirpRealWork.get());
     } else if (direction == 1) {
         netlib::dfftf(n, signal, spectrum, ws->mRealTable, ws->mRealFactors);
     } else if (direction == -1) {
@@ -67,16 +70,16 @@ bool NetLibInfo<T, Base>::realdft(T* signal, T* spectrum, int direction, Info* w
 template <class T, class Base>
 bool NetLibInfo<T, Base>::complexdft(T* signal, T* spectrum, int direction, Info* ws) const
 {
-    if (mVector) {
+    if (mVectorComplex) {
         if (direction == 1)
             mVector->complexForward(signal, spectrum, ws->mBufferA.get(), ws->mBufferB.get());
         else if (direction == -1)
             mVector->complexInverse(spectrum, signal, ws->mBufferA.get(), ws->mBufferB.get());
     } else if (mChirp) {
         if (direction == 1)
-            mChirp->complexForward(signal, spectrum, ws->mBufferA.get());
+            mChirp->complexForward(signal, spectrum, ws->mChirpWork.get());
         else if (direction == -1)
-            mChirp->complexInverse(spectrum, signal, ws->mBufferA.get());
+            mChirp->complexInverse(spectrum, signal, ws->mChirpWork.get());
     } else if (direction == 1) {
         netlib::zfftf(this->mSize, signal, spectrum, ws->mComplexTable, ws->mComplexFactors);
     } else if (direction == -1) {

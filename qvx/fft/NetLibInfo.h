@@ -15,8 +15,8 @@ class NetLibInfo;
 
 // Work space of a mixed-radix plan: the real and complex tables of its size (the kernels
 // use part of each twiddle table as scratch, which is why every user needs its own), the
-// vector set-up's two split buffers when the plan has one, or the work arrays of the
-// chirp-z transforms, the complex one's first and the real one's second.
+// vector set-up's two split buffers when the plan has one, and the work arrays of the
+// chirp-z transforms, each made only where the plan runs that way.
 template <class T, class Base>
 struct NetLibWorkSpace {
     NetLibWorkSpace() = default;
@@ -38,12 +38,15 @@ struct NetLibWorkSpace {
     int* mComplexFactors = nullptr;
     AlignedBuffer<T> mBufferA;
     AlignedBuffer<T> mBufferB;
+    AlignedBuffer<T> mChirpWork;
+    AlignedBuffer<T> mChirpRealWork;
     NetLibWorkSpace* mNext = nullptr;
 };
 
 // Plan of the mixed-radix back end for every size that is not a power of two; its work
 // spaces are made on first use. Sizes the vector set-up takes (multiples of four with no
-// prime factor above 13) run on it, sizes with a large prime factor on chirp-z transforms.
+// prime factor above 13, and the complex transforms of twice an odd number where a vector
+// set takes them) run on it, sizes with a large prime factor on chirp-z transforms.
 template <class T, class Base>
 class NetLibInfo : public PooledPlan<Base, NetLibInfo<T, Base>, NetLibWorkSpace<T, Base>> {
 public:
@@ -62,6 +65,7 @@ private:
     // no vector set (floats whose n/2 is not a multiple of four), the mixed-radix real
     // passes are faster.
     bool mVectorReal = false;
+    bool mVectorComplex = false;
     std::shared_ptr<const BluesteinFft<T>> mChirp;
     std::unique_ptr<BluesteinRealFft<T>> mChirpReal;
 };

@@ -48,6 +48,17 @@ const FftKernels<double>& kernelsFor(SimdLevel level, double)
     }
 }
 
+// The set of two lanes of a sample type; the SSE set of doubles has two lanes already.
+const FftKernels<float>* pairKernels(float)
+{
+    return &kSsePairKernelsFloat;
+}
+
+const FftKernels<double>* pairKernels(double)
+{
+    return nullptr;
+}
+
 int log2Of(int n)
 {
     int l = 0;
@@ -65,6 +76,7 @@ void PowerOfTwoFft<T>::build(Layout& layout, int points, SimdLevel level)
     layout.twiddles.clear();
     // The first vector pass runs across sub-transforms of `width` points each, so a vector
     // set needs its width to divide the size and the size to hold width² points.
+    const bool vectors = level != SimdLevel::Scalar;
     while (level != SimdLevel::Scalar) {
         const int width = kernelsFor(level, T()).width;
         if (points % width == 0 && points >= width * width)
@@ -72,6 +84,10 @@ void PowerOfTwoFft<T>::build(Layout& layout, int points, SimdLevel level)
         level = static_cast<SimdLevel>(static_cast<int>(level) - 1);
     }
     const FftKernels<T>* kernels = &kernelsFor(level, T());
+    // Twice an odd number fills no vector of four; powers of two keep their sets, and so
+    // their values.
+    if (vectors && kernels->width == 1 && pairKernels(T()) && points % 4 == 2 && points > 2)
+        kernels = pairKernels(T());
     layout.kernels = kernels;
     if (points < 2) {
         layout.plan = ComplexFftPlan<T>{points, false, 0, nullptr, nullptr};
@@ -130,13 +146,13 @@ void PowerOfTwoFft<T>::build(Layout& layout, int points, SimdLevel level)
 }
 
 template <class T>
-bool PowerOfTwoFft<T>::handles(int n)
+bool PowerOfTwoFft<T>::handlesComplex(int n)
 {
     if (n < 1)
         return false;
     if ((n & (n - 1)) == 0)
         return true;
-    if (n % 4 != 0)
+    if (n % 2 != 0)
         return false;
     for (int factor : {2, 3, 5, 7, 11, 13})
         while (n % factor == 0)
@@ -145,11 +161,19 @@ bool PowerOfTwoFft<T>::handles(int n)
 }
 
 template <class T>
+bool PowerOfTwoFft<T>::handles(int n)
+{
+    return handlesComplex(n) && (n % 4 == 0 || n <= 2);
+}
+
+template <class T>
 PowerOfTwoFft<T>::PowerOfTwoFft(int n, SimdLevel level) : mSize(n), mInverseScale(static_cast<T>(1.0 / n))
 {
-    if (!handles(n))
+    if (!handlesComplex(n))
         throw std::invalid_argument("FFT size without a vector set-up");
     build(mComplex, n, level);
+    if (!handles(n))
+        return;
     const int h = n / 2;
     build(mHalf, h, level);
     const int quarter = h / 2 > 0 ? h / 2 : 1;

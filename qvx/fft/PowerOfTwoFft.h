@@ -12,26 +12,30 @@ enum class SimdLevel { Scalar, Sse, Avx, Avx512 };
 // The widest instruction set this processor and operating system run.
 SimdLevel bestSimdLevel();
 
-// Set-up of the vector transforms of one size n, a power of two or a multiple of four
-// with no prime factor above 13: twiddle tables for the complex transform of n points and
-// for the real transform of n values (a complex transform of n/2 points), and the kernels
-// chosen for this processor. Immutable once built, so any
-// number of threads may transform with it at once, each with its own work arrays.
+// Set-up of the vector transforms of one size n, a power of two or an even number with
+// no prime factor above 13: twiddle tables for the complex transform of n points and, for
+// multiples of four, for the real transform of n values (a complex transform of n/2
+// points, split at its middle bin), and the kernels chosen for this processor. Immutable
+// once built, so any number of threads may transform with it at once, each with its own
+// work arrays.
 template <class T>
 class PowerOfTwoFft {
 public:
     // Throws std::invalid_argument for a size it does not handle.
     explicit PowerOfTwoFft(int n, SimdLevel level = bestSimdLevel());
 
-    // Whether the set-up takes size n.
+    // Whether the set-up takes size n for both its real and its complex transforms.
     static bool handles(int n);
+    // Whether it takes size n for its complex transforms (twice an odd number too).
+    static bool handlesComplex(int n);
     PowerOfTwoFft(const PowerOfTwoFft&) = delete;
     PowerOfTwoFft& operator=(const PowerOfTwoFft&) = delete;
 
     int size() const { return mSize; }
     // Whether the real transforms' half-size transform runs on a vector set rather than
-    // on scalars.
-    bool realRunsOnVectors() const { return mHalf.kernels->width > 1; }
+    // on scalars; false where the set-up has no real transforms.
+    bool realRunsOnVectors() const { return mHalf.kernels && mHalf.kernels->width > 1; }
+    bool complexRunsOnVectors() const { return mComplex.kernels->width > 1; }
 
     // Values each of the two work arrays a transform needs.
     static long workSize(int n) { return 2L * n + kSplitGap; }

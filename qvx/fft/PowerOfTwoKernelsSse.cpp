@@ -36,6 +36,34 @@ struct SseFloat {
     static inline __attribute__((always_inline)) void transpose(V* m) { _MM_TRANSPOSE4_PS(m[0], m[1], m[2], m[3]); }
 };
 
+// Two floats in the low half of a register, for the sizes that only two lanes divide:
+// twice an odd number of points.
+struct SsePairFloat {
+    using T = float;
+    using V = __m128;
+    static constexpr int W = 2;
+    static inline __attribute__((always_inline)) V load(const T* p)
+    {
+        return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
+    }
+    static inline __attribute__((always_inline)) void store(T* p, V v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); }
+    static inline __attribute__((always_inline)) V set1(T x) { return _mm_set1_ps(x); }
+    static inline __attribute__((always_inline)) V reverse(V v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 2, 0, 1)); }
+    static inline __attribute__((always_inline)) void deinterleave(const T* p, V& r, V& i)
+    {
+        V both = _mm_loadu_ps(p);
+        r = _mm_shuffle_ps(both, both, _MM_SHUFFLE(2, 0, 2, 0));
+        i = _mm_shuffle_ps(both, both, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+    static inline __attribute__((always_inline)) void interleave(T* p, V r, V i) { _mm_storeu_ps(p, _mm_unpacklo_ps(r, i)); }
+    static inline __attribute__((always_inline)) void transpose(V* m)
+    {
+        V pairs = _mm_unpacklo_ps(m[0], m[1]);
+        m[0] = pairs;
+        m[1] = _mm_movehl_ps(pairs, pairs);
+    }
+};
+
 struct SseDouble {
     using T = double;
     using V = __m128d;
@@ -74,6 +102,7 @@ namespace libfft_implementation {
 constinit const FftKernels<float> kScalarKernelsFloat = kernelSet<ScalarTraits<float>>();
 constinit const FftKernels<double> kScalarKernelsDouble = kernelSet<ScalarTraits<double>>();
 constinit const FftKernels<float> kSseKernelsFloat = kernelSet<SseFloat>();
+constinit const FftKernels<float> kSsePairKernelsFloat = kernelSet<SsePairFloat>();
 constinit const FftKernels<double> kSseKernelsDouble = kernelSet<SseDouble>();
 constinit const FloatBlockKernels kSseFloatBlocks = floatBlockKernelSet<SseFloat>();
 

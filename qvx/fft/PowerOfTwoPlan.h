@@ -56,6 +56,7 @@ extern const FftKernels<float> kScalarKernelsFloat;
 extern const FftKernels<double> kScalarKernelsDouble;
 extern const FftKernels<float> kSseKernelsFloat;
 extern const FftKernels<double> kSseKernelsDouble;
+extern const FftKernels<float> kSsePairKernelsFloat;
 extern const FftKernels<float> kAvxKernelsFloat;
 extern const FftKernels<double> kAvxKernelsDouble;
 extern const FftKernels<float> kAvx512KernelsFloat;

@@ -22,6 +22,18 @@ std::vector<SimdLevel> levelsOfThisMachine()
 }
 
 template <class T>
+void checkComplex(const PowerOfTwoFft<T>& fft, const std::vector<double>& x)
+{
+    const int n = fft.size();
+    std::vector<T> a(PowerOfTwoFft<T>::workSize(n)), b(a.size());
+    std::vector<T> cin = as<T>(x), cout(2L * n), cback(2L * n);
+    fft.complexForward(cin.data(), cout.data(), a.data(), b.data());
+    EXPECT_LT(relativeError(cout.data(), complexDft(x)), tolerance<T>(n));
+    fft.complexInverse(cout.data(), cback.data(), a.data(), b.data());
+    EXPECT_LT(relativeError(cback.data(), x), tolerance<T>(n));
+}
+
+template <class T>
 void checkLevel(SimdLevel level, int n)
 {
     SCOPED_TRACE(testing::Message() << "level " << static_cast<int>(level) << ", n = " << n
@@ -62,11 +74,7 @@ void checkLevel(SimdLevel level, int n)
     for (int i = 0; i < n; ++i)
         ASSERT_EQ(once[i], back[i] * (i % 2 == 0 ? even[i / 2] : odd[i / 2])) << "windowed sample " << i;
 
-    std::vector<T> cin = as<T>(x), cout(2L * n), cback(2L * n);
-    fft.complexForward(cin.data(), cout.data(), a.data(), b.data());
-    EXPECT_LT(relativeError(cout.data(), complexDft(x)), tolerance<T>(n));
-    fft.complexInverse(cout.data(), cback.data(), a.data(), b.data());
-    EXPECT_LT(relativeError(cback.data(), x), tolerance<T>(n));
+    checkComplex(fft, x);
 }
 
 // Every kernel set this machine runs, at every size where the passes change shape (the
@@ -96,13 +104,36 @@ TEST(PowerOfTwoFft, SizesWithOddFactorsMatchTheReference)
     }
 }
 
+// Twice an odd number: complex transforms only, on the narrowest vector set or on scalars,
+// with the passes of every odd radix after the first one of two.
+TEST(PowerOfTwoFft, TwiceAnOddNumberTransformsComplexPoints)
+{
+    for (SimdLevel level : levelsOfThisMachine()) {
+        for (int n : {6, 10, 14, 18, 22, 26, 30, 50, 90, 150, 2 * 7 * 7, 2 * 11 * 13, 2 * 3 * 5 * 7 * 11 * 13}) {
+            SCOPED_TRACE(testing::Message() << "level " << static_cast<int>(level) << ", n = " << n);
+            const std::vector<double> x = randomSignal(2L * n, 3);
+            const PowerOfTwoFft<float> single(n, level);
+            const PowerOfTwoFft<double> twice(n, level);
+            EXPECT_FALSE(single.realRunsOnVectors());
+            EXPECT_FALSE(twice.realRunsOnVectors());
+            checkComplex(single, x);
+            checkComplex(twice, x);
+        }
+    }
+}
+
 TEST(PowerOfTwoFft, TellsTheSizesItHandles)
 {
     for (int n : {1, 2, 4, 1024, 12, 1000, 1536, 60, 28, 4 * 11 * 13})
         EXPECT_TRUE(PowerOfTwoFft<float>::handles(n)) << n;
     for (int n : {0, -4, 3, 6, 10, 30, 14, 4 * 17, 4099})
         EXPECT_FALSE(PowerOfTwoFft<float>::handles(n)) << n;
+    for (int n : {2, 6, 10, 30, 14, 26, 12, 2 * 3 * 5 * 7 * 11 * 13})
+        EXPECT_TRUE(PowerOfTwoFft<float>::handlesComplex(n)) << n;
+    for (int n : {0, -6, 3, 15, 2 * 17, 4 * 17, 4099})
+        EXPECT_FALSE(PowerOfTwoFft<float>::handlesComplex(n)) << n;
     EXPECT_THROW(PowerOfTwoFft<double>(4 * 17), std::invalid_argument);
+    EXPECT_THROW(PowerOfTwoFft<double>(2 * 17), std::invalid_argument);
 }
 
 } // namespace
