@@ -58,6 +58,47 @@ DataFrame& AnaFrame::assignTo(DataFrame const& src)
         return *this;
     }
     auto const& a = static_cast<AnaFrame const&>(src);
+    assignReassignment(a);
+    mTransBinsB = a.mTransBinsB;
+    mTransBinsC = a.mTransBinsC;
+    mSavedFreq = a.mSavedFreq;
+    mSavedPhase = a.mSavedPhase;
+    mSavedAmp = a.mSavedAmp;
+    mSavedCplx = a.mSavedCplx;
+    mSavedClass = a.mSavedClass;
+    assignTransientScalars(a);
+    return *this;
+}
+
+void AnaFrame::assignGiven(AnaFrame const& src)
+{
+    if (&src == this)
+        return;
+    DataFrameAna::assignTo(src);
+    mFrameKind = 3;
+    emptyStageVectors();
+    assignTransientScalars(src);
+}
+
+void AnaFrame::emptyStageVectors()
+{
+    if (mReassTimeReady || mReassFreqReady) {
+        emptyKeepStore(mReassTime);
+        emptyKeepStore(mReassTimeD);
+        emptyKeepStore(mReassFreq);
+        mReassTimeReady = mReassFreqReady = false;
+    }
+    emptyKeepStore(mTransBinsB);
+    emptyKeepStore(mTransBinsC);
+    emptyKeepStore(mSavedAmp);
+    emptyKeepStore(mSavedCplx);
+    emptyKeepStore(mSavedFreq);
+    emptyKeepStore(mSavedPhase);
+    emptyKeepStore(mSavedClass);
+}
+
+void AnaFrame::assignReassignment(AnaFrame const& a)
+{
     if (a.mReassTimeReady) {
         initReassT(!a.mReassTimeD.empty());
         mReassTime = a.mReassTime;
@@ -78,18 +119,14 @@ DataFrame& AnaFrame::assignTo(DataFrame const& src)
         emptyKeepStore(mReassFreq);
         mReassFreqReady = false;
     }
-    mTransBinsB = a.mTransBinsB;
-    mTransBinsC = a.mTransBinsC;
+}
+
+void AnaFrame::assignTransientScalars(AnaFrame const& a)
+{
     std::copy(std::begin(a.mTransState), std::end(a.mTransState), mTransState);
-    mSavedFreq = a.mSavedFreq;
-    mSavedPhase = a.mSavedPhase;
-    mSavedAmp = a.mSavedAmp;
-    mSavedCplx = a.mSavedCplx;
-    mSavedClass = a.mSavedClass;
     mTransTime = a.mTransTime;
     mTransMax = a.mTransMax;
     mTransMin = a.mTransMin;
-    return *this;
 }
 
 void AnaFrame::clearAnaFrame()

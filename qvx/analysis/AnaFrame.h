@@ -24,6 +24,12 @@ public:
 
     AnaFrame* clone() const override;
     DataFrame& assignTo(DataFrame const& src) override;
+    // What the analysis gives its readers of a frame: the frame as
+    // DataFrameAna holds it and the transient decision, without the stages'
+    // own per-frame vectors (the saved spectra, the candidate and active
+    // bins, the reassignment terms), which the frame queue alone reads; here
+    // they are left empty, so that nothing of an earlier frame remains.
+    void assignGiven(AnaFrame const& src);
 
     void clearAnaFrame();
     void clearData();
@@ -79,4 +85,8 @@ public:
     bool mReassFreqReady = false;
     bool mTransState[6] = {};
 
+private:
+    void assignReassignment(AnaFrame const& a);
+    void assignTransientScalars(AnaFrame const& a);
+    void emptyStageVectors();
 };

@@ -337,7 +337,10 @@ int Fft::outputStatus(Position m, Position t, Position p, Position v, Position e
     } else if (mPos[kOutput] == mPos[kPeaks]) {
         status = ISSKIP;
     } else {
-        out->assignTo(*o);
+        if (out->mFrameKind == 3)
+            static_cast<AnaFrame*>(out)->assignGiven(*o);
+        else
+            out->assignTo(*o);
         ++mPos[kOutput];
         if (out->mEndOfData)
             status = ISEOF;

@@ -163,6 +163,41 @@ TEST(AnaFrameTest, AssignCopiesStateOnlyFromAnotherAnalysisFrame)
     EXPECT_TRUE(target.mReassTime.empty());
 }
 
+// The frame given to the analysis's readers carries the frame and the
+// transient decision; the stages' own vectors of the frame it held before
+// are gone, not left over.
+TEST(AnaFrameTest, GivenFrameCarriesTheDecisionWithoutStageVectors)
+{
+    AnaFrame source = framedWithState();
+    source.mTransBins.resize(5, false);
+    source.mTransBins[2] = true;
+    source.mPeakPos.resize(1, 3);
+    source.mTransBinsC.resize(5, true);
+    AnaFrame given = framedWithState();
+    given.mTransBinsB.resize(5, true);
+    given.mSavedCplx.resize(3);
+    given.mSavedClass.resize(3, 1);
+    given.mTransState[1] = true;
+
+    given.assignGiven(source);
+    EXPECT_TRUE(given.mTransState[3]);
+    EXPECT_FALSE(given.mTransState[1]);
+    EXPECT_EQ(given.mTransTime, 4.0);
+    ASSERT_EQ(given.mTransBins.size(), 5);
+    EXPECT_TRUE(given.mTransBins[2]);
+    ASSERT_EQ(given.mPeakPos.size(), 1);
+    EXPECT_EQ(given.mPeakPos[0], 3);
+    EXPECT_EQ(given.mFrameKind, 3);
+    EXPECT_FALSE(given.mReassTimeReady);
+    EXPECT_TRUE(given.mReassTime.empty());
+    EXPECT_TRUE(given.mReassTimeD.empty());
+    EXPECT_TRUE(given.mTransBinsB.empty());
+    EXPECT_TRUE(given.mTransBinsC.empty());
+    EXPECT_TRUE(given.mSavedAmp.empty());
+    EXPECT_TRUE(given.mSavedCplx.empty());
+    EXPECT_TRUE(given.mSavedClass.empty());
+}
+
 TEST(AnaFrameTest, ReassignmentTermsOfATinyFrameStayEmpty)
 {
     AnaFrame a(1, 0, false, DataFrame::Allocator());
