@@ -15,7 +15,11 @@ public:
 
     // Room for frames of up to the given number of bins, so that summing allocates nothing.
     void reserve(int bins);
-    // terms holds four floats per bin, up to the last region's end.
+    // Bins past a region's end that sum() reads (and does not count).
+    static constexpr int kBinsReadPast = 3;
+
+    // terms holds four floats per bin, up to kBinsReadPast bins past the
+    // last region's end.
     void sum(float const* terms, VectorDC<int> const& bounds, VectorDC<int> const& maxima);
     // The three sums of region k.
     double const* region(int k) const { return mSums.data() + 4 * k; }

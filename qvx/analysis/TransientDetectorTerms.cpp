@@ -15,10 +15,10 @@ constexpr float kFloatEps = 1.1920929e-7f;
 // by the power, each 0 for a bin at or below the floor (a 0 leaves a sum as
 // it is, so the sums are those of the counted bins alone). They are kept bin
 // by bin as (power, time, spread, 0), so that a region's sums read one
-// group of four per bin.
+// group of four per bin; the region sums read a few zero bins past the last.
 void TransientDetector::spreadTerms(float const* amp, float const* time, float const* spread, int n)
 {
-    int const count = mBinPower.size();
+    int const count = mBinPower.size() + RegionSums::kBinsReadPast;
     mBinTerms.resize(4 * count);
     float* X = mBinTerms.data();
     __m128 const floor = _mm_set1_ps(kFloatEps), one = _mm_set1_ps(1.0f);

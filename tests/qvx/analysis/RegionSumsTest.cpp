@@ -22,7 +22,8 @@ Ints ints(std::vector<int> const& v)
 // Every layout of regions gives, bit for bit, the sums of a plain loop over
 // each region's bins in rising order: regions with the usual one-bin gap,
 // regions that touch, empty ones, odd and even counts, and regions that
-// overlap or run backwards.
+// overlap or run backwards; bins past the last region's end are read but do
+// not count.
 TEST(RegionSumsTest, SumsEqualThoseOfAPlainLoop)
 {
     struct Case {
@@ -49,6 +50,11 @@ TEST(RegionSumsTest, SumsEqualThoseOfAPlainLoop)
         terms[4 * j + 2] = value(random) * 1e7f;
         terms[4 * j + 3] = 0.0f;
     }
+    // Past every region's end the bins read but not counted hold NaN, which
+    // any sum they entered would show.
+    for (int j = 25; j < bins; ++j)
+        for (int t = 0; t < 4; ++t)
+            terms[4 * j + t] = std::nanf("");
     RegionSums sums;
     sums.reserve(bins);
     for (Case const& c : cases) {
