@@ -397,17 +397,13 @@ void updateRegion(grelm::Container::VectorSlice<float> const& a, grelm::Containe
                   grelm::Container::GrelmVector<int>& minima, grelm::Container::GrelmVector<int>& bounds, int from,
                   int b, int end, grelm::Container::GrelmVectorDC<signed char>& classes)
 {
-    auto append = [](grelm::Container::GrelmVector<int>& v, int x) {
-        v.resize(v.size() + 1);
-        v[v.size() - 1] = x;
-    };
     if (b >= end) {
-        append(maxima, end);
+        maxima.push_back(end);
         return;
     }
     bool lastWasMax = false;
     if (b >= from && a[from + 1] < a[from]) {
-        append(maxima, b);
+        maxima.push_back(b);
         lastWasMax = true;
     }
     for (int k = b + 1; k <= end - 1; ++k) {
@@ -419,10 +415,10 @@ void updateRegion(grelm::Container::VectorSlice<float> const& a, grelm::Containe
             continue;
         if (next != a[k]) {
             if (lastWasMax) {
-                append(minima, k);
-                append(bounds, k);
+                minima.push_back(k);
+                bounds.push_back(k);
             } else {
-                append(maxima, k);
+                maxima.push_back(k);
             }
             lastWasMax = !lastWasMax;
             continue;
@@ -433,10 +429,10 @@ void updateRegion(grelm::Container::VectorSlice<float> const& a, grelm::Containe
         if (m < end && (lastWasMax ? a[m] > a[k] : a[m] < a[k])) {
             int const middle = (k + m - 1) / 2;
             if (lastWasMax) {
-                append(minima, middle);
-                append(bounds, middle);
+                minima.push_back(middle);
+                bounds.push_back(middle);
             } else {
-                append(maxima, middle);
+                maxima.push_back(middle);
             }
             lastWasMax = !lastWasMax;
         }
@@ -450,7 +446,7 @@ void updateRegion(grelm::Container::VectorSlice<float> const& a, grelm::Containe
             for (int j = lastBound; j <= end && j < classes.size(); ++j)
                 classes[j] = 0;
     }
-    append(maxima, end);
+    maxima.push_back(end);
 }
 
 void PhaseLocking::completeMinMaxPos(AnaFrame* frame)
@@ -460,19 +456,16 @@ void PhaseLocking::completeMinMaxPos(AnaFrame* frame)
         return;
     auto& minima = frame->mPeakBounds;
     auto& bounds = frame->mPeakBoundsAlt.empty() ? frame->mPeakBounds : frame->mPeakBoundsAlt;
+    // Reserved for every bin at set-up, the lists grow in place.
     mRebuiltMaxima.clear();
     mRebuiltMinima.clear();
     mRebuiltBounds.clear();
-    auto append = [](Vector<int>& v, int x) {
-        v.resize(v.size() + 1);
-        v[v.size() - 1] = x;
-    };
     int const count = maxima.size();
     for (int j = 0; j < count;) {
-        append(mRebuiltMinima, minima[j]);
-        append(mRebuiltBounds, bounds[j]);
+        mRebuiltMinima.push_back(minima[j]);
+        mRebuiltBounds.push_back(bounds[j]);
         if (!frame->mTransBins[maxima[j]]) {
-            append(mRebuiltMaxima, maxima[j]);
+            mRebuiltMaxima.push_back(maxima[j]);
             ++j;
             continue;
         }
@@ -484,8 +477,8 @@ void PhaseLocking::completeMinMaxPos(AnaFrame* frame)
         j = i;
     }
     if (!minima.empty()) {
-        append(mRebuiltMinima, minima[minima.size() - 1]);
-        append(mRebuiltBounds, bounds[bounds.size() - 1]);
+        mRebuiltMinima.push_back(minima[minima.size() - 1]);
+        mRebuiltBounds.push_back(bounds[bounds.size() - 1]);
     }
     auto assign = [](auto& dst, Vector<int> const& src) {
         dst.resize(src.size());
