@@ -1,6 +1,9 @@
 #include "fft/FftStrategies.h"
 
+#include <type_traits>
+
 #include "fft/GlobalTables.h"
+#include "fft/TinyTransforms.h"
 
 namespace libfft_implementation {
 
@@ -105,11 +108,17 @@ int fourierTransform(int n, Source source, Run run) noexcept
     }
 }
 
+// Tiny sizes take no plan, except from a caller's list, which must hold the size.
+template <class Source>
+constexpr bool kTinyWithoutPlan = !std::is_same_v<Source, LocalList>;
+
 } // namespace
 
 template <class T, class Source>
 int do_realdft(T* signal, T* spectrum, int n, int direction, Source source) noexcept
 {
+    if (kTinyWithoutPlan<Source> && isTinySize(n))
+        return tinyRealTransform(signal, spectrum, n, direction) ? 1 : 0;
     return fourierTransform<T>(n, source, [&](auto* plan, auto* handle) {
         return plan->realdft(signal, spectrum, direction, handle);
     });
@@ -118,6 +127,8 @@ int do_realdft(T* signal, T* spectrum, int n, int direction, Source source) noex
 template <class T, class Source>
 int do_complexdft(T* signal, T* spectrum, int n, int direction, Source source) noexcept
 {
+    if (kTinyWithoutPlan<Source> && isTinySize(n))
+        return tinyComplexTransform(signal, spectrum, n, direction) ? 1 : 0;
     return fourierTransform<T>(n, source, [&](auto* plan, auto* handle) {
         return plan->complexdft(signal, spectrum, direction, handle);
     });

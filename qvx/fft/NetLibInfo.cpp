@@ -2,6 +2,7 @@
 
 #include "fft/NetlibComplexFft.h"
 #include "fft/NetlibRealFft.h"
+#include "fft/TinyTransforms.h"
 
 namespace libfft_implementation {
 
@@ -49,6 +50,8 @@ template <class T, class Base>
 bool NetLibInfo<T, Base>::realdft(T* signal, T* spectrum, int direction, Info* ws) const
 {
     const int n = this->mSize;
+    if (isTinySize(n))
+        return tinyRealTransform(signal, spectrum, n, direction);
     if (mVectorReal) {
         if (direction == 1)
             mVector->realForward(signal, spectrum, ws->mBufferA.get(), ws->mBufferB.get());
@@ -70,6 +73,8 @@ bool NetLibInfo<T, Base>::realdft(T* signal, T* spectrum, int direction, Info* w
 template <class T, class Base>
 bool NetLibInfo<T, Base>::complexdft(T* signal, T* spectrum, int direction, Info* ws) const
 {
+    if (isTinySize(this->mSize))
+        return tinyComplexTransform(signal, spectrum, this->mSize, direction);
     if (mVectorComplex) {
         if (direction == 1)
             mVector->complexForward(signal, spectrum, ws->mBufferA.get(), ws->mBufferB.get());
