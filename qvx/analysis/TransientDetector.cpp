@@ -134,6 +134,8 @@ void TransientDetector::reserveHistory(int columns)
     mHistTrMaxN.reserve(static_cast<std::size_t>(mHistBandCount));
     mHistTrN.reserve(static_cast<std::size_t>(mHistBandCount) * static_cast<std::size_t>(columns));
     mHistTimes.reserve(columns);
+    mPastColumns.reserve(columns);
+    mPastWeights.reserve(columns);
     while (static_cast<int>(mHistOrder.count + mHistOrder.freeCount) < columns)
         mHistOrder.add_free(0);
 }

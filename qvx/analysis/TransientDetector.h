@@ -216,6 +216,7 @@ private:
     bool presentWindow(double t, double span, double d, double& s1, double& s0);
     double snappedOnset(double onset) const;
     void pastWindow(double begin, double end, double d);
+    float pastSuccesses(int k) const;
     void testBands(double g);
 
     // The steps of getTransStartEndPosition.
@@ -280,8 +281,11 @@ private:
     // active bins as the history holds it (in main-lobe widths), by count.
     Vector<int> mGroupCounts;
     Vector<float> mCountShares;
-    // The band sums of the present and past windows, and the bands found.
-    Vector<float> mPresentSucc, mPresentTrials, mPastSucc, mPastTrials;
+    // The band sums of the present window, the past window's trials, its
+    // columns newest first with their weights, and the bands found.
+    Vector<float> mPresentSucc, mPresentTrials, mPastTrials;
+    Vector<int> mPastColumns;
+    Vector<double> mPastWeights;
     Vector<int> mDetectedBands;
     // The transient's own spectrum, then its samples, and their envelope.
     Vector<DataFrame::Cplx> mTransSpectrum;

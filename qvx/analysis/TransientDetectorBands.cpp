@@ -92,7 +92,7 @@ void TransientDetector::getTDBands()
     while (!mHistOrder.empty())
         mHistOrder.pop_front();
     mDetectedBands.reserve(mHistBandCount);
-    for (Vector<float>* sums : {&mPresentSucc, &mPresentTrials, &mPastSucc, &mPastTrials})
+    for (Vector<float>* sums : {&mPresentSucc, &mPresentTrials, &mPastTrials})
         sums->resize(mHistBandCount);
     mGroupCounts.reserve(n + 1);
     mHistTimes.reserve(256);

@@ -94,8 +94,6 @@ bool TransientDetector::detectBands(AnaFrame* F, AnaFrame* P, AnaFrame* Nx, doub
     bool const valid = presentWindow(t, span, d, s1, s0);
     if (mParams.ksc && s0 > kFloatEps)
         onset = snappedOnset(s1 / s0);
-    for (int k = 0; k < mHistBandCount; ++k)
-        mPastSucc[k] = 0.0f;
     if (!valid)
         return false;
     pastWindow(m - (H + R), t - H, d);
@@ -198,14 +196,18 @@ double TransientDetector::snappedOnset(double onset) const
     return next < INFINITY ? next * 1.0000000000000002 : onset;
 }
 
-// The past window [begin, end], newest entry first, into the past successes
-// and trials; frames without a full window are passed over.
+// The past window [begin, end], newest entry first: the columns it takes
+// with their weights, and the past trials; frames without a full window are
+// passed over. Few bands are tested, so their successes are summed only
+// when a test asks for them (pastSuccesses).
 void TransientDetector::pastWindow(double begin, double end, double d)
 {
     int const B = mHistBandCount;
     Entry const oldest = mHistOrder.begin();
     double weight = 0.0;
     bool taking = false;
+    mPastColumns.clear();
+    mPastWeights.clear();
     for (Entry e = std::prev(mHistOrder.end());; --e) {
         double const te = entryTime(*e);
         if (*e >= 0 && (taking || te <= end + kDoubleEps)) {
@@ -214,7 +216,8 @@ void TransientDetector::pastWindow(double begin, double end, double d)
             taking = true;
             double const w = entryWeight(e, false, true, d);
             weight += w;
-            weightInto<true>(mPastSucc.data(), &mHistTrN(0, column(*e)), w, B);
+            mPastColumns.push_back(column(*e));
+            mPastWeights.push_back(w);
         }
         if (e == oldest)
             break;
@@ -222,6 +225,17 @@ void TransientDetector::pastWindow(double begin, double end, double d)
     if (weight <= 0.0)
         weight = 1.0;
     weightInto<false>(mPastTrials.data(), &mHistTrMaxN(0, 0), weight, B);
+}
+
+// Band k's successes over the past window: the columns newest first, each
+// weighted and added as weightInto adds it, so the sum is bit for bit that
+// of a pass over every band.
+float TransientDetector::pastSuccesses(int k) const
+{
+    float sum = 0.0f;
+    for (int i = 0; i < mPastColumns.size(); ++i)
+        sum += static_cast<float>(mPastWeights[i] * mHistTrN(k, mPastColumns[i]));
+    return sum;
 }
 
 // The bands whose present lower bound lies above the past upper bound, at
@@ -239,10 +253,8 @@ void TransientDetector::testBands(double g)
                           if (!(lower > 0.0f))
                               return;
                           float const upper =
-                              static_cast<float>(qvx_internal::wilsonUpper(mPastSucc[k], mPastTrials[k], g));
-                          if (lower > upper) {
-                              mDetectedBands.resize(mDetectedBands.size() + 1);
-                              mDetectedBands[mDetectedBands.size() - 1] = k;
-                          }
+                              static_cast<float>(qvx_internal::wilsonUpper(pastSuccesses(k), mPastTrials[k], g));
+                          if (lower > upper)
+                              mDetectedBands.push_back(k);
                       });
 }
