@@ -30,6 +30,11 @@ bool cheapLength(int m)
     return true;
 }
 
+// A length that the widest vector set divides runs on it from the first pass: a few per
+// cent more points cost far less than passes of a quarter of the width.
+constexpr int kWidestVector = 16;
+constexpr int kWidestVectorLength = kWidestVector * kWidestVector;
+
 } // namespace
 
 template <class T>
@@ -42,7 +47,7 @@ template <class T>
 int BluesteinFft<T>::convolutionSize(int n)
 {
     int m = 2 * n - 1;
-    while (!cheapLength(m))
+    while (!cheapLength(m) || (m >= kWidestVectorLength && m % kWidestVector != 0))
         ++m;
     return m;
 }

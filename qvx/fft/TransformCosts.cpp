@@ -44,11 +44,12 @@ constexpr double kDoubleChirpFactor = 1.5;
 // cheaper through the mixed-radix passes.
 constexpr double kChirpCallCost = 250.0;
 
-// The real passes of the unrolled radices cost about 0.6 of the complex ones; a general
-// pass about 0.9, as its complex form works on both halves of a point at once in one
-// vector register.
-constexpr double kRealUnrolledShare = 0.6;
-constexpr double kRealGeneralShare = 0.9;
+// The real passes of the unrolled radices cost about half the complex ones; a general
+// pass about 0.7, as its complex form works on both halves of a point at once in one
+// vector register. Measured against the real chirp-z transforms, which take a complex
+// one of n/2 points (n even) or of n points (n odd) and the split of its spectrum.
+constexpr double kRealUnrolledShare = 0.48;
+constexpr double kRealGeneralShare = 0.72;
 
 // The passes over the factors of n, each weighted by share(p).
 template <class Share>

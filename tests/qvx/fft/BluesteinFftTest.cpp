@@ -67,14 +67,17 @@ TEST(BluesteinFft, GivesTheFirstOutputsScaled)
         EXPECT_NEAR(out[i], 0.5 * static_cast<double>(all[i]), 1e-12) << i;
 }
 
-// The convolution fits the transforms' sizes and holds the whole linear convolution.
+// The convolution fits the transforms' sizes and holds the whole linear convolution;
+// from 256 points on, the widest vector set (16 floats) divides it.
 TEST(BluesteinFft, ConvolutionSizesAreVectorSizesOfAtLeastTwiceTheSize)
 {
-    for (int n : {1, 2, 17, 4099, 8191, 65521}) {
+    for (int n : {1, 2, 17, 441, 4099, 8191, 65521}) {
         const int m = BluesteinFft<float>::convolutionSize(n);
         EXPECT_GE(m, 2 * n - 1) << n;
         EXPECT_TRUE(libfft_implementation::PowerOfTwoFft<float>::handles(m)) << n;
+        EXPECT_TRUE(m < 256 || m % 16 == 0) << n;
     }
+    EXPECT_EQ(BluesteinFft<float>::convolutionSize(441), 960);
     EXPECT_EQ(BluesteinFft<float>::convolutionSize(4099), 8640);
     EXPECT_EQ(BluesteinFft<float>::convolutionSize(8191), 16384);
 }
