@@ -104,6 +104,7 @@ Options parse(int argc, char** argv)
     o.settings.moduleFolders.clear(); // -M folders first, the build's last
     o.settings.echoConsole = true;
     o.settings.keepSignals = false;
+    o.settings.reportsMayWait = true;
     opterr = 0;
     int c;
     while ((c = getopt_long(argc, argv, "+m:s:d:o:b:M:p:r:v:h", longOptions, nullptr)) != -1) {

@@ -6,6 +6,7 @@
 #include "ThreadRole.h"
 
 #include "ext_proto.h"
+#include "maxhost/QelemHints.h"
 
 using namespace maxhost;
 
@@ -84,6 +85,12 @@ void qelem_unset(t_qelem* q)
 {
     if (q != nullptr)
         q->state->set.store(false);
+}
+
+void maxhost_qelem_reportsonly(void* q)
+{
+    if (q != nullptr)
+        static_cast<t_qelem*>(q)->state->reportsOnly.store(true);
 }
 
 void qelem_free(t_qelem* q)

@@ -11,15 +11,17 @@ MainQueue::Task MainQueue::taskOf(QueuedCall* call)
 {
     if (std::shared_ptr<QelemState> state = std::move(call->qelem)) {
         state->listed.store(false, std::memory_order_release);
-        return {state->object, {}, std::move(state)};
+        return {state->object, call->pressing, {}, std::move(state)};
     }
     std::unique_ptr<QueuedCall> owned(call);
-    return {owned->owner, std::move(owned->run), {}};
+    return {owned->owner, owned->pressing, std::move(owned->run), {}};
 }
 
 void MainQueue::put(QueuedCall* call, bool front) noexcept
 {
     count.fetch_add(1, std::memory_order_acq_rel);
+    if (call->pressing)
+        pressing.fetch_add(1, std::memory_order_acq_rel);
     (front ? fronts : backs).push(call);
     bell.ring();
 }
@@ -39,6 +41,7 @@ void MainQueue::setQelem(const std::shared_ptr<QelemState>& state, bool front)
     if (state->listed.exchange(true, std::memory_order_acq_rel))
         return; // unset and set again before the main thread took it: it runs from there
     state->link.owner = state->object;
+    state->link.pressing = !state->reportsOnly.load(std::memory_order_relaxed);
     state->link.qelem = state;
     put(&state->link, front);
 }
@@ -60,11 +63,18 @@ void MainQueue::takeIntake()
     }
 }
 
+void MainQueue::uncount(const Task& task) noexcept
+{
+    if (task.pressing)
+        pressing.fetch_sub(1, std::memory_order_acq_rel);
+    count.fetch_sub(1, std::memory_order_acq_rel);
+}
+
 void MainQueue::drop(Task& task) noexcept
 {
     if (task.qelem)
         task.qelem->set.store(false);
-    count.fetch_sub(1, std::memory_order_acq_rel);
+    uncount(task);
 }
 
 size_t MainQueue::runQueued()
@@ -86,7 +96,7 @@ size_t MainQueue::runQueued()
             task = std::move(running.front());
             running.pop_front();
         }
-        count.fetch_sub(1, std::memory_order_acq_rel);
+        uncount(task);
         if (task.qelem) {
             QelemState& q = *task.qelem;
             if (q.freed.load() || !q.set.exchange(false))

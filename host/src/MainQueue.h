@@ -21,6 +21,8 @@ struct QelemState;
 struct QueuedCall {
     QueuedCall* next = nullptr;
     void* owner = nullptr; // the object the call is for; dropped when it is freed
+    // False for an element marked as sending reports only (see hasPressing).
+    bool pressing = true;
     std::function<void()> run;
     std::shared_ptr<QelemState> qelem;
 };
@@ -34,6 +36,8 @@ struct QelemState {
     method fn = nullptr;
     std::atomic<bool> set {false};
     std::atomic<bool> freed {false};
+    // Its routine only sends what the object reported: it may wait (see hasPressing).
+    std::atomic<bool> reportsOnly {false};
     // Whether `link` is in the intake: a set after an unset finds it there.
     std::atomic<bool> listed {false};
     QueuedCall link;
@@ -65,10 +69,15 @@ public:
     void clear();
     // Neither locks nor allocates.
     bool empty() const noexcept { return count.load(std::memory_order_acquire) == 0; }
+    // Whether anything waits besides elements marked as sending reports
+    // only, which change nothing the audio thread reads. Neither locks nor
+    // allocates.
+    bool hasPressing() const noexcept { return pressing.load(std::memory_order_acquire) != 0; }
 
 private:
     struct Task {
         void* owner = nullptr;
+        bool pressing = true;
         std::function<void()> run;
         std::shared_ptr<QelemState> qelem;
     };
@@ -81,12 +90,16 @@ private:
     void takeIntake();
     // Forgets a task that will not run.
     void drop(Task& task) noexcept;
+    // A task taken out of the counts, to run or to drop.
+    void uncount(const Task& task) noexcept;
 
     // The intake: the calls put at the back, and those put at the front.
     IntrusiveStack<QueuedCall> backs;
     IntrusiveStack<QueuedCall> fronts;
     // Tasks put and not yet run or dropped.
     std::atomic<size_t> count {0};
+    // Those of them that are not marked as reports only.
+    std::atomic<size_t> pressing {0};
     Doorbell bell;
 
     std::mutex taking; // guards what follows; the putting side never takes it

@@ -46,8 +46,10 @@ void Runtime::stopThreads()
 
 long Runtime::runBlocks(long count, double stopAtMs)
 {
-    AudioThread::GoOn const goOn = [this, stopAtMs] {
-        return audioTimeMs() < stopAtMs && mainQueue.empty() && !scheduler.hasDue() && !engine.captureFull();
+    bool const waiting = reportsMayWait.load();
+    AudioThread::GoOn const goOn = [this, stopAtMs, waiting] {
+        bool const queueIdle = waiting ? !mainQueue.hasPressing() : mainQueue.empty();
+        return audioTimeMs() < stopAtMs && queueIdle && !scheduler.hasDue() && !engine.captureFull();
     };
     return audio.runMany(count, goOn);
 }

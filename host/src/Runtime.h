@@ -44,14 +44,16 @@ public:
     std::atomic<short> maxVersion {0x812};
     std::atomic<bool> abletonLive {false};
     std::atomic<bool> realtime {false};
+    std::atomic<bool> reportsMayWait {false};
     std::atomic<double> sampleRate {44100};
     std::atomic<int> vectorSize {64};
 
     void startThreads();
     void stopThreads();
     // Offline: up to `count` blocks on the audio thread, back to back while
-    // the main thread would have nothing to do between them (nothing queued,
-    // nothing due on the scheduler) and the audio time stays before stopAtMs;
+    // the main thread would have nothing to do between them (nothing queued
+    // but, when reports may wait, reports; nothing due on the scheduler) and
+    // the audio time stays before stopAtMs;
     // returns how many ran, when they are done.
     long runBlocks(long count, double stopAtMs);
     // Real time: runs up to `blocks` blocks at the pace of the clock while

@@ -79,6 +79,7 @@ void Session::configure(const Settings& settings)
     runtime.maxVersion.store(settings.maxVersion);
     runtime.abletonLive.store(settings.abletonLive);
     runtime.realtime.store(settings.realtime);
+    runtime.reportsMayWait.store(settings.reportsMayWait);
     runtime.sampleRate.store(settings.sampleRate > 0 ? settings.sampleRate : 44100);
     runtime.vectorSize.store(settings.vectorSize > 0 ? settings.vectorSize : 64);
     runtime.searchPath.setFolders(settings.searchPath);

@@ -311,6 +311,42 @@ TEST_F(Dizavu, FilesOpenOffTheAudioThreadWhileDspRuns)
     EXPECT_THAT(console(), IsEmpty());
 }
 
+// Offline, the player's reports may wait until the blocks stop for anything
+// else, as the runner lets them: every report still leaves, in the same
+// order, and what is played does not change. Eight laps of a short loop
+// report more than half of what the lock-free room holds, so the object
+// asks for the main thread at once on its way.
+TEST_F(Dizavu, ReportsThatWaitForTheBlocksToStopAllLeaveInOrder)
+{
+    writeTone("tone.wav", 2, 0.3);
+    auto play = [&](bool mayWait) {
+        maxhost::Settings settings = session->settings();
+        settings.reportsMayWait = mayWait;
+        session->configure(settings);
+        maxhost::Box& box = dizavu("kelt5.dizavu~ @channels 2");
+        box.send("/open tone.wav");
+        box.send("/loop 1");
+        box.send("/start");
+        session->dspOn();
+        session->runFor(2500);
+        session->dspOff();
+        // The buffering thread also reads on a timer of its own, whose
+        // fill reports fall wherever the clock has them.
+        std::vector<std::string> reports = dumped(box, 3);
+        std::erase_if(reports, [](std::string const& r) { return r.starts_with("/buffering"); });
+        auto played = std::make_pair(reports, Dizavu::played(box, 0));
+        session->free(box);
+        return played;
+    };
+    auto const eachBlock = play(false);
+    auto const waiting = play(true);
+    EXPECT_GT(std::count(eachBlock.first.begin(), eachBlock.first.end(), "/progress 0.0"), 2);
+    EXPECT_GT(eachBlock.first.size(), 600u);
+    EXPECT_EQ(waiting.first, eachBlock.first);
+    EXPECT_EQ(waiting.second, eachBlock.second);
+    EXPECT_THAT(console(), IsEmpty());
+}
+
 // A named pipe with no writer would hold whichever thread opened it: the
 // open is refused at once, with what the path is, and the object goes on.
 TEST_F(Dizavu, APipeIsRefusedAtOnceAndTheObjectGoesOn)

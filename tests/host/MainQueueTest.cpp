@@ -63,6 +63,28 @@ TEST_F(MainQueueOrder, FrontCallsGoFirstLatestFirstAndTheOthersInTheirOrder)
     EXPECT_TRUE(queue.empty());
 }
 
+// Elements marked as sending reports only wait like any other task, but
+// only the other tasks press; a task dropped or run presses no more.
+TEST_F(MainQueueOrder, EverythingButElementsMarkedAsReportsOnlyPresses)
+{
+    Element report("report"), other("other");
+    report.state->reportsOnly.store(true);
+    queue.setQelem(report.state, false);
+    EXPECT_FALSE(queue.empty());
+    EXPECT_FALSE(queue.hasPressing());
+    queue.setQelem(other.state, false);
+    EXPECT_TRUE(queue.hasPressing());
+    EXPECT_EQ(queue.runQueued(), 2u);
+    EXPECT_FALSE(queue.hasPressing());
+    queue.push(nullptr, call("a"));
+    queue.setQelem(report.state, false);
+    EXPECT_TRUE(queue.hasPressing());
+    queue.clear();
+    EXPECT_FALSE(queue.hasPressing());
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(order, (std::vector<std::string> {"report", "other"}));
+}
+
 TEST_F(MainQueueOrder, AnElementSetUnsetAndSetAgainRunsOnceWhereItWasFirstSet)
 {
     Element q("q");

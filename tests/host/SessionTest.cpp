@@ -131,7 +131,7 @@ TEST_F(ProbeSession, AttributesCarryTheirOwnAttributes)
                                 "attrattr perform enumvals", "attrattr gain nosuch"})
         p.send(message);
     EXPECT_THAT(dumped(p), ElementsAre("gainset 3", "attrattr \"Gain Of The Probe\"", "attrattr 1", "attrattr 3",
-                                       "attrattr enumindex", "attrattr off on", "attrattr"));
+                                       "attrattr enumindex", "attrattr off on qelem", "attrattr"));
 }
 
 TEST_F(ProbeSession, ConsoleLinesNameTheirObjectAndKind)
@@ -289,6 +289,40 @@ TEST_F(ProbeSession, AudioThreadReportsAreRecordedInOrderWithTheirThread)
     EXPECT_EQ(reports[1], "deferred audio 1 1");
     EXPECT_THAT(reports[2], testing::EndsWith(" 1 2"));
     EXPECT_EQ(reports[3], "deferred audio 1 2");
+}
+
+// Offline, the blocks stop after each one that queued work for the main
+// thread, except, where the session lets reports wait, work that only sends
+// reports: then the element runs once, after the last block.
+TEST(OfflineReports, BlocksRunOnPastElementsMarkedAsReportsOnlyWhereTheSessionLetsThemWait)
+{
+    const struct {
+        bool mayWait;
+        bool marked;
+        std::vector<std::string> runs;
+    } cases[] = {
+        {true, true, {"qelem 1 1"}},
+        {true, false, {"qelem 1 1", "qelem 2 1", "qelem 3 1"}},
+        {false, true, {"qelem 1 1", "qelem 2 1", "qelem 3 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "may wait " << c.mayWait << ", marked " << c.marked);
+        Settings settings = hosttest::probeSettings();
+        settings.reportsMayWait = c.mayWait;
+        Session session(settings);
+        Box& p = session.create("hostprobe~ @perform 2");
+        if (c.marked)
+            p.send("reportsonly");
+        session.dspOn();
+        dumped(p);
+        session.runBlocks(3);
+        std::vector<OutletEvent> const runs = p.eventsAt(3);
+        std::vector<std::string> texts;
+        for (size_t i = runs.size() - c.runs.size(); i < runs.size(); ++i)
+            texts.push_back(runs[i].text());
+        EXPECT_EQ(texts, c.runs);
+        EXPECT_DOUBLE_EQ(runs.back().time, 3 * 64 * 1000.0 / settings.sampleRate);
+    }
 }
 
 TEST_F(ProbeSession, BufferReferencesFollowTheNamedBufferAndAreNotified)

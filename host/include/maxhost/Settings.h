@@ -17,6 +17,10 @@ struct Settings {
     bool realtime = false;      // pace audio blocks by the clock instead of running them at once
     bool echoConsole = false;   // copy console lines to standard error as they are posted
     bool keepSignals = true;    // Box::signal() keeps every sample (the runner streams them instead)
+    // Offline: blocks that queue only reports (maxhost/QelemHints.h) run on,
+    // and the reports go out when the blocks stop for anything else, with
+    // that later time (the runner prints no times).
+    bool reportsMayWait = false;
     std::vector<std::filesystem::path> searchPath;    // folders searched for files, in order
     std::vector<std::filesystem::path> moduleFolders = {builtModuleFolder()}; // searched for "<class>.so", in order
 };

@@ -5,16 +5,24 @@
 
 #include "ext_systhread.h"
 
+// The host stand-in's own call (maxhost/QelemHints.h); the real host has no
+// such call, hence the weak reference.
+extern "C" void maxhost_qelem_reportsonly(void* q) __attribute__((weak));
+
 namespace maxmsp {
 
 ReportQueue::ReportQueue(t_object* owner)
-    : owner(owner), qelem(qelem_new(this, reinterpret_cast<method>(&ReportQueue::flushFromHost)))
+    : owner(owner), qelem(qelem_new(this, reinterpret_cast<method>(&ReportQueue::flushFromHost))),
+      patientQelem(qelem_new(this, reinterpret_cast<method>(&ReportQueue::flushFromHost)))
 {
+    if (maxhost_qelem_reportsonly != nullptr)
+        maxhost_qelem_reportsonly(patientQelem);
 }
 
 ReportQueue::~ReportQueue()
 {
     Close();
+    qelem_free(patientQelem);
     qelem_free(qelem);
 }
 
@@ -95,7 +103,9 @@ void ReportQueue::submitInPlace(ReportRing<Payload, capacity>& ring, Payload&& p
         submit(asReport(std::move(payload)));
         return;
     }
-    qelem_set(qelem);
+    // Past half of the room the main thread is wanted now, before the ring
+    // fills and reports take the way that locks and allocates.
+    qelem_set(ring.Size() * 2 < capacity ? patientQelem : qelem);
 }
 
 void ReportQueue::submit(Report&& report)

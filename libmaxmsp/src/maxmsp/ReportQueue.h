@@ -98,6 +98,10 @@ private:
 
     t_object* const owner;
     t_qelem* qelem;
+    // Set instead while the rings have room to spare: it sends reports only,
+    // so a host that runs its blocks offline may let it wait (see
+    // maxhost_qelem_reportsonly).
+    t_qelem* patientQelem;
     std::atomic<bool> closed{false};
     // Reports leave in the order in which they were made, whichever of the
     // two queues they waited in.

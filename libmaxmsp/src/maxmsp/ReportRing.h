@@ -43,11 +43,19 @@ public:
         return true;
     }
 
+    // Any thread: how many reports wait, as of a moment during the call.
+    std::size_t Size() const noexcept
+    {
+        std::size_t const first = start.load(std::memory_order_relaxed);
+        return end.load(std::memory_order_relaxed) - first;
+    }
+
     // Main thread: whether the next report is in, and its number.
     bool Ready(std::uint64_t& order) const noexcept
     {
-        Cell const& cell = cells[start % capacity];
-        if (cell.turn.load(std::memory_order_acquire) != start + 1)
+        std::size_t const first = start.load(std::memory_order_relaxed);
+        Cell const& cell = cells[first % capacity];
+        if (cell.turn.load(std::memory_order_acquire) != first + 1)
             return false;
         order = cell.order;
         return true;
@@ -56,10 +64,11 @@ public:
     // Main thread, once Ready said so: takes the next report out.
     void Pop(Payload& into) noexcept
     {
-        Cell& cell = cells[start % capacity];
+        std::size_t const first = start.load(std::memory_order_relaxed);
+        Cell& cell = cells[first % capacity];
         into = std::move(cell.payload);
-        cell.turn.store(start + capacity, std::memory_order_release);
-        ++start;
+        cell.turn.store(first + capacity, std::memory_order_release);
+        start.store(first + 1, std::memory_order_relaxed);
     }
 
 private:
@@ -71,7 +80,8 @@ private:
 
     std::unique_ptr<Cell[]> cells;
     std::atomic<std::size_t> end{0};
-    std::size_t start = 0;
+    // Written by the main thread alone.
+    std::atomic<std::size_t> start{0};
 };
 
 } // namespace maxmsp

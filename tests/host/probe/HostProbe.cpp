@@ -5,6 +5,7 @@
 #include "ext.h"
 #include "ext_buffer.h"
 #include "ext_obex.h"
+#include "maxhost/QelemHints.h"
 #include "z_dsp.h"
 
 #include <cstdio>
@@ -26,7 +27,7 @@ struct Probe {
     t_symbol* label;  // "label": not settable by message
     long mc;          // "mc": one multichannel outlet instead of two signal outlets
     long chans;       // "chans": width of the multichannel outlet
-    long perform;     // "perform": report from the audio thread each block
+    long perform;     // "perform": report from the audio thread each block (1), or set the element (2)
     long late;        // "late": set by message only later, on the main thread
     double values[4]; // "values": up to four numbers
     long valueCount;
@@ -212,6 +213,12 @@ void probeQelemUnset(Probe* x)
     qelem_unset(x->qelem);
 }
 
+// "reportsonly": the element is marked as one that sends reports only.
+void probeReportsOnly(Probe* x)
+{
+    maxhost_qelem_reportsonly(x->qelem);
+}
+
 void clockFired(Probe* x)
 {
     double now = 0;
@@ -395,7 +402,9 @@ void probePerform(Probe* x, t_object*, double**, long, double** outs, long numou
         if (buffer_locksamples(b) != nullptr)
             buffer_unlocksamples(b);
     }
-    if (x->perform) {
+    if (x->perform == 2) {
+        qelem_set(x->qelem);
+    } else if (x->perform) {
         outlet_int(x->intOut, x->blocks);
         t_atom a = longAtom(x->blocks);
         schedule_delay(x, (method)scheduled, 0, gensym("audio"), 1, &a);
@@ -531,6 +540,7 @@ extern "C" C74_EXPORT void ext_main(void*)
     addMethod("fromthread", (method)probeFromThread);
     addMethod("qelem", (method)probeQelem, A_LONG);
     addMethod("qelemunset", (method)probeQelemUnset);
+    addMethod("reportsonly", (method)probeReportsOnly);
     addMethod("clock", (method)probeClock, A_FLOAT);
     addMethod("clockunset", (method)probeClockUnset);
     addMethod("schedule", (method)probeSchedule, A_FLOAT);
@@ -565,7 +575,7 @@ extern "C" C74_EXPORT void ext_main(void*)
     CLASS_ATTR_FILTER_CLIP(c, "chans", 1, 8);
     CLASS_ATTR_DEFAULT(c, "chans", 0, "2");
     CLASS_ATTR_LONG(c, "perform", 0, Probe, perform);
-    CLASS_ATTR_ENUMINDEX(c, "perform", 0, "off on");
+    CLASS_ATTR_ENUMINDEX(c, "perform", 0, "off on qelem");
     CLASS_ATTR_DOUBLE_VARSIZE(c, "values", 0, Probe, values, valueCount, 4);
     CLASS_ATTR_LONG(c, "late", ATTR_SET_DEFER_LOW, Probe, late);
 
