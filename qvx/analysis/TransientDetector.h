@@ -189,7 +189,8 @@ private:
     // The steps of classifyPeaks.
     void prepareTerms(AnaFrame const* f, int count);
     void markLatePeaks(AnaFrame* f);
-    double regionCentre(AnaFrame const* f, int k, int s, int e, double spreadLimit, bool& spreadOk) const;
+    double regionCentre(AnaFrame const* f, int k, int s, int e) const;
+    bool spreadWithin(int k, int s, int e, double m, double limit) const;
     void spreadTerms(float const* amp, float const* time, float const* spread, int n);
     int longestWindow() const;
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,15 @@ void pushRange(grelm::Container::GrelmVector<grelm::grelm_indices::Range<int>>& 
 }
 
 int roundUpTo4(int n) { return (n + 3) / 4 * 4; }
+
+// Whether any bin is set; a BoolEl is one byte, 0 or 1.
+bool anySet(grelm::Container::GrelmVector<grelm::grelm_indices::BoolEl> const& bins)
+{
+    static_assert(sizeof(grelm::grelm_indices::BoolEl) == 1);
+    return bins.size() > 0 && std::memchr(bins.data(), 1, static_cast<std::size_t>(bins.size())) != nullptr;
+}
+
+bool isPlusZero(float x) { return x == 0.0f && !std::signbit(x); }
 
 } // namespace
 
@@ -157,10 +167,8 @@ void TransientDetector::prepareTerms(AnaFrame const* f, int count)
             mBinPower[i] = f->mSavedAmp[i] * f->mSavedAmp[i];
 }
 
-// The power-weighted mean time of peak region k, [s, e); with the
-// energy-spread detection also whether its spread stays below the limit.
-inline double TransientDetector::regionCentre(AnaFrame const* f, int k, int s, int e, double spreadLimit,
-                                       bool& spreadOk) const
+// The power-weighted mean time of peak region k, [s, e).
+inline double TransientDetector::regionCentre(AnaFrame const* f, int k, int s, int e) const
 {
     if (mParams.algorithm == 0) {
         auto const& TR = f->mReassTime;
@@ -174,14 +182,19 @@ inline double TransientDetector::regionCentre(AnaFrame const* f, int k, int s, i
     if (mParams.algorithm != 5)
         MessageDie("Unsupported transient detection mode selected %d \n", mParams.algorithm);
     double const* sums = mRegionSums.region(k);
-    double const sp = sums[0], st = sums[1], sd = sums[2];
-    double m = 0.0, v = 0.0;
-    if (s != e && sp > 0.0) {
-        m = st / sp;
-        v = sd / sp - m * m;
-    }
-    spreadOk = v < spreadLimit * spreadLimit;
-    return m;
+    return (s != e && sums[0] > 0.0) ? sums[1] / sums[0] : 0.0;
+}
+
+// Whether the energy spread of region k about its centre m stays below the
+// limit, which only the energy-spread detection asks; only a late region's
+// spread matters, so it is measured only for one.
+inline bool TransientDetector::spreadWithin(int k, int s, int e, double m, double limit) const
+{
+    if (mParams.algorithm != 5)
+        return true;
+    double const* sums = mRegionSums.region(k);
+    double const v = (s != e && sums[0] > 0.0) ? sums[2] / sums[0] - m * m : 0.0;
+    return v < limit * limit;
 }
 
 // A peak's bins are candidates when its energy centre lies late enough in
@@ -198,9 +211,9 @@ void TransientDetector::markLatePeaks(AnaFrame* f)
         mRegionSums.sum(mBinTerms.data(), bounds, maxima);
     for (int k = 0; k < maxima.size() && k + 1 < bounds.size(); ++k) {
         int const s = bounds[k], e = std::max(maxima[k], bounds[k + 1] - 1);
-        bool spreadOk = true;
-        double const late = c * regionCentre(f, k, s, e, spreadLimit, spreadOk);
-        if (late > candidate && spreadOk) {
+        double const m = regionCentre(f, k, s, e);
+        double const late = c * m;
+        if (late > candidate && spreadWithin(k, s, e, m, spreadLimit)) {
             mark(f->mTransBinsC, s, e);
             if (late > active)
                 mark(f->mTransBinsB, s, e);
@@ -268,7 +281,10 @@ void TransientDetector::updateHistCol(AnaFrame* frame, grelm::Container::GrelmMa
         mHistTimes[mHistTimes.size() - 1] = time;
         matrix.resize(mHistBandCount, initialise ? 1 : mHistTimes.size(), fill);
     }
-    if (mHistBandCount > 0)
+    // Most frames have no active bin: each band's share is then 0 / W, the
+    // +0 the column was just filled with.
+    bool const counted = initialise || (frame && anySet(frame->mTransBinsB)) || !isPlusZero(mCountShares[0]);
+    if (mHistBandCount > 0 && counted)
         evaluateTDBands(frame, matrix, column, initialise);
 }
 
