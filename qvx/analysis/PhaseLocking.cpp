@@ -393,9 +393,9 @@ void PhaseLocking::restoreTransientRegion(AnaFrame* frame, int start, int end, b
 
 // Maxima, minima and bounds of one run of transient peaks, found again on
 // the (restored) amplitudes.
-void updateRegion(grelm::Container::VectorSlice<float> const& a, grelm::Container::GrelmVector<int>& maxima,
-                  grelm::Container::GrelmVector<int>& minima, grelm::Container::GrelmVector<int>& bounds, int from,
-                  int b, int end, grelm::Container::GrelmVectorDC<signed char>& classes)
+void updateRegion(grelm::Container::VectorSlice<float> const& a, std::vector<int>& maxima, std::vector<int>& minima,
+                  std::vector<int>& bounds, int from, int b, int end,
+                  grelm::Container::GrelmVectorDC<signed char>& classes)
 {
     if (b >= end) {
         maxima.push_back(end);
@@ -441,8 +441,8 @@ void updateRegion(grelm::Container::VectorSlice<float> const& a, grelm::Containe
     if (lastWasMax)
         return;
     if (!maxima.empty() && !bounds.empty()) {
-        int const lastBound = bounds[bounds.size() - 1];
-        if (maxima[maxima.size() - 1] < lastBound && !classes.empty() && lastBound <= end)
+        int const lastBound = bounds.back();
+        if (maxima.back() < lastBound && !classes.empty() && lastBound <= end)
             for (int j = lastBound; j <= end && j < classes.size(); ++j)
                 classes[j] = 0;
     }
@@ -456,7 +456,6 @@ void PhaseLocking::completeMinMaxPos(AnaFrame* frame)
         return;
     auto& minima = frame->mPeakBounds;
     auto& bounds = frame->mPeakBoundsAlt.empty() ? frame->mPeakBounds : frame->mPeakBoundsAlt;
-    // Reserved for every bin at set-up, the lists grow in place.
     mRebuiltMaxima.clear();
     mRebuiltMinima.clear();
     mRebuiltBounds.clear();
@@ -480,10 +479,11 @@ void PhaseLocking::completeMinMaxPos(AnaFrame* frame)
         mRebuiltMinima.push_back(minima[minima.size() - 1]);
         mRebuiltBounds.push_back(bounds[bounds.size() - 1]);
     }
-    auto assign = [](auto& dst, Vector<int> const& src) {
-        dst.resize(src.size());
-        dst.setColumn(src.isColumn());
-        for (int i = 0; i < src.size(); ++i)
+    auto assign = [](auto& dst, std::vector<int> const& src) {
+        int const n = static_cast<int>(src.size());
+        dst.resize(n);
+        dst.setColumn(false);
+        for (int i = 0; i < n; ++i)
             dst[i] = src[i];
     };
     bool const separate = !frame->mPeakBoundsAlt.empty();

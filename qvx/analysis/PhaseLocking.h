@@ -9,6 +9,8 @@
 // transient's peaks are restored or left unlocked, and the extrema found
 // again on what the transient left.
 
+#include <vector>
+
 #include "analysis/AnaFrame.h"
 #include "grelm/GrelmVector.h"
 #include "grelm/Indices.h"
@@ -74,8 +76,9 @@ private:
     Vector<grelm::grelm_indices::BoolEl> mZeroBins;
     // Per bin: the distance of its frequency estimate from its own centre, in bins.
     Vector<float> mBinDistance;
-    // The extrema rebuilt over transient regions.
-    Vector<int> mRebuiltMaxima;
-    Vector<int> mRebuiltMinima;
-    Vector<int> mRebuiltBounds;
+    // The extrema rebuilt over transient regions, reserved for every bin at
+    // set-up; plain vectors, whose appends stay inline.
+    std::vector<int> mRebuiltMaxima;
+    std::vector<int> mRebuiltMinima;
+    std::vector<int> mRebuiltBounds;
 };
