@@ -51,8 +51,11 @@ public:
     // the reads go through the file in order, the next window is read on
     // another thread while this one is converted; it starts a quarter of a
     // window before this one ends, so that it holds the read that crosses
-    // the end.
-    static constexpr int64_t readAheadSize = 1 << 20;
+    // the end. Not larger: the two windows are fresh memory in every
+    // process, and a page's first touch costs tens of microseconds on a
+    // loaded virtual machine, more than the system calls a larger window
+    // saves (a block of 512 channels of 24 bits still fits a quarter).
+    static constexpr int64_t readAheadSize = 1 << 19;
 
 private:
     // The conversion for a stored width and kind; null when there is none.
