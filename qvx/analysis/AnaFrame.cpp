@@ -70,11 +70,17 @@ DataFrame& AnaFrame::assignTo(DataFrame const& src)
     return *this;
 }
 
-void AnaFrame::assignGiven(AnaFrame const& src)
+void AnaFrame::assignGiven(AnaFrame& src)
 {
     if (&src == this)
         return;
-    DataFrameAna::assignTo(src);
+    DataFrame::assignTo(src);
+    // A store with less room would make the recycled frame grow.
+    if (mCplx.capacity() >= src.mCplx.capacity())
+        mCplx.swap(src.mCplx);
+    else
+        mCplx = src.mCplx;
+    assignAnalysis(src);
     mFrameKind = 3;
     emptyStageVectors();
     assignTransientScalars(src);

@@ -24,12 +24,15 @@ public:
 
     AnaFrame* clone() const override;
     DataFrame& assignTo(DataFrame const& src) override;
-    // What the analysis gives its readers of a frame: the frame as
-    // DataFrameAna holds it and the transient decision, without the stages'
-    // own per-frame vectors (the saved spectra, the candidate and active
-    // bins, the reassignment terms), which the frame queue alone reads; here
-    // they are left empty, so that nothing of an earlier frame remains.
-    void assignGiven(AnaFrame const& src);
+    // What the analysis gives its readers of a frame that no stage reads the
+    // spectrum of any more: the frame as DataFrameAna holds it, its complex
+    // spectrum changing places with this frame's where this one has the room
+    // (a recycled frame rewrites or clears it before any read), and the
+    // transient decision, without the stages' own per-frame vectors (the
+    // saved spectra, the candidate and active bins, the reassignment terms),
+    // which the frame queue alone reads; here they are left empty, so that
+    // nothing of an earlier frame remains.
+    void assignGiven(AnaFrame& src);
 
     void clearAnaFrame();
     void clearData();

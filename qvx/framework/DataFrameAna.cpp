@@ -99,8 +99,14 @@ DataFrame& DataFrameAna::assignTo(DataFrame const& src)
         return *this;
     }
     auto const& a = static_cast<DataFrameAna const&>(src);
-    mWinEnergyNorm = a.mWinEnergyNorm;
     mCplx = a.mCplx;
+    assignAnalysis(a);
+    return *this;
+}
+
+void DataFrameAna::assignAnalysis(DataFrameAna const& a)
+{
+    mWinEnergyNorm = a.mWinEnergyNorm;
     mOriCplxRefPos = a.mOriCplxRefPos;
     copyAmplitude(mEnv, a.mEnv);
     mEnvPha = a.mEnvPha;
@@ -119,7 +125,6 @@ DataFrame& DataFrameAna::assignTo(DataFrame const& src)
     mEnvValue = a.mEnvValue;
     std::copy(std::begin(a.mEnvWeights), std::end(a.mEnvWeights), mEnvWeights);
     mEnvUsePrevFrame = a.mEnvUsePrevFrame;
-    return *this;
 }
 
 // The frequency estimate from phase differences is ambiguous by multiples of

@@ -51,4 +51,9 @@ public:
     // The envelope application may take the frequencies of the frame before
     // this one (when it has the same time) instead of correcting its own.
     bool mEnvUsePrevFrame = false;
+
+protected:
+    // What assignTo takes of another analysis frame, all but its complex
+    // spectrum, which a derived frame may take over instead of copying.
+    void assignAnalysis(DataFrameAna const& a);
 };

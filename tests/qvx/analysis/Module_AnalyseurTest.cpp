@@ -173,6 +173,7 @@ TEST(AnaFrameTest, GivenFrameCarriesTheDecisionWithoutStageVectors)
     source.mTransBins[2] = true;
     source.mPeakPos.resize(1, 3);
     source.mTransBinsC.resize(5, true);
+    source.mCplx.resize(2, DataFrame::Cplx(1.0f, -2.0f));
     AnaFrame given = framedWithState();
     given.mTransBinsB.resize(5, true);
     given.mSavedCplx.resize(3);
@@ -196,6 +197,17 @@ TEST(AnaFrameTest, GivenFrameCarriesTheDecisionWithoutStageVectors)
     EXPECT_TRUE(given.mSavedAmp.empty());
     EXPECT_TRUE(given.mSavedCplx.empty());
     EXPECT_TRUE(given.mSavedClass.empty());
+    ASSERT_EQ(given.mCplx.size(), 2);
+    EXPECT_EQ(given.mCplx[1], DataFrame::Cplx(1.0f, -2.0f));
+
+    // A frame without the room for the spectrum copies it: the source keeps its own.
+    AnaFrame bare{DataFrame::Allocator()};
+    AnaFrame spectrum = framedWithState();
+    spectrum.mCplx.resize(2, DataFrame::Cplx(3.0f, 4.0f));
+    bare.assignGiven(spectrum);
+    ASSERT_EQ(bare.mCplx.size(), 2);
+    EXPECT_EQ(bare.mCplx[0], DataFrame::Cplx(3.0f, 4.0f));
+    EXPECT_EQ(spectrum.mCplx.size(), 2);
 }
 
 TEST(AnaFrameTest, ReassignmentTermsOfATinyFrameStayEmpty)
