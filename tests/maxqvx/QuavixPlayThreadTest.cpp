@@ -103,8 +103,9 @@ TEST_P(QuavixPlayThreadRuns, MessagesFromTwoThreadsWhileDspRuns)
     session->runFor(30);
     EXPECT_TRUE(errors().empty());
     EXPECT_FALSE(info(box).empty());
-    if (GetParam())
+    if (GetParam()) {
         EXPECT_EQ(CountedRun::locks, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(StandInAndLibrary, QuavixPlayThreadRuns, testing::Bool());
