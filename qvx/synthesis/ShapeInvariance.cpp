@@ -104,20 +104,19 @@ void ShapeInvariance::rebuildTracks(DataFrame& in, Memories const& memories, Syn
     // time step, as when the frame itself is decoded.
     mShapeFrame.mHop2 = in.mHop2;
     bool const fill = !info.mFound && lastBin < L;
-    if (!mAltAnaPhase.empty()) {
-        if (mAltPhase.empty())
-            mAltPhase = mAltAnaPhase;
+    // A track starts from its first phases; with no delay found, the bins the
+    // last frame's sinusoids did not reach continue from that frame's phases.
+    auto decodeTrack = [&](FloatVector& track, FloatVector const& first, double delay) {
+        if (track.empty())
+            track = first;
         else if (fill)
-            copyBins(mAltPhase, lastSinPhase, lastBin, L);
-        mShapeFrame.decodeFreq(in, in.mEnvB, mAltPhase, info.mAltDelay);
-        mShapeFrame.syncPhasesInFrame(decode, in, mAltPhase, true, true);
-    }
-    if (phaseWork.empty())
-        phaseWork = lastSinPhase;
-    else if (fill)
-        copyBins(phaseWork, lastSinPhase, lastBin, L);
-    mShapeFrame.decodeFreq(in, in.mEnvB, phaseWork, info.mDelay);
-    mShapeFrame.syncPhasesInFrame(decode, in, phaseWork, true, true);
+            copyBins(track, lastSinPhase, lastBin, L);
+        mShapeFrame.decodeFreq(in, in.mEnvB, track, delay);
+        mShapeFrame.syncPhasesInFrame(decode, in, track, true, true);
+    };
+    if (!mAltAnaPhase.empty())
+        decodeTrack(mAltPhase, mAltAnaPhase, info.mAltDelay);
+    decodeTrack(phaseWork, lastSinPhase, info.mDelay);
     if (!mAltAnaPhase.empty()) {
         int const n = std::min({L + 1, phaseWork.size(), mAltPhase.size()});
         grelm::Container::VectorRange<float> primary(phaseWork.data(), n);

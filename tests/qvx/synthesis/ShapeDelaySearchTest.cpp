@@ -77,8 +77,7 @@ TEST(ShapeDelaySearchTest, RecordStatesOfTheSearch)
     EXPECT_NE(text.find("should not be called with a valid mShapeDelayInfo"), std::string::npos) << text;
 
     // Nothing of the previous frame left: no delay, the nominal displacement stays.
-    for (int n = 0; n < m.shapeSearch().lastSinAmp().size(); ++n)
-        m.shapeSearch().lastSinAmp()[n] = 0.f;
+    rig.forgetLastSinusoids();
     EXPECT_FALSE(rig.search(37.0));
     EXPECT_FALSE(info.mFound);
     EXPECT_FALSE(info.mSkipped);

@@ -103,8 +103,7 @@ TEST(ShapeInvarianceTest, WithoutDelayTheTracksContinue)
     qvx_test::ShapeRig rig(1);
     Module_Synthese& m = *rig.module;
     rig.harmonics(8, 300, 0.0);
-    for (int n = 0; n < m.shapeSearch().lastSinAmp().size(); ++n)
-        m.shapeSearch().lastSinAmp()[n] = 0.f;
+    rig.forgetLastSinusoids();
     std::vector<float> const track(m.mvPhaseWork.begin(), m.mvPhaseWork.end());
     m.mLastSinBin = 100;
     m.mvLastSinPhase.resize(rig.N / 2 + 1);
@@ -136,8 +135,7 @@ TEST(ShapeInvarianceTest, TheNyquistBinFollowsTheFramesTimeStep)
         Module_Synthese& m = *rig.module;
         rig.harmonics(8, 300, 0.0);
         // Nothing to compare against: no delay is found.
-        for (int n = 0; n < m.shapeSearch().lastSinAmp().size(); ++n)
-            m.shapeSearch().lastSinAmp()[n] = 0.f;
+        rig.forgetLastSinusoids();
         int const nyquist = rig.N / 2;
         m.mvPhaseWork[nyquist] = 0.f;
         rig.frame->mHop2 = c.timeStep;
@@ -185,8 +183,7 @@ TEST(ShapeInvarianceTest, TransientFrames)
         qvx_test::ShapeRig rig(1);
         Module_Synthese& m = *rig.module;
         rig.harmonics(8, 300, 0.0);
-        for (int n = 0; n < m.shapeSearch().lastSinAmp().size(); ++n)
-            m.shapeSearch().lastSinAmp()[n] = 0.f;
+        rig.forgetLastSinusoids();
         DataFrameAna& f = *rig.frame;
         f.mBinMask = flagsAt(rig.N / 2 + 1, {16});
         f.mInfoValues.clear();

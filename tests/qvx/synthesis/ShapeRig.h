@@ -86,6 +86,14 @@ struct ShapeRig {
         m.shapeInvariance().setup(globals.windows[0], N, m.mSampleRate);
     }
 
+    // The last frame's sinusoids all silent: no delay can be found.
+    void forgetLastSinusoids()
+    {
+        auto& amps = module->shapeSearch().lastSinAmp();
+        for (int n = 0; n < amps.size(); ++n)
+            amps[n] = 0.f;
+    }
+
     bool search(double nominal, bool transient = false)
     {
         module->shapeSearch().record().clearFlags();
