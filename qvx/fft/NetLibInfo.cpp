@@ -9,6 +9,10 @@ namespace libfft_implementation {
 template <class T, class Base>
 NetLibInfo<T, Base>::NetLibInfo(int n) : PooledPlan<Base, NetLibInfo, Info>(n)
 {
+    // Tiny sizes run on straight-line code of their own: the plan only says that a
+    // caller's list holds the size.
+    if (isTinySize(n))
+        return;
     if (PowerOfTwoFft<T>::handlesComplex(n)) {
         auto vector = std::make_unique<PowerOfTwoFft<T>>(n);
         mVectorReal = vector->realRunsOnVectors();
@@ -31,6 +35,8 @@ std::unique_ptr<NetLibWorkSpace<T, Base>> NetLibInfo<T, Base>::makeWorkSpace() c
 {
     auto ws = std::make_unique<Info>();
     const int n = this->mSize;
+    if (isTinySize(n))
+        return ws;
     if (mVector) {
         ws->mBufferA = alignedBuffer<T>(PowerOfTwoFft<T>::workSize(n));
         ws->mBufferB = alignedBuffer<T>(PowerOfTwoFft<T>::workSize(n));
