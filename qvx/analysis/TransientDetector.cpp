@@ -86,8 +86,7 @@ void TransientDetector::setup(int fftSize, double sampleRate, libfft::PlanCaches
         return;
     mTransSpectrum.reserve(half + 1);
     mBinPower.reserve(half + 1);
-    mBinTerms.reserve(4 * (half + 1 + RegionSums::kBinsReadPast));
-    mRegionSums.reserve(half + 1);
+    mLateScreen.reserve(half + 1);
     mTransEnvelope.reserve(n);
 }
 

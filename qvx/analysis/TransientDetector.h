@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analysis/AnaFrame.h"
+#include "analysis/LateBinScreen.h"
 #include "analysis/RegionSums.h"
 #include "grelm/GrelmMatrix.h"
 #include "grelm/GrelmVector.h"
@@ -189,9 +190,8 @@ private:
     // The steps of classifyPeaks.
     void prepareTerms(AnaFrame const* f, int count);
     void markLatePeaks(AnaFrame* f);
-    double regionCentre(AnaFrame const* f, int k, int s, int e) const;
-    bool spreadWithin(int k, int s, int e, double m, double limit) const;
-    void spreadTerms(float const* amp, float const* time, float const* spread, int n);
+    double regionCentre(AnaFrame const* f, RegionSums const& sums, int s, int e) const;
+    bool spreadWithin(RegionSums const& sums, int s, int e, double m, double limit) const;
     int longestWindow() const;
 
     // The steps of detect.
@@ -271,13 +271,12 @@ private:
     Vector<double> mBeats;
     int mBeatCursor = 0;
 
-    // The frame being classified, per bin: its power and, for the
-    // energy-spread detection, the power, time and spread terms of the bins
-    // above the floor (0 elsewhere) as groups of four, the last 0; per peak
-    // region the sums of the three.
+    // The frame being classified: per bin its power for the centre-of-time
+    // detection; for the energy-spread detection the bins that may be late,
+    // and how many bins have its terms.
     Vector<float> mBinPower;
-    Vector<float> mBinTerms;
-    RegionSums mRegionSums;
+    LateBinScreen mLateScreen;
+    int mTermCount = 0;
     // Running totals of active bins per group of one column, and a count of
     // active bins as the history holds it (in main-lobe widths), by count.
     Vector<int> mGroupCounts;

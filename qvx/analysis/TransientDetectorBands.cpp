@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr float kFloatEps = 1.1920929e-7f;
-
 template <class V>
 void setAll(V& v, int n, bool value)
 {
@@ -158,17 +156,18 @@ void TransientDetector::classifyPeaks(AnaFrame* f)
 
 void TransientDetector::prepareTerms(AnaFrame const* f, int count)
 {
+    if (mParams.algorithm == 5) {
+        mTermCount = std::min({count, f->mReassTime.size(), f->mReassTimeD.size()});
+        return;
+    }
     mBinPower.resize(count);
-    if (mParams.algorithm == 5 && !f->mSilent)
-        spreadTerms(f->mSavedAmp.data(), f->mReassTime.data(), f->mReassTimeD.data(),
-                    std::min({count, f->mReassTime.size(), f->mReassTimeD.size()}));
-    else
-        for (int i = 0; i < count; ++i)
-            mBinPower[i] = f->mSavedAmp[i] * f->mSavedAmp[i];
+    for (int i = 0; i < count; ++i)
+        mBinPower[i] = f->mSavedAmp[i] * f->mSavedAmp[i];
 }
 
-// The power-weighted mean time of peak region k, [s, e).
-inline double TransientDetector::regionCentre(AnaFrame const* f, int k, int s, int e) const
+// The power-weighted mean time of peak region [s, e), whose sums the
+// energy-spread detection gives.
+inline double TransientDetector::regionCentre(AnaFrame const* f, RegionSums const& sums, int s, int e) const
 {
     if (mParams.algorithm == 0) {
         auto const& TR = f->mReassTime;
@@ -181,24 +180,23 @@ inline double TransientDetector::regionCentre(AnaFrame const* f, int k, int s, i
     }
     if (mParams.algorithm != 5)
         MessageDie("Unsupported transient detection mode selected %d \n", mParams.algorithm);
-    double const* sums = mRegionSums.region(k);
-    return (s != e && sums[0] > 0.0) ? sums[1] / sums[0] : 0.0;
+    return (s != e && sums.power > 0.0) ? sums.time / sums.power : 0.0;
 }
 
-// Whether the energy spread of region k about its centre m stays below the
-// limit, which only the energy-spread detection asks; only a late region's
-// spread matters, so it is measured only for one.
-inline bool TransientDetector::spreadWithin(int k, int s, int e, double m, double limit) const
+// Whether the energy spread of a region about its centre m stays below the
+// limit, which only the energy-spread detection asks.
+inline bool TransientDetector::spreadWithin(RegionSums const& sums, int s, int e, double m, double limit) const
 {
     if (mParams.algorithm != 5)
         return true;
-    double const* sums = mRegionSums.region(k);
-    double const v = (s != e && sums[0] > 0.0) ? sums[2] / sums[0] - m * m : 0.0;
+    double const v = (s != e && sums.power > 0.0) ? sums.spread / sums.power - m * m : 0.0;
     return v < limit * limit;
 }
 
 // A peak's bins are candidates when its energy centre lies late enough in
-// the window (early, for a frame read backwards), and active when later still.
+// the window (early, for a frame read backwards), and active when later
+// still. The energy-spread detection sums only the regions its screen
+// cannot rule out, a few in a frame, each in the order of a full pass.
 void TransientDetector::markLatePeaks(AnaFrame* f)
 {
     float const c = f->mSmallBackStep ? -1.0f : 1.0f;
@@ -207,13 +205,20 @@ void TransientDetector::markLatePeaks(AnaFrame* f)
     double const spreadLimit = double(L) * mWinDuration * mParams.durFactor;
     auto const& bounds = f->regionBounds();
     auto const& maxima = f->mPeakPos;
-    if (mParams.algorithm == 5)
-        mRegionSums.sum(mBinTerms.data(), bounds, maxima);
+    bool const screened = mParams.algorithm == 5;
+    float const* amp = f->mSavedAmp.data();
+    if (screened)
+        mLateScreen.mark(amp, f->mReassTime.data(), mTermCount, c, candidate);
     for (int k = 0; k < maxima.size() && k + 1 < bounds.size(); ++k) {
         int const s = bounds[k], e = std::max(maxima[k], bounds[k + 1] - 1);
-        double const m = regionCentre(f, k, s, e);
+        if (screened && !mLateScreen.anyIn(s, e))
+            continue;
+        RegionSums const sums = screened ? RegionSums::over(amp, f->mReassTime.data(), f->mReassTimeD.data(),
+                                                            mTermCount, s, e)
+                                         : RegionSums{};
+        double const m = regionCentre(f, sums, s, e);
         double const late = c * m;
-        if (late > candidate && spreadWithin(k, s, e, m, spreadLimit)) {
+        if (late > candidate && spreadWithin(sums, s, e, m, spreadLimit)) {
             mark(f->mTransBinsC, s, e);
             if (late > active)
                 mark(f->mTransBinsB, s, e);
