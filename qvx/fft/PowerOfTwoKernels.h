@@ -349,32 +349,40 @@ LIBFFT_KERNEL_INLINE void butterfly(typename S::V* r, typename S::V* i)
         butterflyOddPrime<S, R, Inverse>(r, i);
 }
 
+// Butterfly j of output block k in a pass of radix R: input q sits `stride` points after
+// input q − 1, and each but the first is turned by its twiddle when the span is above one.
+template <class S, int R, bool Inverse, class In, class Out>
+LIBFFT_KERNEL_INLINE void radixStep(In in, Out out, long j, long k, long stride, long span, long length,
+                                    const typename S::T* tw)
+{
+    using V = typename S::V;
+    const long idx = j + span * k;
+    V r[R], i[R];
+    #pragma GCC unroll 16
+    for (int q = 0; q < R; ++q)
+        in.load(idx + q * stride, r[q], i[q]);
+    if (span > 1) {
+        #pragma GCC unroll 16
+        for (int q = 1; q < R; ++q) {
+            const typename S::T* w = tw + 2 * (R - 1) * j + 2 * S::W * (q - 1);
+            rotate<S, Inverse>(r[q], i[q], S::load(w), S::load(w + S::W));
+        }
+    }
+    butterfly<S, R, Inverse>(r, i);
+    #pragma GCC unroll 16
+    for (int p = 0; p < R; ++p)
+        out.store(j + span * p + length * k, r[p], i[p]);
+}
+
 // One pass of radix R whose span is a multiple of the vector width (or any span for
 // scalar traits): input q of output block k sits N/R points after input q − 1.
 template <class S, int R, bool Inverse, class In, class Out>
 void radixPass(In in, Out out, long points, long span, const typename S::T* tw)
 {
-    using V = typename S::V;
     const long stride = points / R, length = R * span, blocks = points / length;
     for (long k = 0; k < blocks; ++k) {
-        for (long j = 0; j < span; j += S::W) {
-            const long idx = j + span * k;
-            V r[R], i[R];
-            #pragma GCC unroll 16
-            for (int q = 0; q < R; ++q)
-                in.load(idx + q * stride, r[q], i[q]);
-            if (span > 1) {
-                #pragma GCC unroll 16
-                for (int q = 1; q < R; ++q) {
-                    const typename S::T* w = tw + 2 * (R - 1) * j + 2 * S::W * (q - 1);
-                    rotate<S, Inverse>(r[q], i[q], S::load(w), S::load(w + S::W));
-                }
-            }
-            butterfly<S, R, Inverse>(r, i);
-            #pragma GCC unroll 16
-            for (int p = 0; p < R; ++p)
-                out.store(j + span * p + length * k, r[p], i[p]);
-        }
+        for (long j = 0; j < span; j += S::W)
+            radixStep<S, R, Inverse>(in, out, j, k, stride, span, length, tw);
     }
 }
 
@@ -506,21 +514,17 @@ LIBFFT_KERNEL_INLINE long vectorStepsBelowMiddle(long half, Step step)
     return k;
 }
 
-// Splits the half-size transform Z into the real spectrum: with E and O the transforms of
-// the even and odd samples, X[k] = E + W^k·O and X[h − k] = conj(E − W^k·O); the table
-// holds W^k / 2, which also supplies the halving of O.
+// Splits the half-size transform Z (zr, zi) into the real spectrum: with E and O the
+// transforms of the even and odd samples, X[k] = E + W^k·O and X[h − k] = conj(E − W^k·O);
+// the table holds W^k / 2, which also supplies the halving of O.
 template <class S>
-void realForward(const RealFftPlan<typename S::T>& plan, const typename S::T* in, typename S::T* out,
-                 typename S::T* a, typename S::T* b)
+LIBFFT_KERNEL_INLINE void splitHalfTransform(const RealFftPlan<typename S::T>& plan, const typename S::T* zr,
+                                             const typename S::T* zi, typename S::T* out)
 {
     using T = typename S::T;
     using V = typename S::V;
     constexpr int W = S::W;
     const long h = plan.half.points;
-    T* z = (passCount(plan.half) % 2 == 1) ? a : b;
-    runPasses<S, false>(plan.half, InterleavedIn<S>{in}, SplitOut<S>{z, z + imagOffset(h)}, a, b);
-    const T* zr = z;
-    const T* zi = z + imagOffset(h);
     const T z0r = zr[0], z0i = zi[0];
     out[0] = z0r + z0i;
     out[1] = z0r - z0i;
@@ -553,6 +557,17 @@ void realForward(const RealFftPlan<typename S::T>& plan, const typename S::T* in
     out[2 * half + 1] = -zi[half];
 }
 
+template <class S>
+void realForward(const RealFftPlan<typename S::T>& plan, const typename S::T* in, typename S::T* out,
+                 typename S::T* a, typename S::T* b)
+{
+    using T = typename S::T;
+    const long h = plan.half.points;
+    T* z = (passCount(plan.half) % 2 == 1) ? a : b;
+    runPasses<S, false>(plan.half, InterleavedIn<S>{in}, SplitOut<S>{z, z + imagOffset(h)}, a, b);
+    splitHalfTransform<S>(plan, z, z + imagOffset(h), out);
+}
+
 // Bins k … k + W − 1 of an interleaved spectrum; with Turned each first turned by
 // (c, s)[k − 1] as x·c − y·s, x·s + y·c.
 template <class S, bool Turned>
@@ -569,22 +584,19 @@ LIBFFT_KERNEL_INLINE void loadBins(const typename S::T* in, long k, const typena
     }
 }
 
-// The reverse of realForward's split, scaled by `scale` (1/n), into Z of half the size;
-// an unscaled inverse transform of Z then gives the even and odd samples interleaved.
-// With Turned, bins 1 … h − 1 are turned as they are read (loadBins); with a window
-// (we, wo: its even and odd samples) each sample is multiplied by it as it is written.
+// The reverse of splitHalfTransform, scaled by `scale` (1/n), into Z (zr, zi) of half the
+// size; an unscaled inverse transform of Z then gives the even and odd samples
+// interleaved. With Turned, bins 1 … h − 1 are turned as they are read (loadBins).
 template <class S, bool Turned>
-void realInverseOf(const RealFftPlan<typename S::T>& plan, const typename S::T* in, typename S::T* out,
-                   typename S::T* a, typename S::T* b, typename S::T scale, const typename S::T* tc,
-                   const typename S::T* ts, const typename S::T* we = nullptr, const typename S::T* wo = nullptr)
+LIBFFT_KERNEL_INLINE void mergeHalfTransform(const RealFftPlan<typename S::T>& plan, const typename S::T* in,
+                                             typename S::T scale, const typename S::T* tc,
+                                             const typename S::T* ts, typename S::T* zr, typename S::T* zi)
 {
     using T = typename S::T;
     using V = typename S::V;
     using Scalar = ScalarOf<S>;
     constexpr int W = S::W;
     const long h = plan.half.points;
-    T* zr = a;
-    T* zi = a + imagOffset(h);
     const T twice = scale + scale;
     zr[0] = scale * (in[0] + in[1]);
     zi[0] = scale * (in[0] - in[1]);
@@ -624,6 +636,20 @@ void realInverseOf(const RealFftPlan<typename S::T>& plan, const typename S::T* 
     loadBins<Scalar, Turned>(in, half, tc, ts, xr, xi);
     zr[half] = twice * xr;
     zi[half] = -twice * xi;
+}
+
+// The inverse real transform through mergeHalfTransform; with a window (we, wo: its even
+// and odd samples) each sample is multiplied by it as it is written.
+template <class S, bool Turned>
+void realInverseOf(const RealFftPlan<typename S::T>& plan, const typename S::T* in, typename S::T* out,
+                   typename S::T* a, typename S::T* b, typename S::T scale, const typename S::T* tc,
+                   const typename S::T* ts, const typename S::T* we = nullptr, const typename S::T* wo = nullptr)
+{
+    using T = typename S::T;
+    const long h = plan.half.points;
+    T* zr = a;
+    T* zi = a + imagOffset(h);
+    mergeHalfTransform<S, Turned>(plan, in, scale, tc, ts, zr, zi);
     if (we)
         runPasses<S, true>(plan.half, SplitIn<S>{zr, zi}, WindowedInterleavedOut<S>{out, we, wo}, b, a);
     else

@@ -5,6 +5,7 @@
 
 #include "fft/NetlibButterflies.h"
 #include "fft/TinyCircle.h"
+#include "fft/TinyPowersOfTwo.h"
 
 // Everything below melts into one function per size, direction and kind.
 #define LIBFFT_TINY_INLINE inline __attribute__((always_inline))
@@ -192,7 +193,10 @@ struct TinyKernels {
 template <class T, int N>
 constexpr TinyKernels<T> kernelsOfSize()
 {
-    if constexpr (isTinySize(N))
+    if constexpr (isTinySize(N) && (N & (N - 1)) == 0)
+        return {&tinyPowerOfTwoComplexForward<N, T>, &tinyPowerOfTwoComplexInverse<N, T>,
+                &tinyPowerOfTwoRealForward<N, T>, &tinyPowerOfTwoRealInverse<N, T>};
+    else if constexpr (isTinySize(N))
         return {&complexTransform<N, true, T>, &complexTransform<N, false, T>, &realForward<N, T>,
                 &realInverse<N, T>};
     else

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "FftReference.h"
@@ -17,15 +18,20 @@ class TinyTransforms : public ::testing::Test {};
 using SampleTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(TinyTransforms, SampleTypes);
 
+// The sizes above 2 that are no powers of two; 2, 4 and 8 have straight-line code of
+// their own (TinyPowersOfTwoTest).
 const int kTinySizes[] = {3, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15};
+const int kTinyPowersOfTwo[] = {2, 4, 8};
 
-TEST(TinyTransformSizes, AreThoseUpToSixteenThatAreNoPowersOfTwo)
+TEST(TinyTransformSizes, AreThoseFromTwoToFifteen)
 {
-    std::vector<int> tiny;
+    std::vector<int> tiny, want(std::begin(kTinySizes), std::end(kTinySizes));
     for (int n = -1; n <= 40; ++n)
         if (isTinySize(n))
             tiny.push_back(n);
-    EXPECT_EQ(tiny, std::vector<int>(std::begin(kTinySizes), std::end(kTinySizes)));
+    want.insert(want.end(), std::begin(kTinyPowersOfTwo), std::end(kTinyPowersOfTwo));
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(tiny, want);
 }
 
 // The straight-line code reads all of its input before it writes, so one array may be
