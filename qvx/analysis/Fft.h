@@ -329,7 +329,8 @@ private:
     bool vufNeeded() const;
     void pushSentinel();
     AnaFrame* newFrame() const;
-    AnaFrame* takeFrame();
+    // A free frame, or a new one; a recycled one is cleared when asked.
+    AnaFrame* takeFrame(bool clear);
     void reserveForShortestStep();
     int outputStatus(Position m, Position t, Position p, Position v, Position e, Position k, DataFrame* out);
 };

@@ -272,7 +272,8 @@ int Fft::run_analysis(DataFrame* in, DataFrame* outFrame)
     }
 
     if (input) {
-        AnaFrame* frame = takeFrame();
+        // InitProcessing clears every frame but the one that ends the data.
+        AnaFrame* frame = takeFrame(input->mEndOfData);
         frame->mConnLimit = out->mConnLimit;
         frame->mWriterType = out->mWriterType;
         frame->mWriter = out->mWriter;

@@ -210,7 +210,7 @@ bool Fft::needCplxWithTrend() const
 
 void Fft::pushSentinel()
 {
-    AnaFrame* frame = takeFrame();
+    AnaFrame* frame = takeFrame(true);
     frame->mTime = -kNoTime;
     frame->mRunningTime = -kNoTime;
     frame->mMapTimes.resize(frame->mMapTimes.size() + 1);
@@ -219,10 +219,11 @@ void Fft::pushSentinel()
     mFrames.push_back(frame);
 }
 
-AnaFrame* Fft::takeFrame()
+AnaFrame* Fft::takeFrame(bool clear)
 {
     if (AnaFrame* recycled = mFrames.take_free()) {
-        recycled->clearData();
+        if (clear)
+            recycled->clearData();
         return recycled;
     }
     if (!mFrames.freeList.empty()) {

@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+
 #include "analysis/RegionSums.h"
 
 namespace {
@@ -35,6 +37,7 @@ void LateBinScreen::mark(float const* amp, float const* time, int count, float d
 {
     mCount = std::max(count, 0);
     mAll = !(line >= kSmallestLine);
+    mFrom = mNext = kNone;
     if (mAll)
         return;
     mBits.assign(static_cast<std::size_t>(mCount / 64 + 1), 0);
@@ -55,4 +58,20 @@ void LateBinScreen::mark(float const* amp, float const* time, int count, float d
         if (p > RegionSums::kPowerFloor && !(time[i] * direction < threshold * p))
             mBits[i >> 6] |= std::uint64_t{1} << (i & 63);
     }
+}
+
+int LateBinScreen::firstMarkedFrom(int s) const
+{
+    s = std::max(s, 0);
+    if (s >= mCount)
+        return kNone;
+    int const words = static_cast<int>(mBits.size());
+    int w = s >> 6;
+    std::uint64_t bits = mBits[w] & (~std::uint64_t{0} << (s & 63));
+    while (bits == 0) {
+        if (++w == words)
+            return kNone;
+        bits = mBits[w];
+    }
+    return (w << 6) + __builtin_ctzll(bits);
 }

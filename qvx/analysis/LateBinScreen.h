@@ -7,7 +7,6 @@
 // cannot be late, however its sums round (the proof is over mark()). Only
 // the regions holding a marked bin, a few in a frame, need their sums.
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -22,32 +21,32 @@ public:
     // below the line times the power. Past count no bin is marked. A line
     // too small for the margin's proof marks every region.
     void mark(float const* amp, float const* time, int count, float direction, float line);
-    // Whether region [s, e) may be late: it holds a marked bin. Inline, as
-    // it is asked for every peak region of a frame.
-    bool anyIn(int s, int e) const
+    // Whether region [s, e) may be late: it holds a marked bin. Asked for
+    // every peak region of a frame, so it keeps the first marked bin after
+    // the last start it was asked for, and regions asked in rising order
+    // cost a comparison or two each.
+    bool anyIn(int s, int e)
     {
         if (mAll)
             return true;
-        s = std::max(s, 0);
-        e = std::min(e, mCount);
-        if (e <= s)
-            return false;
-        int const first = s >> 6, last = (e - 1) >> 6;
-        std::uint64_t const head = ~std::uint64_t{0} << (s & 63);
-        std::uint64_t const tail = ~std::uint64_t{0} >> (63 - ((e - 1) & 63));
-        if (first == last)
-            return (mBits[first] & head & tail) != 0;
-        if (mBits[first] & head)
-            return true;
-        for (int w = first + 1; w < last; ++w)
-            if (mBits[w])
-                return true;
-        return (mBits[last] & tail) != 0;
+        if (s < mFrom || s > mNext) {
+            mFrom = s;
+            mNext = firstMarkedFrom(s);
+        }
+        return mNext < e;
     }
 
 private:
+    // The first marked bin at or after s, or kNone.
+    int firstMarkedFrom(int s) const;
+
+    static constexpr int kNone = 0x7fffffff;
+
     // One bit per bin, 64 bins a word.
     std::vector<std::uint64_t> mBits;
     int mCount = 0;
     bool mAll = false;
+    // No bin of [mFrom, mNext) is marked, and mNext is, or is kNone.
+    int mFrom = kNone;
+    int mNext = kNone;
 };

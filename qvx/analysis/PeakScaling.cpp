@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "analysis/CartoFreq.h"
+#include "analysis/EveryOther.h"
 #include "analysis/PeakModel.h"
 #include "analysis/PeakProcessor.h"
 #include "analysis/PeakSLInfo2.h"
@@ -104,7 +105,10 @@ void PeakProcessor::scalePeaks(DataFrameAna* frame, int windowSet, bool remixSet
         scaleAmplitudes(frame, g, kc);
     else
         remixResolvedPeaks(frame, windowSet, g, kc, phaseMemory, phaseChangeMemory);
-    phaseMemory = frame->mPha;
+    phaseMemory.resize(frame->mPha.size());
+    phaseMemory.setColumn(frame->mPha.isColumn());
+    phaseMemory.setText(frame->mPha.isText());
+    copyEveryOther(phaseMemory.data(), frame->mPha);
 }
 
 // Unresolved: the amplitudes up to the region of the first peak past the

@@ -4,14 +4,13 @@
 // per frame. The bands are a pyramid of overlapping ranges of growing width
 // over the transient-detection band.
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "analysis/EveryOther.h"
 #include "analysis/TransientDetector.h"
 #include "framework/Globals.h"
 #include "grelm/LangMessages.h"
@@ -144,8 +143,7 @@ void TransientDetector::classifyPeaks(AnaFrame* f)
     int const count = A.size();
     f->mSavedAmp.resize(count);
     f->mSavedAmp.setColumn(A.isColumn());
-    for (int i = 0; i < count; ++i)
-        f->mSavedAmp[i] = A[i];
+    qvx_internal::copyEveryOther(f->mSavedAmp.data(), A);
     prepareTerms(f, count);
     setAll(f->mTransBinsC, bins, false);
     setAll(f->mTransBinsB, bins, false);
