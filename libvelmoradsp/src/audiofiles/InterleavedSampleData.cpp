@@ -97,20 +97,17 @@ void InterleavedSampleData::open(FileReader const& input, Mapping mapping, int64
 
     map.reset();
     windowBytes = 0;
-    if (nextWindow != nullptr)
-        nextWindow->Cancel();
+    if (windows != nullptr)
+        windows->Cancel();
     if (mapping == Mapping::whenPossible) {
         auto candidate = std::make_unique<MemoryMappedFile>(input);
         if (candidate->GetData() != nullptr)
             map = std::move(candidate);
     }
-    if (map == nullptr && window == nullptr) {
-        window = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(readAheadSize));
-        nextWindow = std::make_unique<FileReadAhead>(readAheadSize);
-    } else if (map != nullptr) {
-        window.reset();
-        nextWindow.reset();
-    }
+    if (map == nullptr && windows == nullptr)
+        windows = std::make_unique<FileReadAhead>(readAheadSize, readAheadSize - readAheadSize / 4, windowsReadAhead);
+    else if (map != nullptr)
+        windows.reset();
 }
 
 bool InterleavedSampleData::isMapped() const noexcept
@@ -151,11 +148,11 @@ void InterleavedSampleData::read(FileReader& input, int* const* channels, uint64
                 MappedBytes rest{bytes, mapSize, offset + static_cast<int64_t>(done * step)};
                 done += readThroughStaging(rest, channels, done, available - done);
             }
-        } else if (window != nullptr && static_cast<int64_t>(available * step) <= readAheadSize / 4) {
+        } else if (windows != nullptr && static_cast<int64_t>(available * step) <= readAheadSize / 4) {
             done = readThroughWindow(input, channels, offset, available);
         } else {
-            if (nextWindow != nullptr)
-                nextWindow->Cancel();
+            if (windows != nullptr)
+                windows->Cancel();
             input.SetPosition(offset);
             FileBytes source{input};
             done = readThroughStaging(source, channels, 0, available);
@@ -172,22 +169,23 @@ uint64_t InterleavedSampleData::readThroughWindow(FileReader& input, int* const*
     if (offset < windowStart || offset + bytes > windowStart + windowBytes) {
         // A read that crosses the end of a whole window: the reads go in order.
         bool const inOrder = windowBytes == readAheadSize && offset >= windowStart && offset < windowStart + windowBytes;
-        if (!nextWindow->Take(offset, bytes, window, windowStart, windowBytes)) {
+        if (!windows->Take(offset, bytes, windowStart, windowBytes)) {
             input.SetPosition(offset);
             windowStart = offset;
-            windowBytes = byteReading::readFully(input, window.get(), readAheadSize);
+            windowBytes = byteReading::readFully(input, windows->GetCallerWindow(), readAheadSize);
+            if (inOrder && windowBytes == readAheadSize)
+                windows->Start(input.GetHandle(), windowStart + readAheadSize - readAheadSize / 4);
         }
-        if (inOrder && windowBytes == readAheadSize)
-            nextWindow->Start(input.GetHandle(), windowStart + windowBytes - readAheadSize / 4);
     }
     uint64_t const whole = std::min(numFrames, static_cast<uint64_t>(windowStart + windowBytes - offset) / step);
-    convert(channels, 0, numChannels, window.get() + (offset - windowStart), numChannels, whole);
+    unsigned char const* const window = windows->GetCallerWindow();
+    convert(channels, 0, numChannels, window + (offset - windowStart), numChannels, whole);
     if (whole == numFrames)
         return whole;
     // The file ended (or a read failed) inside the frames: the one frame it
     // cuts takes what there is and zeros, as on the other paths. A short
     // window is read again next time, so that a failed read is retried.
-    MappedBytes rest{window.get(), windowBytes, offset - windowStart + static_cast<int64_t>(whole * step)};
+    MappedBytes rest{window, windowBytes, offset - windowStart + static_cast<int64_t>(whole * step)};
     uint64_t const done = whole + readThroughStaging(rest, channels, whole, numFrames - whole);
     windowBytes = 0;
     return done;

@@ -48,14 +48,14 @@ public:
     // Without a map, reads of at most a quarter of this many bytes are served
     // from a window of the file read this large at a time: a player's blocks
     // of a few dozen frames then take one system call per many blocks. Once
-    // the reads go through the file in order, the next window is read on
-    // another thread while this one is converted; it starts a quarter of a
-    // window before this one ends, so that it holds the read that crosses
-    // the end. Not larger: the two windows are fresh memory in every
-    // process, and a page's first touch costs tens of microseconds on a
-    // loaded virtual machine, more than the system calls a larger window
-    // saves (a block of 512 channels of 24 bits still fits a quarter).
+    // the reads go through the file in order, the next windows are read on
+    // another thread while this one is converted; each starts a quarter of a
+    // window before the one before it ends, so that it holds the read that
+    // crosses that end. The windows are fresh memory in every process: they
+    // share one block that the system can give as a single large page (a
+    // block of 512 channels of 24 bits still fits a quarter window).
     static constexpr int64_t readAheadSize = 1 << 19;
+    static constexpr int windowsReadAhead = 3;
 
 private:
     // The conversion for a stored width and kind; null when there is none.
@@ -78,11 +78,11 @@ private:
     std::unique_ptr<MemoryMappedFile> map;
     std::unique_ptr<unsigned char[]> staging;
     int64_t stagingBytes = 0;
-    // The window: bytes of the file from windowStart on, windowBytes of them.
-    std::unique_ptr<unsigned char[]> window;
+    // The window the read-ahead's caller holds: bytes of the file from
+    // windowStart on, windowBytes of them.
+    std::unique_ptr<FileReadAhead> windows;
     int64_t windowStart = 0;
     int64_t windowBytes = 0;
-    std::unique_ptr<FileReadAhead> nextWindow;
 };
 
 } // namespace kvx

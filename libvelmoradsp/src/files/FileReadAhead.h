@@ -2,75 +2,111 @@
 
 #include "concurrency/Thread.h"
 #include "files/FileHandle.h"
+#include "memory/LargePageBlock.h"
 
 #include <condition_variable>
 #include <cstdint>
-#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace kvx {
 
-// A stretch of a file read on a thread of its own while the caller works on
-// what it read before. A reader that goes through a file in order then finds
-// its next stretch in memory when it gets there: the copy out of the system's
-// cache runs beside the caller's conversion instead of before it.
+// Windows of a file read in order on a thread of its own, up to a few ahead
+// of the caller, while the caller works on the window it holds. A reader
+// that goes through a file in order then finds its next window in memory
+// when it gets there: the copies out of the system's cache run beside the
+// caller's conversion instead of before it. Several windows ahead, not one,
+// so that the worker keeps ahead over the milliseconds a loaded machine may
+// leave it waiting for a processor, and both threads have work at once.
 //
-// The worker reads at an offset of its own and leaves the handle's position
-// as it found it. On Windows such a read moves the position while it runs, so
-// the caller reads through the handle itself only while no read is under way:
-// after Take or Cancel. The thread starts with the first read asked for.
+// Window k of a run of reads starts `step` bytes after window k - 1; a step
+// shorter than the window makes consecutive windows overlap, so that a read
+// crossing the end of one lies whole in the next. Every window, the
+// caller's included, lives in one block of memory (see LargePageBlock).
 //
-// A read the worker has not begun when the caller comes for its bytes is
-// made by the caller itself: on a loaded machine the worker may wait for a
-// processor for milliseconds, and the caller would wait for it to be woken
-// and then to wake the caller in turn.
+// The worker reads at offsets of its own and leaves the handle's position as
+// it found it. On Windows such a read moves the position while it runs and
+// two of them at once may leave it elsewhere, so the caller reads through
+// the handle itself only while the worker reads nothing (after a failed Take,
+// or Cancel) and places the handle before each of its own reads. The thread
+// starts with the first read asked for.
+//
+// The caller never waits for the worker. When the window it comes for is not
+// read yet, it reads it itself: on a loaded machine the worker may wait for a
+// processor for milliseconds, before its read or in the middle of it, and a
+// caller waiting for it would wait as long. A read of that window the worker
+// has under way is then dropped when it ends, and the worker goes on with the
+// window after.
 class FileReadAhead : private Thread {
 public:
-    explicit FileReadAhead(int64_t capacity);
+    FileReadAhead(int64_t windowSize, int64_t step, int windowsAhead);
     ~FileReadAhead() override;
 
     FileReadAhead(FileReadAhead const&) = delete;
     FileReadAhead& operator=(FileReadAhead const&) = delete;
 
-    // Reads up to the capacity's bytes from offset on, once the read under
-    // way, if any, has ended; its bytes are dropped.
+    // The window the caller holds, its own to write and read until a Take
+    // hands it another.
+    unsigned char* GetCallerWindow() const noexcept { return callerWindow; }
+    int64_t GetWindowSize() const noexcept { return windowSize; }
+
+    // Reads windows from offset on, once the read under way, if any, has
+    // ended; the windows read before are dropped.
     void Start(FileHandle::Handle handle, int64_t offset);
-    // Waits for the read under way, or makes it when the worker has not
-    // begun it. When its bytes hold [offset, offset +
-    // count), swaps its buffer with `buffer` (of the same capacity), gives
-    // where they start and how many came, and returns true. Otherwise, or
-    // when no read was asked for, drops them and leaves the rest alone.
-    bool Take(int64_t offset, int64_t count, std::unique_ptr<unsigned char[]>& buffer, int64_t& start,
-              int64_t& bytes);
-    // Waits for the read under way, if begun, and drops its bytes.
+    // The next window, read ahead or read here into the caller's window.
+    // When its bytes hold [offset, offset + count), makes it the caller's
+    // window, gives where its bytes start and how many came, and returns
+    // true: the worker goes on with the windows after it. Otherwise, or when
+    // no window is coming, drops the windows read ahead and stops.
+    bool Take(int64_t offset, int64_t count, int64_t& start, int64_t& bytes);
+    // Waits for the worker's read under way, if any, and drops every window read ahead.
     void Cancel();
 
 private:
-    void Run() override;
-    // With the lock, for a read the worker has not begun: makes it on the
-    // caller's thread when its bytes are wanted, else drops it.
-    void readHere(std::unique_lock<std::mutex>& guard, bool wanted);
-    // With the lock, which it lets go of while it reads: the read asked for,
-    // by whichever thread begins it, handed over as held.
-    void makeRead(std::unique_lock<std::mutex>& guard);
-    // Without the lock: up to the capacity's bytes, into the buffer.
-    int64_t readWindow(FileHandle::Handle file, int64_t from) noexcept;
-    // With the lock: the read asked for is the caller's to make or to drop.
-    bool waitingForWorker() const noexcept { return reading && !begun; }
+    struct Window {
+        unsigned char* bytes = nullptr;
+        int64_t offset = 0;
+        int64_t got = 0;
+    };
 
-    int64_t const capacity;
-    std::unique_ptr<unsigned char[]> buffer;
+    void Run() override;
+    // With the lock: whether the worker is to read another window now.
+    bool wantsRead() const noexcept;
+    // On the worker, with the lock, which it lets go of while it reads: the
+    // next window, into the next free slot.
+    void readNext(std::unique_lock<std::mutex>& guard);
+    // On the caller, with the lock, which it lets go of while it reads: the
+    // next window the caller has not been handed, into the caller's window.
+    bool readHere(std::unique_lock<std::mutex>& guard, int64_t at, int64_t count, int64_t& start, int64_t& bytes);
+    // Without the lock: up to a window's bytes, into the buffer.
+    int64_t readWindow(FileHandle::Handle file, int64_t from, unsigned char* into) const noexcept;
+    // With the lock: waits for the worker's read under way and drops every window.
+    void stop(std::unique_lock<std::mutex>& guard);
+    bool holds(Window const& window, int64_t offset, int64_t count) const noexcept;
+
+    int64_t const windowSize;
+    int64_t const step;
+    LargePageBlock memory;
+    unsigned char* callerWindow;
+
     std::mutex lock;
     std::condition_variable changed;
-    // Under the lock. While `reading` and `begun`, the buffer belongs to the
-    // thread that began the read.
+    // Under the lock. The windows read ahead, oldest first, from slot `first`
+    // on; the worker's read under way writes the slot after the last of them,
+    // from `readingOffset` on, and is dropped when the caller took that
+    // window already. `nextOffset` is where the first window nobody has
+    // begun starts.
+    std::vector<Window> slots;
+    size_t first = 0;
+    size_t ready = 0;
+    bool active = false;
     bool reading = false;
-    bool begun = false;
-    bool holding = false;
+    bool readTakenAlready = false;
+    bool ended = false;
     bool quitting = false;
     FileHandle::Handle handle = FileHandle::none;
-    int64_t offset = 0;
-    int64_t got = 0;
+    int64_t readingOffset = 0;
+    int64_t nextOffset = 0;
 };
 
 } // namespace kvx

@@ -3,8 +3,8 @@
 #include "files/FileReadAhead.h"
 #include "files/FileReader.h"
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string>
 
 using kvx::FileReadAhead;
@@ -13,6 +13,8 @@ using kvx::FileReader;
 namespace {
 
 constexpr int64_t capacity = 4096;
+constexpr int64_t step = 3072;
+constexpr int windowsAhead = 3;
 
 // 10000 bytes that differ from one offset to the next within any window.
 std::string numberedBytes()
@@ -32,11 +34,10 @@ struct Taken {
 
 Taken take(FileReadAhead& ahead, int64_t offset, int64_t count)
 {
-    auto buffer = std::make_unique<unsigned char[]>(capacity);
     Taken t;
-    t.took = ahead.Take(offset, count, buffer, t.start, t.bytes);
+    t.took = ahead.Take(offset, count, t.start, t.bytes);
     if (t.took)
-        t.data.assign(reinterpret_cast<char const*>(buffer.get()), static_cast<size_t>(t.bytes));
+        t.data.assign(reinterpret_cast<char const*>(ahead.GetCallerWindow()), static_cast<size_t>(t.bytes));
     return t;
 }
 
@@ -48,7 +49,7 @@ TEST_F(FileTest, ReadAheadHandsOverTheBytesOfTheRequestedStretch)
 {
     std::string const bytes = numberedBytes();
     FileReader reader(at(write(work / "numbers", bytes)));
-    FileReadAhead ahead(capacity);
+    FileReadAhead ahead(capacity, step, windowsAhead);
 
     EXPECT_FALSE(take(ahead, 0, 10).took) << "nothing was asked for";
 
@@ -90,7 +91,7 @@ TEST_F(FileTest, ReadAheadDroppedOrLeftUnderWayIsWaitedFor)
     std::string const bytes = numberedBytes();
     FileReader reader(at(write(work / "numbers", bytes)));
     {
-        FileReadAhead ahead(capacity);
+        FileReadAhead ahead(capacity, step, windowsAhead);
         ahead.Start(reader.GetHandle(), 0);
         ahead.Cancel();
         EXPECT_FALSE(take(ahead, 0, 1).took);
@@ -105,4 +106,31 @@ TEST_F(FileTest, ReadAheadDroppedOrLeftUnderWayIsWaitedFor)
     ASSERT_TRUE(reader.SetPosition(0));
     EXPECT_EQ(reader.Read(four, 4), 4);
     EXPECT_EQ(std::string(four, 4), bytes.substr(0, 4));
+}
+
+// In order, each window comes a step after the one before, whether the worker
+// read it ahead or the caller came first; the window the file ends in is the
+// last one, and a window asked for out of order stops the run.
+TEST_F(FileTest, ReadAheadHandsOverTheWindowsInOrderUntilTheFileEnds)
+{
+    std::string const bytes = numberedBytes();
+    FileReader reader(at(write(work / "numbers", bytes)));
+    FileReadAhead ahead(capacity, step, windowsAhead);
+
+    ahead.Start(reader.GetHandle(), 100);
+    for (int64_t start = 100;; start += step) {
+        Taken const t = take(ahead, std::min<int64_t>(start + step - 1, 9999), 1);
+        ASSERT_TRUE(t.took) << start;
+        EXPECT_EQ(t.start, start);
+        EXPECT_EQ(t.bytes, std::min<int64_t>(capacity, 10000 - start));
+        EXPECT_EQ(t.data, bytes.substr(static_cast<size_t>(start), static_cast<size_t>(t.bytes)));
+        if (start + capacity >= 10000)
+            break;
+    }
+    EXPECT_FALSE(take(ahead, 9999, 1).took) << "nothing comes after the window the file ends in";
+
+    ahead.Start(reader.GetHandle(), 0);
+    ASSERT_TRUE(take(ahead, 0, 1).took);
+    EXPECT_FALSE(take(ahead, 7200, 1).took) << "a window skipped";
+    EXPECT_FALSE(take(ahead, 6144, 1).took) << "stopped by the skip";
 }
