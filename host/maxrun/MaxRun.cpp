@@ -180,6 +180,7 @@ Options parse(int argc, char** argv)
     o.boxText = argv[optind];
     o.settings.moduleFolders.push_back(builtModuleFolder());
     o.settings.searchPath.push_back(fs::current_path());
+    o.settings.preloadClasses.push_back(o.boxText.substr(0, o.boxText.find_first_of(" \t")));
     return o;
 }
 

@@ -55,6 +55,7 @@ Session::Session(Settings settings)
     runtime.scheduler.clear();
     configure(settings);
     runtime.resetTime();
+    preload(settings.preloadClasses);
     runtime.startThreads();
 }
 
@@ -70,6 +71,18 @@ Session::~Session()
     runtime.stopThreads();
     runtime.console.setEcho(false);
     sessionOpen.store(false);
+}
+
+// Loading a module maps and relocates megabytes, a page fault for each page
+// it writes. Once threads of the process have run on other processors, each
+// such fault also has the system interrupt those processors to drop what
+// they may hold of the old page, which on a virtual machine costs more than
+// the fault itself: the modules named in advance load while the main thread
+// is the only one.
+void Session::preload(const std::vector<std::string>& classes)
+{
+    for (const std::string& name : classes)
+        ObjectFactory::findBoxClass(sym(name), nullptr);
 }
 
 void Session::configure(const Settings& settings)

@@ -46,6 +46,23 @@ TEST_F(ProbeSession, ModuleEntryPointRunsOnceForManyObjects)
     EXPECT_EQ(registered(), once);
 }
 
+// A class named in advance is registered as the session opens, before any
+// box asks for it; one that cannot be loaded is reported by create() as usual.
+TEST(SessionPreload, ClassesNamedInAdvanceRegisterAsTheSessionOpens)
+{
+    Settings settings = hosttest::probeSettings();
+    settings.preloadClasses = {"nosuch~", "hostprobe~"};
+    Session session(settings);
+    EXPECT_THAT(session.consoleText(), HasSubstr("hostprobe~ registered"));
+    EXPECT_NO_THROW(session.create("hostprobe~"));
+    try {
+        session.create("nosuch~");
+        ADD_FAILURE() << "nosuch~ was created";
+    } catch (const HostError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("no object named \"nosuch~\""));
+    }
+}
+
 TEST_F(ProbeSession, BadBoxTextsAreClearErrors)
 {
     const struct {

@@ -88,6 +88,7 @@ public:
     Box* find(std::uint64_t objectId) const;
 
 private:
+    void preload(const std::vector<std::string>& classes);
     void drain();
     void collectSignals();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace maxhost {
@@ -23,6 +24,9 @@ struct Settings {
     bool reportsMayWait = false;
     std::vector<std::filesystem::path> searchPath;    // folders searched for files, in order
     std::vector<std::filesystem::path> moduleFolders = {builtModuleFolder()}; // searched for "<class>.so", in order
+    // Classes whose modules the session loads when it opens, before it starts
+    // its threads; one that cannot be loaded is left for create() to report.
+    std::vector<std::string> preloadClasses;
 };
 
 } // namespace maxhost
