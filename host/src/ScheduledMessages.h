@@ -90,7 +90,9 @@ private:
     void publish(std::uint64_t turn) noexcept;
 
     std::array<Record, capacity> records;
-    std::array<t_atom, capacity * atomsPerRecord> atoms {};
+    // Left uninitialised: a message's atoms are written before they are read,
+    // and 128 KB of zeros would be pages every process touches for nothing.
+    std::array<t_atom, capacity * atomsPerRecord> atoms;
     std::atomic<std::uint64_t> claimed {0};
     // Written by the taking thread only.
     std::atomic<std::uint64_t> taken {0};
