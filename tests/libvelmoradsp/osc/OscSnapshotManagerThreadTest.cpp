@@ -1,4 +1,5 @@
 #include "OscInterfaceTestProcessor.h"
+#include "common/Exception.h"
 #include "osc/OscSnapshotManager.h"
 #include "concurrency/ScopedLock.h"
 
@@ -29,12 +30,19 @@ TEST(OscSnapshotManagerThreads, MessagesAndWindowActionsShareTheList)
 
     std::thread audio([&processor] {
         kvx::OscMessage const add = osc_test::message("/snapshot/add");
-        kvx::OscMessage const removeFirst = osc_test::message("/snapshot/*/delete");
+        kvx::OscMessage const removeAll = osc_test::message("/snapshot/*/delete");
         for (int round = 0; round < 300; ++round) {
             processor.ProcessMessage(add, kvx::MessageFlag::normal);
             processor.ProcessMessage(add, kvx::MessageFlag::normal);
-            if (round % 7 == 6)
-                processor.ProcessMessage(removeFirst, kvx::MessageFlag::normal);
+            if (round % 7 != 6)
+                continue;
+            // The window may have removed both new snapshots in between, and
+            // a delete of every snapshot then fails as it does for a user.
+            try {
+                processor.ProcessMessage(removeAll, kvx::MessageFlag::normal);
+            } catch (kvx::Exception const& none) {
+                EXPECT_STREQ("there is no snapshot", none.what());
+            }
         }
     });
     for (int round = 0; round < 300; ++round) {
