@@ -28,6 +28,8 @@ NetLibInfo<T, Base>::NetLibInfo(int n) : PooledPlan<Base, NetLibInfo, Info>(n)
         mChirp = std::make_shared<const BluesteinFft<T>>(n);
     if (!mVectorReal && BluesteinRealFft<T>::preferredFor(n))
         mChirpReal = std::make_unique<BluesteinRealFft<T>>(n, mChirp);
+    else if (!mVectorReal && PairedRealFft<T>::handles(n))
+        mPairs = std::make_unique<PairedRealFft<T>>(n);
 }
 
 template <class T, class Base>
@@ -47,6 +49,8 @@ std::unique_ptr<NetLibWorkSpace<T, Base>> NetLibInfo<T, Base>::makeWorkSpace() c
         netlib::zffti(n, ws->mComplexTable, ws->mComplexFactors);
     if (mChirpReal)
         ws->mChirpRealWork = alignedBuffer<T>(mChirpReal->workSize());
+    else if (mPairs)
+        mPairs->makeTables(ws->mPairsTable, ws->mPairsFactors);
     else if (!mVectorReal)
         netlib::dffti(n, ws->mRealTable, ws->mRealFactors);
     return ws;
@@ -68,6 +72,11 @@ bool NetLibInfo<T, Base>::realdft(T* signal, T* spectrum, int direction, Info* w
             mChirpReal->realForward(signal, spectrum, ws->mChirpRealWork.get());
         else if (direction == -1)
             mChirpReal->realInverse(spectrum, signal, ws->mChirpRealWork.get());
+    } else if (mPairs) {
+        if (direction == 1)
+            mPairs->realForward(signal, spectrum, ws->mPairsTable, ws->mPairsFactors);
+        else if (direction == -1)
+            mPairs->realInverse(spectrum, signal, ws->mPairsTable, ws->mPairsFactors);
     } else if (direction == 1) {
         netlib::dfftf(n, signal, spectrum, ws->mRealTable, ws->mRealFactors);
     } else if (direction == -1) {

@@ -5,6 +5,7 @@
 #include "fft/AlignedBuffer.h"
 #include "fft/BluesteinFft.h"
 #include "fft/BluesteinRealFft.h"
+#include "fft/PairedRealFft.h"
 #include "fft/PooledPlan.h"
 #include "fft/PowerOfTwoFft.h"
 
@@ -13,8 +14,9 @@ namespace libfft_implementation {
 template <class T, class Base>
 class NetLibInfo;
 
-// Work space of a mixed-radix plan: the real and complex tables of its size (the kernels
-// use part of each twiddle table as scratch, which is why every user needs its own), the
+// Work space of a mixed-radix plan: the real and complex tables of its size and the
+// complex ones of half its size for the transform of its pairs (the kernels use part of
+// each twiddle table as scratch, which is why every user needs its own), the
 // vector set-up's two split buffers when the plan has one, and the work arrays of the
 // chirp-z transforms, each made only where the plan runs that way.
 template <class T, class Base>
@@ -26,6 +28,8 @@ struct NetLibWorkSpace {
         delete[] mRealFactors;
         delete[] mComplexTable;
         delete[] mComplexFactors;
+        delete[] mPairsTable;
+        delete[] mPairsFactors;
     }
     NetLibWorkSpace(const NetLibWorkSpace&) = delete;
     NetLibWorkSpace& operator=(const NetLibWorkSpace&) = delete;
@@ -36,6 +40,8 @@ struct NetLibWorkSpace {
     int* mRealFactors = nullptr;
     T* mComplexTable = nullptr;
     int* mComplexFactors = nullptr;
+    T* mPairsTable = nullptr;
+    int* mPairsFactors = nullptr;
     AlignedBuffer<T> mBufferA;
     AlignedBuffer<T> mBufferB;
     AlignedBuffer<T> mChirpWork;
@@ -46,7 +52,8 @@ struct NetLibWorkSpace {
 // Plan of the mixed-radix back end for every size that is not a power of two; its work
 // spaces are made on first use. Sizes the vector set-up takes (multiples of four with no
 // prime factor above 13, and the complex transforms of twice an odd number where a vector
-// set takes them) run on it, sizes with a large prime factor on chirp-z transforms.
+// set takes them) run on it, sizes with a large prime factor on chirp-z transforms, and
+// the real transforms of the other even sizes through the complex one of their pairs.
 template <class T, class Base>
 class NetLibInfo : public PooledPlan<Base, NetLibInfo<T, Base>, NetLibWorkSpace<T, Base>> {
 public:
@@ -68,6 +75,7 @@ private:
     bool mVectorComplex = false;
     std::shared_ptr<const BluesteinFft<T>> mChirp;
     std::unique_ptr<BluesteinRealFft<T>> mChirpReal;
+    std::unique_ptr<PairedRealFft<T>> mPairs;
 };
 
 extern template class NetLibInfo<float, GlobalBase>;

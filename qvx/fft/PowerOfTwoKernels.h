@@ -514,9 +514,40 @@ LIBFFT_KERNEL_INLINE long vectorStepsBelowMiddle(long half, Step step)
     return k;
 }
 
-// Splits the half-size transform Z (zr, zi) into the real spectrum: with E and O the
-// transforms of the even and odd samples, X[k] = E + W^k·O and X[h − k] = conj(E − W^k·O);
-// the table holds W^k / 2, which also supplies the halving of O.
+// Bins k and h − k of the real spectrum, X = (xr, xi) and Y = (yr, yi), from bins k and
+// h − k of the half-size transform Z, A = (ar, ai) and B = (br, bi): with E = (A + conj B)/2
+// and O = (A − conj B)/2i the transforms of the even and odd samples, X = E + W^k·O and
+// Y = conj(E − W^k·O). (wr, wi) holds W^k / 2, which also supplies the halving of O;
+// `half` is 1/2. Written once for vectors and scalars, so both give the same values.
+template <class V>
+LIBFFT_KERNEL_INLINE void splitPair(V ar, V ai, V br, V bi, V wr, V wi, V half, V& xr, V& xi, V& yr, V& yi)
+{
+    V er = half * (ar + br), ei = half * (ai - bi);
+    V dr = ar - br, di = ai + bi;
+    V orr = wr * di + wi * dr, oi = wi * di - wr * dr;
+    xr = er + orr;
+    xi = ei + oi;
+    yr = er - orr;
+    yi = oi - ei;
+}
+
+// The reverse of splitPair, scaled: bins k and h − k of Z, times 2·scale, from bins k and
+// h − k of the real spectrum, A = (ar, ai) and B = (br, bi); twice is 2·scale.
+template <class V>
+LIBFFT_KERNEL_INLINE void mergePair(V ar, V ai, V br, V bi, V wr, V wi, V scale, V twice, V& kr, V& ki, V& mr,
+                                    V& mi)
+{
+    V er = scale * (ar + br), ei = scale * (ai - bi);
+    V dr = twice * (ar - br), di = twice * (ai + bi);
+    V orr = wr * dr + wi * di, oi = wr * di - wi * dr;
+    kr = er - oi;
+    ki = ei + orr;
+    mr = er + oi;
+    mi = orr - ei;
+}
+
+// Splits the half-size transform Z (zr, zi) into the real spectrum (splitPair), the table
+// holding W^k / 2.
 template <class S>
 LIBFFT_KERNEL_INLINE void splitHalfTransform(const RealFftPlan<typename S::T>& plan, const typename S::T* zr,
                                              const typename S::T* zi, typename S::T* out)
@@ -534,24 +565,15 @@ LIBFFT_KERNEL_INLINE void splitHalfTransform(const RealFftPlan<typename S::T>& p
         const long m = h - k - W + 1;
         V ar = S::load(zr + k), ai = S::load(zi + k);
         V br = S::reverse(S::load(zr + m)), bi = S::reverse(S::load(zi + m));
-        V er = vhalf * (ar + br), ei = vhalf * (ai - bi);
-        V dr = ar - br, di = ai + bi;
-        V wr = S::load(plan.postRe + k), wi = S::load(plan.postIm + k);
-        V orr = wr * di + wi * dr, oi = wi * di - wr * dr;
-        S::interleave(out + 2 * k, er + orr, ei + oi);
-        S::interleave(out + 2 * m, S::reverse(er - orr), S::reverse(oi - ei));
+        V xr, xi, yr, yi;
+        splitPair(ar, ai, br, bi, S::load(plan.postRe + k), S::load(plan.postIm + k), vhalf, xr, xi, yr, yi);
+        S::interleave(out + 2 * k, xr, xi);
+        S::interleave(out + 2 * m, S::reverse(yr), S::reverse(yi));
     };
     for (long k = vectorStepsBelowMiddle<W>(half, vectorStep); k < half; ++k) {
         const long m = h - k;
-        T ar = zr[k], ai = zi[k], br = zr[m], bi = zi[m];
-        T er = T(0.5) * (ar + br), ei = T(0.5) * (ai - bi);
-        T dr = ar - br, di = ai + bi;
-        T wr = plan.postRe[k], wi = plan.postIm[k];
-        T orr = wr * di + wi * dr, oi = wi * di - wr * dr;
-        out[2 * k] = er + orr;
-        out[2 * k + 1] = ei + oi;
-        out[2 * m] = er - orr;
-        out[2 * m + 1] = oi - ei;
+        splitPair(zr[k], zi[k], zr[m], zi[m], plan.postRe[k], plan.postIm[k], T(0.5), out[2 * k], out[2 * k + 1],
+                  out[2 * m], out[2 * m + 1]);
     }
     out[2 * half] = zr[half];
     out[2 * half + 1] = -zi[half];
@@ -607,30 +629,20 @@ LIBFFT_KERNEL_INLINE void mergeHalfTransform(const RealFftPlan<typename S::T>& p
         V ar, ai, br, bi;
         loadBins<S, Turned>(in, k, tc, ts, ar, ai);
         loadBins<S, Turned>(in, m, tc, ts, br, bi);
-        br = S::reverse(br);
-        bi = S::reverse(bi);
-        V er = vs * (ar + br), ei = vs * (ai - bi);
-        V dr = v2s * (ar - br), di = v2s * (ai + bi);
-        V wr = S::load(plan.postRe + k), wi = S::load(plan.postIm + k);
-        V orr = wr * dr + wi * di, oi = wr * di - wi * dr;
-        S::store(zr + k, er - oi);
-        S::store(zi + k, ei + orr);
-        S::store(zr + m, S::reverse(er + oi));
-        S::store(zi + m, S::reverse(orr - ei));
+        V kr, ki, mr, mi;
+        mergePair(ar, ai, S::reverse(br), S::reverse(bi), S::load(plan.postRe + k), S::load(plan.postIm + k), vs,
+                  v2s, kr, ki, mr, mi);
+        S::store(zr + k, kr);
+        S::store(zi + k, ki);
+        S::store(zr + m, S::reverse(mr));
+        S::store(zi + m, S::reverse(mi));
     };
     for (long k = vectorStepsBelowMiddle<W>(half, vectorStep); k < half; ++k) {
         const long m = h - k;
         T ar, ai, br, bi;
         loadBins<Scalar, Turned>(in, k, tc, ts, ar, ai);
         loadBins<Scalar, Turned>(in, m, tc, ts, br, bi);
-        T er = scale * (ar + br), ei = scale * (ai - bi);
-        T dr = twice * (ar - br), di = twice * (ai + bi);
-        T wr = plan.postRe[k], wi = plan.postIm[k];
-        T orr = wr * dr + wi * di, oi = wr * di - wi * dr;
-        zr[k] = er - oi;
-        zi[k] = ei + orr;
-        zr[m] = er + oi;
-        zi[m] = orr - ei;
+        mergePair(ar, ai, br, bi, plan.postRe[k], plan.postIm[k], scale, twice, zr[k], zi[k], zr[m], zi[m]);
     }
     T xr, xi;
     loadBins<Scalar, Turned>(in, half, tc, ts, xr, xi);
