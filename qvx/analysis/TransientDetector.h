@@ -217,8 +217,10 @@ private:
     bool presentWindow(double t, double span, double d, double& s1, double& s0);
     double snappedOnset(double onset) const;
     void pastWindow(double begin, double end, double d);
-    float pastSuccesses(int k) const;
+    void pastSuccessesOfTested();
     void testBands(double g);
+    template <bool Upper>
+    void boundsInPairs(float const* successes, float const* trials, double g, Vector<float>& out) const;
 
     // The steps of getTransStartEndPosition.
     void transientSpectrum(Vector<BoolEl> const& bins, grelm::Container::VectorSlice<float> const& amp,
@@ -287,6 +289,10 @@ private:
     Vector<int> mPastColumns;
     Vector<double> mPastWeights;
     Vector<int> mDetectedBands;
+    // The bands tested, their present lower and past upper bounds, and per
+    // band the past successes summed for a test.
+    Vector<int> mTestedBands;
+    Vector<float> mLowerBounds, mUpperBounds, mPastSuccesses;
     // The transient's own spectrum, then its samples, and their envelope.
     Vector<DataFrame::Cplx> mTransSpectrum;
     Vector<float> mTransEnvelope;

@@ -99,7 +99,10 @@ void TransientDetector::getTDBands()
     while (!mHistOrder.empty())
         mHistOrder.pop_front();
     mDetectedBands.reserve(mHistBandCount);
-    for (Vector<float>* sums : {&mPresentSucc, &mPresentTrials, &mPastTrials})
+    mTestedBands.reserve(mHistBandCount);
+    mLowerBounds.reserve(mHistBandCount);
+    mUpperBounds.reserve(mHistBandCount);
+    for (Vector<float>* sums : {&mPresentSucc, &mPresentTrials, &mPastTrials, &mPastSuccesses})
         sums->resize(mHistBandCount);
     mGroupCounts.reserve(n + 1);
     mHistTimes.reserve(256);

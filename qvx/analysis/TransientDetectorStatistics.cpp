@@ -199,7 +199,7 @@ double TransientDetector::snappedOnset(double onset) const
 // The past window [begin, end], newest entry first: the columns it takes
 // with their weights, and the past trials; frames without a full window are
 // passed over. Few bands are tested, so their successes are summed only
-// when a test asks for them (pastSuccesses).
+// when a test asks for them (pastSuccessesOfTested).
 void TransientDetector::pastWindow(double begin, double end, double d)
 {
     int const B = mHistBandCount;
@@ -227,34 +227,71 @@ void TransientDetector::pastWindow(double begin, double end, double d)
     weightInto<false>(mPastTrials.data(), &mHistTrMaxN(0, 0), weight, B);
 }
 
-// Band k's successes over the past window: the columns newest first, each
-// weighted and added as weightInto adds it, so the sum is bit for bit that
-// of a pass over every band.
-float TransientDetector::pastSuccesses(int k) const
+// The tested bands' successes over the past window, two bands at a time:
+// each lane adds the columns newest first, each weighted and added as
+// weightInto adds it, so each sum is bit for bit that of a pass over every
+// band.
+void TransientDetector::pastSuccessesOfTested()
 {
-    float sum = 0.0f;
-    for (int i = 0; i < mPastColumns.size(); ++i)
-        sum += static_cast<float>(mPastWeights[i] * mHistTrN(k, mPastColumns[i]));
-    return sum;
+    int const n = mTestedBands.size();
+    for (int i = 0; i < n; i += 2) {
+        int const a = mTestedBands[i], b = mTestedBands[i + 1 < n ? i + 1 : i];
+        __m128 sum = _mm_setzero_ps();
+        for (int j = 0; j < mPastColumns.size(); ++j) {
+            int const c = mPastColumns[j];
+            __m128d const counts = _mm_set_pd(mHistTrN(b, c), mHistTrN(a, c));
+            sum = _mm_add_ps(sum, _mm_cvtpd_ps(_mm_mul_pd(_mm_set1_pd(mPastWeights[j]), counts)));
+        }
+        mPastSuccesses[a] = _mm_cvtss_f32(sum);
+        mPastSuccesses[b] = _mm_cvtss_f32(_mm_shuffle_ps(sum, sum, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
 }
 
 // The bands whose present lower bound lies above the past upper bound, at
-// confidence g (z squared).
+// confidence g (z squared). The bounds are taken two bands at a time: the
+// tested bands' present lower bounds, then the past upper bounds of those
+// whose lower bound lies above 0.
 void TransientDetector::testBands(double g)
 {
     // Without present successes the lower bound is (g - sqrt(g * g)) / ..., 0
     // whenever that square root gives g back; 0 never lies above an upper
     // bound (at least 0, or NaN), so such a band needs no bounds.
     bool const zeroWithoutSuccesses = std::sqrt(g * g) == g;
+    mTestedBands.clear();
     forEachTestedBand(mPastTrials.data(), mPresentTrials.data(), mPresentSucc.data(), zeroWithoutSuccesses,
-                      mHistBandCount, [&](int k) {
-                          float const lower =
-                              static_cast<float>(qvx_internal::wilsonLower(mPresentSucc[k], mPresentTrials[k], g));
-                          if (!(lower > 0.0f))
-                              return;
-                          float const upper =
-                              static_cast<float>(qvx_internal::wilsonUpper(pastSuccesses(k), mPastTrials[k], g));
-                          if (lower > upper)
-                              mDetectedBands.push_back(k);
-                      });
+                      mHistBandCount, [&](int k) { mTestedBands.push_back(k); });
+    boundsInPairs<false>(mPresentSucc.data(), mPresentTrials.data(), g, mLowerBounds);
+    int kept = 0;
+    for (int i = 0; i < mTestedBands.size(); ++i) {
+        if (!(mLowerBounds[i] > 0.0f))
+            continue;
+        mTestedBands[kept] = mTestedBands[i];
+        mLowerBounds[kept] = mLowerBounds[i];
+        ++kept;
+    }
+    mTestedBands.resize(kept);
+    pastSuccessesOfTested();
+    boundsInPairs<true>(mPastSuccesses.data(), mPastTrials.data(), g, mUpperBounds);
+    for (int i = 0; i < kept; ++i)
+        if (mLowerBounds[i] > mUpperBounds[i])
+            mDetectedBands.push_back(mTestedBands[i]);
+}
+
+// out[i], as a float, is the Wilson bound of successes over trials of band
+// mTestedBands[i]; an odd last band is paired with itself.
+template <bool Upper>
+void TransientDetector::boundsInPairs(float const* successes, float const* trials, double g,
+                                      Vector<float>& out) const
+{
+    int const n = mTestedBands.size();
+    out.resize(n);
+    for (int i = 0; i < n; i += 2) {
+        int const a = mTestedBands[i], b = mTestedBands[i + 1 < n ? i + 1 : i];
+        __m128d const bounds = qvx_internal::wilsonBounds<Upper>(_mm_set_pd(successes[b], successes[a]),
+                                                                 _mm_set_pd(trials[b], trials[a]), g);
+        __m128 const rounded = _mm_cvtpd_ps(bounds);
+        out[i] = _mm_cvtss_f32(rounded);
+        if (i + 1 < n)
+            out[i + 1] = _mm_cvtss_f32(_mm_shuffle_ps(rounded, rounded, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -39,6 +40,29 @@ TEST(TransientDetectorDecisionTest, WilsonBoundsAreTheScoreInterval)
         double const half = c.z / (1 + z2 / c.n) * std::sqrt(p * (1 - p) / c.n + z2 / (4 * c.n * c.n));
         EXPECT_NEAR(qvx_internal::wilsonUpper(c.s, c.n, z2), centre + half, 1e-12) << c.s << "/" << c.n;
         EXPECT_NEAR(qvx_internal::wilsonLower(c.s, c.n, z2), centre - half, 1e-12) << c.s << "/" << c.n;
+    }
+}
+
+// Each lane of a pair of bounds is, bit for bit, the plain double form of
+// its own proportion's bound, whatever stands in the other lane.
+TEST(TransientDetectorDecisionTest, WilsonBoundsInPairsAreThoseOfEachAlone)
+{
+    auto plain = [](double s, double t, double g, double sign) {
+        return (2 * s + g + sign * std::sqrt(4 * g * s * (1 - s / t) + g * g)) / (2 * (t + g));
+    };
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> count(0.0f, 40.0f);
+    for (int i = 0; i < 2000; ++i) {
+        double const s0 = count(random), s1 = count(random), t0 = s0 + count(random), t1 = s1 + count(random);
+        double const g = i % 3 == 0 ? 6.25 : count(random) / 4;
+        double lower[2], upper[2];
+        _mm_storeu_pd(lower, qvx_internal::wilsonBounds<false>(_mm_set_pd(s1, s0), _mm_set_pd(t1, t0), g));
+        _mm_storeu_pd(upper, qvx_internal::wilsonBounds<true>(_mm_set_pd(s1, s0), _mm_set_pd(t1, t0), g));
+        EXPECT_EQ(lower[0], plain(s0, t0, g, -1));
+        EXPECT_EQ(lower[1], plain(s1, t1, g, -1));
+        EXPECT_EQ(upper[0], plain(s0, t0, g, 1));
+        EXPECT_EQ(upper[1], plain(s1, t1, g, 1));
+        EXPECT_EQ(qvx_internal::wilsonLower(s1, t1, g), lower[1]);
     }
 }
 
