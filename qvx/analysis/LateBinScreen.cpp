@@ -44,20 +44,28 @@ void LateBinScreen::mark(float const* amp, float const* time, int count, float d
     float const threshold = line * kMargin;
     __m128 const floor = _mm_set1_ps(RegionSums::kPowerFloor);
     __m128 const th = _mm_set1_ps(threshold), d = _mm_set1_ps(direction);
+    // A word is filled in a register and stored once: updating it in memory
+    // four bins at a time would wait on its own store every time.
+    std::uint64_t word = 0;
     int i = 0;
     for (; i + 4 <= mCount; i += 4) {
         __m128 const a = _mm_loadu_ps(amp + i);
         __m128 const p = _mm_mul_ps(a, a);
         __m128 const counted = _mm_cmpgt_ps(p, floor);
         __m128 const notBelow = _mm_cmpnlt_ps(_mm_mul_ps(_mm_loadu_ps(time + i), d), _mm_mul_ps(th, p));
-        auto const bits = static_cast<std::uint64_t>(_mm_movemask_ps(_mm_and_ps(counted, notBelow)));
-        mBits[i >> 6] |= bits << (i & 63);
+        word |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_and_ps(counted, notBelow))) << (i & 63);
+        if ((i & 63) == 60) {
+            mBits[i >> 6] = word;
+            word = 0;
+        }
     }
+    // At most three bins are left, all in the word being filled.
     for (; i < mCount; ++i) {
         float const p = amp[i] * amp[i];
         if (p > RegionSums::kPowerFloor && !(time[i] * direction < threshold * p))
-            mBits[i >> 6] |= std::uint64_t{1} << (i & 63);
+            word |= std::uint64_t{1} << (i & 63);
     }
+    mBits[i >> 6] |= word;
 }
 
 int LateBinScreen::firstMarkedFrom(int s) const
