@@ -213,10 +213,6 @@ constexpr std::array<TinyKernels<T>, sizeof...(N)> kernelTable(std::integer_sequ
 template <class T>
 constexpr auto kTinyKernels = kernelTable<T>(std::make_integer_sequence<int, kLargestTinySize + 1>());
 
-} // namespace
-
-namespace {
-
 // The forward kernel of size n from signal to spectrum, or the inverse one back.
 template <class T, class Kernel>
 bool runTiny(T* signal, T* spectrum, int n, int direction, Kernel TinyKernels<T>::*forward,

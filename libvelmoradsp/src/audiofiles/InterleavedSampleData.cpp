@@ -105,7 +105,7 @@ void InterleavedSampleData::open(FileReader const& input, Mapping mapping, int64
             map = std::move(candidate);
     }
     if (map == nullptr && windows == nullptr)
-        windows = std::make_unique<FileReadAhead>(readAheadSize, readAheadSize - readAheadSize / 4, windowsReadAhead);
+        windows = std::make_unique<FileReadAhead>(readAheadSize, readAheadStep, windowsReadAhead);
     else if (map != nullptr)
         windows.reset();
 }
@@ -174,7 +174,7 @@ uint64_t InterleavedSampleData::readThroughWindow(FileReader& input, int* const*
             windowStart = offset;
             windowBytes = byteReading::readFully(input, windows->GetCallerWindow(), readAheadSize);
             if (inOrder && windowBytes == readAheadSize)
-                windows->Start(input.GetHandle(), windowStart + readAheadSize - readAheadSize / 4);
+                windows->Start(input.GetHandle(), windowStart + readAheadStep);
         }
     }
     uint64_t const whole = std::min(numFrames, static_cast<uint64_t>(windowStart + windowBytes - offset) / step);

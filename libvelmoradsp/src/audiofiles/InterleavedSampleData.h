@@ -55,6 +55,8 @@ public:
     // share one block that the system can give as a single large page (a
     // block of 512 channels of 24 bits still fits a quarter window).
     static constexpr int64_t readAheadSize = 1 << 19;
+    // Where a window starts after the one before it.
+    static constexpr int64_t readAheadStep = readAheadSize - readAheadSize / 4;
     static constexpr int windowsReadAhead = 3;
 
 private:
