@@ -25,7 +25,7 @@ char const* kindOf(mode_t mode)
         return "a socket";
     if (S_ISDIR(mode))
         return "a folder";
-    return "of another kind";
+    return "something else";
 }
 
 [[noreturn]] void failToRead(String const& path, String const& reason)
@@ -35,7 +35,7 @@ char const* kindOf(mode_t mode)
 
 [[noreturn]] void refuse(String const& path, mode_t mode)
 {
-    failToRead(path, String("not a regular file: ") + kindOf(mode));
+    failToRead(path, String("it is ") + kindOf(mode) + ", not a file");
 }
 
 // Opened without waiting, so that a named pipe with no writer or a device
@@ -73,16 +73,15 @@ void closeUnlessRegular(int fd, String const& path)
 
 } // namespace
 
+// Every refusal here is already the library's exception, logged once where
+// it is made: passing it on through a catch here would log it again.
 FileHandle::Handle FileHandle::OpenFileForReading(File const& file)
 {
-    try {
-        String const& path = file.GetFullPathName();
-        int const fd = openWithoutWaiting(path);
-        closeUnlessRegular(fd, path);
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        return fd;
-    }
-    KVX_CATCH_AND_RETHROW
+    String const& path = file.GetFullPathName();
+    int const fd = openWithoutWaiting(path);
+    closeUnlessRegular(fd, path);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 FileHandle::Handle FileHandle::OpenFileForWriting(File const& file)

@@ -41,10 +41,15 @@ FileHandle::Handle FileHandle::OpenFileForReading(File const& file)
         DWORD const type = GetFileType(handle);
         if (type != FILE_TYPE_DISK) {
             CloseHandle(handle);
-            KVX_THROW("Error reading file " + path.Quoted('"') + " (not a regular file: " +
-                      (type == FILE_TYPE_PIPE ? "a pipe" : type == FILE_TYPE_CHAR ? "a character device" : "not a file on a disk") + ")");
+            KVX_THROW("Error reading file " + path.Quoted('"') + " (it is " +
+                      (type == FILE_TYPE_PIPE ? "a pipe" : type == FILE_TYPE_CHAR ? "a character device" : "something else") + ", not a file)");
         }
         return asHandle(handle);
+    }
+    // The refusals above are the library's exceptions already, logged once
+    // where they were made; only what the text conversion throws is wrapped.
+    catch (Exception const&) {
+        throw;
     }
     KVX_CATCH_AND_RETHROW
 }

@@ -357,7 +357,7 @@ TEST_F(Dizavu, APipeIsRefusedAtOnceAndTheObjectGoesOn)
     session->dspOn();
     box.send("/open pipe.wav");
     session->runBlocks(4);
-    EXPECT_THAT(console(), ElementsAre(HasSubstr("(not a regular file: a named pipe)")));
+    EXPECT_THAT(console(), ElementsAre(HasSubstr("(it is a named pipe, not a file)")));
     box.send("/open tone.wav");
     box.send("/start");
     session->runFor(200);

@@ -99,7 +99,8 @@ TEST_F(AudioFileReaderTest, UnreadableFileFallsToTheSystemReaderWhichCannotOpenI
 
 // A named pipe without a writer, a device and a socket would hold the thread
 // that reads them: the one open the factory makes refuses them at once and
-// says what they are, whatever reader their name points to.
+// says what they are, whatever reader their name points to, in one line of
+// the log.
 TEST_F(AudioFileReaderTest, WhatIsNotARegularFileIsRefusedWithoutWaiting)
 {
     std::string const pipe = (dir / "pipe.wav").string();
@@ -120,8 +121,20 @@ TEST_F(AudioFileReaderTest, WhatIsNotARegularFileIsRefusedWithoutWaiting)
         char const* kind;
     };
     for (Case const& c : {Case {pipe, "a named pipe"}, Case {pipeMp3, "a named pipe"}, Case {pipeOther, "a named pipe"},
-                          Case {"/dev/null", "a character device"}, Case {socketPath, "a socket"}})
-        EXPECT_EQ(errorCreating(c.path), "Error reading file \"" + c.path + "\" (not a regular file: " + c.kind + ")");
+                          Case {"/dev/null", "a character device"}, Case {socketPath, "a socket"}}) {
+        LogCapture log;
+        std::string const expected = "Error reading file \"" + c.path + "\" (it is " + c.kind + ", not a file)";
+        EXPECT_EQ(errorCreating(c.path), expected);
+        std::string const logged = log.text();
+        auto const lines = [&](std::string const& text) {
+            size_t count = 0;
+            for (size_t at = logged.find(text); at != std::string::npos; at = logged.find(text, at + 1))
+                ++count;
+            return count;
+        };
+        EXPECT_EQ(lines("Exception occurred"), 1u) << logged;
+        EXPECT_EQ(lines(expected), 1u) << logged;
+    }
     close(listening);
 }
 
