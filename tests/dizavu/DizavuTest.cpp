@@ -11,9 +11,11 @@
 #include <gmock/gmock.h>
 
 #include <lo/lo.h>
+#include <sndfile.h>
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -193,6 +195,37 @@ TEST_F(Dizavu, InfoPostsThePlayersLines)
     box.send("/open tone.wav");
     box.send("/info");
     EXPECT_THAT(console(), Contains(HasSubstr(file.string())));
+}
+
+// Marker identifiers are 16 bits wide: a larger one names no marker, and is
+// never taken for the marker its low bits name.
+TEST_F(Dizavu, MarkerIdentifiersBeyondTheirRangeAreRefused)
+{
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* sound = sf_open((dir / "marked.wav").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(sound, nullptr) << sf_strerror(nullptr);
+    SF_CUES cues{};
+    cues.cue_count = 2;
+    for (uint32_t i = 0; i < 2; ++i) {
+        cues.cue_points[i].indx = static_cast<int32_t>(i + 1);
+        cues.cue_points[i].position = 22050 * i;
+        cues.cue_points[i].sample_offset = 22050 * i;
+        std::memcpy(&cues.cue_points[i].fcc_chunk, "data", 4);
+    }
+    EXPECT_EQ(sf_command(sound, SFC_SET_CUE, &cues, sizeof cues), SF_TRUE);
+    std::vector<short> const silence(44100, 0);
+    sf_writef_short(sound, silence.data(), 44100);
+    sf_close(sound);
+
+    maxhost::Box& box = dizavu("kelt5.dizavu~");
+    box.send("/open marked.wav");
+    box.send("/seek/marker/byid 2");
+    box.send("/seek/marker/byid 4294967297");
+    EXPECT_THAT(console(), ElementsAre("kelt5.dizavu~: error: error occurred when processing \"/seek/marker/byid 4294967297\". "
+                                       "Reason: no marker with ID \"4294967297\": marker IDs go from 0 to 65535 "));
 }
 
 TEST_F(Dizavu, OpenWithoutNameAsksForAFile)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <utility>
 
 namespace kvx {
@@ -376,8 +377,12 @@ void AudioFilePlayer::Seek(double ms1, double ms2)
     playFrom(std::min(frame1, frame2), std::max(frame1, frame2));
 }
 
-void AudioFilePlayer::SeekMarker(unsigned int identifier)
+void AudioFilePlayer::SeekMarker(uint64_t identifier)
 {
+    constexpr auto largest = std::numeric_limits<decltype(AudioFilesMetadata::Marker::identifier)>::max();
+    if (identifier > largest)
+        throw Exception("no marker with ID " + String(identifier).Quoted('"') + ": marker IDs go from 0 to " + String(largest),
+                        sourceLocation(__LINE__, __PRETTY_FUNCTION__), true, false);
     ScopedLock const transport(transportLock);
     uint64_t position = 0;
     auto const matches = [identifier](AudioFilesMetadata::Marker const& marker) {

@@ -104,8 +104,9 @@ public:
     // The segment between the two times, in either order.
     void Seek(double ms1, double ms2);
     // From the first marker with the identifier, or with the label in any
-    // letter case, to the end of the file.
-    void SeekMarker(unsigned int identifier);
+    // letter case, to the end of the file. An identifier no marker can have
+    // is refused, never taken for a smaller one.
+    void SeekMarker(uint64_t identifier);
     void SeekMarker(String const& label);
     // Makes the file the current one, stopped. Throws NoSuchFile or
     // UnsupportedFile, or the buffer's exception when the ring cannot grow to

@@ -42,15 +42,15 @@ String wholeNumberText(OscArgument const& argument)
     return String(static_cast<long long>(argument.GetAsNumber()));
 }
 
-// A non-negative whole number taken modulo 2^32: the identifier form.
-unsigned int identifierOf(OscArgument const& argument)
+// A non-negative whole number, whole: the identifier form.
+uint64_t identifierOf(OscArgument const& argument)
 {
     if (argument.GetType() == 'i')
-        return static_cast<unsigned int>(argument.GetInt32());
+        return static_cast<uint64_t>(argument.GetInt32());
     if (argument.GetType() == 'h')
-        return static_cast<unsigned int>(static_cast<uint64_t>(argument.GetInt64()));
+        return static_cast<uint64_t>(argument.GetInt64());
     double const value = argument.GetAsNumber();
-    return value < 1.0 ? 0u : static_cast<unsigned int>(static_cast<uint64_t>(value));
+    return value < 1.0 ? 0u : static_cast<uint64_t>(value);
 }
 
 // The counters report's address, made with the first player.

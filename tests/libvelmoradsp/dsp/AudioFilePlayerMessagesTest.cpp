@@ -152,6 +152,10 @@ TEST_F(AudioFilePlayerMessagesTest, MarkerSeekForms)
     EXPECT_TRUE(handles(message("/open", {text("song.wav")})));
     EXPECT_EQ(failureOf(message("/seek/marker/bylabel", {OscArgument(3)})), "there is no marker");
     EXPECT_EQ(failureOf(message("/seek/marker/byid", {OscArgument(2.0)})), "there is no marker");
+    // Identifiers beyond the markers' are refused whole, in either form.
+    for (OscArgument const& beyond : {OscArgument(4294967297LL), OscArgument(4294967297.0)})
+        EXPECT_EQ(failureOf(message("/seek/marker/byid", {beyond})),
+                  "no marker with ID \"4294967297\": marker IDs go from 0 to 65535");
 
     // Forms that are no marker seek at all.
     EXPECT_FALSE(handles(message("/seek/marker/bylabel", {OscArgument(3.5f)})));

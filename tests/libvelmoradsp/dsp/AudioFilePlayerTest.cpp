@@ -592,6 +592,10 @@ TEST_F(AudioFilePlayerTest, TransportErrors)
     player->OpenAudioFile(kvx::File(writeAiffWithMarkers(dir / "one.aiff", 1, 1000, {{1, 10, "ten"}})));
     player->PlayWhole();
     EXPECT_EQ(failure([&] { player->SeekMarker(9u); }), "no marker with ID \"9\"");
+    // 2^32 + 1 is no marker's identifier, whatever its low bits say.
+    EXPECT_EQ(failure([&] { player->SeekMarker(4294967297u); }),
+              "no marker with ID \"4294967297\": marker IDs go from 0 to 65535");
+    EXPECT_EQ(failure([&] { player->SeekMarker(65537u); }), "no marker with ID \"65537\": marker IDs go from 0 to 65535");
     EXPECT_EQ(failure([&] { player->SeekMarker(kvx::String("nope")); }), "no marker with label \"nope\"");
     EXPECT_TRUE(player->IsPlaying()) << "a failed marker seek leaves the player as it was";
 
