@@ -73,6 +73,9 @@ static long cuedex_findadtl(const char* list)
 void cuedex_readwavechunks(t_cuedex* x)
 {
     t_filehandle f = x->fileHandle;
+    // A file without a "fmt " chunk has no rate of its own: it must not
+    // borrow the one of the file read before it.
+    x->waveSampleRate = 0;
     bool cueSeen = false;
     bool listSeen = false;
     long smplCount = 0;
@@ -157,10 +160,24 @@ static void cuedex_sendmarker(t_cuedex* x, t_symbol* name, t_atom* time)
     outlet_list(x->listOutlet, cuedex_sym_list, 2, list);
 }
 
-// Milliseconds of markers and cue points: computed in 32-bit float, as stored files were always reported.
-static void cuedex_settime32(t_cuedex* x, t_atom* a, t_atom_long position, float samplePosition, t_int32 rate)
+// Whether a report gives milliseconds. A file without a usable sample rate
+// (none stated, or 0) has its times in sample frames instead, said once per
+// report, so that no time sent is infinite or not a number.
+static bool cuedex_inmilliseconds(t_cuedex* x, t_int32 rate, bool anyMarker)
 {
-    if (x->format == 0)
+    if (x->format != 0)
+        return false;
+    if (rate > 0)
+        return true;
+    if (anyMarker)
+        object_warn(&x->ob, "%s has no usable sample rate: marker times are in samples", x->soundFileName);
+    return false;
+}
+
+// Milliseconds of markers and cue points: computed in 32-bit float, as stored files were always reported.
+static void cuedex_settime32(t_atom* a, bool milliseconds, t_atom_long position, float samplePosition, t_int32 rate)
+{
+    if (milliseconds)
         atom_setfloat(a, static_cast<double>(samplePosition * (1000.0f / static_cast<float>(rate))));
     else
         atom_setlong(a, position);
@@ -184,6 +201,7 @@ void cuedex_outputaiffmarkers(t_cuedex* x)
         at += 7 + length + (length % 2 == 0 ? 1 : 0);
     }
     outlet_int(x->countOutlet, count);
+    bool milliseconds = cuedex_inmilliseconds(x, x->fileInfo.sr, count > 0);
 
     size_t at = 10;
     for (t_uint16 i = 0; i < count; ++i) {
@@ -202,7 +220,7 @@ void cuedex_outputaiffmarkers(t_cuedex* x)
                 name[length - 1] = '\0';
         }
         t_atom time;
-        cuedex_settime32(x, &time, position, static_cast<float>(position), x->fileInfo.sr);
+        cuedex_settime32(&time, milliseconds, position, static_cast<float>(position), x->fileInfo.sr);
         cuedex_sendmarker(x, gensym(name), &time);
         at += 7 + pascalName[0] + (pascalName[0] % 2 == 0 ? 1 : 0);
     }
@@ -251,7 +269,7 @@ static t_hashtab* cuedex_cuepositions(t_cuedex* x, t_uint32 cueCount)
 // point, and returns how many name a cue point; with `send`, sends those and
 // posts the others as an inconsistency. The count goes out before the lists,
 // so the walk runs once to count and once to send.
-static t_uint32 cuedex_walklabels(t_cuedex* x, t_hashtab* positions, t_uint32 cueCount, bool send)
+static t_uint32 cuedex_walklabels(t_cuedex* x, t_hashtab* positions, t_uint32 cueCount, bool send, bool milliseconds)
 {
     const char* list = x->listChunk;
     size_t size = cuedex_blocksize(list);
@@ -275,17 +293,17 @@ static t_uint32 cuedex_walklabels(t_cuedex* x, t_hashtab* positions, t_uint32 cu
         if (!send)
             continue;
         t_atom time;
-        cuedex_settime32(x, &time, position, static_cast<float>(position), x->waveSampleRate);
+        cuedex_settime32(&time, milliseconds, position, static_cast<float>(position), x->waveSampleRate);
         cuedex_sendmarker(x, cuedex_labelname(list + at, size - at, id), &time);
     }
     return named;
 }
 
 // Loop ends are computed in 64-bit float from the 32-bit float position.
-static void cuedex_sendloopend(t_cuedex* x, const char* name, t_uint32 position)
+static void cuedex_sendloopend(t_cuedex* x, bool milliseconds, const char* name, t_uint32 position)
 {
     t_atom time;
-    if (x->format == 0)
+    if (milliseconds)
         atom_setfloat(&time, static_cast<double>(static_cast<float>(position)) * 1000.0 / x->waveSampleRate);
     else
         atom_setlong(&time, position);
@@ -308,15 +326,16 @@ void cuedex_outputwavemarkers(t_cuedex* x)
     t_uint32 cues = cuedex_recordsinside(cuedex_le32(x->cueChunk), cueSize, 4, cuePointSize);
     t_hashtab* positions = cuedex_cuepositions(x, cues);
     // The count is what the lists that follow report.
-    t_uint32 labels = cuedex_walklabels(x, positions, cues, false);
+    t_uint32 labels = cuedex_walklabels(x, positions, cues, false, false);
     outlet_int(x->countOutlet, static_cast<t_atom_long>(labels) + 2 * static_cast<t_atom_long>(loops));
-    cuedex_walklabels(x, positions, cues, true);
+    bool milliseconds = cuedex_inmilliseconds(x, x->waveSampleRate, labels + loops > 0);
+    cuedex_walklabels(x, positions, cues, true, milliseconds);
     hashtab_chuck(positions);
 
     for (t_uint32 i = 0; i < loops; ++i) {
         const char* loop = x->smplChunk + firstLoopOffset + i * loopSize;
-        cuedex_sendloopend(x, "beg loop", cuedex_le32(loop + 8));
-        cuedex_sendloopend(x, "end loop", cuedex_le32(loop + 12));
+        cuedex_sendloopend(x, milliseconds, "beg loop", cuedex_le32(loop + 8));
+        cuedex_sendloopend(x, milliseconds, "end loop", cuedex_le32(loop + 12));
     }
 }
 

@@ -18,13 +18,23 @@ std::vector<std::string> CuedexFixture::sent()
     return lines;
 }
 
-std::vector<std::string> CuedexFixture::errors()
+static std::vector<std::string> textsOf(maxhost::Session& session, maxhost::ConsoleLine::Kind kind)
 {
     std::vector<std::string> texts;
-    for (const maxhost::ConsoleLine& line : session->takeConsole())
-        if (line.kind == maxhost::ConsoleLine::Kind::Error)
+    for (const maxhost::ConsoleLine& line : session.takeConsole())
+        if (line.kind == kind)
             texts.push_back(line.text);
     return texts;
+}
+
+std::vector<std::string> CuedexFixture::errors()
+{
+    return textsOf(*session, maxhost::ConsoleLine::Kind::Error);
+}
+
+std::vector<std::string> CuedexFixture::warnings()
+{
+    return textsOf(*session, maxhost::ConsoleLine::Kind::Warning);
 }
 
 } // namespace cuedextest

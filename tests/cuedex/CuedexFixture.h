@@ -25,8 +25,9 @@ protected:
 
     // Each message since the last call as "<outlet> <text>" (0 the list outlet, 1 the count outlet).
     std::vector<std::string> sent();
-    // The texts of the errors posted since the last call.
+    // The texts of the errors, or of the warnings, posted since the last call of either.
     std::vector<std::string> errors();
+    std::vector<std::string> warnings();
 
     testing_support::TempDir dir;
     std::unique_ptr<maxhost::Session> session;

@@ -195,6 +195,46 @@ TEST_F(MarkerFormats, AiffAndAifcMarkersWithTheirNames)
     EXPECT_THAT(report("c.aifc"), ElementsAre("1 2", "0 list late 48000", "0 list last 4294967295"));
 }
 
+// A rate of 0, or none at all, gives no milliseconds: the times come in
+// sample frames with a warning, never infinite, not a number, or at the rate
+// of the file read before.
+TEST_F(MarkerFormats, TimesWithoutAUsableRateAreInSamplesWithAWarning)
+{
+    const std::string cue = cueChunk({{1, 4800}});
+    const std::string labels = labelList({{1, "a"}});
+    writeWave(dir / "zero.wav", {fmtChunk(0), cue, labels, smplChunk({{10, 20}}), dataChunk(2)});
+    writeWave(dir / "r48.wav", {fmtChunk(48000), cue, labels, dataChunk(2)});
+    writeWave(dir / "nofmt.wav", {cue, labels, dataChunk(2)});
+    soxSine(dir / "zero.aif", 44100);
+    insertAfterHeader(dir / "zero.aif", markerChunk({{1, 4410, "b"}}));
+    std::string aiff = testing_support::readFile(dir / "zero.aif");
+    size_t const rate = aiff.find("COMM") + 16; // the 80-bit rate after channels, frames and bits
+    aiff.replace(rate, 10, std::string(10, '\0'));
+    testing_support::writeFile(dir / "zero.aif", aiff);
+
+    maxhost::Box& c = cuedex("cuedex~");
+    c.send("open zero.wav");
+    EXPECT_THAT(sent(), ElementsAre("1 3", "0 list a 4800", "0 list \"beg loop\" 10", "0 list \"end loop\" 20"));
+    EXPECT_THAT(warnings(), ElementsAre("zero.wav has no usable sample rate: marker times are in samples"));
+    c.send("open r48.wav");
+    EXPECT_THAT(sent(), ElementsAre("1 1", "0 list a 100.0"));
+    c.send("open nofmt.wav");
+    EXPECT_THAT(sent(), ElementsAre("1 1", "0 list a 4800"));
+    EXPECT_THAT(warnings(), ElementsAre("nofmt.wav has no usable sample rate: marker times are in samples"));
+    c.send("open zero.aif");
+    EXPECT_THAT(sent(), ElementsAre("1 1", "0 list b 4410"));
+    EXPECT_THAT(warnings(), ElementsAre("zero.aif has no usable sample rate: marker times are in samples"));
+    // In samples already, or with nothing to report, there is nothing to warn about.
+    c.send("mode 1");
+    c.send("bang");
+    EXPECT_THAT(sent(), ElementsAre("1 1", "0 list b 4410"));
+    c.send("mode 0");
+    writeWave(dir / "none.wav", {fmtChunk(0), dataChunk(2)});
+    c.send("open none.wav");
+    EXPECT_THAT(sent(), ElementsAre("1 0"));
+    EXPECT_THAT(warnings(), IsEmpty());
+}
+
 TEST_F(MarkerFormats, AiffWithoutMarkersOrWithACountBeyondItsChunk)
 {
     soxSine(dir / "plain.aif", 44100);
