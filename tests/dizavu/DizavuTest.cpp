@@ -197,6 +197,50 @@ TEST_F(Dizavu, InfoPostsThePlayersLines)
     EXPECT_THAT(console(), Contains(HasSubstr(file.string())));
 }
 
+// Samples between whole bytes are stored left-justified in the next whole
+// byte size, 64-bit ones are integers like the others: each file plays its
+// samples for its real length.
+TEST_F(Dizavu, PlaysTwelveAndSixtyFourBitIntegersForTheirLength)
+{
+    long const frames = 1000;
+    for (int const bits : {12, 64}) {
+        int const bytes = bits / 8 + (bits % 8 != 0 ? 1 : 0);
+        std::string data;
+        std::vector<float> expected;
+        for (long i = 0; i < frames; ++i) {
+            int64_t const sample = (i * 37) % 4096 - 2048; // 12 significant bits
+            auto const stored = static_cast<uint64_t>(sample) << (8 * bytes - 12);
+            for (int byte = 0; byte < bytes; ++byte)
+                data += static_cast<char>((stored >> (8 * byte)) & 0xFF);
+            expected.push_back(static_cast<float>(sample) / 2048.0f);
+        }
+        auto le = [](uint64_t value, int count) {
+            std::string text;
+            for (int byte = 0; byte < count; ++byte)
+                text += static_cast<char>((value >> (8 * byte)) & 0xFF);
+            return text;
+        };
+        std::string const fmt = le(1, 2) + le(1, 2) + le(44100, 4) + le(44100u * bytes, 4) + le(bytes, 2) + le(bits, 2);
+        std::string const chunks = "fmt " + le(16, 4) + fmt + "data" + le(data.size(), 4) + data;
+        std::string const name = "w" + std::to_string(bits) + ".wav";
+        testing_support::writeFile(dir / name, "RIFF" + le(4 + chunks.size(), 4) + "WAVE" + chunks);
+
+        maxhost::Box& box = dizavu("kelt5.dizavu~");
+        box.send("/open " + name);
+        box.send("/info");
+        EXPECT_THAT(console(), Contains(HasSubstr("1000 samples"))) << bits;
+        box.send("/start");
+        session->dspOn();
+        session->runFor(100);
+        session->dspOff();
+        std::vector<float> const output = played(box, 0);
+        ASSERT_GT(output.size(), expected.size());
+        EXPECT_EQ(std::vector<float>(output.begin(), output.begin() + frames), expected) << bits;
+        EXPECT_EQ(std::vector<float>(output.begin() + frames, output.end()), std::vector<float>(output.size() - frames, 0.0f));
+        session->free(box);
+    }
+}
+
 // Marker identifiers are 16 bits wide: a larger one names no marker, and is
 // never taken for the marker its low bits name.
 TEST_F(Dizavu, MarkerIdentifiersBeyondTheirRangeAreRefused)

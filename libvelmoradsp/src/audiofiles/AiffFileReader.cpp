@@ -1,5 +1,6 @@
 #include "audiofiles/AiffFileReader.h"
 
+#include "audiofiles/AudioData.h"
 #include "audiofiles/ByteReading.h"
 #include "common/Exceptions.h"
 #include "files/File.h"
@@ -119,7 +120,7 @@ bool AiffFileReader::readCommChunk(uint32_t size)
     metadata.numChannels = byteReading::bigEndian16(comm);
     metadata.length = byteReading::bigEndian32(comm + 2);
     metadata.bitDepth = byteReading::bigEndian16(comm + 6);
-    frameSize = static_cast<int64_t>(metadata.bitDepth) * metadata.numChannels / 8;
+    frameSize = static_cast<int64_t>(AudioData::bytesPerStoredSample(metadata.bitDepth)) * metadata.numChannels;
 
     // The 80-bit extended rate: a positive exponent of at most 2^14 + 28,
     // whole hertz taken from the top of the mantissa.

@@ -12,6 +12,13 @@ namespace kvx {
 // floating-point encodings decode unchanged, never scaled or clipped.
 namespace AudioData {
 
+// The bytes a stored sample of that many bits takes: a width that is not a
+// whole number of bytes is stored left-justified in the next whole byte size.
+constexpr uint32_t bytesPerStoredSample(uint32_t bitsPerSample) noexcept
+{
+    return bitsPerSample / 8 + (bitsPerSample % 8 != 0 ? 1 : 0);
+}
+
 struct LittleEndian {};
 struct BigEndian {};
 
@@ -78,7 +85,12 @@ inline float Float32::decode(unsigned char const* p) noexcept
 struct NormalisedFloat32 {
     static constexpr float integerScale = 1.0f / 2147483648.0f;
 
+    static constexpr float wideIntegerScale = 1.0f / 9223372036854775808.0f;
+
     static void store(void* slot, int32_t value) noexcept { Float32::store(slot, static_cast<float>(value) * integerScale); }
+    // Wider integers, decoded left-justified to 64 bits, keep their bits
+    // below the top 32 until they are rounded to float, once.
+    static void store(void* slot, int64_t value) noexcept { Float32::store(slot, static_cast<float>(value) * wideIntegerScale); }
     static void store(void* slot, float value) noexcept { Float32::store(slot, value); }
     static void store(void* slot, double value) noexcept { Float32::store(slot, value); }
 };
@@ -129,6 +141,22 @@ struct Int24 {
     {
         uint32_t const v = bytes32<Endianness>(p);
         return static_cast<int32_t>(std::is_same_v<Endianness, BigEndian> ? v & 0xFFFFFF00u : v << 8);
+    }
+};
+
+// Integers of five to eight bytes (33 to 64 bits), decoded left-justified to
+// 64 bits, so that the sign of the stored sample lands in bit 63.
+template <int Bytes>
+struct WideInt {
+    static_assert(Bytes >= 5 && Bytes <= 8);
+    static constexpr int bytesPerSample = Bytes;
+    template <typename Endianness>
+    static int64_t decode(unsigned char const* p) noexcept
+    {
+        uint64_t v = 0;
+        for (int i = 0; i < Bytes; ++i)
+            v = (v << 8) | p[std::is_same_v<Endianness, BigEndian> ? i : Bytes - 1 - i];
+        return static_cast<int64_t>(v << (64 - 8 * Bytes));
     }
 };
 

@@ -55,21 +55,30 @@ InterleavedSampleData::Converter InterleavedSampleData::converterFor(uint32_t bi
                                                                      bool unsignedBytes) noexcept
 {
     using namespace AudioData;
+    // By the bytes a sample takes: widths between whole bytes read as the next
+    // whole byte size, whose low bits they leave at zero.
     if (little) {
-        switch (bits) {
-        case 8: return unsignedBytes ? member<NormalisedFloat32, UInt8, LittleEndian> : member<NormalisedFloat32, Int8, LittleEndian>;
-        case 16: return member<NormalisedFloat32, Int16, LittleEndian>;
-        case 24: return member<NormalisedFloat32, Int24, LittleEndian>;
-        case 32: return isFloat ? member<NormalisedFloat32, Float32, LittleEndian> : member<NormalisedFloat32, Int32, LittleEndian>;
-        case 64: return isFloat ? member<NormalisedFloat32, Float64, LittleEndian> : nullptr;
+        switch (bytesPerStoredSample(bits)) {
+        case 1: return unsignedBytes ? member<NormalisedFloat32, UInt8, LittleEndian> : member<NormalisedFloat32, Int8, LittleEndian>;
+        case 2: return member<NormalisedFloat32, Int16, LittleEndian>;
+        case 3: return member<NormalisedFloat32, Int24, LittleEndian>;
+        case 4: return isFloat ? member<NormalisedFloat32, Float32, LittleEndian> : member<NormalisedFloat32, Int32, LittleEndian>;
+        case 5: return isFloat ? nullptr : member<NormalisedFloat32, WideInt<5>, LittleEndian>;
+        case 6: return isFloat ? nullptr : member<NormalisedFloat32, WideInt<6>, LittleEndian>;
+        case 7: return isFloat ? nullptr : member<NormalisedFloat32, WideInt<7>, LittleEndian>;
+        case 8: return isFloat ? member<NormalisedFloat32, Float64, LittleEndian> : member<NormalisedFloat32, WideInt<8>, LittleEndian>;
         default: return nullptr;
         }
     }
-    switch (bits) {
-    case 8: return member<NormalisedFloat32, Int8, BigEndian>;
-    case 16: return member<NormalisedFloat32, Int16, BigEndian>;
-    case 24: return member<NormalisedFloat32, Int24, BigEndian>;
-    case 32: return isFloat ? member<NormalisedFloat32, Float32, BigEndian> : member<NormalisedFloat32, Int32, BigEndian>;
+    switch (bytesPerStoredSample(bits)) {
+    case 1: return member<NormalisedFloat32, Int8, BigEndian>;
+    case 2: return member<NormalisedFloat32, Int16, BigEndian>;
+    case 3: return member<NormalisedFloat32, Int24, BigEndian>;
+    case 4: return isFloat ? member<NormalisedFloat32, Float32, BigEndian> : member<NormalisedFloat32, Int32, BigEndian>;
+    case 5: return isFloat ? nullptr : member<NormalisedFloat32, WideInt<5>, BigEndian>;
+    case 6: return isFloat ? nullptr : member<NormalisedFloat32, WideInt<6>, BigEndian>;
+    case 7: return isFloat ? nullptr : member<NormalisedFloat32, WideInt<7>, BigEndian>;
+    case 8: return isFloat ? nullptr : member<NormalisedFloat32, WideInt<8>, BigEndian>;
     default: return nullptr;
     }
 }
@@ -80,8 +89,8 @@ void InterleavedSampleData::open(FileReader const& input, Mapping mapping, int64
     dataStart = start;
     frameSize = size;
     numChannels = static_cast<int>(std::min<uint32_t>(channels, std::numeric_limits<uint16_t>::max()));
-    bytesPerSample = bits / 8;
-    bool const fits = size > 0 && bits % 8 == 0 && size == bytesPerSample * numChannels;
+    bytesPerSample = AudioData::bytesPerStoredSample(bits);
+    bool const fits = size > 0 && size == bytesPerSample * numChannels;
     convert = fits ? converterFor(bits, isFloatingPoint, littleEndian, unsignedBytes) : nullptr;
     // Wide frames, many at a time: each channel's slots are then written in
     // runs of cache lines, where a few frames per pass would scatter single

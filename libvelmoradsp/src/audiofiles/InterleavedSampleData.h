@@ -31,7 +31,9 @@ public:
 
     // The layout a header gave, then the map of the whole file through the
     // reader's open handle. frameSize is what the header says a frame takes;
-    // when the encoding does not fit it exactly, the frames read as silence.
+    // when the samples' whole bytes do not fill it exactly, or no conversion
+    // exists for them (floats of other than 32 and 64 bits), the frames read
+    // as silence.
     void open(FileReader const& input, Mapping mapping, int64_t dataStart, int64_t frameSize, uint32_t numChannels,
               uint32_t bitsPerSample, bool isFloatingPoint, bool littleEndian, bool unsignedBytes);
     bool isMapped() const noexcept;

@@ -1,5 +1,6 @@
 #include "audiofiles/WavFileReader.h"
 
+#include "audiofiles/AudioData.h"
 #include "audiofiles/BWAVChunk.h"
 #include "audiofiles/ByteReading.h"
 #include "audiofiles/CueChunk.h"
@@ -237,7 +238,7 @@ void WavFileReader::readFmtChunk(int64_t size)
     metadata.numChannels = channels;
     metadata.bitDepth = bits;
     if (bits <= 64) {
-        frameSize = bits * channels / 8;
+        frameSize = static_cast<int64_t>(AudioData::bytesPerStoredSample(bits)) * channels;
     } else if (sampleRate > 0 && channels > 0) {
         frameSize = byteRate / static_cast<uint32_t>(sampleRate);
         metadata.bitDepth = static_cast<uint32_t>(frameSize * 8 / channels);

@@ -126,6 +126,20 @@ TEST_F(AiffFixture, SampleByteOrders)
     EXPECT_EQ(fixtures::readChannels(reader, 0, 2)[0], (std::vector<float>{-1.0f, 0.5f}));
 }
 
+// A width between whole bytes is stored left-justified in the next whole byte
+// size: 12 bits take two bytes, and the sound chunk's frames are counted so.
+TEST_F(AiffFixture, TwelveBitsTakeTwoBytes)
+{
+    Bytes const samples = Bytes().be16(0x8000).be16(0x0010).be16(0x7FF0).be16(0x0000);
+    Bytes const file = fixtures::form("AIFF", Bytes().aiffChunk("COMM", fixtures::commBody(2, 100, 12, 8000)).aiffChunk("SSND", ssnd(samples)));
+    AiffFileReader reader{kvx::File(write(file).c_str())};
+    EXPECT_EQ(reader.GetLengthInSamples(), 2u);
+    EXPECT_EQ(reader.GetMetadata().bitDepth, 12u);
+    auto const channels = fixtures::readChannels(reader, 0, 2);
+    EXPECT_EQ(channels[0], (std::vector<float>{-1.0f, 32752 / 32768.0f}));
+    EXPECT_EQ(channels[1], (std::vector<float>{1 / 2048.0f, 0.0f}));
+}
+
 TEST_F(AiffFixture, SampleRatesAsStored)
 {
     struct Case {

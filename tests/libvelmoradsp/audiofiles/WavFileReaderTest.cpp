@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 
 using fixtures::Bytes;
 using kvx::WavFileReader;
@@ -52,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                     fixtures::ToolFile{"sox_s32_11ch", soxNoise + "-c 11 -b 32 %s synth 0.01 whitenoise", ".wav", false},
                     fixtures::ToolFile{"sox_f32_11ch", soxNoise + "-c 11 -e floating-point -b 32 %s synth 0.01 whitenoise", ".wav", true},
                     fixtures::ToolFile{"sox_w64", soxNoise + "-c 2 -b 24 %s synth 0.01 whitenoise", ".w64", false},
+                    // 24 valid bits in 32: the extensible header says so, the samples are 32-bit.
+                    fixtures::ToolFile{"ffmpeg_s24_in_32", ffmpegNoise + "-ac 2 -c:a pcm_s32le -bits_per_raw_sample 24 %s", ".wav", false},
                     fixtures::ToolFile{"ffmpeg_s16_mono", ffmpegNoise + "-c:a pcm_s16le %s", ".wav", false},
                     fixtures::ToolFile{"ffmpeg_s24_6ch", ffmpegNoise + "-ac 6 -c:a pcm_s24le %s", ".wav", false},
                     fixtures::ToolFile{"ffmpeg_f32", ffmpegNoise + "-c:a pcm_f32le %s", ".wav", true},
@@ -224,6 +228,64 @@ TEST_F(WavFixture, ExtensibleSubFormats)
 
     WavFileReader unplayable{kvx::File(write(riffWave(Bytes().riffChunk("fmt ", extensible(1, 32, ambisonicFloat)).riffChunk("data", floats))).c_str())};
     EXPECT_EQ(unplayable.GetLengthInSamples(), 0u);
+}
+
+// Widths between whole bytes are stored left-justified in the next whole
+// byte size, and integers wider than 32 bits keep their bits below the top
+// 32 until they are rounded to float: each plays its samples, with the
+// length its whole frames give, on both read paths.
+TEST_F(WavFixture, IntegerWidthsBetweenWholeBytesAndWiderThanThirtyTwoBits)
+{
+    struct Case {
+        int bits;
+        int bytes;
+        std::vector<int64_t> stored; // as the file holds them, left-justified in `bytes`
+        std::vector<float> expected;
+    };
+    for (Case const& c : {
+             Case{4, 1, {0x00, 0x80, 0xF0}, {-1.0f, 0.0f, 0.875f}}, // unsigned, as all WAVE bytes
+             Case{12, 2, {-2048 << 4, 2047 << 4, 1 << 4}, {-1.0f, 32752 / 32768.0f, 1 / 2048.0f}},
+             Case{20, 3, {-524288 << 4, 524287 << 4, 1 << 4}, {-1.0f, 8388592 / 8388608.0f, 1 / 524288.0f}},
+             Case{36, 5, {-(int64_t(1) << 39), int64_t(1) << 38, 1 << 4}, {-1.0f, 0.5f, 0x1p-35f}},
+             Case{64, 8, {INT64_MIN, int64_t(1) << 31, -(int64_t(1) << 62)}, {-1.0f, 0x1p-32f, -0.5f}},
+         }) {
+        // Two channels, the second one's samples in the other order.
+        Bytes data;
+        for (size_t frame = 0; frame < 3; ++frame)
+            for (int64_t value : {c.stored[frame], c.stored[2 - frame]})
+                for (int byte = 0; byte < c.bytes; ++byte)
+                    data.u8(static_cast<unsigned>((static_cast<uint64_t>(value) >> (8 * byte)) & 0xFF));
+        Bytes fmt = fixtures::fmtBody(2, 8000, c.bits);
+        fmt.data[12] = static_cast<uint8_t>(2 * c.bytes); // block alignment: whole bytes
+        std::string const path = write(riffWave(Bytes().riffChunk("fmt ", fmt).riffChunk("data", data)));
+        for (Mapping mapping : {Mapping::whenPossible, Mapping::never}) {
+            WavFileReader reader{kvx::File(path.c_str()), mapping};
+            EXPECT_EQ(reader.GetLengthInSamples(), 3u) << c.bits;
+            EXPECT_EQ(reader.GetMetadata().bitDepth, static_cast<uint32_t>(c.bits));
+            auto const channels = fixtures::readChannels(reader, 0, 3);
+            EXPECT_EQ(channels[0], c.expected) << c.bits;
+            EXPECT_EQ(channels[1], (std::vector<float>{c.expected[2], c.expected[1], c.expected[0]})) << c.bits;
+        }
+    }
+}
+
+// A 16-bit file that ffmpeg turns into 64-bit integers: the same samples, exactly.
+TEST_F(WavFixture, SixtyFourBitIntegersFromFfmpegPlayTheirSignal)
+{
+    std::string const s64 = (dir / "s64.wav").string();
+    std::string const s16 = (dir / "s16.wav").string();
+    fixtures::make("ffmpeg -loglevel error -y -f lavfi -i 'sine=frequency=440:sample_rate=48000:d=0.05' -ac 2 -c:a pcm_s16le '"
+                   + s16 + "'");
+    fixtures::make("ffmpeg -loglevel error -y -i '" + s16 + "' -c:a pcm_s64le '" + s64 + "'");
+    WavFileReader wide{kvx::File(s64.c_str())};
+    WavFileReader narrow{kvx::File(s16.c_str())};
+    EXPECT_EQ(wide.GetMetadata().bitDepth, 64u);
+    EXPECT_FALSE(wide.GetMetadata().isFloatingPoint);
+    ASSERT_EQ(wide.GetLengthInSamples(), 2400u);
+    ASSERT_EQ(narrow.GetLengthInSamples(), 2400u);
+    auto const expected = fixtures::readChannels(narrow, 0, 2400);
+    EXPECT_EQ(fixtures::readChannels(wide, 0, 2400), expected);
+    EXPECT_GT(*std::max_element(expected[0].begin(), expected[0].end()), 0.08f);
 }
 
 // A data chunk that claims more than the file holds (the largest size, as a
