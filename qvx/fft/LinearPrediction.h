@@ -36,14 +36,26 @@ double levinson(R const& r, A& a)
     if (p == 0)
         return r[0];
 
-    double const k1 = -r[1] / r[0];
-    a[1] = k1;
-    double err = r[0] + k1 * r[1];
-    for (int m = 2; m <= p; ++m) {
+    // The recursion stops, keeping the lower order's predictor padded with
+    // zeros, once the next order would bring the error below 1e-10 of the
+    // power: the Toeplitz system is then too ill-conditioned for double
+    // precision, and each further reflection coefficient divides by rounding.
+    // A pure tone is predicted exactly by two coefficients; at high orders its
+    // coefficients grew past what a float holds. An error that is not
+    // positive, or a reflection coefficient of magnitude 1 or more, can only
+    // come from rounding and stops it too.
+    double const minError = 1e-10 * r[0];
+    double err = r[0];
+    for (int m = 1; m <= p; ++m) {
         double f = r[m];
         for (int l = 1; l < m; ++l)
             f += a[l] * r[m - l];
         double const k = -f / err;
+        if (!(err + f * k > minError)) {
+            for (int l = m; l <= p; ++l)
+                a[l] = 0.0;
+            return err;
+        }
         // In place from both ends; the middle element of an odd count updates with itself.
         for (int lo = 1, hi = m - 1; lo <= hi; ++lo, --hi) {
             double const alo = a[lo];

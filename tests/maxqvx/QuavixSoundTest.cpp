@@ -313,6 +313,22 @@ TEST_F(QuavixSound, EnvelopePreservationKeepsTheResonancesOfAVowel)
     }
 }
 
+// LPC envelope preservation of a pure tone, which its predictor models
+// exactly at order 2, at orders up to the top of the range (1e9 is limited
+// to it): finite throughout and never louder than twice the tone.
+TEST_F(QuavixSound, LpcPreservationOfAPureToneAtEveryOrder)
+{
+    sox("sine.wav", "2 sine 440 vol 0.5");
+    for (const char* order : {"2", "30", "300", "1024", "1e9"}) {
+        SCOPED_TRACE(order);
+        Played p = play("sine.wav", "-m '0 play'", 1500,
+                        std::string("quavix.play~ snd 1 @envpres 1 @envmode lpc @transpose 700 @lpcorder ") + order);
+        ASSERT_EQ(p.status, 0) << p.err;
+        std::vector<float> const x = p.channel(0);
+        EXPECT_TRUE(std::all_of(x.begin(), x.end(), [](float v) { return std::isfinite(v) && std::fabs(v) <= 1; }));
+    }
+}
+
 // "enable-envtrans" moves the vowel's resonances by "envtrans" and leaves its
 // pitch: on, the harmonics of 150 Hz, where they were, take the levels of
 // the resonances 400 cents higher; off, they keep the vowel's own.

@@ -92,6 +92,28 @@ TEST(FrameEnvelopeTest, LpcOrdersZeroAndSilence)
     EXPECT_EQ(scratch.coefficients.size(), 64);
 }
 
+// A windowed pure tone at every order up to N - 1: the model stops where
+// the tone is predicted exactly, so the envelope stays finite and within a
+// few nepers of the low orders', where the recursion once overflowed.
+TEST(FrameEnvelopeTest, LpcOfAPureToneAtHighOrders)
+{
+    int const n = 1024;
+    LpcEnvelopeScratch scratch;
+    for (int order : {2, 30, 300, 1023, 5000}) {
+        GrelmVectorDC<float> env(n, 0.0f);
+        for (int i = 0; i < n; ++i)
+            env[i] = static_cast<float>(0.25 * (1 - std::cos(2 * M_PI * i / n)) *
+                                        std::sin(2 * M_PI * 440.0 * (i + 333) / 44100.0));
+        GrelmVectorDC<float> phase;
+        lpcEnvelope(env, &phase, order, n, scratch);
+        ASSERT_EQ(env.size(), 513);
+        for (int k = 0; k < 513; ++k) {
+            ASSERT_TRUE(std::isfinite(phase[k])) << order << " " << k;
+            ASSERT_TRUE(env[k] > -20 && env[k] < 10) << order << " " << k << " " << env[k];
+        }
+    }
+}
+
 TEST(FrameEnvelopeTest, OrderOfAFrame)
 {
     TrueEnvelopeOrder fixed;

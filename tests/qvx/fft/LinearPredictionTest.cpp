@@ -68,6 +68,28 @@ TEST(LevinsonTest, MatchesToeplitzSolution)
     EXPECT_EQ(b[0], 1.0);
 }
 
+// The lags of a pure tone, cos(w k), are predicted exactly at order 2: the
+// recursion keeps the order-1 predictor, whose error sin^2 w is the last
+// one above rounding, instead of dividing by a zero error on to order 40.
+// A sequence that is no autocorrelation (|r_1| > r_0) keeps order 0.
+TEST(LevinsonTest, StopsWhereTheErrorVanishes)
+{
+    double const w = 0.3;
+    std::vector<double> lags(41);
+    for (int k = 0; k <= 40; ++k)
+        lags[k] = std::cos(w * k);
+    GrelmVector<double> a(41, 7.0);
+    EXPECT_NEAR(sp::levinson(dvec(lags), a), std::sin(w) * std::sin(w), 1e-15);
+    EXPECT_EQ(a[0], 1.0);
+    EXPECT_NEAR(a[1], -std::cos(w), 1e-15);
+    for (int l = 2; l <= 40; ++l)
+        ASSERT_EQ(a[l], 0.0) << l;
+
+    GrelmVector<double> b(3, 7.0);
+    EXPECT_EQ(sp::levinson(dvec({1, 1.5, 0.2}), b), 1.0);
+    EXPECT_EQ(elems(b), (std::vector<double>{1, 0, 0}));
+}
+
 TEST(LevinsonTest, SizeErrors)
 {
     struct Case {
