@@ -66,6 +66,10 @@ struct SegmentArgs {
                 at[i] = argv + i;
     }
     static bool loopOf(const t_atom* a) { return std::trunc(atom_getfloat(a)) != 0; }
+    // One rule for "play" and "append": the stretch is 1 over the speed,
+    // held to its range, so that 0 is the slowest and a negative speed the
+    // fastest; not a number gives not a number, which changes no stretch.
+    static double stretchOf(const t_atom* a) { return std::clamp(1.0 / atom_getfloat(a), kMinStretch, kMaxStretch); }
 };
 
 void play_play(t_quavix_play* x, t_symbol*, long argc, t_atom* argv)
@@ -80,7 +84,7 @@ void play_play(t_quavix_play* x, t_symbol*, long argc, t_atom* argv)
     if (args.at[3] != nullptr)
         x->loop.store(SegmentArgs::loopOf(args.at[3]) ? 1 : 0);
     if (args.at[2] != nullptr)
-        maxqvx_set_stretch(&x->wrapper, 1.0 / atom_getfloat(args.at[2]));
+        maxqvx_set_stretch(&x->wrapper, SegmentArgs::stretchOf(args.at[2]));
     if (args.at[1] != nullptr)
         x->end.store(std::max(0.0, atom_getfloat(args.at[1])));
     if (args.at[0] != nullptr)
@@ -94,11 +98,9 @@ void play_append(t_quavix_play* x, t_symbol*, long argc, t_atom* argv)
     SegmentArgs args(argc, argv);
     double begin = args.at[0] ? std::max(0.0, atom_getfloat(args.at[0])) : 0.0;
     double end = args.at[1] ? std::max(0.0, atom_getfloat(args.at[1])) : kDefaultEnd;
-    double stretch = -1;
-    if (args.at[2] != nullptr) {
-        double speed = atom_getfloat(args.at[2]);
-        stretch = speed <= 0 ? 99999.0 : std::clamp(1.0 / speed, kMinStretch, kMaxStretch);
-    }
+    double stretch = args.at[2] ? SegmentArgs::stretchOf(args.at[2]) : -1.0;
+    if (std::isnan(stretch))
+        stretch = -1;
     bool loop = args.at[3] != nullptr && SegmentArgs::loopOf(args.at[3]);
     x->queue->append(begin, end, stretch, loop);
 }
@@ -254,12 +256,14 @@ const MessageRow messages[] = {
      .fn = M(play_play),
      .argType = A_GIMME,
      .description = "Plays a segment: begin and end in milliseconds, speed and loop, each optional. Forgets the "
-                    "queued segments and sets the stretch to 1 over the speed (1 without a speed): use \"start\" to "
-                    "keep a stretch set before."},
+                    "queued segments and sets the stretch to 1 over the speed, held to 0.01-100 (a speed of 0 is the "
+                    "slowest, a negative one the fastest), or to 1 without a speed: use \"start\" to keep a "
+                    "stretch set before."},
     {.name = "append",
      .fn = M(play_append),
      .argType = A_GIMME,
-     .description = "Queues a segment (begin, end, speed, loop) to play after the current one; \"next\" is sent "
+     .description = "Queues a segment (begin, end, speed, loop) to play after the current one, at the stretch its "
+                    "speed gives as for \"play\", or at the stretch in force without a speed; \"next\" is sent "
                     "when it starts."},
     {.name = "next", .fn = M(play_next), .description = "Starts the oldest queued segment at once, while playing."},
     {.name = "forget", .fn = M(play_forget), .description = "Forgets the queued segments."},

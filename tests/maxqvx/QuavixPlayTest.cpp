@@ -15,6 +15,7 @@ namespace maxqvxtest {
 namespace {
 
 using maxhost::Box;
+using testing::Contains;
 using testing::ElementsAre;
 
 constexpr int kLatency = 1024; // frames, as the latency formula gives for window 1024, delay 0, stretch 1
@@ -174,31 +175,33 @@ TEST_F(QuavixPlayTest, NextSwitchesWhilePlayingAndIsIgnoredWhileHalted)
     EXPECT_TRUE(info(box).empty());
 }
 
-TEST_F(QuavixPlayTest, SpeedsOfPlayAndAppendBecomeStretchFactors)
+TEST_F(QuavixPlayTest, SpeedsOfPlayAndAppendBecomeStretchFactorsByOneRule)
 {
     Box& box = player();
     struct Case {
-        const char* message;
+        const char* speed;
         const char* stretch;
     };
+    // 0 is the slowest, a negative speed the fastest, for both messages.
     const Case cases[] = {
-        {"play 0 10 0", "stretch 100.0"},
-        {"play 0 10 -2", "stretch 0.01"},
-        {"play 0 10 4", "stretch 0.25"},
-        {"play 0 10", "stretch 1.0"},
+        {"0", "stretch 100.0"},   {"-2", "stretch 0.01"},   {"-0.001", "stretch 0.01"},
+        {"4", "stretch 0.25"},    {"1000", "stretch 0.01"}, {"0.001", "stretch 100.0"},
     };
     for (const Case& c : cases) {
-        box.send(c.message);
+        box.send(std::string("play 0 10 ") + c.speed);
         box.send("getstretch");
-        EXPECT_THAT(info(box), ElementsAre(c.stretch)) << c.message;
-    }
-    for (const char* speed : {"0", "-3"}) {
+        EXPECT_THAT(info(box), ElementsAre(c.stretch)) << "play " << c.speed;
+
         box.send("play 0 1");
-        box.send(std::string("append 0 1000 ") + speed);
+        box.send(std::string("append 0 1000 ") + c.speed);
         session->runFor(10);
         box.send("getstretch");
-        EXPECT_THAT(info(box), ElementsAre("stretch 100.0")) << speed;
+        // The segment's "next" may come before or after the answer.
+        EXPECT_THAT(info(box), Contains(c.stretch)) << "append " << c.speed;
     }
+    box.send("play 0 10");
+    box.send("getstretch");
+    EXPECT_THAT(info(box), ElementsAre("stretch 1.0"));
 }
 
 TEST_F(QuavixPlayTest, BufferChannelsBeyondTheObjectsAreNotPlayedAndMissingOnesAreSilent)
