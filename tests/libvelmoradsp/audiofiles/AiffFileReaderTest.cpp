@@ -127,17 +127,32 @@ TEST_F(AiffFixture, SampleByteOrders)
 }
 
 // A width between whole bytes is stored left-justified in the next whole byte
-// size: 12 bits take two bytes, and the sound chunk's frames are counted so.
-TEST_F(AiffFixture, TwelveBitsTakeTwoBytes)
+// size (12 bits take two bytes, and the sound chunk's frames are counted so);
+// integers wider than 32 bits keep their low bits until rounded to float.
+TEST_F(AiffFixture, WidthsBetweenWholeBytesAndWiderThanThirtyTwoBits)
 {
-    Bytes const samples = Bytes().be16(0x8000).be16(0x0010).be16(0x7FF0).be16(0x0000);
-    Bytes const file = fixtures::form("AIFF", Bytes().aiffChunk("COMM", fixtures::commBody(2, 100, 12, 8000)).aiffChunk("SSND", ssnd(samples)));
-    AiffFileReader reader{kvx::File(write(file).c_str())};
-    EXPECT_EQ(reader.GetLengthInSamples(), 2u);
-    EXPECT_EQ(reader.GetMetadata().bitDepth, 12u);
-    auto const channels = fixtures::readChannels(reader, 0, 2);
-    EXPECT_EQ(channels[0], (std::vector<float>{-1.0f, 32752 / 32768.0f}));
-    EXPECT_EQ(channels[1], (std::vector<float>{1 / 2048.0f, 0.0f}));
+    struct Case {
+        int bits;
+        int bytes;
+        std::vector<uint64_t> stored; // two frames of two channels, left-justified in `bytes`
+        std::vector<float> left, right;
+    };
+    for (Case const& c : {Case{12, 2, {0x8000, 0x0010, 0x7FF0, 0x0000}, {-1.0f, 32752 / 32768.0f}, {1 / 2048.0f, 0.0f}},
+                          Case{40, 5, {0x8000000000, 0x0000000100, 0x4000000000, 0xC000000000}, {-1.0f, 0.5f}, {0x1p-31f, -0.5f}},
+                          Case{64, 8, {uint64_t(1) << 63, uint64_t(1) << 31, uint64_t(1) << 62, ~uint64_t(0)}, {-1.0f, 0.5f},
+                               {0x1p-32f, -0x1p-63f}}}) {
+        Bytes samples;
+        for (uint64_t value : c.stored)
+            for (int byte = c.bytes - 1; byte >= 0; --byte)
+                samples.u8(static_cast<unsigned>((value >> (8 * byte)) & 0xFF));
+        Bytes const file = fixtures::form("AIFF", Bytes().aiffChunk("COMM", fixtures::commBody(2, 100, c.bits, 8000)).aiffChunk("SSND", ssnd(samples)));
+        AiffFileReader reader{kvx::File(write(file).c_str())};
+        EXPECT_EQ(reader.GetLengthInSamples(), 2u) << c.bits;
+        EXPECT_EQ(reader.GetMetadata().bitDepth, static_cast<uint32_t>(c.bits));
+        auto const channels = fixtures::readChannels(reader, 0, 2);
+        EXPECT_EQ(channels[0], c.left) << c.bits;
+        EXPECT_EQ(channels[1], c.right) << c.bits;
+    }
 }
 
 TEST_F(AiffFixture, SampleRatesAsStored)
