@@ -51,6 +51,11 @@ void SynthPeakStage::reset()
 {
     mPhaseMemory.clear();
     mPhaseChangeMemory.clear();
+    // The first frame after a reset takes its own factor, not the last one played.
+    if (mPeaks)
+        mPeaks->reset();
+    if (mEnvelopes)
+        mEnvelopes->clearHistory();
 }
 
 void SynthPeakStage::process(DataFrameAna* ana, bool frequencyDomain)

@@ -5,11 +5,15 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AllocationCounter.h"
 #include "QvxRunDriver.h"
+#include "api/ArgVector.h"
+#include "api/QVXConfigInfo.h"
+#include "api/TransformBuilder.h"
 
 // Whole transformation runs through the plain entries, as the player object
 // drives them: a sine in blocks, the output taken after each block, the rest
@@ -288,5 +292,63 @@ TEST(TransformRunTest, RemixGainsReachTheRunWithAndWithoutTransients)
             else
                 EXPECT_LT(level, -10.0);
         }
+    }
+}
+
+// A run reset after playing something else plays its input as a fresh run
+// does: what the first input left in the peak and envelope processors of a
+// synthesis that moves the peaks itself ("-syntr") is gone, the
+// transposition it was played at included. Left behind, the first frame
+// after the reset glides from the old factor and the phases of everything
+// after it differ from a fresh run's. Equal up to the float rounding of
+// vector operations, whose path may depend on where reused frames lie.
+TEST(TransformRunTest, AResetRunPlaysWhatAFreshRunPlays)
+{
+    using qvx_2_99_94::QVXConfigInfo;
+    struct Case {
+        char const* mode;
+        char const* transients;
+    } const cases[] = {{"2", "-P0"}, {"2", "-P1"}, {"1", "-P0"}, {"0", "-P1"}};
+    std::vector<float> const before = sine(310, 0.5, 0.3f);
+    std::vector<float> in = sine(440, 0.6);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] += 0.2f * static_cast<float>(std::sin(2 * kPi * 1230 * static_cast<double>(i) / kRate));
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "-transmo " << c.mode << " " << c.transients);
+        auto make = [&] {
+            auto argv = std::make_unique<qvx_2_99_94::ArgVector>(40);
+            for (char const* a : {"qvx", "-quiet", "-nmt", "-numC", "1", "-M1024", "-N1024", "-R44100", "-Imem", "-A",
+                                  "-Z", "-oversamp", "4/4,,10", "-D1", "-synsub", "4", "-trans", "0", "-transmo",
+                                  c.mode, "-syntr", c.transients, "--"})
+                argv->add(a);
+            return qvx_2_99_94::makeHandle(std::move(argv), kBlock, 0, QVXConfigInfo::kSound);
+        };
+        QVXConfigInfo* fresh = make();
+        ASSERT_NE(fresh, nullptr) << storedText();
+        qvx_set_transpose(fresh->handle(), 300);
+        std::vector<float> const want = runThrough(fresh->handle(), in);
+        qvx_deinit(fresh->handle());
+
+        QVXConfigInfo* reused = make();
+        ASSERT_NE(reused, nullptr) << storedText();
+        QVX_handleS* h = reused->handle();
+        qvx_set_transpose(h, 700);
+        std::vector<float> chunk(4096);
+        for (std::size_t i = 0; i + kBlock <= before.size(); i += kBlock) {
+            int const level = qvx_process_f(h, before.data() + i, kBlock);
+            ASSERT_GE(level, 0) << storedText();
+            ASSERT_EQ(qvx_getOutput_f(h, chunk.data(), level), level);
+        }
+        qvx_reset(h);
+        qvx_set_transpose(h, 300);
+        std::vector<float> const got = runThrough(h, in);
+        qvx_deinit(h);
+
+        ASSERT_EQ(got.size(), want.size());
+        std::size_t worst = 0;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            if (std::fabs(got[i] - want[i]) > std::fabs(got[worst] - want[worst]))
+                worst = i;
+        EXPECT_NEAR(got[worst], want[worst], 1e-6) << "at sample " << worst;
     }
 }
