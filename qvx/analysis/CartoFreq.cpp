@@ -48,7 +48,7 @@ bool cartofreqR(int windowLength, int n, double sampleRate, float const* x, floa
     for (int k = 1; k < half; ++k) {
         float const re = x[2 * k], im = x[2 * k + 1];
         float const p = re * re + im * im;
-        float const a = std::sqrt(p);
+        float const a = qvx_internal::binMagnitude(re, im);
         c = wrapRint(c + delta);
         float const fb = static_cast<float>(k) * binWidth;
         ap[2 * k] = a;
@@ -85,7 +85,7 @@ bool cartofreqVS(int windowLength, int n, double sampleRate, float const* x, dou
     float e = 0.0f;
     for (int k = 1; k < half; ++k) {
         float const re = x[2 * k], im = x[2 * k + 1];
-        float const a = std::sqrt(re * re + im * im);
+        float const a = qvx_internal::binMagnitude(re, im);
         g += delta;
         if (static_cast<double>(g) > kTwoPi)
             g = static_cast<float>(g - kTwoPi);
@@ -113,7 +113,7 @@ void carToPol(int n, float const* x, float* ap, grelm::false_tag)
     float const dc = x[0], nyquist = x[1];
     for (int k = 1; k < n / 2; ++k) {
         float const re = x[2 * k], im = x[2 * k + 1];
-        float const a = std::sqrt(re * re + im * im);
+        float const a = qvx_internal::binMagnitude(re, im);
         ap[2 * k] = a;
         ap[2 * k + 1] = a == 0.0f ? 0.0f : static_cast<float>(std::atan2(double(im), double(re)));
     }
@@ -132,7 +132,7 @@ void carToPolDetrend(int windowLength, int n, float const* x, float* ap)
     float c = 0.0f;
     for (int k = 1; k < n / 2; ++k) {
         float const re = x[2 * k], im = x[2 * k + 1];
-        float const a = std::sqrt(re * re + im * im);
+        float const a = qvx_internal::binMagnitude(re, im);
         c = wrapRint(c + delta);
         ap[2 * k] = a;
         ap[2 * k + 1] = a > 0.0f ? wrapRint(std::atan2(im, re) + c) : 0.0f;
@@ -145,7 +145,7 @@ void carToAmpP0(int n, float const* x, float* ap, grelm::false_tag)
     float const dc = x[0], nyquist = x[1];
     for (int k = 1; k < n / 2; ++k) {
         float const re = x[2 * k], im = x[2 * k + 1];
-        ap[2 * k] = std::sqrt(re * re + im * im);
+        ap[2 * k] = qvx_internal::binMagnitude(re, im);
         ap[2 * k + 1] = 0.0f;
     }
     ap[0] = std::fabs(dc);
@@ -161,7 +161,7 @@ void carToAmpNP(int count, float const* x, float* amp, grelm::false_tag)
     float const dc = x[0];
     for (int k = 1; k < count; ++k) {
         float const re = x[2 * k], im = x[2 * k + 1];
-        amp[k] = std::sqrt(re * re + im * im);
+        amp[k] = qvx_internal::binMagnitude(re, im);
     }
     amp[0] = std::fabs(dc);
 }

@@ -44,6 +44,12 @@ namespace qvx_internal {
 // halves to even.
 inline float wrapRint(float x);
 
+// |re + i im|: the root of the sum of squares, or, where that sum passes the
+// largest float while both parts are finite, the larger part times the root
+// of 1 plus the square of their ratio, so that a bin that fits in floats has
+// a finite amplitude. A NaN or infinite part gives what the plain root gives.
+inline float binMagnitude(float re, float im);
+
 // The window-centre increment per bin: (L - 1) 2 pi / (2 n).
 float windowCentreStep(int windowLength, int n);
 // DC and Nyquist: a value v >= 0 is (v, 0), a negative one (-v, pi).
@@ -54,6 +60,18 @@ float nyquistFrequency(double sampleRate, float phase, float reference);
 
 } // namespace qvx_internal
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 inline float qvx_internal::wrapRint(float x) { return x - 6.2831855f * std::nearbyint(x * 0.15915494f); }
+
+inline float qvx_internal::binMagnitude(float re, float im)
+{
+    float const p = re * re + im * im;
+    float const big = std::max(std::fabs(re), std::fabs(im));
+    if (!(p > FLT_MAX) || !(big <= FLT_MAX))
+        return std::sqrt(p);
+    float const ratio = std::min(std::fabs(re), std::fabs(im)) / big;
+    return big * std::sqrt(1.0f + ratio * ratio);
+}

@@ -75,7 +75,22 @@ inline void storePairs(float* out, int k, __m128 amp, __m128 pha)
     _mm_store_ps(out + 2 * k + 4, _mm_unpackhi_ps(amp, pha));
 }
 
-inline __m128 magnitude(__m128 re, __m128 im) { return _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im))); }
+// The usual sum of squares, or, where it passes the largest float while both
+// parts are finite, the larger part times the root of 1 plus the square of
+// their ratio: a spectrum that fits in floats keeps a finite magnitude.
+inline __m128 magnitude(__m128 re, __m128 im)
+{
+    __m128 const plain = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)));
+    __m128 const largest = _mm_set1_ps(FLT_MAX);
+    __m128 const ar = absolute(re), ai = absolute(im);
+    __m128 const big = _mm_max_ps(ar, ai);
+    __m128 const over = _mm_and_ps(_mm_cmpgt_ps(plain, largest), _mm_cmple_ps(big, largest));
+    if (_mm_movemask_ps(over) == 0)
+        return plain;
+    __m128 const ratio = _mm_div_ps(_mm_min_ps(ar, ai), big);
+    __m128 const scaled = _mm_mul_ps(big, _mm_sqrt_ps(_mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(ratio, ratio))));
+    return select(over, scaled, plain);
+}
 
 } // namespace
 
@@ -178,6 +193,6 @@ void carToAmpNP(int count, float const* x, float* amp, grelm::true_tag)
         _mm_store_ps(amp + k, magnitude(re, im));
     }
     for (; k < count; ++k)
-        amp[k] = std::sqrt(x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1]);
+        amp[k] = qvx_internal::binMagnitude(x[2 * k], x[2 * k + 1]);
     amp[0] = std::fabs(dc);
 }

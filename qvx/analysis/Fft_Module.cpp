@@ -2,8 +2,10 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 #include "analysis/CartoFreq.h"
 #include "fft/SWindow.h"
@@ -380,6 +382,10 @@ void Fft_Module::calcSpecs(SWindow const& window, DataFrame const& input, FftFra
         windowedInput(window, input, window.window().data());
     }
     libfft::realfft(mWork.data(), mX, n, 1, mPlans.forSize(n));
+    // Finite samples whose spectrum passes the largest float give no number,
+    // as a NaN or infinite sample does, and their frame is silenced alike.
+    if (!std::all_of(mX, mX + n, [](float v) { return std::isfinite(v); }))
+        std::fill(mX, mX + n, std::numeric_limits<float>::quiet_NaN());
     mX[n] = mX[n + 1] = 0.0f;
     float const* X = mX;
     float* Y = mWorkSpec.data();

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,27 @@ protected:
         std::string const command = "sox -t raw -r 44100 -e float -b 32 -c 1 '" + (dir / "v.raw").string() + "' '" +
                                     (dir / name).string() + "'";
         ASSERT_EQ(testing_support::runCommand(command), 0) << command;
+    }
+    // Mono float samples at 44.1 kHz as they are: sox would clip them to 1.
+    void writeFloatWave(const std::string& name, const std::vector<float>& x)
+    {
+        auto word = [](std::string& h, uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                h += static_cast<char>((v >> (8 * i)) & 0xff);
+        };
+        uint32_t const data = static_cast<uint32_t>(x.size() * sizeof(float));
+        std::string h = "RIFF";
+        word(h, 36 + data, 4);
+        h += "WAVEfmt ";
+        for (auto [v, bytes] : {std::pair {16u, 4}, {3u, 2}, {1u, 2}, {44100u, 4}, {44100u * 4, 4}, {4u, 2}, {32u, 2}})
+            word(h, v, bytes);
+        h += "data";
+        word(h, data, 4);
+        std::FILE* f = std::fopen((dir / name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(h.data(), 1, h.size(), f);
+        std::fwrite(x.data(), sizeof(float), x.size(), f);
+        std::fclose(f);
     }
     testing_support::TempDir dir;
 };
@@ -422,3 +444,44 @@ TEST_F(QuavixSound, StereoPreservationTransposesEachChannelAtItsOwnPitch)
 }
 
 } // namespace
+
+// Finite samples of any size play as a tone of 0.5 does, scaled, or, past
+// what a spectrum holds in floats, fall silent as NaN and infinite samples
+// do: never NaN.
+TEST_F(QuavixSound, HugeFiniteSamplesNeverWriteNaN)
+{
+    struct Input {
+        const char* name;
+        float amplitude;
+        bool audible;
+    };
+    float const nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Input inputs[] = {{"0.5", 0.5f, true},   {"1e18", 1e18f, true}, {"1e30", 1e30f, true},
+                            {"3e38", 3e38f, false}, {"nan", nan, false},   {"inf", inf, false}};
+    const char* const boxes[] = {"", " @transients 1", " @envpres 1 @transpose 300", " @sinmode additive"};
+    float reference[std::size(boxes)] = {};
+    for (const Input& in : inputs) {
+        // A tone, or a tone of 0.5 with a NaN or infinite sample every 1000.
+        std::vector<float> x(44100);
+        for (size_t i = 0; i < x.size(); ++i) {
+            float const tone = static_cast<float>(std::sin(2 * M_PI * 440 * static_cast<double>(i) / kRate));
+            x[i] = std::isfinite(in.amplitude) ? in.amplitude * tone : (i % 1000 == 0 ? in.amplitude : 0.5f * tone);
+        }
+        writeFloatWave(std::string(in.name) + ".wav", x);
+        for (size_t b = 0; b < std::size(boxes); ++b) {
+            Played p = play(std::string(in.name) + ".wav", "-m '0 play'", 1200, std::string("quavix.play~ snd 1") + boxes[b]);
+            ASSERT_EQ(p.status, 0) << p.err;
+            std::vector<float> const y = p.channel(0);
+            float peak = 0;
+            for (size_t i = 0; i < y.size(); ++i) {
+                ASSERT_TRUE(std::isfinite(y[i])) << in.name << boxes[b] << " sample " << i;
+                if (i > 13000 && i < 31000)
+                    peak = std::max(peak, std::fabs(y[i]));
+            }
+            if (in.amplitude == 0.5f)
+                reference[b] = peak / in.amplitude;
+            else if (in.audible)
+                EXPECT_NEAR(20 * std::log10(peak / in.amplitude / reference[b]), 0, 1) << in.name << boxes[b];
+        }
+    }
+}

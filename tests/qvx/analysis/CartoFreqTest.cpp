@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -260,3 +261,62 @@ TEST(CartoFreqTest, VectorFormsAgreeWithPortableForms)
 }
 
 } // namespace
+
+// Bins whose squares pass the largest float keep their amplitude in every
+// form, vector and portable; NaN and infinite bins give what they gave.
+TEST(CartoFreqTest, BinsPastTheSquareRangeKeepAFiniteAmplitude)
+{
+    int const n = 16;
+    float const nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Bin {
+        float re, im, amplitude;
+    };
+    const Bin bins[] = {
+        {3e37f, -2e37f, static_cast<float>(std::hypot(3e37, 2e37))},
+        {-1e30f, 1e19f, 1e30f},
+        {2e19f, 2e19f, static_cast<float>(std::hypot(2e19, 2e19))},
+        {0.0f, -3e38f, 3e38f},
+        {3.0f, 4.0f, 5.0f},
+        {inf, 1.0f, inf},
+        {inf, -inf, inf},
+        {nan, 1e30f, nan},
+    };
+    Aligned xs(n + 2), ap(n + 2), fr(n / 2 + 1), prev(n / 2 + 1), reassign(n / 2 + 1);
+    float* x = xs.p();
+    for (int k = 0; k < n / 2; ++k) {
+        x[2 * k] = bins[k].re;
+        x[2 * k + 1] = bins[k].im;
+    }
+    x[0] = 1.0f;
+    x[1] = 0.0f;
+    x[n] = x[n + 1] = 0.0f;
+    auto check = [&](const char* form, const float* amp, int stride) {
+        for (int k = 1; k < n / 2; ++k) {
+            float const a = amp[k * stride], expected = bins[k].amplitude;
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(a)) << form << " bin " << k;
+            else
+                EXPECT_FLOAT_EQ(a, expected) << form << " bin " << k;
+        }
+    };
+    carToPol(n, x, ap.p(), false_tag{});
+    check("carToPol", ap.p(), 2);
+    carToPol(n, x, ap.p(), true_tag{});
+    check("carToPol vector", ap.p(), 2);
+    carToAmpP0(n, x, ap.p(), false_tag{});
+    check("carToAmpP0", ap.p(), 2);
+    carToAmpP0(n, x, ap.p(), true_tag{});
+    check("carToAmpP0 vector", ap.p(), 2);
+    carToAmpNP(n / 2, x, ap.p(), false_tag{});
+    check("carToAmpNP", ap.p(), 1);
+    carToAmpNP(n / 2, x, ap.p(), true_tag{});
+    check("carToAmpNP vector", ap.p(), 1);
+    carToPolDetrend(n, n, x, ap.p());
+    check("carToPolDetrend", ap.p(), 2);
+    cartofreqR(n, n, 44100.0, x, ap.p(), fr.p(), reassign.p());
+    check("cartofreqR", ap.p(), 2);
+    cartofreqVS(n, n, 44100.0, x, 4.0, ap.p(), fr.p(), prev.p(), false_tag{});
+    check("cartofreqVS", ap.p(), 2);
+    cartofreqVS(n, n, 44100.0, x, 4.0, ap.p(), fr.p(), prev.p(), true_tag{});
+    check("cartofreqVS vector", ap.p(), 2);
+}
