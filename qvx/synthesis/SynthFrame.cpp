@@ -16,6 +16,10 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 constexpr float kHalfPiF = 1.5707963705062866f;
 
+// A remix with a negative level leaves negative amplitudes: the bin sounds
+// as its magnitude turned by pi. Zero and NaN give nothing.
+float signedAmplitude(float a) { return a > 0.f || a < 0.f ? a : 0.f; }
+
 // x − 2π·n with n the integer nearest to x / 2π (ties to even).
 double wrapPhase(double x) { return x - kTwoPi * std::nearbyint(x / kTwoPi); }
 
@@ -415,7 +419,7 @@ void SynthFrame::polarToPacked(grelm::Container::VectorSlice<float> const& amp, 
     int const M = amp.size();
     float* data = mBD.data();
     double const step = (winSize - 1) * 3.141592653589793 / (2 * M - 2);
-    float const nyqAmp = std::max(0.f, amp[M - 1]);
+    float const nyqAmp = signedAmplitude(amp[M - 1]);
     float const a0 = amp[0];
     data[0] = a0 * std::cos(phase[0]);
     double c = 0.0;
@@ -424,7 +428,7 @@ void SynthFrame::polarToPacked(grelm::Container::VectorSlice<float> const& amp, 
         if (c > kTwoPi)
             c -= kTwoPi;
         float const a = amp[k];
-        if (a > 0.f) {
+        if (signedAmplitude(a) != 0.f) {
             float const p = static_cast<float>(phase[k] - c);
             data[2 * k] = a * std::cos(p);
             data[2 * k + 1] = a * std::sin(p);
@@ -446,7 +450,7 @@ void SynthFrame::polarToPacked4(grelm::Container::VectorSlice<float> const& amp,
     }
     float* data = mBD.data();
     double const step = (winSize - 1) * 3.141592653589793 / (2 * M - 2);
-    float const nyqAmp = std::max(0.f, amp[M - 1]);
+    float const nyqAmp = signedAmplitude(amp[M - 1]);
     float const nyqPhase = phase[M - 1];
     // Blocks of bins gathered from the (possibly strided, possibly aliased)
     // amplitudes before their pairs are written; the window-centre term runs

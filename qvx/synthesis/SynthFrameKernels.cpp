@@ -54,9 +54,11 @@ void polarToPairs4(int count, float const* amp, float const* phase, float* out)
         __m128 const a = _mm_loadu_ps(amp + k);
         __m128 sine, cosine;
         sinCos4(_mm_loadu_ps(phase + k), sine, cosine);
-        __m128 const positive = _mm_cmpgt_ps(a, _mm_setzero_ps());
-        __m128 const re = _mm_and_ps(positive, _mm_mul_ps(a, cosine));
-        __m128 const im = _mm_and_ps(positive, _mm_mul_ps(a, sine));
+        // A negative amplitude is a bin whose sign a remix turned: it sounds
+        // as its magnitude turned by pi. Zero and NaN give nothing.
+        __m128 const usable = _mm_or_ps(_mm_cmpgt_ps(a, _mm_setzero_ps()), _mm_cmplt_ps(a, _mm_setzero_ps()));
+        __m128 const re = _mm_and_ps(usable, _mm_mul_ps(a, cosine));
+        __m128 const im = _mm_and_ps(usable, _mm_mul_ps(a, sine));
         _mm_storeu_ps(out + 2 * k, _mm_unpacklo_ps(re, im));
         _mm_storeu_ps(out + 2 * k + 4, _mm_unpackhi_ps(re, im));
     }

@@ -314,6 +314,54 @@ TEST_F(QuavixSound, RemixActsWithAndWithoutTransients)
     EXPECT_NEAR(cut[0], cut[1], 1);
 }
 
+// A negative remix level turns its part's sign and keeps its loudness, in
+// every way of transposing and of making the sinusoids: on a sawtooth with
+// noise 10 dB below it each part at -1 sounds as loud as at 1 (the
+// vocoder's decoding used to silence the negative amplitudes that the
+// remix leaves), and on a plain sawtooth the output at -1 is the one at 1
+// upside down.
+TEST_F(QuavixSound, NegativeRemixLevelsTurnTheSignOfTheirPart)
+{
+    sox("saw.wav", "2 sawtooth 220 vol 0.4");
+    sox("noise.wav", "2 whitenoise vol 0.134");
+    std::string const mix = "sox -m '" + (dir / "saw.wav").string() + "' '" + (dir / "noise.wav").string() + "' '" +
+                            (dir / "mix.wav").string() + "'";
+    ASSERT_EQ(testing_support::runCommand(mix), 0) << mix;
+    auto output = [&](const std::string& file, const std::string& mode, const char* levels) {
+        std::string const box = "quavix.play~ snd 1 @remix " + std::string(levels) + " 1 0 0.1 " + mode;
+        Played p = play(file, "-m '0 play'", 1500, box);
+        EXPECT_EQ(p.status, 0) << box << "\n" << p.err;
+        std::vector<float> x = p.channel(0);
+        x.resize(static_cast<size_t>(1.5 * kRate));
+        return x;
+    };
+    auto db = [](const std::vector<float>& x) { return 20 * std::log10(rms(x, 0.4, 1.4)); };
+    auto correlation = [](const std::vector<float>& x, const std::vector<float>& y) {
+        double xy = 0, xx = 0, yy = 0;
+        for (size_t i = static_cast<size_t>(0.4 * kRate); i < static_cast<size_t>(1.4 * kRate); ++i) {
+            xy += static_cast<double>(x[i]) * y[i];
+            xx += static_cast<double>(x[i]) * x[i];
+            yy += static_cast<double>(y[i]) * y[i];
+        }
+        return xy / std::sqrt(xx * yy);
+    };
+    struct Pair {
+        const char *positive, *negative;
+        bool correlated; // a sawtooth alone has a sinusoid part only
+    } const pairs[] = {{"1 1", "-1 -1", true}, {"1 0", "-1 0", true}, {"0 1", "0 -1", false}};
+    for (const char* mode : {"", "@sinmode additive", "@transmode freq", "@transmode freq @sinmode additive",
+                             "@transmode auto", "@transmode auto @sinmode additive"}) {
+        for (const Pair& pair : pairs) {
+            SCOPED_TRACE(std::string(mode) + " @remix " + pair.negative);
+            double const positive = db(output("mix.wav", mode, pair.positive));
+            EXPECT_NEAR(db(output("mix.wav", mode, pair.negative)), positive, 1.0);
+            if (pair.correlated)
+                EXPECT_LE(correlation(output("saw.wav", mode, pair.negative), output("saw.wav", mode, pair.positive)),
+                          -0.9);
+        }
+    }
+}
+
 // A vowel (f0 150 Hz, resonances at 500 and 2500 Hz) transposed by 400
 // cents keeps its resonances with "envpres" and moves them without: the
 // harmonic levels over the second second against the resonances at the

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -139,7 +140,8 @@ TEST(SynthFrameTest, PolarToPackedAmplitudesAndNyquistSign)
     DecodeRig rig(9, 8);
     SynthFrame& f = *rig.frame;
     float* d = f.mBD.data();
-    float const amps[] = {2.f, -1.f, 0.f, 3.f, -5.f};
+    // A negative amplitude (the sign a remix turned) sounds turned; NaN gives nothing.
+    float const amps[] = {2.f, -1.f, std::numeric_limits<float>::quiet_NaN(), 3.f, -5.f};
     for (int k = 0; k < 5; ++k)
         d[2 * k] = amps[k];
     SynthFrame::FloatVector phase(5);
@@ -147,7 +149,7 @@ TEST(SynthFrameTest, PolarToPackedAmplitudesAndNyquistSign)
     phase[3] = static_cast<float>(kPi / 2);
     struct Case {
         float nyquistAmp, nyquistPhase, packed;
-    } const cases[] = {{-5.f, 0.f, 0.f}, {4.f, 2.f, -4.f}, {4.f, 1.5f, 4.f}, {4.f, 6.2f, 4.f}};
+    } const cases[] = {{-5.f, 0.f, -5.f}, {-5.f, 2.f, 5.f}, {4.f, 2.f, -4.f}, {4.f, 1.5f, 4.f}, {4.f, 6.2f, 4.f}};
     for (Case const& c : cases) {
         for (int k = 0; k < 5; ++k)
             d[2 * k] = amps[k];
@@ -156,9 +158,10 @@ TEST(SynthFrameTest, PolarToPackedAmplitudesAndNyquistSign)
         f.amppha_to_carpac(f.mAmp, phase);
         EXPECT_FLOAT_EQ(d[0], 2.f);
         EXPECT_FLOAT_EQ(d[1], c.packed);
-        EXPECT_EQ(d[2], 0.f) << "negative amplitude";
+        EXPECT_EQ(d[2], -1.f) << "negative amplitude";
         EXPECT_EQ(d[3], 0.f);
-        EXPECT_EQ(d[4], 0.f) << "zero amplitude";
+        EXPECT_EQ(d[4], 0.f) << "NaN amplitude";
+        EXPECT_EQ(d[5], 0.f);
         EXPECT_NEAR(d[6], 0.f, 1e-6);
         EXPECT_FLOAT_EQ(d[7], 3.f);
     }
