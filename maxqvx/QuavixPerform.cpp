@@ -156,6 +156,7 @@ Fed feedSegment(t_quavix_play* x, Feed& f)
             f.L = runCalls.process(f.h, x->interleaved, k);
         }
         f.fed += k;
+        x->history->fed(position, k);
         r -= k;
         if (r <= 0)
             r = endPlaying(x, f.h, f.F, b, e);
@@ -178,6 +179,7 @@ Fed feedSilence(t_quavix_play* x, Feed& f)
             return Fed::starved;
         int const k = std::min(required(f.h), static_cast<int>(x->buffer_frames));
         f.fed += k;
+        x->history->fedSilence(x->position.load(), k);
         f.L = runCalls.process(f.h, x->silence, k);
         if (f.L < 0)
             return failed(f, "qvx_process_f");
@@ -208,6 +210,38 @@ void advanceCountdown(t_quavix_play* x, int block)
         if (kind >= kHaltedMarker)
             scheduleMarker(x, kind, 0);
     }
+}
+
+// A run made since the last block starts where the listener was, unless a
+// message has moved the play position since: what the old run had read
+// but not yet played is read again.
+void resumeWhereHeard(t_quavix_play* x)
+{
+    if (x->run_renewed.exchange(0, std::memory_order_acquire) == 0)
+        return;
+    int32_t read = x->read_position;
+    bool const resumed = x->heard_position >= 0 && x->position.compare_exchange_strong(read, x->heard_position);
+    // The last segment had been read to its end, not heard to it: play on.
+    int32_t tail = x->countdown.load();
+    if (resumed && x->marker_kind.load() == kEndMarker && tail < 0 && x->countdown.compare_exchange_strong(tail, 1)) {
+        x->marker_kind.store(kNoMarker);
+        x->rewind.store(0);
+        x->halted.store(0);
+    }
+    x->history->restart();
+    x->heard_position = -1;
+}
+
+// The buffer frame leaving the outlets last: the run holds its delay of
+// input and the output it has not given yet, at the stretch it was given.
+void noteHeard(t_quavix_play* x, QVX_handleS* h)
+{
+    double const stretch = x->wrapper.rt->runStretch.load(std::memory_order_relaxed);
+    double const held = runCalls.getDelay(h) + runCalls.getOBufSize(h) / (stretch > 0 ? stretch : 1.0);
+    int32_t heard;
+    if (x->history->positionAt(static_cast<double>(x->history->fedFrames()) - held, heard))
+        x->heard_position = heard;
+    x->read_position = x->position.load();
 }
 
 } // namespace
@@ -289,6 +323,7 @@ void play_dsp_perform(t_quavix_play* x, t_object*, double**, long, double** outs
         return;
     }
 
+    resumeWhereHeard(x);
     long const C = w->run_channels;
     int const block = static_cast<int>(n);
     maxqvx_dsp_update(w);
@@ -312,6 +347,7 @@ void play_dsp_perform(t_quavix_play* x, t_object*, double**, long, double** outs
     }
 
     writeOutlets(x, h, outs, numouts, n, C);
+    noteHeard(x, h);
     advanceCountdown(x, block);
     finish(false);
 }

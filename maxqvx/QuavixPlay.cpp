@@ -201,6 +201,7 @@ void runCreated(t_object* self, long vectorSize, long, double samplerate)
     std::fill(x->silence, x->silence + count, 0.0f);
     std::fill(x->interleaved, x->interleaved + count, 0.0f);
     x->samples_per_ms.store(samplerate * 0.001);
+    x->run_renewed.store(1, std::memory_order_release);
 }
 
 #define M(fn) reinterpret_cast<method>(fn)
@@ -315,6 +316,10 @@ void* play_init(t_symbol*, long argc, t_atom* argv)
     x->rewind.store(0);
     x->position.store(0);
     x->queue = new SegmentQueue;
+    x->history = new FeedHistory;
+    x->heard_position = -1;
+    x->read_position = 0;
+    x->run_renewed.store(0);
     x->samples_per_ms.store(sys_getsr() * 0.001);
     x->begin.store(0);
     x->end.store(kDefaultEnd);
@@ -336,6 +341,7 @@ void play_delete(t_quavix_play* x)
     delete[] x->silence;
     delete[] x->interleaved;
     delete x->queue;
+    delete x->history;
 }
 
 void play_dsp_init(t_quavix_play* x, t_object* dsp64, short*, double samplerate, long maxvectorsize, long)

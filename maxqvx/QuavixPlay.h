@@ -4,6 +4,7 @@
 // transport words are shared with the audio thread as atomics; the segment
 // queue belongs to the audio thread and is changed through commands.
 
+#include "FeedHistory.h"
 #include "MaxQvx.h"
 #include "ReferencePage.h"
 #include "SegmentQueue.h"
@@ -30,6 +31,13 @@ typedef struct _quavix_play {
     float* silence;     // buffer_frames x channels zeros
     float* interleaved; // buffer_frames x channels work samples
     long buffer_frames;
+    // A new run starts where the listener is: the audio thread records what
+    // the run was fed and, after each block, which buffer frame was heard
+    // last (-1: none) while the play position stood at read_position.
+    maxqvx::FeedHistory* history; // owned; audio thread
+    int32_t heard_position;       // audio thread
+    int32_t read_position;        // audio thread
+    std::atomic<int32_t> run_renewed; // set on the main thread when a run is made
 } t_quavix_play;
 
 // Registers the class; called once by the module's entry point.

@@ -533,3 +533,61 @@ TEST_F(QuavixSound, HugeFiniteSamplesNeverWriteNaN)
         }
     }
 }
+
+// Window-size changes while playing re-make the run; the new run goes on from
+// the buffer frame the listener was hearing, so that 30 tones of 100 ms, each
+// at its own pitch, all sound, in order, each once.
+TEST_F(QuavixSound, WindowSizeChangesWhilePlayingSkipNoTone)
+{
+    std::string tones;
+    for (int i = 0; i < 30; ++i) {
+        std::string const name = "t" + std::to_string(100 + i) + ".wav";
+        sox(name, "0.1 sine " + std::to_string(300 + 100 * i) + " vol 0.5");
+        tones += " '" + (dir / name).string() + "'";
+    }
+    ASSERT_EQ(testing_support::runCommand("sox" + tones + " '" + (dir / "tones.wav").string() + "'"), 0);
+    // The tone sounding over each 20 ms, by the largest of the 30 Goertzel powers; -1 for silence.
+    auto toneSequence = [](const std::vector<float>& y) {
+        std::vector<int> seen;
+        size_t const w = 882;
+        for (size_t s = 0; s + w <= y.size(); s += w) {
+            double energy = 0, best = 0;
+            int tone = -1;
+            for (size_t i = s; i < s + w; ++i)
+                energy += y[i] * y[i];
+            for (int k = 0; energy / w > 1e-4 && k < 30; ++k) {
+                double const c = 2 * std::cos(2 * M_PI * (300 + 100 * k) / kRate);
+                double s1 = 0, s2 = 0;
+                for (size_t i = s; i < s + w; ++i) {
+                    double const s0 = y[i] + c * s1 - s2;
+                    s2 = s1;
+                    s1 = s0;
+                }
+                double const power = s1 * s1 + s2 * s2 - c * s1 * s2;
+                if (power > best) {
+                    best = power;
+                    tone = k;
+                }
+            }
+            if (tone >= 0 && (seen.empty() || seen.back() != tone))
+                seen.push_back(tone);
+        }
+        return seen;
+    };
+    std::vector<int> all(30);
+    for (int i = 0; i < 30; ++i)
+        all[static_cast<size_t>(i)] = i;
+    const char* const changes[] = {
+        "-m '400 windowsize 65536' -m '500 windowsize 64'",
+        "-m '500 windowsize 2048' -m '550 windowsize 4096' -m '600 windowsize 8192' -m '650 windowsize 4096' "
+        "-m '700 windowsize 2048'",
+        "-m '300 windowsize 16384' -m '900 windowsize 512' -m '905 windowsize 32768' -m '1500 windowsize 1024'",
+    };
+    for (const char* change : changes)
+        for (const char* box : {"", " @transients 1"}) {
+            Played p = play("tones.wav", std::string("-m '0 play' ") + change, 5000,
+                            std::string("quavix.play~ snd 1") + box);
+            ASSERT_EQ(p.status, 0) << p.err;
+            EXPECT_EQ(toneSequence(p.channel(0)), all) << change << box;
+        }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// What a run has been fed, in order: spans of consecutive buffer frames and
+// of silence, each with the buffer position it stands for. The perform
+// routine records each step and asks, from the run's delay, which buffer
+// frame is leaving the outlets, so that a new run can start where the
+// listener is rather than where the old run had read to. Audio thread only;
+// fixed size, no allocation.
+
+#include <cstdint>
+
+namespace maxqvx {
+
+class FeedHistory {
+public:
+    // A new run: nothing fed yet.
+    void restart();
+    // k buffer frames from position on.
+    void fed(int32_t position, int k);
+    // k frames of silence while the play position stood at position.
+    void fedSilence(int32_t position, int k);
+    int64_t fedFrames() const { return total; }
+    // The buffer frame that input frame index of the run came from (the
+    // position a silence stood for); the oldest one kept for an index older
+    // than that. False when nothing was fed.
+    bool positionAt(double index, int32_t& position) const;
+
+private:
+    struct Span {
+        int64_t start;
+        int32_t position;
+        bool silent;
+    };
+    void add(int32_t position, int k, bool silent);
+
+    static constexpr int kSpans = 512;
+    Span spans[kSpans] = {};
+    int newest = -1; // index into spans, a ring
+    int count = 0;
+    int64_t total = 0;
+};
+
+} // namespace maxqvx
