@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a fuzz build for a bounded time, each from its seeds.
 set -uo pipefail
-build=$1
+# Absolute folders: a target may change its working folder while it runs.
+build=$(realpath "$1")
 seconds=${2:-60}
 list=$build/fuzz/targets.txt
 [ -f "$list" ] || { echo "no fuzz targets yet"; exit 0; }

@@ -28,8 +28,10 @@ struct RoomRelease {
     RoomRelease& operator=(RoomRelease const&) = delete;
     ~RoomRelease()
     {
+        // Unsized: the sized form is declared only where the compiler enables
+        // sized deallocation, and the plain one frees any block of ::operator new.
         if (room.block != nullptr)
-            ::operator delete(room.block, room.bytes);
+            ::operator delete(room.block);
         room = Room{nullptr, 0, false, true};
     }
 };

@@ -14,7 +14,8 @@ class SpareBlock {
 public:
     // The spare block when it has this size, else null; opens the thread's room.
     static void* Take(std::size_t bytes) noexcept;
-    // False when the block must go back to the heap.
+    // False when the block must go back to the heap. The block comes from the
+    // plain ::operator new (not an aligned form): the thread's end frees it so.
     static bool Keep(void* block, std::size_t bytes) noexcept;
 
     // The standard allocator, through the spare block for single objects.
@@ -28,9 +29,13 @@ public:
         {
         }
 
+        // Over-aligned objects come from the aligned ::operator new, which the
+        // room cannot free: they bypass it.
+        static constexpr bool kThroughTheRoom = alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
         T* allocate(std::size_t n)
         {
-            if (n == 1)
+            if (kThroughTheRoom && n == 1)
                 if (void* spare = Take(sizeof(T)))
                     return static_cast<T*>(spare);
             return std::allocator<T>().allocate(n);
@@ -38,7 +43,7 @@ public:
 
         void deallocate(T* block, std::size_t n) noexcept
         {
-            if (n == 1 && Keep(block, sizeof(T)))
+            if (kThroughTheRoom && n == 1 && Keep(block, sizeof(T)))
                 return;
             std::allocator<T>().deallocate(block, n);
         }

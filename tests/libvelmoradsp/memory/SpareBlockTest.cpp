@@ -18,8 +18,8 @@ TEST(SpareBlock, HandsTheLastBlockBackForTheSameSizeOnly)
     EXPECT_EQ(SpareBlock::Take(32), nullptr);
     EXPECT_EQ(SpareBlock::Take(64), first);
     EXPECT_EQ(SpareBlock::Take(64), nullptr);
-    ::operator delete(first, 64);
-    ::operator delete(second, 64);
+    ::operator delete(first);
+    ::operator delete(second);
 }
 
 TEST(SpareBlock, EachThreadKeepsItsOwn)
@@ -39,7 +39,7 @@ TEST(SpareBlock, EachThreadKeepsItsOwn)
     other.join();
     EXPECT_EQ(takenElsewhere, nullptr);
     EXPECT_EQ(SpareBlock::Take(48), block);
-    ::operator delete(block, 48);
+    ::operator delete(block);
 }
 
 TEST(SpareBlock, AllocatorGoesThroughTheRoomForSingleObjects)
@@ -57,5 +57,19 @@ TEST(SpareBlock, AllocatorGoesThroughTheRoomForSingleObjects)
     EXPECT_EQ(SpareBlock::Take(sizeof(Object)), nullptr);
     allocator.deallocate(one, 1);
     EXPECT_EQ(SpareBlock::Take(sizeof(Object)), one);
-    ::operator delete(one, sizeof(Object));
+    ::operator delete(one);
+}
+
+// Blocks from the aligned operator new cannot be freed as plain ones by the
+// thread's end: over-aligned objects never pass through the room.
+TEST(SpareBlock, OverAlignedObjectsBypassTheRoom)
+{
+    struct alignas(64) Wide {
+        char bytes[64];
+    };
+    SpareBlock::Allocator<Wide> allocator;
+    EXPECT_EQ(SpareBlock::Take(sizeof(Wide)), nullptr);
+    Wide* const one = allocator.allocate(1);
+    allocator.deallocate(one, 1);
+    EXPECT_EQ(SpareBlock::Take(sizeof(Wide)), nullptr);
 }
