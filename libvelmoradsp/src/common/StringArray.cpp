@@ -1,8 +1,10 @@
 #include "common/StringArray.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 namespace kvx {
@@ -288,26 +290,36 @@ StringArray StringArray::SplitString(std::ostringstream const& stream, String co
 
 StringArray StringArray::SplitListPreservingQuotedText(String const& text, char quote)
 {
+    // The rest of the text is what follows `at`. Its quotes are counted once
+    // and its next quote is looked for only once the cut has passed the last
+    // one found, so that a line of many pieces is read in one pass.
+    std::string_view const all(text.ToStdString());
+    constexpr size_t none = std::string_view::npos;
+    size_t at = 0;
+    size_t quotesLeft = static_cast<size_t>(std::count(all.begin(), all.end(), quote));
+    size_t nextQuote = all.find(quote);
+    auto cutTo = [&](size_t end) {
+        quotesLeft -= static_cast<size_t>(std::count(all.begin() + static_cast<std::ptrdiff_t>(at),
+                                                     all.begin() + static_cast<std::ptrdiff_t>(end), quote));
+        at = end;
+        if (nextQuote != none && nextQuote < at)
+            nextQuote = all.find(quote, at);
+    };
     StringArray pieces;
-    String rest(text);
-    while (rest.IsNotEmpty()) {
-        int64_t const q = rest.CountOccurence(quote, Case::sensitive) >= 2
-                              ? rest.IndexOfFirstOccurence(quote, Case::sensitive)
-                              : -1;
-        int64_t const s = rest.IndexOfFirstOccurence(' ', Case::sensitive);
+    while (at < all.size()) {
+        size_t const q = quotesLeft >= 2 ? nextQuote : none;
+        size_t const s = all.find(' ', at);
         String piece;
-        if ((s < 0 && q < 0) || (s >= 0 && (q < 0 || s < q))) {
-            if (s < 0) {
-                piece = rest;
-                rest.Clear();
-            } else {
-                piece = rest.SubString(0, static_cast<unsigned long>(s) + 1);
-                rest = rest.SubString(static_cast<unsigned long>(s) + 1);
-            }
+        if ((s == none && q == none) || (s != none && (q == none || s < q))) {
+            size_t const end = s == none ? all.size() : s + 1;
+            piece = String(all.substr(at, end - at));
+            cutTo(end);
             piece.RemoveLeadingAndTrailingSpaces();
         } else {
-            piece = rest.GetFirstQuotedSubString(quote);
-            rest = rest.SubString(static_cast<unsigned long>(q) + piece.Length());
+            // Whatever stands before the opening quote is dropped.
+            size_t const close = all.find(quote, q + 1);
+            piece = String(all.substr(q, close - q + 1));
+            cutTo(close + 1);
         }
         if (piece.ContainsNonWhitespaceCharacters())
             pieces.PushBack(piece);

@@ -9,8 +9,10 @@
 #include "osc/OscPresetManager.h"
 
 #include <exception>
+#include <limits>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace kvx {
@@ -149,12 +151,46 @@ void OscSnapshotManager::rebuildIndices()
 {
     changed();
     indices.Resize(snapshots.Size());
-    for (unsigned long p = 0; p < snapshots.Size(); ++p)
+    positions.clear();
+    for (unsigned long p = 0; p < snapshots.Size(); ++p) {
         indices[p] = snapshots[p]->index;
+        positions.emplace(snapshots[p]->index, p);
+    }
 }
 
-int64_t OscSnapshotManager::findSerial(uint64_t serial) const noexcept
+int64_t OscSnapshotManager::positionOfIndex(String const& written) const
 {
+    // Only the plain decimal form names an index, as the root address writes it.
+    if (!written.IsDigit() || written.Length() > 10)
+        return -1;
+    unsigned long long const value = std::stoull(written.ToStdString());
+    if (value > std::numeric_limits<unsigned int>::max() || String(value) != written)
+        return -1;
+    auto const found = positions.find(static_cast<unsigned int>(value));
+    return found == positions.end() ? -1 : static_cast<int64_t>(found->second);
+}
+
+void OscSnapshotManager::setIndices(Vector<int> const& values)
+{
+    std::vector<unsigned int> next(indices.begin(), indices.end());
+    for (unsigned long p = 0; p < next.size() && p < values.Size(); ++p)
+        next[p] = static_cast<unsigned int>(values[p]);
+    // Two snapshots of one index would both answer its messages, and a
+    // preset saved then would not give them back as they were.
+    std::unordered_set<unsigned int> seen;
+    for (unsigned int const index : next)
+        if (!seen.insert(index).second)
+            KVX_THROW("duplicate snapshot index " + String(index).Quoted('"')
+                      + " : every snapshot needs an index of its own");
+    for (unsigned long p = 0; p < next.size(); ++p)
+        snapshots[p]->index = next[p];
+    rebuildIndices();
+}
+
+int64_t OscSnapshotManager::findSerial(uint64_t serial, unsigned long guess) const noexcept
+{
+    if (guess < snapshots.Size() && snapshots[guess]->serial == serial)
+        return static_cast<int64_t>(guess);
     for (unsigned long p = 0; p < snapshots.Size(); ++p)
         if (snapshots[p]->serial == serial)
             return static_cast<int64_t>(p);
@@ -303,9 +339,27 @@ OscBundle OscSnapshotManager::GetAsOscBundle() const
 void OscSnapshotManager::setNumSnapshots(uint64_t count)
 {
     refuseCountAbove(count, maximumNumSnapshots, "snapshots");
-    while (snapshots.Size() < count)
-        AddNewSnapshot(false);
-    if (snapshots.Size() <= count)
+    if (snapshots.Size() < count) {
+        // As many AddNewSnapshot(false) in a row, in one pass: each new one
+        // takes the lowest index still free, and the listeners hear of each.
+        unsigned long const before = snapshots.Size();
+        unsigned long const added = static_cast<unsigned long>(count) - before;
+        std::vector<bool> taken(before + added + 1, false);
+        for (unsigned long p = 0; p < before; ++p)
+            if (snapshots[p]->index <= before + added)
+                taken[snapshots[p]->index] = true;
+        unsigned int index = 1;
+        for (unsigned long i = 0; i < added; ++i, ++index) {
+            while (taken[index])
+                ++index;
+            snapshots.PushBack(new OneSnapshot(*this, index, nextSerial++));
+        }
+        rebuildIndices();
+        for (unsigned long i = 0; i < added; ++i)
+            notifyListeners();
+        return;
+    }
+    if (snapshots.Size() == count)
         return;
     while (snapshots.Size() > count)
         snapshots.DeleteAndRemove(snapshots.Size() - 1);
@@ -346,18 +400,29 @@ bool OscSnapshotManager::offerToEverySnapshot(OscMessage const& message, Message
 {
     // A recall may run snapshot messages that delete, add or renumber
     // snapshots: walk a copy of who was there and look each one up again.
+    // Without wildcards the address names one index, one snapshot at most.
     Vector<uint64_t> serials;
-    serials.Reserve(snapshots.Size());
-    for (OneSnapshot const* snapshot : snapshots)
-        serials.PushBack(snapshot->serial);
-    bool const handled = offerToSnapshots(serials, message, flag);
+    unsigned long first = 0;
+    OscAddressPattern const& pattern = message.GetAddressPattern();
+    if (!pattern.HasWildcards()) {
+        int64_t const position = pattern.GetNumTokens() < 3 ? -1 : positionOfIndex(pattern.GetTokens()[1].GetText());
+        if (position < 0)
+            return false;
+        first = static_cast<unsigned long>(position);
+        serials.PushBack(snapshots[first]->serial);
+    } else {
+        serials.Reserve(snapshots.Size());
+        for (OneSnapshot const* snapshot : snapshots)
+            serials.PushBack(snapshot->serial);
+    }
+    bool const handled = offerToSnapshots(serials, message, flag, first);
     if (handled)
         notifyListeners();
     return handled;
 }
 
 bool OscSnapshotManager::offerToSnapshots(Vector<uint64_t> const& serials, OscMessage const& message,
-                                          MessageFlag const& flag)
+                                          MessageFlag const& flag, unsigned long first)
 {
     OscAddressPattern const& pattern = message.GetAddressPattern();
     if (pattern.GetNumTokens() < 3)
@@ -366,10 +431,13 @@ bool OscSnapshotManager::offerToSnapshots(Vector<uint64_t> const& serials, OscMe
     // Made for the first snapshot the address names, then shared.
     std::optional<OscMessage> rest;
     bool handled = false;
+    // While nothing moves, each one is where the one before ended, plus one.
+    unsigned long guess = first;
     for (uint64_t const serial : serials) {
-        int64_t const position = findSerial(serial);
+        int64_t const position = findSerial(serial, guess);
         if (position < 0)
             continue;
+        guess = static_cast<unsigned long>(position) + 1;
         OneSnapshot& snapshot = *snapshots[static_cast<unsigned long>(position)];
         if (!beginsWithNumbered(pattern, "snapshot", snapshot.index))
             continue;
@@ -440,7 +508,7 @@ bool OscSnapshotManager::Recall(PreparedRecall const& prepared, OscMessage const
             Vector<uint64_t> rest;
             for (std::size_t q = p; q < prepared.snapshots.size(); ++q)
                 rest.PushBack(prepared.snapshots[q].serial);
-            handled = offerToSnapshots(rest, message, flag) || handled;
+            handled = offerToSnapshots(rest, message, flag, p) || handled;
             break;
         }
         PreparedRecall::Snapshot const& snapshot = prepared.snapshots[p];

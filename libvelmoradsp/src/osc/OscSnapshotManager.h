@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace kvx {
@@ -163,10 +164,16 @@ private:
     void rebuildIndices();
     void notifyListeners();
     void setNumSnapshots(uint64_t count);
+    // Snapshot p takes the value p, those beyond the values keep theirs; an
+    // index given to two snapshots is refused before anything changes.
+    void setIndices(Vector<int> const& values);
+    // The position of the snapshot whose index is written so, or -1.
+    int64_t positionOfIndex(String const& written) const;
     void recallContent(OneSnapshot const& snapshot);
     static String nestingName(OneSnapshot const& snapshot);
-    // The position of the snapshot with that serial, or -1 when it is gone.
-    int64_t findSerial(uint64_t serial) const noexcept;
+    // The position of the snapshot with that serial, or -1 when it is gone;
+    // looked for first at the position guessed.
+    int64_t findSerial(uint64_t serial, unsigned long guess = 0) const noexcept;
     bool saveExport(OscBundle const& bundle, File const& file) const;
     // The messages' two tables, each in the order a message is offered to
     // its rows: the manager's, whose rows include the walk over the
@@ -186,9 +193,11 @@ private:
     // The whole "/snapshot/<index>/delete" walk of one message.
     bool deleteAddressedSnapshots(OscMessage const& message);
     bool offerToEverySnapshot(OscMessage const& message, MessageFlag const& flag);
-    // Those of the serials still there, looked up one after the other; each
-    // one the address names is offered to the snapshot's table.
-    bool offerToSnapshots(Vector<uint64_t> const& serials, OscMessage const& message, MessageFlag const& flag);
+    // Those of the serials still there, looked up one after the other (the
+    // first at the position given, if it is still there); each one the
+    // address names is offered to the snapshot's table.
+    bool offerToSnapshots(Vector<uint64_t> const& serials, OscMessage const& message, MessageFlag const& flag,
+                          unsigned long first = 0);
     // Every change of the list, of an index or of a content counts, so that a
     // prepared recall knows whether it still holds.
     void changed() noexcept { version.fetch_add(1); }
@@ -196,6 +205,9 @@ private:
     OscInterface& interface;
     OwnedVector<OneSnapshot> snapshots;
     Vector<unsigned int> indices;
+    // The position of each index, so that a message to one snapshot finds it
+    // at once: a preset's thousands of them must not walk the whole list.
+    std::unordered_map<unsigned int, unsigned long> positions;
     ConcurrentListenerList<Listener> listeners;
     uint64_t nextSerial = 0;
     std::atomic<uint64_t> version{0};

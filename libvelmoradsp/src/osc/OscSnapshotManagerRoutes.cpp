@@ -134,11 +134,7 @@ OscSnapshotManager::Routes const& OscSnapshotManager::routes()
         {.addresses = {"/snapshot/indices"},
          .types = nullptr,
          .handle = [](Manager& o, Message m, Flag) {
-             // Snapshots beyond the values given keep their index.
-             Vector<int> const values = m.GetArgumentsAsIntArray();
-             for (unsigned long p = 0; p < o.snapshots.Size() && p < values.Size(); ++p)
-                 o.snapshots[p]->index = static_cast<unsigned int>(values[p]);
-             o.rebuildIndices();
+             o.setIndices(m.GetArgumentsAsIntArray());
              return handled;
          },
          .hidden = "what the state hands back",

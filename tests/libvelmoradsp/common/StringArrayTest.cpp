@@ -73,6 +73,9 @@ TEST(StringArray, SplitPreservingQuotedText)
     EXPECT_EQ(items(StringArray::SplitListPreservingQuotedText(String("  a   b  "), '"')), (Items{"a", "b"}));
     EXPECT_EQ(items(StringArray::SplitListPreservingQuotedText(String("a\tb \"c"), '"')), (Items{"a\tb", "\"c"}));
     EXPECT_EQ(items(StringArray::SplitListPreservingQuotedText(String("'p q'r s"), '\'')), (Items{"'p q'", "r", "s"}));
+    // Quotes far along the line, and a lone one after the last pair.
+    EXPECT_EQ(items(StringArray::SplitListPreservingQuotedText(String("a b c \"d e\" f x\"g h\" \"i"), '"')),
+              (Items{"a", "b", "c", "\"d e\"", "f", "\"g h\"", "\"i"}));
     EXPECT_TRUE(StringArray::SplitListPreservingQuotedText(String(""), '"').IsEmpty());
     // A quote byte that is also the separator must still make progress.
     EXPECT_EQ(items(StringArray::SplitListPreservingQuotedText(String("a b c"), ' ')), (Items{" b ", "c"}));

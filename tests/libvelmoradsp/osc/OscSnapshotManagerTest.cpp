@@ -147,6 +147,52 @@ TEST(OscSnapshotManager, AddNumberAndIndicesMessages)
                                         "when processing \"/snapshot/foo\". Reason: unsupported message ?"}));
 }
 
+// Two snapshots of one index would both take its messages, and a preset
+// saved then would rename them when loaded: such indices are refused whole.
+TEST(OscSnapshotManager, IndicesGivenTwiceAreRefused)
+{
+    Fixture f;
+    for (int i = 0; i < 3; ++i)
+        f.manager.AddNewSnapshot(false);
+    struct Case {
+        char const* indices;
+        char const* twice;
+    } const cases[] = {{"/snapshot/indices 2 2", "2"}, {"/snapshot/indices 3", "3"}, {"/snapshot/indices 5 6 5", "5"}};
+    for (Case const& c : cases) {
+        EXPECT_FALSE(f.deliver({c.indices})) << c.indices;
+        EXPECT_EQ(f.processor.listener.texts().back(), "when processing \"" + std::string(c.indices)
+                                                            + "\". Reason: duplicate snapshot index \"" + c.twice
+                                                            + "\" : every snapshot needs an index of its own")
+            << c.indices;
+        EXPECT_EQ(f.indices(), (std::vector<unsigned int>{1, 2, 3})) << c.indices;
+    }
+    // Swapping is not sharing.
+    EXPECT_TRUE(f.send("/snapshot/indices 2 1"));
+    EXPECT_EQ(f.indices(), (std::vector<unsigned int>{2, 1, 3}));
+    EXPECT_TRUE(f.send("/snapshot/1/name one"));
+    EXPECT_EQ(f.titles(), (std::vector<std::string>{"untitled 1", "one", "untitled 3"}));
+}
+
+// A growing count adds its snapshots as AddNewSnapshot does one by one: the
+// free indices from the lowest up, and one change told per snapshot.
+TEST(OscSnapshotManager, GrowingTheCountFillsTheFreeIndices)
+{
+    Fixture f;
+    for (int i = 0; i < 2; ++i)
+        f.manager.AddNewSnapshot(false);
+    EXPECT_TRUE(f.send("/snapshot/indices 2 5"));
+    int const changes = f.listener.changes;
+    EXPECT_TRUE(f.send("/snapshot/number 6"));
+    EXPECT_EQ(f.indices(), (std::vector<unsigned int>{2, 5, 1, 3, 4, 6}));
+    EXPECT_EQ(f.titles()[2], "untitled 1");
+    EXPECT_EQ(f.listener.changes, changes + 4);
+    EXPECT_TRUE(f.send("/snapshot/4/name four"));
+    EXPECT_EQ(f.titles()[4], "four");
+    // A written index answers only in its plain form.
+    EXPECT_FALSE(f.deliver({"/snapshot/04/name x", "/snapshot/+4/name x"}));
+    EXPECT_EQ(f.titles()[4], "four");
+}
+
 TEST(OscSnapshotManager, MessagesToOneSnapshot)
 {
     Fixture f;
