@@ -38,14 +38,16 @@ void forEachToken(std::string_view text, Visit visit)
 }
 
 // Which printable characters each kind of address refuses, looked up per byte.
+// Both quote characters of the text form among them: an address holding one
+// could not be written to a preset and read back as itself.
 struct RefusedCharacters {
     bool address[128] = {};
     bool pattern[128] = {};
     constexpr RefusedCharacters()
     {
-        for (char const c : std::string_view(" #*,/?[]{}"))
+        for (char const c : std::string_view(" #*,/?[]{}\"'"))
             address[static_cast<unsigned char>(c)] = true;
-        for (char const c : std::string_view(" #/"))
+        for (char const c : std::string_view(" #/\"'"))
             pattern[static_cast<unsigned char>(c)] = true;
     }
 };
@@ -57,7 +59,7 @@ struct PlainBytes {
     constexpr PlainBytes()
     {
         for (int c = 33; c < 127; ++c)
-            byte[c] = std::string_view("#*,?[]{}").find(static_cast<char>(c)) == std::string_view::npos;
+            byte[c] = std::string_view("#*,?[]{}\"'").find(static_cast<char>(c)) == std::string_view::npos;
     }
 };
 

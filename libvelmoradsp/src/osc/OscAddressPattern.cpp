@@ -4,6 +4,8 @@
 #include "osc/OscPatternMatcherImpl.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace kvx {
 
@@ -58,8 +60,14 @@ void OscAddressPattern::TrimFirstPattern()
         becomeRoot();
         return;
     }
+    // The text from behind the first token: its first character stands for
+    // the leading '/' whatever it is, and slashes may follow it.
     String const first = tokens[0].GetText();
-    text = Hashed(text.GetText().FromFirstOccurrenceOf(String::Slash() + first, false, Case::sensitive));
+    std::string const& whole = text.GetText().ToStdString();
+    size_t start = 1;
+    while (start < whole.size() && whole[start] == '/')
+        ++start;
+    text = Hashed(String(std::string_view(whole).substr(std::min(whole.size(), start + first.Length()))));
     tokens.Remove(0);
     updateWildcardsAfterRemoving(first);
 }

@@ -321,8 +321,12 @@ String OscMessage::ToString() const noexcept
 
 OscMessage OscMessage::CreateFromText(String const& text)
 {
-    // One pair of apostrophes quotes like a pair of double quotes.
-    String const line = text.CountOccurence('\'', Case::sensitive) == 2 ? text.Replacing('\'', '"') : text;
+    // One pair of apostrophes quotes like a pair of double quotes, in a line
+    // typed without double quotes: in a written one, whose strings are in
+    // double quotes, apostrophes are the strings' own.
+    bool const apostrophesQuote = text.CountOccurence('\'', Case::sensitive) == 2
+                                  && text.IndexOfFirstOccurence('"', Case::sensitive) < 0;
+    String const line = apostrophesQuote ? text.Replacing('\'', '"') : text;
     StringArray const pieces = StringArray::SplitListPreservingQuotedText(line, '"');
     if (!pieces.ContainsNonWhitespaceCharactersItem())
         KVX_THROW("invalid OSC message " + text.Quoted('"'));

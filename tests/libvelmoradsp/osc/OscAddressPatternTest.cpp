@@ -84,6 +84,11 @@ TEST(OscAddress, FormatErrors)
         {"/a/{1,3,5}", "", characterError("{", "/a/{1,3,5}")},
         {"/a/a-b", "", ""},
         {"/a/[!a-c]", "", characterError("[", "/a/[!a-c]")},
+        // The text form's quotes: such an address could not be read back from
+        // a preset. A quote counts as quoted already, and stands alone.
+        {"/snapshot/t\"twnumo",
+         "OSC format error: Character \" not allowed in address pattern \"/snapshot/t\"twnumo\"", "same"},
+        {"/it's", "OSC format error: Character ' not allowed in address pattern \"/it's\"", "same"},
     };
     for (auto const& c : cases) {
         EXPECT_EQ(errorOf([&] { OscAddressPattern{c.text}; }), c.patternError) << c.text;
@@ -113,6 +118,9 @@ TEST(OscAddressPattern, TrimmingKeepsTextTokensAndWildcardFlagInStep)
         {"/a/*", false, "/a", {"a"}, false},
         {"/a/b/c", false, "/a/b", {"a", "b"}, false},
         {"/[1-3]", false, "/", {}, false},
+        // The first character stands for the leading '/', whatever it is.
+        {"xsnapshot/2/gain", true, "/2/gain", {"2", "gain"}, false},
+        {"//a/b", true, "/b", {"b"}, false},
     };
     for (auto const& c : cases) {
         OscAddressPattern pattern(c.given);

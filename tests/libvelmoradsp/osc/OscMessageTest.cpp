@@ -194,6 +194,8 @@ TEST(OscTextForm, ReadsEachPieceAsItsFirstFittingKind)
         {"/a +4", "/a", "i", "/a 4"},
         {"/a 'two words'", "/a", "s", "/a \"two words\""},
         {"/a it's", "/a", "s", "/a \"it's\""},
+        // Beside double quotes, apostrophes are the strings' own: a written line reads back as written.
+        {"/a \"b\" \"'\" \"'\"", "/a", "sss", "/a \"b\" \"'\" \"'\""},
         {"/a \"5\"", "/a", "s", "/a \"5\""},
         {"  /b   x  ", "/b", "s", "/b \"x\""},
         {"/a 1e3 0x10 1e10 3000000000", "/a", "iihh", "/a 1000 16 10000000000 3000000000"},
