@@ -13,6 +13,20 @@ namespace kvx {
 
 namespace {
 
+// Around one message: whether a preset load it ran has posted its own
+// failures, apart from those of the loads around it.
+class PostedLoadFailures {
+public:
+    explicit PostedLoadFailures(bool& posted) noexcept : flag(posted), outer(posted) { flag = false; }
+    ~PostedLoadFailures() { flag = outer; }
+    PostedLoadFailures(PostedLoadFailures const&) = delete;
+    PostedLoadFailures& operator=(PostedLoadFailures const&) = delete;
+
+private:
+    bool& flag;
+    bool const outer;
+};
+
 constexpr unsigned long maxQuotedLineLength = 60;
 constexpr unsigned int maxRefusedLines = 10;
 
@@ -159,10 +173,11 @@ bool OscInterface::processElement(OscMessage const& message, MessageFlag const& 
         // A failure reported in place belongs to this message, not to one it
         // runs (a recalled snapshot's) nor to the one that runs it.
         OscAudioQueue::RefusalScope const refusal;
+        PostedLoadFailures const posted(loadFailuresPosted);
         handled = ProcessMessage(message, flag);
         if (refusal.Refused())
             handled = false;
-        else if (!handled)
+        else if (!handled && !loadFailuresPosted)
             notifyUnhandledMessage(message);
     } catch (exceptions::ExceptionalWarning& warning) {
         handleException(warning, message, Notification::warning);
@@ -176,8 +191,9 @@ bool OscInterface::processElement(OscMessage const& message, MessageFlag const& 
 
 bool OscInterface::ProcessMessageOrBundle(OscMessage const& message, MessageFlag const& flag)
 {
+    PostedLoadFailures const posted(loadFailuresPosted);
     bool const handled = ProcessMessage(message, flag);
-    if (!handled)
+    if (!handled && !loadFailuresPosted)
         notifyUnhandledMessage(message);
     return handled;
 }
@@ -365,10 +381,12 @@ bool OscInterface::processWithoutSetPrefixes(OscMessage const& message, MessageF
 
 bool OscInterface::loadPresetFromMessage(OscMessage const& message, MessageFlag const& flag)
 {
-    if (QueuedPreparation const* prepared = audioQueue.PreparationOf(message);
-        prepared != nullptr && prepared->fileLoad != nullptr)
-        return LoadPreset(*prepared->fileLoad, flag);
-    return LoadPreset(presetFileNamed(message[0].GetString()), flag);
+    QueuedPreparation const* prepared = audioQueue.PreparationOf(message);
+    bool const loaded = prepared != nullptr && prepared->fileLoad != nullptr
+                            ? LoadPreset(*prepared->fileLoad, flag)
+                            : LoadPreset(presetFileNamed(message[0].GetString()), flag);
+    loadFailuresPosted = !loaded;
+    return loaded;
 }
 
 bool OscInterface::savePresetFromMessage(OscMessage const& message, bool withSnapshots)

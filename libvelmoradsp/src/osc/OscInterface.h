@@ -188,6 +188,9 @@ private:
     std::unique_ptr<FilePathSearcher> filePathSearcher;
     OscSnapshotManager snapshotManager;
     LineFileLoad* lineFileLoad = nullptr;
+    // Set by a preset load whose messages failed: each failure was posted as
+    // it ran, so the load message is not posted again as unsupported.
+    bool loadFailuresPosted = false;
     OscRouteTable<OscInterface> commonLevel;
     std::vector<OscRouteLevel const*> routeLevels;
 };

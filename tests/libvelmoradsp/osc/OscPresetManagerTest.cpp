@@ -218,10 +218,23 @@ TEST(OscPresetManager, PresetThatLoadsItselfStopsAtTheNestingBound)
         processor.listener.posts.clear();
         EXPECT_FALSE(processor.LoadPreset(fileAt(start), MessageFlag::normal));
         EXPECT_EQ(kvx::OscNestedLoadGuard::GetCurrentDepth(), 0u);
+        // The refusal once; the loads around it posted their own failure
+        // already and are not reported again as unsupported.
         std::vector<std::string> const texts = processor.listener.texts();
-        ASSERT_FALSE(texts.empty());
+        ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
         EXPECT_NE(texts[0].find("presets and snapshots nested more than 8 deep"), std::string::npos) << texts[0];
     }
+    // One level down a failing line is posted once, and so is an unsupported one.
+    std::filesystem::path const outer = home.path() / "outer.txt";
+    std::filesystem::path const inner = home.path() / "inner.txt";
+    writeFile(inner, "/gain 2\n/nothing\n");
+    writeFile(outer, "/preset/load \"" + inner.string() + "\"\n/loop 1\n");
+    processor.listener.posts.clear();
+    EXPECT_FALSE(processor.LoadPreset(fileAt(outer), MessageFlag::normal));
+    EXPECT_EQ(processor.listener.texts(),
+              std::vector<std::string>{"when processing \"/nothing\". Reason: unsupported message ?"});
+    EXPECT_EQ(processor.gain, 2.0);
+    EXPECT_TRUE(processor.loop);
 }
 
 TEST(OscPresetManager, FailedSaveKeepsTheOldFileAndSaysWhy)
