@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "FftChain.h"
 #include "TransientSignal.h"
 #include "analysis/TransientStatistics.h"
+#include "fft/libfft.h"
 
 namespace {
 
@@ -180,6 +182,74 @@ TEST(TransientDetectorDecisionTest, AClickInTheLastWindowIsNotMarked)
         for (auto const& o : signal.run(chain, kHop, kWindow / kHop))
             markers += o.marked ? 1 : 0;
         EXPECT_EQ(markers, c.markers) << c.beforeTheEnd << " s before the end";
+    }
+}
+
+// Without preservation a releasing transient whose end lies past the
+// samples of the newest frame's window is cancelled: the count of valid
+// samples bounds the data, not the window length. Frame F attacks with a
+// click at sample 400 of its window; the next frame has no candidates, so
+// the transient fades and its end is placed there; the newest frame, four
+// hops on, holds the given number of valid samples.
+TEST(TransientDetectorDecisionTest, AnEndPastTheValidSamplesOfTheNewestFrameIsCancelled)
+{
+    constexpr int N = 512, hop = 64, click = 400;
+    constexpr double t = 1.0, noTime = 4611686018427387904.0;
+    AnalysisRig rig(N, kSr);
+    FftChain chain(rig, detection());
+    TransientDetector& detector = chain.fft->mTransient;
+    ASSERT_FALSE(detector.params().preserve);
+
+    std::vector<float> x(N + 2, 0.0f);
+    x[click] = 1.0f;
+    libfft::realfft(x.data(), x.data(), N, 1, nullptr);
+    auto frame = [&](double time) {
+        auto f = std::make_unique<AnaFrame>(N + 2, 0x800, false, DataFrame::Allocator());
+        f->mRunningTime = f->mTime = time;
+        f->mWindowLen = N;
+        f->mHop = hop;
+        f->mCplx.resize(N / 2);
+        for (int k = 0; k < N / 2; ++k)
+            f->mCplx[k] = DataFrame::Cplx(x[2 * k], x[2 * k + 1]);
+        for (int k = 0; k <= N / 2; ++k)
+            f->mAmp[k] = 1.0f;
+        f->mSavedAmp.resize(N / 2 + 1, 1.0f);
+        f->mTransBins.resize(N / 2 + 1, false);
+        f->mTransBinsC.resize(N / 2 + 1, false);
+        f->mPeakBounds.resize(2);
+        f->mPeakBounds[0] = 0;
+        f->mPeakBounds[1] = N / 2;
+        f->mPeakPos.resize(1);
+        f->mPeakPos[0] = 1;
+        return f;
+    };
+    double const end = t + (click - (N - 1) / 2.0) / kSr;
+
+    // The newest frame's window begins half a sample after t, so the end
+    // lies 144 samples into it.
+    struct Case {
+        int valid; // -1: the whole window
+        bool cancelled;
+    } const cases[] = {{100, true}, {144, true}, {145, false}, {-1, false}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.valid);
+        detector.reset();
+        auto F = frame(t), next = frame(t + hop / kSr), newest = frame(t + 4 * hop / kSr);
+        for (int k = 0; k <= N / 2; ++k)
+            F->mTransBins[k] = true;
+        F->setTrans(AnaFrame::kAttack, true);
+        newest->mFillCount = c.valid;
+        ASSERT_TRUE(detector.detect(F.get(), nullptr, next.get(), newest.get(), false));
+        EXPECT_FALSE(F->trans(AnaFrame::kAttack));
+        EXPECT_FALSE(F->trans(AnaFrame::kComplete));
+        if (c.cancelled) {
+            EXPECT_FALSE(F->trans(AnaFrame::kRelease));
+            EXPECT_EQ(F->mTransMin, noTime);
+        } else {
+            EXPECT_TRUE(F->trans(AnaFrame::kRelease));
+            EXPECT_NEAR(F->mTransMin, end, 1e-9);
+            EXPECT_TRUE(next->trans(AnaFrame::kRelease)) << "the next frame carries it on";
+        }
     }
 }
 
