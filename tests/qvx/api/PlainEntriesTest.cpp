@@ -194,6 +194,28 @@ bool hasLine(std::string const& report, std::string const& label, std::string co
     return false;
 }
 
+// The settings a run made with "-v" prints, with these options after the
+// common ones; empty when the run cannot be made.
+std::string verboseReport(std::vector<char const*> const& options)
+{
+    auto argv = std::make_unique<ArgVector>(40);
+    for (char const* a : {"qvx", "-v", "-nmt", "-numC", "1", "-M2048", "-N2048", "-R44100", "-Imem", "-Z", "-Afft",
+                          "1t,2", "-envf0max", "160", "-transke", "100"})
+        argv->add(a);
+    for (char const* a : options)
+        argv->add(a);
+    argv->add("--");
+    qvx_setquiet(0);
+    testing::internal::CaptureStderr();
+    QVXConfigInfo* info = makeHandle(std::move(argv), 64, 0, QVXConfigInfo::kSound);
+    std::string const report = testing::internal::GetCapturedStderr();
+    qvx_setquiet(1);
+    if (info == nullptr)
+        return {};
+    qvx_deinit(info->handle());
+    return report;
+}
+
 // A run made with "-v" prints its settings; the envelope processor's lines
 // name the scaling, warping and glottal settings it was given, with the
 // option texts unchanged.
@@ -219,20 +241,8 @@ TEST(PlainEntriesTest, EnvelopeSettingsReport)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.options.empty() ? "no envelope settings" : c.options[0]);
-        auto argv = std::make_unique<ArgVector>(40);
-        for (char const* a : {"qvx", "-v", "-nmt", "-numC", "1", "-M2048", "-N2048", "-R44100", "-Imem", "-Z",
-                              "-Afft", "1t,2", "-envf0max", "160", "-transke", "100"})
-            argv->add(a);
-        for (char const* a : c.options)
-            argv->add(a);
-        argv->add("--");
-        qvx_setquiet(0);
-        testing::internal::CaptureStderr();
-        QVXConfigInfo* info = makeHandle(std::move(argv), 64, 0, QVXConfigInfo::kSound);
-        std::string const report = testing::internal::GetCapturedStderr();
-        qvx_setquiet(1);
-        ASSERT_NE(info, nullptr) << storedText();
-        qvx_deinit(info->handle());
+        std::string const report = verboseReport(c.options);
+        ASSERT_FALSE(report.empty()) << storedText();
         // The envelope processor's part of the analysis module's lines.
         std::size_t const from = report.find("FFT analysis module");
         ASSERT_NE(from, std::string::npos) << report;
@@ -242,6 +252,41 @@ TEST(PlainEntriesTest, EnvelopeSettingsReport)
                                                                     << analysis;
         for (std::string const& text : c.absent)
             EXPECT_EQ(analysis.find(text), std::string::npos) << text << "\n" << analysis;
+    }
+}
+
+// Each setting is one line: the printer ends the line itself, so empty
+// lines only come before a module's title or the closing dashes, or after
+// the detection algorithm's line, which asks for one.
+TEST(PlainEntriesTest, SettingsReportHasNoEmptyLineBetweenEntries)
+{
+    quietCatalogue();
+    for (auto const& options : std::vector<std::vector<char const*>>{
+             {"-P1", "-envscal", "0.5,2", "-envrd", "1.2"}, {"-envscal", "0.5,2", "-envwarp", "@0@", "-envrd", "0"}}) {
+        std::string const report = verboseReport(options);
+        ASSERT_FALSE(report.empty()) << storedText();
+        std::vector<std::string> lines;
+        for (std::size_t begin = 0; begin < report.size();) {
+            std::size_t const end = std::min(report.find('\n', begin), report.size());
+            lines.push_back(report.substr(begin, end - begin));
+            begin = end + 1;
+        }
+        int entries = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].empty()) {
+                std::size_t next = i + 1;
+                while (next < lines.size() && lines[next].empty())
+                    ++next;
+                bool const afterDetection = i > 0 && lines[i - 1].find("detection algorithm") != std::string::npos;
+                bool const beforeTitle = next == lines.size() || lines[next][0] != ' ';
+                EXPECT_TRUE(afterDetection || beforeTitle) << "after \"" << (i > 0 ? lines[i - 1] : "") << "\"\n"
+                                                           << report;
+            } else if (lines[i][0] == ' ') {
+                ++entries;
+            }
+        }
+        EXPECT_GT(entries, 40) << report;
+        EXPECT_TRUE(hasLine(report, "envelope level measured as the loudness-weighted mean", "")) << report;
     }
 }
 
