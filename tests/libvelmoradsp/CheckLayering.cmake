@@ -1,8 +1,11 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Fails when a file of the player's libraries includes a header of a library
-# above its own, or names a file by its path in the repository ("host/…",
-# "libvelmoradsp/src/…") instead of through a library's include root. Run as
+# above its own, names a file by its path in the repository ("host/…",
+# "libvelmoradsp/src/…") instead of through a library's include root, or
+# includes the host's test harness (host/harness: sessions, boxes, events),
+# which drives objects from tests and maxrun and is no part of any of them.
+# Run as
 #   cmake -DSOURCE_ROOT=<the project's folder> -P CheckLayering.cmake
 #
 # The table, lowest library first: the include folders ("osc/…") that each
@@ -48,8 +51,10 @@ set(binding_scan libmaxmsp/src/maxmsp)
 set(binding_uses foundation osc audiofileservice engine kelt gui)
 
 # The objects include their own headers by bare names: they own no folder.
+# quavix.play~ (maxqvx) is here for the harness only; its road into the
+# phase-vocoder library is checked with that library (tests/qvx).
 set(objects_folders)
-set(objects_scan dizavu cuedex)
+set(objects_scan dizavu cuedex maxqvx)
 set(objects_uses foundation osc audiofileservice engine kelt gui binding)
 
 if(NOT SOURCE_ROOT)
@@ -72,6 +77,11 @@ foreach(library IN LISTS libraries)
     kvx_scan_includes(includes ${SOURCE_ROOT}/${scan})
     foreach(include IN LISTS includes)
       kvx_split_include("${include}" file folder line)
+      string(REGEX REPLACE "^[^\"<]*[\"<]([^\">]+)[\">].*$" "\\1" path "${line}")
+      if(EXISTS ${SOURCE_ROOT}/host/harness/${path} AND NOT IS_DIRECTORY ${SOURCE_ROOT}/host/harness/${path})
+        list(APPEND problems "${scan}/${file} (${library}) includes the host's test harness: ${line}")
+        continue()
+      endif()
       if(folder IN_LIST repository AND NOT folder IN_LIST owned)
         list(APPEND problems "${scan}/${file} (${library}) includes by a path in the repository: ${line}")
         continue()

@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Fails when a file of the phase-vocoder libraries includes a header of a
-# library above its own, names a file by its path in the repository
+# library above its own, when the object (maxqvx/) includes one outside the
+# public interface (api/), names a file by its path in the repository
 # ("maxqvx/…", "qvx/…") instead of through a library's include root, or
 # defines a body of a class ("Class::name(") whose header lies in another
 # library: such a body links only where both libraries do, and hides the
@@ -22,7 +23,8 @@ set(layer_transform  grelm fft framework analysis envelope)
 set(layer_synthesis  grelm fft framework analysis envelope transform)
 set(layer_program    grelm fft framework analysis envelope transform synthesis)
 set(layer_api        grelm fft framework analysis envelope transform synthesis program)
-set(layer_maxqvx     grelm fft framework analysis envelope transform synthesis program api)
+# The object sees the library through its public interface only.
+set(layer_maxqvx     api)
 set(layers grelm fft framework analysis envelope transform synthesis program api maxqvx)
 # The folders that are include roots: the object includes its own headers by bare names.
 set(include_roots grelm fft framework analysis envelope transform synthesis program api)
@@ -65,7 +67,11 @@ while(roots)
     if(target IN_LIST repository AND NOT target IN_LIST include_roots)
       list(APPEND problems "${folder}/${file} includes by a path in the repository: ${line}")
     elseif(target IN_LIST include_roots AND NOT target STREQUAL folder AND NOT target IN_LIST layer_${folder})
-      list(APPEND problems "${folder}/${file} includes ${target}/, a library above ${folder}: ${line}")
+      if(folder STREQUAL "maxqvx")
+        list(APPEND problems "${folder}/${file} includes ${target}/, past the library's interface api/: ${line}")
+      else()
+        list(APPEND problems "${folder}/${file} includes ${target}/, a library above ${folder}: ${line}")
+      endif()
     endif()
   endforeach()
 endwhile()
