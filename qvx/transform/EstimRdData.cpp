@@ -237,9 +237,9 @@ void EstimRdData::setSize(int N)
 {
     int const bins = N / 2 + 1;
     // The residual holds one value more than the harmonic spectrum.
-    for (CplxVector* v : {&mModelSpec, &mHarmSpec, &mMinPhaseWorkA, &mMinPhaseWorkC})
+    for (CplxVector* v : {&mModelSpec, &mHarmSpec, &mUnitLogSpectrum, &mMinPhaseLogSpectrum})
         v->reserve(bins + 1);
-    for (FloatVector* v : {&mMinPhaseWorkB, &mResidualPhase, &mUnwrapWork, &mGlottModel.mAngFreqs, &mHarmLogMag,
+    for (FloatVector* v : {&mFoldedCepstrum, &mResidualPhase, &mUnwrapWork, &mGlottModel.mAngFreqs, &mHarmLogMag,
                            &mHarmArg, &mModelLogMag, &mModelArg, &mLogMag})
         v->reserve(2 * bins);
     int const stride = (std::max(mOptimMaxPart + 1, 8) + 3) / 4 * 4;
@@ -419,7 +419,7 @@ void EstimRdData::prepareHarmonics()
     int const rows = std::min(std::max(mPartsUsed + 1, mOptimMaxPart + 1), c);
     if (mPhaseOpBins != c + 1 || mPhaseOpRows < rows) {
         mPhaseOpStride =
-            minimumPhaseOperator(c + 1, rows, mPhaseOp, mMinPhaseWorkA, mMinPhaseWorkB, mMinPhaseWorkC);
+            minimumPhaseOperator(c + 1, rows, mPhaseOp, mUnitLogSpectrum, mFoldedCepstrum, mMinPhaseLogSpectrum);
         mPhaseOpBins = c + 1;
         mPhaseOpRows = rows;
     }

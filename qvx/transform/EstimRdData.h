@@ -145,9 +145,12 @@ public:
     int mPhaseOpRows = 0;
     int mPhaseOpStride = 0;
     FloatVector mMinPhase;
-    CplxVector mMinPhaseWorkA;
-    FloatVector mMinPhaseWorkB;
-    CplxVector mMinPhaseWorkC;
+    // What building the map goes through for each bin j: the log spectrum
+    // that is 1 at bin j and 0 elsewhere, its folded (minimum-phase)
+    // cepstrum, and that cepstrum's spectrum, whose phases are column j.
+    CplxVector mUnitLogSpectrum;
+    FloatVector mFoldedCepstrum;
+    CplxVector mMinPhaseLogSpectrum;
     FloatVector mResidualPhase;
     FloatVector mUnwrapWork;
 
