@@ -20,7 +20,7 @@ PeakProcessor::Flags flagsOf(AnaFrame const* frame)
 
 } // namespace
 
-void AnalysisPeakStage::configure(ParametresAnalyseur const& p)
+void AnalysisPeakStage::setParams(ParametresAnalyseur const& p)
 {
     mParams.transMode = p.transpositionMode;
     mParams.synthesisTransposes = p.synTransposition;

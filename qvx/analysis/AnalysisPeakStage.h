@@ -48,7 +48,7 @@ public:
         bool peakParameters = false;
     };
 
-    void configure(ParametresAnalyseur const& p);
+    void setParams(ParametresAnalyseur const& p);
     Params const& params() const { return mParams; }
     Params& params() { return mParams; }
     // The "-vu_remix" text: the gains of sinusoids and noise and where they apply.

@@ -13,7 +13,7 @@ bool has(AnaFrame const* f, AnaFrame::TransFlag flag) { return f->trans(flag); }
 
 } // namespace
 
-void ChannelPeakLocking::configure(Globals const& g)
+void ChannelPeakLocking::setParams(Globals const& g)
 {
     mParams.maxFrequency = g.parametres.icpsMaxFreq;
     mParams.shapeInvariance = g.parametres.shapeInvariance != 0;

@@ -37,7 +37,7 @@ public:
     };
 
     // Refuses a channel list outside the run's channels.
-    void configure(Globals const& g);
+    void setParams(Globals const& g);
     Params const& params() const { return mParams; }
     // The bins aligned for an FFT of fftSize points; none unless the run
     // has two channels analysed together. Room for every channel's frame.

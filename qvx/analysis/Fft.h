@@ -304,7 +304,7 @@ private:
     // stage's settings, and the representation they need.
     void readRequests(ParametresAnalyseur const& p);
     void linkEnvelopeProcessor(ParametresAnalyseur const& p);
-    void configureStages(ParametresAnalyseur const& p);
+    void setStageParams(ParametresAnalyseur const& p);
     void readEnvelopeOrder(ParametresAnalyseur const& p, grelm::Container::GrelmVectorDC<double>& slots);
     void chooseRepresentation();
     // The steps of fct_connect.

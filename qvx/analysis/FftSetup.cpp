@@ -92,7 +92,7 @@ void Fft::init(ParametresAnalyseur* p)
     mFftSize = rawFftSize(p->fftSize);
     if (mFftSize != p->fftSize)
         ComplexWarning(LookupMessage("analyse-fft:notpower"), p->fftSize, mFftSize);
-    configureStages(*p);
+    setStageParams(*p);
     if (mEnvMethod == ANA_CED)
         MessageDie("ERROR preserve envelope using discrete cepstre not yet implemented \n");
     chooseRepresentation();
@@ -100,7 +100,7 @@ void Fft::init(ParametresAnalyseur* p)
                              .transientAware = p->transientPreserve != 0,
                              .tolerance = p->phaseSyncFactor});
     // A channel list outside the run is refused at either end.
-    mChannelLocking.configure(g);
+    mChannelLocking.setParams(g);
     mSyncChannels.reserve(std::max(g.channels, 1));
     mStereoFrames.reserve(std::max(g.channels, 1));
 }
@@ -145,20 +145,20 @@ void Fft::linkEnvelopeProcessor(ParametresAnalyseur const& p)
 
 // Each stage reads its settings; the handlers take their real-time slots in
 // this order, and the run's values grow by the slots they name.
-void Fft::configureStages(ParametresAnalyseur const& p)
+void Fft::setStageParams(ParametresAnalyseur const& p)
 {
     Globals& g = *globals();
     auto slots = runSlots(g);
     mDemodulation.setParams({.mode = p.vuDemod}, &g, mOwner->mChannel);
-    mSinusoids.configure(p, slots, mChannel);
-    mVufEstimator.configure(p, slots, mChannel, g.parametres.shapeInvariance != 0);
+    mSinusoids.setParams(p, slots, mChannel);
+    mVufEstimator.setParams(p, slots, mChannel, g.parametres.shapeInvariance != 0);
     readEnvelopeOrder(p, slots);
     mTransient.setParams(p, &g, track(), mDetectTransients, g.canal[track()].uFlag, slots, mChannel);
     mPeakProc = std::make_unique<PeakProcessor>(&g, p, mChannel, track());
     // "-vu_remix": sinusoid gain[, noise gain[, V | F n]]
     mPeakStage.readRemix(p.vuRemix, slots, mChannel);
     publishSlots(g, slots);
-    mPeakStage.configure(p);
+    mPeakStage.setParams(p);
 }
 
 void Fft::readEnvelopeOrder(ParametresAnalyseur const& p, grelm::Container::GrelmVectorDC<double>& slots)

@@ -116,7 +116,7 @@ private:
     Vector<float> mWork, mPairs;
 };
 
-void SinusoidClassifier::configure(ParametresAnalyseur const& p, VectorDC<double>& slots, int channel)
+void SinusoidClassifier::setParams(ParametresAnalyseur const& p, VectorDC<double>& slots, int channel)
 {
     std::string const& level = p.vuNoiseErrLevel;
     std::size_t const comma = level.find(',');

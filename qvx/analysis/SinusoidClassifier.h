@@ -44,7 +44,7 @@ public:
         float energy = 0.0f;
     };
 
-    void configure(ParametresAnalyseur const& p, VectorDC<double>& slots, int channel);
+    void setParams(ParametresAnalyseur const& p, VectorDC<double>& slots, int channel);
     Params const& params() const { return mParams; }
     void setup(Globals* globals, int track, int fftSize, libfft::PlanCaches const* plans);
     // The calibration outlives a reset: it depends on the window only.

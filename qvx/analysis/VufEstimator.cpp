@@ -21,7 +21,7 @@ int nearest(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 } // namespace
 
-void VufEstimator::configure(ParametresAnalyseur const& p, grelm::Container::GrelmVectorDC<double>& slots,
+void VufEstimator::setParams(ParametresAnalyseur const& p, grelm::Container::GrelmVectorDC<double>& slots,
                              int channel, bool shapeInvariance)
 {
     mParams.bandLobes = p.vuBandCount;

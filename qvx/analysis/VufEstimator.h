@@ -43,7 +43,7 @@ public:
         bool shapeInvariance = false;
     };
 
-    void configure(ParametresAnalyseur const& p, grelm::Container::GrelmVectorDC<double>& slots, int channel,
+    void setParams(ParametresAnalyseur const& p, grelm::Container::GrelmVectorDC<double>& slots, int channel,
                    bool shapeInvariance);
     Params const& params() const { return mParams; }
     Params& params() { return mParams; }
