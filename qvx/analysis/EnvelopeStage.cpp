@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-
 namespace qvx_internal {
 
 namespace {
@@ -13,13 +12,12 @@ std::atomic<EnvelopeStageFactory> gFactory{nullptr};
 
 void setEnvelopeStageFactory(EnvelopeStageFactory factory) { gFactory.store(factory); }
 
-std::unique_ptr<EnvelopeStage> makeEnvelopeStage(Globals* globals, ParametresAnalyseur const& params,
-                                                 bool shapeInvariance, int channel, int analysisIndex)
+std::unique_ptr<EnvelopeStage> makeEnvelopeStage(Globals* globals, int channel, int analysisIndex)
 {
     EnvelopeStageFactory const factory = gFactory.load();
     if (!factory)
         return nullptr;
-    return factory(globals, params, shapeInvariance, channel, analysisIndex);
+    return factory(globals, channel, analysisIndex);
 }
 
 } // namespace qvx_internal

@@ -18,6 +18,7 @@
 #include "analysis/AnalysisMethod.h"
 #include "analysis/ChannelPeakLocking.h"
 #include "analysis/Demodulation.h"
+#include "analysis/EnvelopeEstimation.h"
 #include "analysis/PeakProcessor.h"
 #include "analysis/PhaseLocking.h"
 #include "analysis/SinusoidClassifier.h"
@@ -171,6 +172,8 @@ public:
 
     // The true-envelope lines of the report, by the envelope processor's estimator.
     void printTEnvInfo();
+    // The frame envelope's settings, as the envelope stage estimates with them.
+    EnvelopeEstimation envelopeEstimation() const;
 
     // --- links and sizes
     Module_Analyseur* mOwner;
@@ -263,11 +266,9 @@ public:
     bool mEnvWarpUsed = false;
     bool mEnvRequest = false;
     // The first frame of a voiced sequence whose Rd values wait for decoding
-    // (the queue's end: none); phase and frequency copies are kept once asked
-    // for; "-keepUV" T and D, and whether the current frame is in an
-    // unvoiced zone.
+    // (the queue's end: none); "-keepUV" T and D, and whether the current
+    // frame is in an unvoiced zone.
     Position mPendingRd;
-    bool mEnvCopyRequest = false;
     bool mKeepUvT = false;
     bool mKeepUvD = false;
     bool mUnvoicedZone = false;

@@ -1,10 +1,14 @@
-// The analysis side of the envelope modification stage: how far it may go in
-// the frame queue, and the unvoiced zones of "-keepUV", in which a frame's
-// transposition is traded for time dilation. The per-frame envelope work,
-// the envelope estimation with it, is the envelope processor's.
+// The analysis side of the envelope modification stage: the walk over the
+// frame queue that hands each frame to the envelope stage, how far it may
+// go, the voiced sequences whose Rd values wait for decoding, and the
+// unvoiced zones of "-keepUV", in which a frame's transposition is traded
+// for time dilation. The per-frame envelope work, the envelope estimation
+// with it, is the envelope stage's.
 
 #include "analysis/EnvelopeStage.h"
 #include "analysis/Fft.h"
+#include "analysis/Module_Analyseur.h"
+#include "framework/CodeE.h"
 #include "grelm/LangMessages.h"
 #include "grelm/QVXError.h"
 
@@ -18,10 +22,25 @@ double lastBoundary(AnaFrame const* frame)
     return t.size() > 0 ? t[t.size() - 1] : frame->mTime;
 }
 
+// Whether the frames from p up to limit reach the end of the data, and the
+// running time of the last of them.
+void queueReach(Fft::Position p, Fft::Position limit, bool& endSeen, double& endTime)
+{
+    for (; p != limit; ++p) {
+        endSeen = (*p)->mEndOfData;
+        endTime = (*p)->mRunningTime;
+        if (endSeen)
+            break;
+    }
+}
+
 } // namespace
 
 // The stage never overtakes phase synchronisation or the voiced/unvoiced
 // stage; until a frame has been prepared for envelope work it only moves on.
+// Each frame first meets the stage at the envelope position, where its
+// glottal source is estimated; the modification position follows, up to
+// the first frame of a voiced sequence whose Rd values wait for decoding.
 Fft::Position Fft::afpModifyEnv()
 {
     Position limit = mPos[kEnvelope];
@@ -31,21 +50,75 @@ Fft::Position Fft::afpModifyEnv()
         mPos[kEnvelope] = mPos[kModify] = limit;
         return limit;
     }
-    return mEnvProc->modifyEnvelopes(*this, limit);
+    Position& envPos = mPos[kEnvelope];
+    Position& modPos = mPos[kModify];
+    // 3. How far the queue reaches.
+    bool endSeen = false;
+    double endTime = -kNoTime;
+    queueReach(envPos, limit, endSeen, endTime);
+    // 4. Rd and the copies, frame by frame.
+    for (; envPos != limit; ++envPos) {
+        using Sequence = qvx_internal::EnvelopeStage::Sequence;
+        Sequence const step = mEnvProc->estimateSource(*envPos);
+        if (step == Sequence::kOpens && mPendingRd == mFrames.end())
+            mPendingRd = envPos;
+        if (step == Sequence::kCloses && mPendingRd != mFrames.end()) {
+            mEnvProc->decodeSequence(mPendingRd, envPos);
+            mPendingRd = mFrames.end();
+        }
+    }
+    // 5. The envelopes, up to the first frame of an undecoded Rd sequence.
+    Position returned = limit;
+    while (modPos != envPos && modPos != mPendingRd) {
+        AnaFrame* frame = *modPos;
+        if (frame->mEndOfData) {
+            ++modPos;
+            continue;
+        }
+        bool const asks = frame->mEnv.values.size() > 0;
+        // a. A frame with signal and an envelope may trade transposition for dilation.
+        if (asks && !frame->mSilent && !modifyDilationAndTranspositionParameters(frame, endSeen, endTime, returned))
+            break;
+        mEnvProc->process(frame);
+        ++modPos;
+        if (!asks)
+            returned = modPos;
+    }
+    // 6. With an envelope phase the frame before the next one stays available.
+    if (mEnvProc->keepsPhase() && returned != mFrames.begin() && returned == modPos && !endSeen)
+        --returned;
+    return returned;
 }
 
 void Fft::calcEnvelope(AnaFrame* frame, VectorDC<float>& env, VectorDC<float>& envPhase)
 {
     if (!mEnvProc)
         throw qvx_2_99_94::InternalError("internal error: Fft::calcEnvelope: no envelope processor\n", -1);
-    mEnvProc->calcEnvelope(*this, frame, env, envPhase);
+    mEnvProc->calcEnvelope(frame, env, envPhase);
 }
 
 void Fft::printTEnvInfo()
 {
     if (!mEnvProc)
         throw qvx_2_99_94::InternalError("internal error: Fft::printTEnvInfo: no envelope processor\n", -1);
-    mEnvProc->printTrueEnvelope(*this);
+    mEnvProc->printTrueEnvelope(envelopeEstimation());
+}
+
+EnvelopeEstimation Fft::envelopeEstimation() const
+{
+    return {.method = mEnvMethod,
+            .fftSize = mFftSize,
+            .sampleRate = mSampleRate,
+            .phase = mEnvPhase,
+            .complexSpectrum = (mCode & eMULTI_REP) == eCOMPLEX,
+            .analysisOnly = mOwner->mAnalysisOnly,
+            .lpcOrder = &mEnvOrder,
+            .trueEnvOrder = mTrueEnvOrder,
+            .trueEnvOrderParam = &mTrueEnvOrderParam,
+            .orderIsMaxF0 = mTrueEnvOrderIsMaxF0,
+            .autoOrder = mAutoOrder,
+            .autoOrderScale = mAutoOrderScale,
+            .trueEnvDiff = mTrueEnvDiff};
 }
 
 bool Fft::modifyDilationAndTranspositionParameters(AnaFrame* frame, bool endSeen, double endTime, Position& keep)

@@ -131,9 +131,9 @@ void printVoicedUnvoicedSettings(Fft const& fft, Globals const& g, int track)
         ComplexParamMess(LookupMessage("analyse-fft:vu_demod"), LookupMessage(demod[demodMode]));
     if (fft.mVufOn && fft.mEnvProc) {
         ComplexParamMess(LookupMessage("analyse-fft:voi_rescalefac"),
-                         static_cast<double>(fft.mEnvProc->mVoicedRescaleFactor));
+                         static_cast<double>(qvx_internal::EnvelopeStage::kVoicedRescaleFactor));
         ComplexParamMess(LookupMessage("analyse-fft:voi_rescalefacthresh"),
-                         static_cast<double>(fft.mEnvProc->mVoicedRescaleThreshold));
+                         static_cast<double>(qvx_internal::EnvelopeStage::kVoicedRescaleThreshold));
     }
 }
 
@@ -181,7 +181,7 @@ void Fft::fct_print(Module_Analyseur*)
         if (mEnvProc && mEnvProc->replacesPeaks())
             ComplexParamMess(LookupMessage("analyse-fft:peakreplacelim"), static_cast<double>(mPeakProc->replacement().level));
         if (mEnvProc && mEnvProc->trueEnvelope()) {
-            mEnvProc->printTrueEnvelope(*this);
+            printTEnvInfo();
         } else if (!mEnvOrder.mValid) {
             ComplexParamMess(LookupMessage("analyse-fft:lpcorder"), "off");
         } else if (mEnvOrder.mText.empty()) {

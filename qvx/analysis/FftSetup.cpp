@@ -130,7 +130,9 @@ void Fft::readRequests(ParametresAnalyseur const& p)
 void Fft::linkEnvelopeProcessor(ParametresAnalyseur const& p)
 {
     Globals& g = *globals();
-    auto processor = qvx_internal::makeEnvelopeStage(&g, p, g.parametres.shapeInvariance != 0, mChannel, track());
+    auto processor = qvx_internal::makeEnvelopeStage(&g, mChannel, track());
+    if (processor)
+        processor->setParams(p, g.parametres.shapeInvariance != 0);
     bool const withoutTransposition = needEnvelopeProcessorWithoutTransposition(processor.get());
     if (!withoutTransposition && !g.parametres.transpositionGiven)
         return;
@@ -284,10 +286,15 @@ void Fft::setupStages()
     resolveTrueEnvelopeOrder();
     mTransient.setup(n, mSampleRate, mPlans, classificationNeeded(), mDetectTransients);
     initWindowDependencies();
-    if (mEnvProc) {
-        mEnvProc->setSize(n, mSampleRate);
-        mEnvProc->prepareEstimator(*this);
-    }
+    if (mEnvProc)
+        mEnvProc->setup({.fftSize = n,
+                         .sampleRate = mSampleRate,
+                         .estimates = true,
+                         .estimation = envelopeEstimation(),
+                         .peaks = mPeakProc.get(),
+                         .synTransposition = mSynTransposition,
+                         .envelopeOut = mOwner->mAnalysisOnly,
+                         .specNorm = mOwner->mNormalise});
     if (peakProcessorUsed())
         mPeakProc->setSize(n, mSampleRate);
     mPeakStage.setup(&g, tr, n, mSampleRate, mPeakProc.get(), mEnvProc.get(), peakNeeds());
@@ -452,5 +459,5 @@ void Fft::reset()
     mPeakProc->reset();
     mPendingRd = mFrames.end();
     if (mEnvProc)
-        mEnvProc->clearHistory();
+        mEnvProc->reset();
 }

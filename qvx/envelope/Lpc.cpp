@@ -93,7 +93,9 @@ void Lpc::init(ParametresAnalyseur* params)
     mCoefficientOutput = mModule->mGlobals->outputEnvelopeTable && !params->lsfOutput;
     mCode = eLINAMPPHASE;
     mInverse = params->kind == "lpc_inv";
-    mEnvProc = qvx_internal::makeEnvelopeStage(mModule->mGlobals, *params, false, mChannel, mModule->mTrack);
+    mEnvProc = qvx_internal::makeEnvelopeStage(mModule->mGlobals, mChannel, mModule->mTrack);
+    if (mEnvProc)
+        mEnvProc->setParams(*params, false);
     // The library's start-up installs the processor's factory; only a
     // program that skipped it gets here without one.
     if (!mEnvProc && !params->envScale.empty())
@@ -103,7 +105,7 @@ void Lpc::init(ParametresAnalyseur* params)
 void Lpc::reset()
 {
     if (mEnvProc)
-        mEnvProc->clearHistory();
+        mEnvProc->reset();
 }
 
 DataFrame* Lpc::fct_connect(Module_Analyseur* module, DataFrame* in)
@@ -134,7 +136,7 @@ DataFrame* Lpc::fct_connect(Module_Analyseur* module, DataFrame* in)
     mAux.reserve(4 * L);
     mLogWork.reserve(L / 2 + 1);
     if (mEnvProc)
-        mEnvProc->setSize(L, in->mSampleRate);
+        mEnvProc->setup(qvx_internal::EnvelopeStage::Setup::sized(L, in->mSampleRate));
     return out;
 }
 

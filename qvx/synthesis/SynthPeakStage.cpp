@@ -20,7 +20,8 @@ SynthPeakStage::~SynthPeakStage() = default;
 
 void SynthPeakStage::createProcessors(ParametresAnalyseur const& analysis, bool shapeInvariance)
 {
-    mEnvelopes = std::make_unique<qvx_internal::EnvelopeProcessor>(&mGlobals, analysis, shapeInvariance, mChannel, 0);
+    mEnvelopes = std::make_unique<qvx_internal::EnvelopeProcessor>(&mGlobals, mChannel, 0);
+    mEnvelopes->setParams(analysis, shapeInvariance);
     mPeaks = std::make_unique<PeakProcessor>(&mGlobals, analysis, mChannel, 0);
 }
 
@@ -38,7 +39,7 @@ void SynthPeakStage::setup(int fftSize, double sampleRate)
     if (mPeaks && mPeaks->transientProcessing())
         buildTransientCompensation(mGlobals, 0);
     if (mEnvelopes)
-        mEnvelopes->setSize(fftSize, sampleRate);
+        mEnvelopes->setup(qvx_internal::EnvelopeStage::Setup::sized(fftSize, sampleRate));
     if (mPeaks)
         mPeaks->setSize(fftSize, sampleRate);
     if (!((mSinMix.mValid && mParams.remixUsesResidual) || mParams.transMode != 0))
@@ -55,7 +56,7 @@ void SynthPeakStage::reset()
     if (mPeaks)
         mPeaks->reset();
     if (mEnvelopes)
-        mEnvelopes->clearHistory();
+        mEnvelopes->reset();
 }
 
 void SynthPeakStage::process(DataFrameAna* ana, bool frequencyDomain)

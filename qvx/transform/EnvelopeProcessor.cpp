@@ -25,24 +25,28 @@ void initHandler(ParameterHandler<Z>& h, std::string const& text, grelm::Contain
     h.init_nosc_from_local(slots, channel, slotDefault);
 }
 
-std::unique_ptr<EnvelopeStage> create(Globals* globals, ParametresAnalyseur const& params, bool shapeInvariance,
-                                      int channel, int analysisIndex)
+std::unique_ptr<EnvelopeStage> create(Globals* globals, int channel, int analysisIndex)
 {
-    return std::make_unique<EnvelopeProcessor>(globals, params, shapeInvariance, channel, analysisIndex);
+    return std::make_unique<EnvelopeProcessor>(globals, channel, analysisIndex);
 }
 
 } // namespace
 
 void EnvelopeProcessor::install() { setEnvelopeStageFactory(&create); }
 
-EnvelopeProcessor::EnvelopeProcessor(Globals* globals, ParametresAnalyseur const& params, bool shapeInvariance,
-                                     int channel, int analysisIndex)
-    : mGlobals(globals), mAnalysisIndex(analysisIndex), mShapeInvariance(shapeInvariance),
-      mWarpParams(globals, analysisIndex), mDynScaleParams(globals, analysisIndex),
-      mCepSmoothing(params.envScaleDlParam), mEnvScaling(&globals->equalLoudness), mRdEstimator(1024),
-      mEstimator(params.envMode)
+EnvelopeProcessor::EnvelopeProcessor(Globals* globals, int channel, int analysisIndex)
+    : mGlobals(globals), mChannel(channel), mAnalysisIndex(analysisIndex), mWarpParams(globals, analysisIndex),
+      mDynScaleParams(globals, analysisIndex), mEnvScaling(&globals->equalLoudness), mRdEstimator(1024)
 {
-    Globals& g = *globals;
+}
+
+void EnvelopeProcessor::setParams(ParametresAnalyseur const& params, bool shapeInvariance)
+{
+    Globals& g = *mGlobals;
+    int const channel = mChannel;
+    mShapeInvariance = shapeInvariance;
+    mCepSmoothing = params.envScaleDlParam;
+    mEstimator.setMode(params.envMode);
     auto slots = runSlots(g);
     // 3.
     mVuReAmount = params.trVure;
@@ -108,8 +112,11 @@ EnvelopeProcessor::EnvelopeProcessor(Globals* globals, ParametresAnalyseur const
 
 EnvelopeProcessor::~EnvelopeProcessor() = default;
 
-void EnvelopeProcessor::setSize(int N, double sr)
+void EnvelopeProcessor::setup(Setup const& setup)
 {
+    mSetup = setup;
+    int const N = setup.fftSize;
+    double const sr = setup.sampleRate;
     int const half = N / 2 + 1;
     // 1. and 2.
     mFftSize = N;
@@ -154,13 +161,14 @@ void EnvelopeProcessor::setSize(int N, double sr)
     mWarpedWeights.reserve(half);
     mWeightedAmp.reserve(half);
     mWorkPha.reserve(N);
+    // 10. The frame envelope's estimator, with its plans and buffers.
+    if (setup.estimates)
+        mEstimator.prepare(setup.estimation);
 }
 
-void EnvelopeProcessor::prepareEstimator(Fft& fft) { mEstimator.prepare(fft); }
-
-void EnvelopeProcessor::calcEnvelope(Fft& fft, AnaFrame* frame, FloatVectorDC& env, FloatVectorDC& envPhase)
+void EnvelopeProcessor::calcEnvelope(AnaFrame* frame, FloatVectorDC& env, FloatVectorDC& envPhase)
 {
-    mEstimator.calc(fft, frame, env, envPhase);
+    mEstimator.calc(mSetup.estimation, frame, env, envPhase);
 }
 
 EnvelopeProcessor::FloatVectorDC const* EnvelopeProcessor::trueEnvelopeCepstrum() const
@@ -173,7 +181,7 @@ bool EnvelopeProcessor::transformsWithoutTransposition() const
     return mEnvScale.mValid || mDynScaleParams.inUse() || mGlottTransform || mWarpParams.inUse();
 }
 
-void EnvelopeProcessor::clearHistory()
+void EnvelopeProcessor::reset()
 {
     mEnvPhaseState.clear();
     mRdEstimator.mLastRd = -1.0;

@@ -46,8 +46,9 @@ public:
     using FloatVector = grelm::Container::GrelmVector<float>;
     using FloatVectorDC = grelm::Container::GrelmVectorDC<float>;
 
-    EnvelopeProcessor(Globals* globals, ParametresAnalyseur const& params, bool shapeInvariance, int channel,
-                      int analysisIndex);
+    // channel and analysisIndex: where its handlers find their real-time
+    // slots and its warp and scaling files their run.
+    EnvelopeProcessor(Globals* globals, int channel, int analysisIndex);
     EnvelopeProcessor(EnvelopeProcessor const&) = delete;
     EnvelopeProcessor& operator=(EnvelopeProcessor const&) = delete;
     ~EnvelopeProcessor() override;
@@ -55,10 +56,15 @@ public:
     // Makes the analyses of every run create their processors as this class.
     static void install();
 
-    // Once, before the first frame.
-    void setSize(int fftSize, double sampleRate) override;
-    void prepareEstimator(Fft& fft) override;
-    void calcEnvelope(Fft& fft, AnaFrame* frame, FloatVectorDC& env, FloatVectorDC& envPhase) override;
+    // The stage's life (see EnvelopeStage).
+    void setParams(ParametresAnalyseur const& params, bool shapeInvariance) override;
+    void setup(Setup const& setup) override;
+    void reset() override;
+    Sequence estimateSource(AnaFrame* frame) override;
+    void decodeSequence(Position first, Position last) override;
+    void process(AnaFrame* frame) override;
+
+    void calcEnvelope(AnaFrame* frame, FloatVectorDC& env, FloatVectorDC& envPhase) override;
     FloatVectorDC const* trueEnvelopeCepstrum() const override;
 
     // Per frame: the statistics that the application reads, the
@@ -88,14 +94,8 @@ public:
     // A neutral (log gain 0) source for a frame without a source model.
     void createSourceSpecForZeroFrames(AnaFrame* frame);
 
-    // The envelope modification stage of an analysis (see EnvelopeStage).
-    Fft::Position modifyEnvelopes(Fft& fft, Fft::Position limit) override;
-    // Writes the decoded Rd track into the frames of the pending sequence.
-    void viterbiSmoothRd(Fft& fft);
-
     void print() override;
-    void printTrueEnvelope(Fft& fft) override;
-    void clearHistory() override;
+    void printTrueEnvelope(EnvelopeEstimation const& estimation) override;
 
     bool trueEnvelope() const override { return mTrueEnv; }
     bool keepsPhase() const override { return mWithPhase; }
@@ -107,8 +107,38 @@ public:
     void scaleLogEnvelope(grelm::Container::GrelmVectorDC<float>& logAmp, Scaling const& scaling, float energy,
                           float norm, bool specNorm) override;
 
+    // What the settings and the sizes made, as the transformation reads it.
+    float binWidthHz() const { return mBinWidthHz; }
+    bool randomAboveVuf() const { return mRandomAboveVuf; }
+    bool vufPrewarp() const { return mVufPrewarp; }
+    bool glottalTransform() const { return mGlottTransform; }
+    double cepstralSmoothing() const { return mCepSmoothing; }
+    ParameterHandler<true> const& glottalRd() const { return mGlottRd; }
+    ParameterHandler<false> const& envelopeScale() const { return mEnvScale; }
+    EnvManipParamsBase<FBpf_DynScale> const& dynamicScaling() const { return mDynScaleParams; }
+    LFGlottModel& glottalModel() { return mGlottModel; }
+    grelm::sig_proc::BarkBands<float> const& barkBands() const { return mBarkBands; }
+    AmpEnv const& radiationAmp() const { return mRadiationAmp; }
+    AmpEnv const& radiationAmpLog() const { return mRadiationAmpLog; }
+    float radiationPhase() const { return mRadiationPha; }
+    // The last transformation's work: the amplitudes and phases it handed
+    // the peak replacement, the transformed envelope, and the application's
+    // phase state.
+    FloatVector const& replacementAmp() const { return mWorkAmp; }
+    FloatVector const& replacementPhase() const { return mWorkPha; }
+    AmpEnv const& transformedAmp() const { return mvEnvAmpTransformed; }
+    PhaseEnv const& transformedPhase() const { return mvEnvPhaTransformed; }
+    FloatVectorDC const& envelopePhaseState() const { return mEnvPhaseState; }
+
+private:
     Globals* mGlobals;
+    int mChannel;
     int mAnalysisIndex;
+    // What the analysis handed at connect.
+    Setup mSetup;
+    // The phase and frequency copies, once any frame asked for them, are
+    // made of every frame after it.
+    bool mCopyRequest = false;
     int mFftSize = 0;
     double mSampleRate = 0.0;
     double mSamplePeriod = 0.0;
@@ -116,7 +146,7 @@ public:
     float mVuReAmount = 1.0f;
     bool mVufPrewarp = true;
     int mTransMode = 0;
-    bool mShapeInvariance;
+    bool mShapeInvariance = false;
     bool mTrueEnv = false;
     bool mWithPhase = false;
     AmpEnv mRadiationAmp;
@@ -134,7 +164,7 @@ public:
     PhaseEnv mvEnvPhaTransformed;
     ParameterHandler<false> mEnvScale;
     ParameterHandler<false> mEnvLevelScale;
-    EnvScalingBase* mEnvScaling;
+    EnvScalingBase* mEnvScaling = nullptr;
     bool mEstimRd = false;
     bool mGlottTransform = false;
     EstimRdData mRdEstimator;
@@ -153,7 +183,7 @@ public:
     bool mGlottScale = false;
     bool mEstimGci = false;
     // The analysis's frame envelope.
-    FftEnvelope mEstimator;
+    FftEnvelope mEstimator{0};
     FloatVector mWorkAmp;
     FloatVector mWorkPha;
     FloatVector mWorkPhaLim;
@@ -166,7 +196,6 @@ public:
     FloatVector mWarpedWeights;
     FloatVector mWeightedAmp;
 
-private:
     // An LF shape, from its start values.
     struct LFShape {
         float te = -1.0f;
@@ -187,15 +216,14 @@ private:
     void glottalSource(AnaFrame* frame);
     void transformSource(DataFrameAna* frame, bool envelopeOut);
     void replaceWithModelPeaks(DataFrameAna* frame, PeakProcessor& peaks);
-    void estimateRd(Fft& fft, AnaFrame* frame, Fft::Position at);
+    // The frame's Rd; whether the frame opens or closes a sequence.
+    Sequence estimateRd(AnaFrame* frame);
     // The glottal source is estimated and kept apart from the filter.
     bool separatesSource() const { return mEstimRd || (mPeakReplace && mShapeInvariance); }
-    // The steps of modifyEnvelopes: Rd and the phase and frequency copies up
-    // to limit; the envelope of a silent frame; the envelope of a frame with
-    // signal, from its source to its transformation.
-    void estimateRdAndCopy(Fft& fft, Fft::Position limit);
-    void modifySilentEnvelope(Fft& fft, AnaFrame* frame);
-    void modifyEnvelope(Fft& fft, AnaFrame* frame);
+    // The steps of process: the envelope of a silent frame; the envelope of
+    // a frame with signal, from its source to its transformation.
+    void modifySilentEnvelope(AnaFrame* frame);
+    void modifyEnvelope(AnaFrame* frame);
     // The steps of transformEnvelope: the refusal of a transformation asked
     // for on a frame without an envelope; a silent frame, which is only
     // scaled; the scaling of the transformed envelope; the transformed

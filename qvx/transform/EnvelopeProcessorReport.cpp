@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "analysis/Fft.h"
 #include "fft/EnvScalingBase.h"
 #include "framework/Globals.h"
 #include "grelm/LangMessages.h"
@@ -61,7 +60,7 @@ void printNoModel()
 
 } // namespace
 
-void EnvelopeProcessor::printTrueEnvelope(Fft& fft) { mEstimator.print(fft); }
+void EnvelopeProcessor::printTrueEnvelope(EnvelopeEstimation const& estimation) { mEstimator.print(estimation); }
 
 void EnvelopeProcessor::print()
 {

@@ -2,13 +2,13 @@
 // glottal source (estimated, or decoded over a voiced sequence), the phase
 // and frequency copies that later stages need, the estimated envelope with
 // its glottal source separated, the glottal closure instant, the envelope
-// weights and the transformation of the envelope into a correction.
+// weights and the transformation of the envelope into a correction. The
+// analysis walks its queue and hands each frame here.
 
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/Fft.h"
-#include "analysis/Module_Analyseur.h"
+#include "analysis/AnaFrame.h"
 #include "framework/Globals.h"
 #include "grelm/QVXError.h"
 #include "transform/EnvelopeProcessor.h"
@@ -17,7 +17,6 @@ namespace qvx_internal {
 
 namespace {
 
-constexpr double kNoTime = 4611686018427387904.0;
 float const EPS = 1.1920929e-07f;
 
 template <class Src, class Dst>
@@ -38,59 +37,41 @@ void copyPhaseAndFrequency(AnaFrame* frame)
     copyVector(frame->mFreq, frame->mEnvB);
 }
 
-// Whether the frames from p up to limit reach the end of the data, and the
-// running time of the last of them.
-void queueReach(Fft::Position p, Fft::Position limit, bool& endSeen, double& endTime)
-{
-    for (; p != limit; ++p) {
-        endSeen = (*p)->mEndOfData;
-        endTime = (*p)->mRunningTime;
-        if (endSeen)
-            break;
-    }
-}
-
 } // namespace
 
-void EnvelopeProcessor::viterbiSmoothRd(Fft& fft)
+void EnvelopeProcessor::decodeSequence(Position first, Position last)
 {
-    mRdEstimator.mLastRd = -1.0;
-    if (fft.mPendingRd == fft.mFrames.end())
-        return;
     auto const& sequence = mRdEstimator.decodeRdSequence();
     int i = 0;
-    for (Fft::Position p = fft.mPendingRd; p != fft.mPos[Fft::kEnvelope] && i < sequence.size(); ++p, ++i) {
+    for (Position p = first; p != last && i < sequence.size(); ++p, ++i) {
         (*p)->mRd = sequence[i].first;
         (*p)->mExtD4 = sequence[i].second;
     }
-    fft.mPendingRd = fft.mFrames.end();
 }
 
 // The frame's Rd: the parameter's value, or an estimate from the spectrum
-// when the value is negative and the frame voiced.
-void EnvelopeProcessor::estimateRd(Fft& fft, AnaFrame* frame, Fft::Position at)
+// when the value is negative and the frame voiced. With Viterbi smoothing a
+// voiced frame's estimate waits in its sequence, which an unvoiced one ends.
+EnvelopeStage::Sequence EnvelopeProcessor::estimateRd(AnaFrame* frame)
 {
     float const value = mGlottRd(frame->mTime, frame->mRtParams);
     if (value >= 0.0f) {
         frame->mRd = value;
-        return;
+        return Sequence::kNone;
     }
     if (!voicedBelowCutoff(frame)) {
         mRdEstimator.mLastRd = -1.0;
-        if (mRdEstimator.mViterbi)
-            viterbiSmoothRd(fft);
-        return;
+        return mRdEstimator.mViterbi ? Sequence::kCloses : Sequence::kNone;
     }
     float const f0 = static_cast<float>(frame->mF0);
-    double const hop = frame->mHop / fft.mSampleRate;
-    if (mRdEstimator.mViterbi && fft.mPendingRd == fft.mFrames.end())
-        fft.mPendingRd = at;
+    double const hop = frame->mHop / mSampleRate;
     float const rd = mRdEstimator.getRdFromSpectrum(frame->mAmp, frame->mPha, frame->mBinClass, frame->mTime, hop,
-                                                    static_cast<float>(fft.mSampleRate), f0);
-    if (!mRdEstimator.mViterbi) {
-        frame->mRd = rd;
-        frame->mExtD4 = 1.0f - std::sqrt(mRdEstimator.mLastErr) * 0.31830987f;
-    }
+                                                    static_cast<float>(mSampleRate), f0);
+    if (mRdEstimator.mViterbi)
+        return Sequence::kOpens;
+    frame->mRd = rd;
+    frame->mExtD4 = 1.0f - std::sqrt(mRdEstimator.mLastErr) * 0.31830987f;
+    return Sequence::kNone;
 }
 
 float EnvelopeProcessor::shapeFromHandlers(ParameterHandler<true> const& te, ParameterHandler<false> const& asym,
@@ -134,83 +115,56 @@ void EnvelopeProcessor::glottalSource(AnaFrame* frame)
     frame->mExSourcePha.mCont = 5;
 }
 
-Fft::Position EnvelopeProcessor::modifyEnvelopes(Fft& fft, Fft::Position limit)
+// Each frame once, as the analysis's envelope position reaches it.
+EnvelopeStage::Sequence EnvelopeProcessor::estimateSource(AnaFrame* frame)
 {
-    Fft::Position const& envPos = fft.mPos[Fft::kEnvelope];
-    Fft::Position& modPos = fft.mPos[Fft::kModify];
-    // 3. How far the queue reaches.
-    bool endSeen = false;
-    double endTime = -kNoTime;
-    queueReach(envPos, limit, endSeen, endTime);
-    // 4.
-    estimateRdAndCopy(fft, limit);
-    // 5. The envelopes, up to the first frame of an undecoded Rd sequence.
-    Fft::Position returned = limit;
-    while (modPos != envPos && modPos != fft.mPendingRd) {
-        AnaFrame* frame = *modPos;
-        if (frame->mEndOfData) {
-            ++modPos;
-            continue;
-        }
-        float* w = frame->mEnvWeights;
-        std::fill(w, w + 7, -1.0f);
-        w[2] = 0.0f;
-        bool const asks = frame->mEnv.values.size() > 0;
-        if (frame->mSilent && asks) {
-            modifySilentEnvelope(fft, frame);
-            ++modPos;
-            continue;
-        }
-        if (!asks) {
-            if (fft.mEnvCopyRequest)
-                copyPhaseAndFrequency(frame);
-            returned = ++modPos;
-            continue;
-        }
-        // a.
-        if (!fft.modifyDilationAndTranspositionParameters(frame, endSeen, endTime, returned))
-            break;
-        modifyEnvelope(fft, frame);
-        ++modPos;
+    bool const asks = frame->mEnv.values.size() > 0;
+    // The end of the data, and a silent frame, end a voiced sequence.
+    if (frame->mEndOfData) {
+        mRdEstimator.mLastRd = -1.0;
+        return Sequence::kCloses;
     }
-    // 6. With an envelope phase the frame before the next one stays available.
-    if (mWithPhase && returned != fft.mFrames.begin() && returned == modPos && !endSeen)
-        --returned;
-    return returned;
+    if (frame->mSilent && asks) {
+        mRdEstimator.mLastRd = -1.0;
+        frame->mRd = 0.0;
+        return Sequence::kCloses;
+    }
+    Sequence step = Sequence::kNone;
+    if (asks && mGlottRd.mValid && separatesSource())
+        step = estimateRd(frame);
+    bool const voiced = frame->mVuf > 0.0 && frame->mF0 > 0.0;
+    if (mCopyRequest || mSetup.synTransposition ||
+        (mWithPhase && mShapeInvariance &&
+         (voiced || std::fabs(frame->mTransposition - 1.0) > EPS || mEnvScale.mValid || mDynScaleParams.inUse()))) {
+        mCopyRequest = true;
+        copyPhaseAndFrequency(frame);
+    }
+    return step;
 }
 
-// 4. Rd and the copies, frame by frame.
-void EnvelopeProcessor::estimateRdAndCopy(Fft& fft, Fft::Position limit)
+// Each frame once, in order, when its source is known; the analysis skips
+// the frames past the end of the data.
+void EnvelopeProcessor::process(AnaFrame* frame)
 {
-    Fft::Position& envPos = fft.mPos[Fft::kEnvelope];
-    for (; envPos != limit; ++envPos) {
-        AnaFrame* frame = *envPos;
-        bool const asks = frame->mEnv.values.size() > 0;
-        if (frame->mEndOfData) {
-            viterbiSmoothRd(fft);
-            continue;
-        }
-        if (frame->mSilent && asks) {
-            viterbiSmoothRd(fft);
-            frame->mRd = 0.0;
-            continue;
-        }
-        if (asks && mGlottRd.mValid && separatesSource())
-            estimateRd(fft, frame, envPos);
-        bool const voiced = frame->mVuf > 0.0 && frame->mF0 > 0.0;
-        if (fft.mEnvCopyRequest || fft.mSynTransposition ||
-            (mWithPhase && mShapeInvariance &&
-             (voiced || std::fabs(frame->mTransposition - 1.0) > EPS || mEnvScale.mValid ||
-              mDynScaleParams.inUse()))) {
-            fft.mEnvCopyRequest = true;
+    float* w = frame->mEnvWeights;
+    std::fill(w, w + 7, -1.0f);
+    w[2] = 0.0f;
+    bool const asks = frame->mEnv.values.size() > 0;
+    if (frame->mSilent && asks) {
+        modifySilentEnvelope(frame);
+        return;
+    }
+    if (!asks) {
+        if (mCopyRequest)
             copyPhaseAndFrequency(frame);
-        }
+        return;
     }
+    modifyEnvelope(frame);
 }
 
-void EnvelopeProcessor::modifySilentEnvelope(Fft& fft, AnaFrame* frame)
+void EnvelopeProcessor::modifySilentEnvelope(AnaFrame* frame)
 {
-    calcEnvelope(fft, frame, frame->mEnv.values, frame->mEnvPha.values);
+    calcEnvelope(frame, frame->mEnv.values, frame->mEnvPha.values);
     frame->mEnv.mCont = frame->mEnvPha.mCont = 15;
     frame->mEnv.mIsLog = true;
     frame->mExSourceAmp.values.resize(0);
@@ -218,12 +172,12 @@ void EnvelopeProcessor::modifySilentEnvelope(Fft& fft, AnaFrame* frame)
     frame->mExSourcePha.values.resize(0);
     frame->mExSourcePha.mCont = 0;
     createSourceSpecForZeroFrames(frame);
-    if (!fft.mSynTransposition)
-        transformEnvelope(frame, *fft.mPeakProc, fft.mOwner->mAnalysisOnly, fft.mOwner->mNormalise);
+    if (!mSetup.synTransposition)
+        transformEnvelope(frame, *mSetup.peaks, mSetup.envelopeOut, mSetup.specNorm);
 }
 
 // Steps b. to f. of a frame with signal.
-void EnvelopeProcessor::modifyEnvelope(Fft& fft, AnaFrame* frame)
+void EnvelopeProcessor::modifyEnvelope(AnaFrame* frame)
 {
     // b. and c.
     if (separatesSource()) {
@@ -235,21 +189,21 @@ void EnvelopeProcessor::modifyEnvelope(Fft& fft, AnaFrame* frame)
             createSourceSpecForZeroFrames(frame);
     }
     // d.
-    calcEnvelope(fft, frame, frame->mEnv.values, frame->mEnvPha.values);
+    calcEnvelope(frame, frame->mEnv.values, frame->mEnvPha.values);
     frame->mEnvPha.mCont = frame->mEnv.mCont;
     frame->mEnv.mIsLog = true;
     // e.
     if (mEstimGci && frame->mEnvValue > 0.0f) {
-        SWindow const* window = fft.mOwner->mGlobals->getWindow(fft.mOwner->mTrack, frame->mWindowLen);
+        SWindow const* window = mGlobals->getWindow(mAnalysisIndex, frame->mWindowLen);
         frame->mGci = frame->mTime + mGciEstimator.getDelay(frame->mAmp, frame->mPha, frame->mEnv.values,
                                                             frame->mEnvPha.values, *window,
-                                                            static_cast<float>(fft.mSampleRate),
+                                                            static_cast<float>(mSampleRate),
                                                             static_cast<float>(frame->mF0));
     }
     // f.
-    if (!fft.mSynTransposition) {
+    if (!mSetup.synTransposition) {
         prepEnvWeights(frame);
-        transformEnvelope(frame, *fft.mPeakProc, fft.mOwner->mAnalysisOnly, fft.mOwner->mNormalise);
+        transformEnvelope(frame, *mSetup.peaks, mSetup.envelopeOut, mSetup.specNorm);
     }
 }
 

@@ -55,7 +55,7 @@ TEST(FftEnvelopeTest, TrueEnvelopeCoversTheHarmonicsOfAnAnalysedVowel)
         AnaFrame& frame = chain.output();
         GrelmVectorDC<float> env = amplitudes(frame);
         GrelmVectorDC<float> phase;
-        envelope.calc(*chain.fft, &frame, env, phase);
+        envelope.calc(chain.fft->envelopeEstimation(), &frame, env, phase);
         ASSERT_EQ(env.size(), 1025);
         EXPECT_EQ(phase.size(), 0) << "no phase unless the envelope processor asks for it";
         float const db3 = std::log(std::pow(10.0f, 3.0f / 20.0f));
@@ -98,7 +98,7 @@ TEST(FftEnvelopeTest, LaterFramesAllocateNothing)
             for (int k = 0; k < n; ++k)
                 env[k] = input(k) * (1.0f + 0.001f * f);
             testing_support::AllocationCounter counter;
-            envelope.calc(*chain.fft, &frame, env, phase);
+            envelope.calc(chain.fft->envelopeEstimation(), &frame, env, phase);
             if (f > 1)
                 allocations += counter.count();
         }
@@ -118,7 +118,7 @@ TEST(FftEnvelopeTest, SilentFrameGivesTheFloorAndZeroPhase)
     ASSERT_TRUE(frame.mSilent);
     GrelmVectorDC<float> env = amplitudes(frame);
     GrelmVectorDC<float> phase(3, 1.0f);
-    envelope.calc(*chain.fft, &frame, env, phase);
+    envelope.calc(chain.fft->envelopeEstimation(), &frame, env, phase);
     ASSERT_EQ(env.size(), 513);
     ASSERT_EQ(phase.size(), 513);
     for (int k = 0; k < 513; ++k) {
@@ -141,11 +141,11 @@ TEST(FftEnvelopeTest, AutomaticOrderNeedsAnF0)
     GrelmVectorDC<float> phase;
     frame.mF0 = -1.0;
     GrelmVectorDC<float> env = amplitudes(frame);
-    EXPECT_THROW(envelope.calc(*chain.fft, &frame, env, phase), qvx_2_99_94::ParameterError);
+    EXPECT_THROW(envelope.calc(chain.fft->envelopeEstimation(), &frame, env, phase), qvx_2_99_94::ParameterError);
     for (double f0 : {0.0, 220.0}) {
         frame.mF0 = f0;
         env = amplitudes(frame);
-        envelope.calc(*chain.fft, &frame, env, phase);
+        envelope.calc(chain.fft->envelopeEstimation(), &frame, env, phase);
         EXPECT_EQ(env.size(), 1025) << f0;
     }
 }
@@ -186,7 +186,7 @@ TEST(FftEnvelopeTest, LpcUsesTheOrderSetting)
             y1 = y;
         }
         GrelmVectorDC<float> phase;
-        envelope.calc(*chain.fft, &frame, env, phase);
+        envelope.calc(chain.fft->envelopeEstimation(), &frame, env, phase);
         ASSERT_EQ(env.size(), 513) << c.order;
         ASSERT_EQ(phase.size(), 513) << c.order;
         EXPECT_EQ(phase[512], 0.0f) << c.order;

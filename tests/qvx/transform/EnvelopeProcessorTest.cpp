@@ -25,7 +25,7 @@ class GlottalFormantEnvelope : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        shape.alpha = proc.mGlottModel.getGlottParsFromRd(1.0f, shape.asym, shape.te, shape.ta, shape.epsTa);
+        shape.alpha = proc.glottalModel().getGlottParsFromRd(1.0f, shape.asym, shape.te, shape.ta, shape.epsTa);
     }
 
     void run(float f0, float te, float cutoff, float& level)
@@ -140,16 +140,16 @@ TEST(EnvelopeProcessorConstruction, Settings)
         rig.params().trueEnvelope = true;
         rig.params().vuRepGiven = true;
         auto p = rig.make(true, false);
-        EXPECT_TRUE(p->mGlottRd.mValid);
-        EXPECT_EQ(p->mGlottRd(0.0, GrelmVectorDC<double>()), 1.0f);
-        EXPECT_TRUE(p->mEstimRd);
-        EXPECT_FALSE(p->mRandomAboveVuf);
+        EXPECT_TRUE(p->glottalRd().mValid);
+        EXPECT_EQ(p->glottalRd()(0.0, GrelmVectorDC<double>()), 1.0f);
+        EXPECT_TRUE(p->estimatesRd());
+        EXPECT_FALSE(p->randomAboveVuf());
         EXPECT_FALSE(rig.globals.parametres.rndVufKe);
         EXPECT_FALSE(rig.globals.parametres.rndVufKeGiven);
         // A given "-rnd_vufke" wins.
         rig.globals.parametres.rndVufKeGiven = true;
         rig.globals.parametres.rndVufKe = true;
-        EXPECT_TRUE(rig.make(true, false)->mRandomAboveVuf);
+        EXPECT_TRUE(rig.make(true, false)->randomAboveVuf());
     }
     {
         // "-envscal-dl,500" with a slot: the smoothing cut-off, no static factor.
@@ -158,9 +158,9 @@ TEST(EnvelopeProcessorConstruction, Settings)
         rig.params().envScaleDlParam = 500.0;
         rig.params().envScale = "@2@";
         auto p = rig.make(false, false);
-        EXPECT_EQ(p->mCepSmoothing, 500.0);
-        EXPECT_FALSE(p->mEnvScale.mValid);
-        EXPECT_TRUE(p->mDynScaleParams.inUse());
+        EXPECT_EQ(p->cepstralSmoothing(), 500.0);
+        EXPECT_FALSE(p->envelopeScale().mValid);
+        EXPECT_TRUE(p->dynamicScaling().inUse());
         EXPECT_TRUE(p->transformsWithoutTransposition());
         // The first processor records the level mode for the run.
         EXPECT_EQ(rig.globals.equalLoudness.mMeanMode, MeanEnv_Dynamic);
@@ -173,8 +173,8 @@ TEST(EnvelopeProcessorConstruction, Settings)
         EnvelopeRig rig;
         auto p = rig.make(false, false);
         EXPECT_FALSE(p->transformsWithoutTransposition());
-        EXPECT_TRUE(p->mRandomAboveVuf);
-        EXPECT_TRUE(p->mVufPrewarp);
+        EXPECT_TRUE(p->randomAboveVuf());
+        EXPECT_TRUE(p->vufPrewarp());
     }
 }
 
@@ -190,32 +190,32 @@ TEST(EnvelopeProcessorSizing, BarkBandsRadiationAndWeights)
         auto p = rig.make();
         grelm::sig_proc::BarkBands<float> expected;
         expected.init(c.bins, static_cast<float>(c.rate / 1024));
-        ASSERT_EQ(p->mBarkBands.bands().size(), expected.bands().size()) << c.rate;
+        ASSERT_EQ(p->barkBands().bands().size(), expected.bands().size()) << c.rate;
         for (int b = 0; b < expected.bands().size(); ++b)
-            EXPECT_EQ(p->mBarkBands.bands()[b], expected.bands()[b]) << c.rate;
-        EXPECT_LE(p->mBarkBands.bands()[p->mBarkBands.bands().size() - 1].end, c.bins - 1);
+            EXPECT_EQ(p->barkBands().bands()[b], expected.bands()[b]) << c.rate;
+        EXPECT_LE(p->barkBands().bands()[p->barkBands().bands().size() - 1].end, c.bins - 1);
     }
     EnvelopeRig rig;
     auto p = rig.make();
-    EXPECT_EQ(p->mBinWidthHz, static_cast<float>(44100.0 / 1024));
-    ASSERT_EQ(p->mRadiationAmp.values.size(), 513);
-    EXPECT_EQ(p->mRadiationAmp.mCont, 4);
+    EXPECT_EQ(p->binWidthHz(), static_cast<float>(44100.0 / 1024));
+    ASSERT_EQ(p->radiationAmp().values.size(), 513);
+    EXPECT_EQ(p->radiationAmp().mCont, 4);
     float const expected[] = {1, 1, 2, 3, 4};
     for (int k = 0; k < 5; ++k) {
-        EXPECT_EQ(p->mRadiationAmp.values[k], expected[k]);
-        EXPECT_FLOAT_EQ(p->mRadiationAmpLog.values[k], std::log(expected[k]));
+        EXPECT_EQ(p->radiationAmp().values[k], expected[k]);
+        EXPECT_FLOAT_EQ(p->radiationAmpLog().values[k], std::log(expected[k]));
     }
-    EXPECT_EQ(p->mRadiationAmp.values[512], 512.0f);
-    EXPECT_TRUE(p->mRadiationAmpLog.mIsLog);
-    EXPECT_EQ(p->mRadiationPha, 1.5707964f);
-    EXPECT_EQ(p->mBarkBands.bands().size(), 0);
+    EXPECT_EQ(p->radiationAmp().values[512], 512.0f);
+    EXPECT_TRUE(p->radiationAmpLog().mIsLog);
+    EXPECT_EQ(p->radiationPhase(), 1.5707964f);
+    EXPECT_EQ(p->barkBands().bands().size(), 0);
     // The run's weights: 513 bins at 50 phon, normalised.
     EXPECT_TRUE(rig.globals.loudnessModeRecorded.ready() && rig.globals.loudnessWeightsBuilt.ready());
     EXPECT_EQ(rig.globals.equalLoudness.binWeights.size(), 513);
     EXPECT_EQ(rig.globals.equalLoudness.mNumBins, 513);
     EXPECT_EQ(rig.globals.equalLoudness.level, 50.0f);
     // A second sizing is refused by the radiation's bookkeeping.
-    EXPECT_NE(testing_support::thrownMessage([&] { p->setSize(1024, 44100.0); }).find("cannot add component that exists already"),
+    EXPECT_NE(testing_support::thrownMessage([&] { p->setup(qvx_internal::EnvelopeStage::Setup::sized(1024, 44100.0)); }).find("cannot add component that exists already"),
               std::string::npos);
     // A processor of another size keeps the first one's weights.
     rig.N = 2048;

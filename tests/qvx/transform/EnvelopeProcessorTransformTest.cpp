@@ -45,7 +45,7 @@ struct WeightsCase {
         rig.params().envPl = true;
         proc = rig.make(true);
         frame = rig.frame(tau);
-        float const bw = proc->mBinWidthHz;
+        float const bw = proc->binWidthHz();
         frame->mF0 = 10.0 * bw / 2.5;
         frame->mVuf = 39.6 * bw;
         frame->mAmp[10] = 3.0f;
@@ -206,9 +206,9 @@ TEST(EnvelopeTransform, PeakReplacementAssemblesACompleteEnvelope)
         // The assembled envelope reaches the peak processor's replacement.
         EXPECT_EQ(what, "<nothing thrown>") << c.name;
         float const radiation = c.source == 1 ? 3.0f : 1.0f;
-        EXPECT_FLOAT_EQ(proc->mWorkAmp[3], 2.0f * radiation) << c.name;
+        EXPECT_FLOAT_EQ(proc->replacementAmp()[3], 2.0f * radiation) << c.name;
         // Without an envelope phase the source phase plus pi/2.
-        EXPECT_FLOAT_EQ(proc->mWorkPha[3], 0.1f + 1.5707964f) << c.name;
+        EXPECT_FLOAT_EQ(proc->replacementPhase()[3], 0.1f + 1.5707964f) << c.name;
     }
 }
 
@@ -225,7 +225,7 @@ TEST(EnvelopeTransform, GlottalSource)
         frame->mExSourceAmp.mIsLog = false;
         proc->transformEnvelope(frame.get(), rig.peaks(), false, false);
         EXPECT_EQ(frame->mEnv.mCont, 10);
-        EXPECT_EQ(proc->mvEnvAmpTransformed.mCont, 10);
+        EXPECT_EQ(proc->transformedAmp().mCont, 10);
         EXPECT_NEAR(frame->mEnv.values[7], 0.0f, 1e-6f);
     }
     // A target Rd of 0 keeps the old source.
@@ -233,7 +233,7 @@ TEST(EnvelopeTransform, GlottalSource)
         EnvelopeRig rig;
         rig.params().glottisRange2 = "0";
         auto proc = rig.make();
-        ASSERT_TRUE(proc->mGlottTransform);
+        ASSERT_TRUE(proc->glottalTransform());
         auto frame = rig.frame(1.0);
         EnvelopeRig::setEnvelope(*frame, [](int) { return 1.0f; });
         setSource(*frame, 2.0f, 5);
@@ -266,7 +266,7 @@ TEST(EnvelopeTransform, GlottalSource)
         EnvelopeRig::setEnvelope(*frame, [](int) { return 1.0f; });
         setSource(*frame, std::exp(0.5f), 5);
         proc->transformEnvelope(frame.get(), rig.peaks(), true, false);
-        EXPECT_EQ(proc->mvEnvAmpTransformed.mCont, 15);
+        EXPECT_EQ(proc->transformedAmp().mCont, 15);
         // The whole envelope, with the level of the frame's energy factor.
         EXPECT_NEAR(frame->mAmp[20], 1.0f + 0.5f * std::log(0.5f), 1e-5f);
     }
@@ -289,7 +289,7 @@ TEST(EnvelopeTransform, DynamicScalingKeepsThePhase)
         frame->mEnvPha.values[k] = 0.01f * k;
     proc->transformEnvelope(frame.get(), rig.peaks(), false, false);
     for (int k = 0; k < 513; ++k)
-        ASSERT_EQ(proc->mvEnvPhaTransformed.values[k], 0.01f * k) << k;
+        ASSERT_EQ(proc->transformedPhase().values[k], 0.01f * k) << k;
     std::remove(path.c_str());
 }
 
@@ -346,7 +346,7 @@ TEST(EnvelopeApply, AmplitudeAndPhase)
     f2->mHop = 256;
     f2->mWindowLen = 1024;
     proc->applyEnv(f2.get(), nullptr);
-    EXPECT_EQ(proc->mEnvPhaseState[5], 0.5f);
+    EXPECT_EQ(proc->envelopePhaseState()[5], 0.5f);
     EXPECT_NEAR(f2->mFreq[5], 100.0f + 0.5f * 44100.0f / (2 * 3.14159265f * 256), 1e-3f);
     EXPECT_EQ(f2->mFreq[6], 100.0f);
     EXPECT_FLOAT_EQ(f2->mPha[5], 0.5f);
@@ -398,7 +398,7 @@ TEST(EnvelopeApply, BandEnergiesAndLevel)
     // The energy below the cut-off restored: a low band of 11 bins to 44.
     auto f2 = rig.frame(1.5);
     EnvelopeRig::setEnvelope(*f2, [](int) { return 0.0f; });
-    f2->mVuf = 10.0 * proc->mBinWidthHz;
+    f2->mVuf = 10.0 * proc->binWidthHz();
     f2->mExtD6 = 0.0;
     f2->mEnvWeights[0] = 44.0f;
     proc->applyEnv(f2.get(), nullptr);

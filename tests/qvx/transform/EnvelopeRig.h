@@ -26,9 +26,10 @@ struct EnvelopeRig {
 
     std::unique_ptr<qvx_internal::EnvelopeProcessor> make(bool shapeInvariance = false, bool sized = true)
     {
-        auto p = std::make_unique<qvx_internal::EnvelopeProcessor>(&globals, params(), shapeInvariance, 0, 0);
+        auto p = std::make_unique<qvx_internal::EnvelopeProcessor>(&globals, 0, 0);
+        p->setParams(params(), shapeInvariance);
         if (sized)
-            p->setSize(N, sr);
+            p->setup(qvx_internal::EnvelopeStage::Setup::sized(N, sr));
         return p;
     }
 
