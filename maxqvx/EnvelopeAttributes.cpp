@@ -48,7 +48,9 @@ bool isFrequency(const t_atom* a)
     return isNumber(a) && atom_getfloat(a) >= 0 && std::isfinite(atom_getfloat(a));
 }
 
-// The points of a warp list from (0, 0) on; false after the message.
+// The points of a warp list from (0, 0) on, each frequency limited to half
+// the rate with the message of a value too big; false after the message of
+// a list refused.
 bool warpPoints(t_maxqvx* x, long argc, t_atom* argv, std::vector<double>& src, std::vector<double>& dst)
 {
     if (argc % 2 != 0) {
@@ -62,8 +64,8 @@ bool warpPoints(t_maxqvx* x, long argc, t_atom* argv, std::vector<double>& src, 
             object_error(self(x), "envwarp argument list must be positive numbers");
             return false;
         }
-        double const s = atom_getfloat(argv + i);
-        double const d = atom_getfloat(argv + i + 1);
+        double const s = limit(x, atom_getfloat(argv + i), 0, halfRate(x), "envwarp");
+        double const d = limit(x, atom_getfloat(argv + i + 1), 0, halfRate(x), "envwarp");
         if (i == 0 && (s != 0 || d != 0)) {
             src.push_back(0);
             dst.push_back(0);
@@ -252,8 +254,8 @@ const AttributeRow rows[] = {
      .type = "float64",
      .values = "pairs of numbers",
      .description = "Warping of the spectral envelope's frequency axis: pairs of source and target frequencies in "
-                    "Hz, finite, not negative and rising, from (0, 0) to half the sample rate. Given in the box they "
-                    "also switch envelope scaling on; a switch word switches it as \"enable-envscale\" does.",
+                    "Hz, finite, not negative and rising, from (0, 0) to half the sample rate (a frequency above it is "
+                    "limited to it). Given in the box they also switch envelope scaling on; a switch word switches it as \"enable-envscale\" does.",
      .label = "Envelope Warping BPF",
      .order = 305,
      .setter = M(setEnvWarp),

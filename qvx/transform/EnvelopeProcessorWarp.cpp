@@ -24,6 +24,18 @@ void setLength(V& v, int n)
         v.resize(n);
 }
 
+// A position truncated to a whole bin of 0 .. top, limited before the
+// conversion: warp points and pivots may lie far past the axis (or overflow
+// a float), and converting such a value to an integer is undefined.
+int truncatedTo(float position, int top)
+{
+    if (!(position > 0.0f))
+        return 0;
+    if (position >= static_cast<float>(top))
+        return top;
+    return static_cast<int>(position);
+}
+
 // The value of x at position q, linear between bins, the end values beyond.
 float at(grelm::Container::GrelmVectorDC<float> const& x, double q)
 {
@@ -101,8 +113,8 @@ void freqDistort(grelm::Container::GrelmVector<float> const& T, grelm::Container
             CreateMessageString(text, "%s", LookupMessage("envelope-warp:targfreq_decreasing"));
             throw qvx_2_99_94::ParameterFileError(text, -1);
         }
-        int const B = std::clamp(static_cast<int>(std::floor(t1 * 1.0000001f)), 0, L - 1);
-        int const E = std::clamp(static_cast<int>(std::ceil(t0 * 0.9999999f)), 0, L - 1);
+        int const B = truncatedTo(std::floor(t1 * 1.0000001f), L - 1);
+        int const E = truncatedTo(std::ceil(t0 * 0.9999999f), L - 1);
         if (B < E)
             continue;
         if (o0 == t0 && o1 == t1) {
@@ -176,8 +188,9 @@ void EnvelopeProcessor::warpEnvelope(FrameHeader const& header, float f0, AmpEnv
             // A pivot at or past the top of the compensated band (a high f0
             // times the factor) compensates fully, as createWarpScale's map
             // does, instead of stopping the run on an ordinary frame.
-            int const e = static_cast<int>(p);
-            if (e > 0 && e < static_cast<int>(c * std::min(1.0f, tau))) {
+            int const top = static_cast<int>(c * std::min(1.0f, tau));
+            int const e = truncatedTo(p, top);
+            if (e > 0 && e < top) {
                 setLength(T, 3);
                 setLength(O, 3);
                 T[1] = O[1] = p;
@@ -203,7 +216,7 @@ void EnvelopeProcessor::createWarpScale(float tau, float pivot, grelm::grelm_ind
     int const n = range.end - range.start + 1;
     setLength(out, n);
     int const top = static_cast<int>(c * std::min(1.0f, tau));
-    int const e = std::min(static_cast<int>(pivot), top);
+    int const e = truncatedTo(pivot, top);
     bool const pivoted = e > 0 && e < top;
     for (int j = 0; j < n; ++j) {
         int const i = range.start + j;

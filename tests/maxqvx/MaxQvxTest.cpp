@@ -193,9 +193,11 @@ TEST_F(MaxQvxTest, EnvelopeWarpListsAreCheckedAndCompletedAtHalfTheRate)
     EXPECT_THAT(points(), ElementsAre(0, 0, 1000, 1200));
     box.send("envwarp 1000 1200");
     EXPECT_THAT(points(), ElementsAre(0, 0, 1000, 1200, 22050, 22050));
-    box.send("envwarp 0 0 1000 30000");
-    EXPECT_THAT(points(), ElementsAre(0, 0, 1000, 30000));
     EXPECT_TRUE(errors().empty());
+    // Past half the rate a frequency is limited to it, with the message.
+    box.send("envwarp 0 0 1000 30000");
+    EXPECT_THAT(points(), ElementsAre(0, 0, 1000, 22050, 22050, 22050));
+    EXPECT_THAT(errors(), ElementsAre("argument envwarp too big (set to 22050.000000)"));
 }
 
 TEST(WarpPointSet, TheHalfRatePointNeverMakesTheTargetsFall)

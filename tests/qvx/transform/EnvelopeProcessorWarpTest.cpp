@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "EnvelopeRig.h"
@@ -139,8 +140,18 @@ TEST(EnvelopeWarp, PivotFromTheFirstMaximum)
 // factor) compensates fully instead of stopping the run.
 TEST(EnvelopeWarp, PivotPastTheTopCompensatesFully)
 {
+    // A pivot of 20 f0, and one of 1e30 Hz, which no bin number holds.
     for (double tau : {0.5, 1.5}) {
         Warp w(tau, [](ParametresAnalyseur& p) { p.envTr = 20.0f; });
+        ASSERT_NO_THROW(w.run(1500.0f)) << tau;
+        for (int k = 0; k < 513; ++k)
+            ASSERT_FLOAT_EQ(w.out.values[k], std::min(static_cast<float>(tau) * k, 512.0f)) << tau << " " << k;
+    }
+    for (double tau : {0.5, 1.5}) {
+        Warp w(tau, [](ParametresAnalyseur& p) {
+            p.envTr = 1e30f;
+            p.envTrInHz = true;
+        });
         ASSERT_NO_THROW(w.run(1500.0f)) << tau;
         for (int k = 0; k < 513; ++k)
             ASSERT_FLOAT_EQ(w.out.values[k], std::min(static_cast<float>(tau) * k, 512.0f)) << tau << " " << k;
@@ -209,6 +220,13 @@ TEST(FreqDistort, Coverage)
     EXPECT_NO_THROW(freqDistort(vec({0, 100, 100, 512}), vec({0, 50, 150, 512}), x.values, y));
     EXPECT_FLOAT_EQ(y[50], 25.0f);
     EXPECT_FLOAT_EQ(y[100], 150.0f);
+    // Targets far past the axis (1e11 Hz, or beyond what a float holds) are
+    // limited before they become bins: the axis takes the stretched start.
+    for (float far : {2.3e9f, std::numeric_limits<float>::infinity()}) {
+        ASSERT_NO_THROW(freqDistort(vec({0, 100, far}), vec({0, 100, 200}), x.values, y)) << far;
+        EXPECT_FLOAT_EQ(y[100], 100.0f) << far;
+        EXPECT_NEAR(y[512], 100.0f, 1e-3f) << far;
+    }
     // Empty maps copy.
     freqDistort(GrelmVector<float>(), GrelmVector<float>(), x.values, y);
     EXPECT_EQ(y.size(), 513);
