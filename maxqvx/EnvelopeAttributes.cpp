@@ -234,13 +234,16 @@ const AttributeRow rows[] = {
     {.name = "envscale",
      .type = "float64",
      .offset = OFFSET(envscale),
-     .description = "The two scaling factors of the spectral envelope: the first scales its contrast around its "
-                    "mean level (0 flattens it, 1 leaves it as it is), the second its mean level in the log domain. "
-                    "One number sets both. The limits keep the output finite with room to spare: the level still "
-                    "rises with the contrast, with both factors at 2 by about 13 dB on a sawtooth and 26 dB on a "
-                    "pure tone, and near 20 (or below 0, where silent bands become the loudest) the output "
-                    "overflows. Given in the box the factors also switch envelope scaling on; a switch word "
-                    "switches it as \"enable-envscale\" does.",
+     .description = "The two scaling factors of the spectral envelope: the first scales its contrast around its mean "
+                    "level (0 flattens it, 1 leaves it as it is), the second its mean level in the log domain. One "
+                    "number sets both. The change of level depends on the input's level: with both factors at 2 a "
+                    "tone of amplitude 0.3 rises by about 15 dB and a sawtooth of 0.3 by about 11 dB, while the same "
+                    "signals at 0.03 fall by about 5 and 9 dB. With the second factor at 0 the mean level no longer "
+                    "follows the input: a tone peaking at -50 dBFS comes out with an RMS level near -18 dBFS. With "
+                    "the first factor at 0 the start of a sound, the edges of a segment and any click of the input "
+                    "burst out (to about 11 from a tone of 0.3). The limits keep the output finite; near 20 (or below "
+                    "0, where silent bands become the loudest) the output overflows. Given in the box the factors "
+                    "also switch envelope scaling on; a switch word switches it as \"enable-envscale\" does.",
      .label = "Envelope Scaling Factor",
      .order = 304,
      .min = kMinEnvScale,
@@ -255,7 +258,8 @@ const AttributeRow rows[] = {
      .values = "pairs of numbers",
      .description = "Warping of the spectral envelope's frequency axis: pairs of source and target frequencies in "
                     "Hz, finite, not negative and rising, from (0, 0) to half the sample rate (a frequency above it is "
-                    "limited to it). Given in the box they also switch envelope scaling on; a switch word switches it as \"enable-envscale\" does.",
+                    "limited to it). Given in the box they also switch envelope scaling on; a switch word switches it "
+                    "as \"enable-envscale\" does.",
      .label = "Envelope Warping BPF",
      .order = 305,
      .setter = M(setEnvWarp),
