@@ -10,7 +10,11 @@ void setCents(t_maxqvx* x, long argc, t_atom* argv, const CentsValue& rule)
         return;
     }
     if (isNumber(argv)) {
-        x->*rule.cents = limit(x, atom_getfloat(argv), kMinCents, kMaxCents, rule.name);
+        double const cents = limit(x, atom_getfloat(argv), kMinCents, kMaxCents, rule.name);
+        // A transposition in time needs its room in the run before the audio thread sees it.
+        if (rule.cents == &t_maxqvx::transpose && !x->room->widen(x, cents, 0))
+            return;
+        x->*rule.cents = cents;
         publishValues(x);
         mark(x->rt->transposeChanged);
         if (x->initialising)

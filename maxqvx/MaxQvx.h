@@ -8,6 +8,7 @@
 // count and push changed real-time values into it before each block.
 
 #include "RealtimeState.h"
+#include "RunRoom.h"
 
 #include "commonsyms.h"
 #include "ext.h"
@@ -58,6 +59,7 @@ typedef struct _maxqvx {
     t_pxobject header;
     long type;
     maxqvx::RealtimeState* rt; // owned; shared with the audio thread
+    maxqvx::RunRoom* room;     // owned; the message threads'
     maxqvx_created_fn on_created;
     t_qelem* reinit_task;
     t_qelem* error_task; // posts a failure of the audio thread
@@ -120,8 +122,11 @@ void maxqvx_fail(t_maxqvx* x, const char* text);
 // Any thread: a failed run is queued for re-creation, so that the next
 // block after "play" or "start" has a run again.
 void maxqvx_recover(t_maxqvx* x);
-// Types 0 and 3; any thread.
+// Types 0 and 3; message threads: the run makes room for the stretch first.
 void maxqvx_set_stretch(t_maxqvx* x, double stretch);
+// Types 0 and 3; the audio thread: a stretch the run has room for (a queued
+// segment's, whose room was made when it was queued).
+void maxqvx_take_stretch(t_maxqvx* x, double stretch);
 long maxqvx_get_latency(t_maxqvx* x);
 long maxqvx_get_boolean(const t_atom* a);
 void maxqvx_buffer_set(t_maxqvx* x, t_symbol* name);

@@ -5,6 +5,8 @@
 
 #include "AttributeAtoms.h"
 
+#include "api/PlainEntries.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -111,12 +113,17 @@ void maxqvx_init(t_maxqvx* x, long type, maxqvx_created_fn onCreated, long argc,
 {
     x->type = type;
     x->rt = new RealtimeState;
+    x->room = new RunRoom;
     x->reinit_task = qelem_new(x, reinterpret_cast<method>(maxqvx_handle_reinit));
     x->error_task = qelem_new(x, reinterpret_cast<method>(+[](t_maxqvx* self) {
         if (self->rt->errorPending.load(std::memory_order_acquire)) {
             object_error(&self->header.z_ob, "%s", self->rt->errorText);
             self->rt->errorPending.store(false, std::memory_order_release);
         }
+        // The library's warnings from the audio thread, once each.
+        char warning[320];
+        while (qvx_take_warning(warning, sizeof warning))
+            object_warn(&self->header.z_ob, "%s", warning);
     }));
     x->flags = 0;
     x->samplerate = 1.0;

@@ -4,6 +4,8 @@
 #include "AttributeTable.h"
 #include "MaxQvx.h"
 
+#include "api/PlainEntries.h"
+
 #include <atomic>
 
 using namespace maxqvx;
@@ -32,6 +34,8 @@ long maxqvx_class_init(t_class* c, long type)
 {
     postBanner(type);
     internSymbols();
+    // The library's warnings while playing reach the console from the main thread.
+    qvx_defer_warnings(1);
     class_initVelmoraMax(c);
     registerTable(c, type);
     return 1;

@@ -100,15 +100,14 @@ QVX_handleS* createRun(t_maxqvx* x, double samplerate, long vectorSize)
                                   &factors, frames, 1);
 }
 
-// The run's own range of transposition mirrors "maxtrans" below, and an
-// unstretched run is sized for no stretch: what "mintrans" and the stretch
-// reach beyond that is made now, so that the audio thread makes none of it.
+// The run's own range of transposition mirrors "maxtrans" below: what
+// "mintrans" and the transpositions and stretches given so far reach beyond
+// it is made now, so that the audio thread makes none of it.
 QVX_handleS* sizeForRanges(t_maxqvx* x, QVX_handleS* h)
 {
     if (h == nullptr || x->type > kTrans)
         return h;
-    bool const stretches = x->type == kPlay || x->type == kPlayer;
-    if (qvx_reserve_range(h, x->mintrans, stretches ? kMinStretch : 1.0) == 0) {
+    if (!x->room->size(h, x->mintrans)) {
         qvx_deinit(h);
         return nullptr;
     }
@@ -339,6 +338,14 @@ void maxqvx_set_stretch(t_maxqvx* x, double stretch)
 {
     if ((x->type != kPlay && x->type != kPlayer) || std::isnan(stretch))
         return;
+    if (x->room->widen(x, 0, std::clamp(stretch, kMinStretch, kMaxStretch)))
+        maxqvx_take_stretch(x, stretch);
+}
+
+void maxqvx_take_stretch(t_maxqvx* x, double stretch)
+{
+    if ((x->type != kPlay && x->type != kPlayer) || std::isnan(stretch))
+        return;
     double const s = std::clamp(stretch, kMinStretch, kMaxStretch);
     x->rt->stretch.store(s, kRelaxed);
     x->rt->speed.store(1.0 / s, kRelaxed);
@@ -368,4 +375,6 @@ void maxqvx_delete(t_maxqvx* x)
         delete x->rt;
         x->rt = nullptr;
     }
+    delete x->room;
+    x->room = nullptr;
 }

@@ -8,6 +8,8 @@
 
 #include "RunCalls.h"
 
+#include "api/PlainEntries.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -255,7 +257,7 @@ void startSegment(t_quavix_play* x, const PlaySegment& s)
     x->loop.store(s.loop);
     x->position.store(msToFrames(s.begin, x->samples_per_ms.load(std::memory_order_relaxed)));
     if (s.stretch > 0)
-        maxqvx_set_stretch(&x->wrapper, s.stretch);
+        maxqvx_take_stretch(&x->wrapper, s.stretch);
 }
 
 int32_t endPlaying(t_quavix_play* x, QVX_handleS* h, int32_t frames, int32_t& b, int32_t& e)
@@ -277,7 +279,7 @@ int32_t endPlaying(t_quavix_play* x, QVX_handleS* h, int32_t frames, int32_t& b,
         e = std::min(msToFrames(s->end, spm), frames);
         x->position.store(b);
         if (s->stretch > 0)
-            maxqvx_set_stretch(&x->wrapper, s->stretch);
+            maxqvx_take_stretch(&x->wrapper, s->stretch);
         x->marker_kind.store(kNextMarker);
         scheduleMarker(x, kNextMarker, delayMs);
         x->queue->release(s);
@@ -349,5 +351,7 @@ void play_dsp_perform(t_quavix_play* x, t_object*, double**, long, double** outs
     writeOutlets(x, h, outs, numouts, n, C);
     noteHeard(x, h);
     advanceCountdown(x, block);
+    if (qvx_warning_waiting())
+        qelem_set(w->error_task);
     finish(false);
 }

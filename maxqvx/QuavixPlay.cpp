@@ -102,6 +102,9 @@ void play_append(t_quavix_play* x, t_symbol*, long argc, t_atom* argv)
     if (std::isnan(stretch))
         stretch = -1;
     bool loop = args.at[3] != nullptr && SegmentArgs::loopOf(args.at[3]);
+    // The segment's stretch reaches the run on the audio thread: its room is made now.
+    if (stretch > 0 && !x->wrapper.room->widen(&x->wrapper, 0, std::min(stretch, kMaxStretch)))
+        return;
     x->queue->append(begin, end, stretch, loop);
 }
 

@@ -25,6 +25,8 @@ public:
     virtual DataFrame* fct_connect(Module_Analyseur* module, DataFrame* in) = 0;
     virtual void fct_print(Module_Analyseur* module) = 0;
     virtual void reset() = 0;
+    // What a widened range of the run needs (Module::reserveForRange).
+    virtual void reserveForRange() {}
     // What the run's delay computation needs to know of the method.
     virtual DelaySource::AnalysisDelay delayInfo() const { return {}; }
 

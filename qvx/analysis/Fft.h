@@ -32,6 +32,7 @@
 #include "grelm/Indices.h"
 #include "grelm/ParameterHandler.h"
 #include "grelm/QVXQueue.h"
+#include "grelm/QueueRoom.h"
 
 class FftFrame;
 class Module;
@@ -88,6 +89,9 @@ public:
     DataFrame* fct_connect(Module_Analyseur* module, DataFrame* in) override;
     void fct_print(Module_Analyseur* module) override;
     void reset() override;
+    // Makes the frames a widened range of the run needs; safe beside the
+    // thread that runs the analysis (Globals::reserveForRange).
+    void reserveForRange() override;
     DelaySource::AnalysisDelay delayInfo() const override;
 
     void initWindowDependencies();
@@ -213,6 +217,10 @@ public:
 
     // --- the frame store and its cursors
     FrameQueue mFrames;
+    // Frames made beside a playing run for a wider range, until the store takes them.
+    qvx_2_99_94::QueueRoom<AnaFrame*> mFrameRoom;
+    // The analysis step's shortening by the transpositions set when connected.
+    double mConnectShortening = 1.0;
     Position mPos[kCursorCount];
     bool mQueueMode = false;
     bool mEnded = false;
@@ -332,7 +340,12 @@ private:
     AnaFrame* newFrame() const;
     // A free frame, or a new one; a recycled one is cleared when asked.
     AnaFrame* takeFrame(bool clear);
+    // Frames for the look-ahead at the run's shortest analysis step, and the
+    // history and medians for the shortest step any range can bring.
     void reserveForShortestStep();
+    // The frames the look-ahead holds when the step is the longest window's
+    // hop shortened by the given factor.
+    int framesAtShortening(double shortening) const;
     int outputStatus(Position m, Position t, Position p, Position v, Position e, Position k, DataFrame* out);
 };
 

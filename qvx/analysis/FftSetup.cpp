@@ -223,6 +223,8 @@ void Fft::pushSentinel()
 
 AnaFrame* Fft::takeFrame(bool clear)
 {
+    if (mFrames.freeList.empty())
+        mFrameRoom.adoptInto(mFrames);
     if (AnaFrame* recycled = mFrames.take_free()) {
         if (clear)
             recycled->clearData();

@@ -17,6 +17,11 @@ public:
     void print() override;
     DataFrame* connect(DataFrame* input) override;
     void reset() override;
+    void reserveForRange() override
+    {
+        if (mMethod)
+            mMethod->reserveForRange();
+    }
     AnalysisDelay analysisDelay() const override { return mMethod ? mMethod->delayInfo() : AnalysisDelay{}; }
 
     double mDisplacement = 0.0;

@@ -161,6 +161,8 @@ DataFrame* Module_Resampler::connect(DataFrame* in)
     out->mStretch.reserve(64);
     mGlobals->reserveHeader(*out);
     Module::connect(in);
+    mSegMapPoints = std::max(static_cast<int>(mInput->mMapTimes.capacity()), 2);
+    mConnectLengthening = mGlobals->stepLengthening();
     reserveForRange();
     setup_convolution_kernels(mPublishKernels);
     out->mSampleRate = mNewRate;
@@ -172,9 +174,10 @@ DataFrame* Module_Resampler::connect(DataFrame* in)
 // records and their maps are sized for the lowest.
 void Module_Resampler::reserveForRange()
 {
-    int const points = std::max(mInput->mMapTimes.capacity(), 2);
-    int const blocks = static_cast<int>(std::ceil(2 * mGlobals->stepLengthening())) + 2;
-    reserveSegments(mSegQueue, blocks * points, points, mGlobals->rtParams.size());
+    int const points = mSegMapPoints;
+    double const lengthening = std::max(mConnectLengthening, mGlobals->rangeLengthening());
+    int const blocks = static_cast<int>(std::ceil(2 * lengthening)) + 2;
+    reserveSegments(mSegRoom, blocks * points, points, static_cast<int>(mGlobals->rtParams.size()));
 }
 
 void Module_Resampler::setup_convolution_kernels(bool publish)
@@ -293,7 +296,7 @@ void Module_Resampler::set_resampling_parameters_abc()
 void Module_Resampler::appendSegment(DataFrame const& in, double length, double factor, int from, int to,
                                      double stretch)
 {
-    SegInfo* seg = pushSegment(mSegQueue, in);
+    SegInfo* seg = pushSegment(mSegQueue, mSegRoom, in);
     seg->mStart = mQueuedEnd;
     seg->mEnd = mQueuedEnd + length;
     seg->mFactor = factor;

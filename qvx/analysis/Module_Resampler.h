@@ -56,7 +56,13 @@ public:
     double mMaxThetaCut = 0.0;
     double mThetaCutStep = 0.0;
     float mTransition = 0.0f;
-    qvx_2_99_94::QVXQueue<SegInfo*> mSegQueue;
+    SegQueue mSegQueue;
+    // Records made beside a playing run for a wider range, until the queue takes them.
+    SegRoom mSegRoom;
+    // The points of the input's time map, and the synthesis step's
+    // lengthening by the transpositions set, when connected.
+    int mSegMapPoints = 2;
+    double mConnectLengthening = 1.0;
     double mLastInPos = 0.0;
     double mQueuedEnd = 0.0;
     std::int64_t mOutPos = 0;

@@ -5,8 +5,12 @@
 // with its samples and that the resampler follows. Records are recycled
 // through their queue's pool, so the header is assigned, never rebuilt.
 
+#include <algorithm>
+#include <cstdint>
+
 #include "framework/FrameHeaderBase.h"
 #include "grelm/QVXQueue.h"
+#include "grelm/QueueRoom.h"
 
 struct SegInfo {
     SegInfo() = default;
@@ -18,9 +22,15 @@ struct SegInfo {
     FrameHeaderBase mHeader;
 };
 
-// Appends a record holding header to the queue, reusing a pooled one when there is one.
-inline SegInfo* pushSegment(qvx_2_99_94::QVXQueue<SegInfo*>& queue, FrameHeaderBase const& header)
+using SegQueue = qvx_2_99_94::QVXQueue<SegInfo*>;
+using SegRoom = qvx_2_99_94::QueueRoom<SegInfo*>;
+
+// Appends a record holding header to the queue, reusing a pooled one when
+// there is one, or one made beside the run for a wider range.
+inline SegInfo* pushSegment(SegQueue& queue, SegRoom& room, FrameHeaderBase const& header)
 {
+    if (queue.freeList.empty())
+        room.adoptInto(queue);
     SegInfo* seg = queue.take_free();
     if (seg)
         seg->mHeader = header;
@@ -30,17 +40,16 @@ inline SegInfo* pushSegment(qvx_2_99_94::QVXQueue<SegInfo*>& queue, FrameHeaderB
     return seg;
 }
 
-// Fills the queue's pool up to count records whose header maps hold
-// mapLength points and paramLength real-time parameters without growing, so
-// that a run sized at connect never allocates a record or a point as it plays.
-inline void reserveSegments(qvx_2_99_94::QVXQueue<SegInfo*>& queue, int count, int mapLength,
-                            int paramLength)
+// Hands the queue records up to count, whose header maps hold mapLength
+// points and paramLength real-time parameters without growing, so that a
+// run sized for its range never allocates a record or a point as it plays.
+inline void reserveSegments(SegRoom& room, int count, int mapLength, int paramLength)
 {
-    while (static_cast<int>(queue.count + queue.freeCount) < count) {
+    room.fillTo(static_cast<std::uint64_t>(std::max(count, 0)), [&] {
         auto* seg = new SegInfo;
         for (auto* v : {&seg->mHeader.mStretch, &seg->mHeader.mTranspMap, &seg->mHeader.mMapTimes})
             v->reserve(mapLength);
         seg->mHeader.mRtParams.reserve(paramLength);
-        queue.add_free(seg);
-    }
+        return seg;
+    });
 }

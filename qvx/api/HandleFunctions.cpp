@@ -143,10 +143,7 @@ int getRequiredSampleFrames(QVX_handleS* h, int input) { return info(h).getRequi
 int getMaxDelay(QVX_handleS* h, double maxTranspositionCents) { return info(h).getMaxDelay(maxTranspositionCents); }
 int getDelay(QVX_handleS* h) { return info(h).getDelay(); }
 
-void reserve_range(QVX_handleS* h, double lowestTranspositionCents, double lowestStretch)
-{
-    info(h).reserveForRange(lowestTranspositionCents, lowestStretch);
-}
+void reserve_range(QVX_handleS* h, RunRange const& range) { info(h).reserveForRange(range); }
 bool isUnderflow(QVX_handleS* h) { return info(h).underflow; }
 
 void set_transpose(QVX_handleS* h, double cents)

@@ -7,6 +7,7 @@
 #include "api/OutputRecords.h"
 #include "api/QVXConfigInfo.h"
 #include "fft/EnvScalingBase.h"
+#include "framework/RunRange.h"
 #include "grelm/BreakPointDesc.h"
 
 class DataFrame;
@@ -41,7 +42,7 @@ int getFFTSize(QVX_handleS* h, int input);
 int getWindowSize(QVX_handleS* h, int input);
 int getRequiredSampleFrames(QVX_handleS* h, int input);
 int getMaxDelay(QVX_handleS* h, double maxTranspositionCents);
-void reserve_range(QVX_handleS* h, double lowestTranspositionCents, double lowestStretch);
+void reserve_range(QVX_handleS* h, RunRange const& range);
 int getDelay(QVX_handleS* h);
 bool isUnderflow(QVX_handleS* h);
 

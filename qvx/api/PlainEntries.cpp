@@ -6,6 +6,7 @@
 #include "api/MultiAnalysis.h"
 #include "api/RunInterface.h"
 #include "api/TransformBuilder.h"
+#include "grelm/DeferredWarnings.h"
 
 // The plain entries forward to their namespace twins; whatever those throw is
 // stored as the error text and turned into the entry's failure value.
@@ -130,11 +131,13 @@ int qvx_getMaxDelay(QVX_handleS* h, double maxTranspositionCents)
     return catching([&] { return getMaxDelay(h, maxTranspositionCents); }, 0);
 }
 
-int qvx_reserve_range(QVX_handleS* h, double lowestTranspositionCents, double lowestStretch)
+int qvx_reserve_range(QVX_handleS* h, double lowestTranspositionCents, double highestTranspositionCents,
+                      double lowestStretch, double highestStretch)
 {
     return catching(
         [&] {
-            reserve_range(h, lowestTranspositionCents, lowestStretch);
+            reserve_range(h, RunRange {lowestTranspositionCents, highestTranspositionCents, lowestStretch,
+                                       highestStretch});
             return 1;
         },
         0);
@@ -144,6 +147,9 @@ int qvx_getDelay(QVX_handleS* h) { return getDelay(h); }
 int qvx_isUnderflow(QVX_handleS* h) { return isUnderflow(h) ? 1 : 0; }
 int qvx_getErrorMessage(char* buffer, int size) { return getErrorMessage(buffer, size); }
 void qvx_setquiet(unsigned char quiet) { setquiet(quiet); }
+void qvx_defer_warnings(int on) { qvx_internal::deferWarnings(on != 0); }
+int qvx_warning_waiting() { return qvx_internal::warningWaiting() ? 1 : 0; }
+int qvx_take_warning(char* buffer, int size) { return qvx_internal::takeWarning(buffer, size) ? 1 : 0; }
 
 void qvx_set_transpose(QVX_handleS* h, double cents) { set_transpose(h, cents); }
 void qvx_set_transpose_keepenv(QVX_handleS* h, double cents) { set_transpose_keepenv(h, cents); }

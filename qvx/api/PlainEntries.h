@@ -40,14 +40,25 @@ int qvx_getFFTSize(QVX_handleS* h, int input);
 int qvx_getWindowSize(QVX_handleS* h, int input);
 int qvx_getRequiredSampleFrames(QVX_handleS* h, int input);
 int qvx_getMaxDelay(QVX_handleS* h, double maxTranspositionCents);
-// Makes before the run plays what it needs for transpositions down to the
-// given cents and stretches down to the given factor, where a caller's range
-// is wider below than the run's own: 1, or 0 when it failed.
-int qvx_reserve_range(QVX_handleS* h, double lowestTranspositionCents, double lowestStretch);
+// Makes what the run needs for transpositions between the given cents and
+// stretches between the given factors, where a caller's range is wider than
+// the run's own: 1, or 0 when it failed (the run keeps the room it had).
+// Safe beside the thread that runs the run, which takes the room without a
+// lock the next time it runs short, so that a caller gives the run a new
+// value only once it has made its room; callers take turns.
+int qvx_reserve_range(QVX_handleS* h, double lowestTranspositionCents, double highestTranspositionCents,
+                      double lowestStretch, double highestStretch);
 int qvx_getDelay(QVX_handleS* h);
 int qvx_isUnderflow(QVX_handleS* h);
 int qvx_getErrorMessage(char* buffer, int size);
 void qvx_setquiet(unsigned char quiet);
+// Warnings that arise while a run plays are kept from now on, for the host
+// to take on a thread of its own, rather than reported where they arise.
+void qvx_defer_warnings(int on);
+// Real-time safe: 1 when a kept warning waits.
+int qvx_warning_waiting();
+// The oldest kept warning, one line, into buffer: 1, or 0 when none waits.
+int qvx_take_warning(char* buffer, int size);
 
 void qvx_set_transpose(QVX_handleS* h, double cents);
 void qvx_set_transpose_keepenv(QVX_handleS* h, double cents);

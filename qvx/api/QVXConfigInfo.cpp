@@ -6,6 +6,7 @@
 
 #include "api/RunInterface.h"
 #include "api/RunSteps.h"
+#include "framework/FrameHeaderExt.h"
 #include "framework/Globals.h"
 #include "framework/TaggedRecords.h"
 #include "grelm/QVXError.h"
@@ -237,11 +238,11 @@ int QVXConfigInfo::getMaxDelay(double maxTranspositionCents)
     return static_cast<int>(std::ceil(before * ratio)) + delayOf(this, maxTranspositionCents);
 }
 
-void QVXConfigInfo::reserveForRange(double lowestTranspositionCents, double lowestStretch)
+void QVXConfigInfo::reserveForRange(RunRange const& range)
 {
     if (preStage)
-        preStage->reserveForRange(lowestTranspositionCents, lowestStretch);
-    globalsOf(run)->reserveForRange(lowestTranspositionCents, lowestStretch);
+        preStage->reserveForRange(range);
+    globalsOf(run)->reserveForRange(range);
 }
 
 int QVXConfigInfo::getDelay()
@@ -337,6 +338,7 @@ void QVXConfigInfo::setEnvWarpRTCtrl(int envSlot, int envRow, int filterSlot, in
     envWarpRows[1] = filterRow;
     auto& arrays = globalsOf(run)->envWarpArrays;
     int const rows = std::max(envRow, filterRow) + 1;
+    arrays.reserve(std::max(rows, FrameHeaderExt::kWarpArrays), FrameHeaderExt::kWarpArrays * 2 * FrameHeaderExt::kWarpPoints);
     if (rows > arrays.count())
         arrays.init(rows - 1, 0);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/ArgVector.h"
+#include "framework/RunRange.h"
 #include "grelm/GrelmVector.h"
 
 class DataFrame;
@@ -70,9 +71,9 @@ public:
     void getOBufLevels(BufferSizes& sizes);
     int getRequiredFrames(int input);
     int getMaxDelay(double maxTranspositionCents);
-    // Sizes the run, and the stage before it, for transpositions and
-    // stretches down to these as well as its own range.
-    void reserveForRange(double lowestTranspositionCents, double lowestStretch);
+    // Sizes the run, and the stage before it, for this range as well as its
+    // own; safe beside the thread that runs them (Globals::reserveForRange).
+    void reserveForRange(RunRange const& range);
     int getDelay();
 
     void setPostProcessors(P_handle* spectral, P_handle* transient, P_handle* envelope, P_handle* vuf, P_handle* f0);

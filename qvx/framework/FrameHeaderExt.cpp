@@ -4,6 +4,7 @@ FrameHeaderExt::FrameHeaderExt(Allocator const& alloc)
     : mInfoInts(alloc), mInfoValues(alloc), mInfoCplx(alloc), mEnvA(alloc), mEnvB(alloc), mExtVec(alloc),
       mExtData(alloc)
 {
+    mExtData.reserve(kWarpArrays, kWarpArrays * 2 * kWarpPoints);
 }
 
 FrameHeaderExt::FrameHeaderExt(FrameHeaderExt const& other) : FrameHeaderExt()

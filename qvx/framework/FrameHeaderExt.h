@@ -20,6 +20,11 @@ public:
 
     // Exchanges the vectors' stores with other's and copies its scalars.
     void swapDataFrom(FrameHeaderExt& other);
+    // The envelope-warp point lists the data arrays carry (the envelope's and
+    // the filter's) hold this many points, two values each, without growing:
+    // every frame copies them.
+    static constexpr int kWarpArrays = 2;
+    static constexpr int kWarpPoints = 256;
     // Room for n elements in the per-bin payloads; sizes unchanged.
     void reserve(int n);
 

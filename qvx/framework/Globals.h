@@ -23,6 +23,7 @@
 #include "framework/ParametresCanal.h"
 #include "framework/ParametresFiltre.h"
 #include "framework/ParametresOcanalSon.h"
+#include "framework/RunRange.h"
 #include "framework/ShapeDelayInfo.h"
 #include "grelm/BreakPointDesc.h"
 #include "grelm/GrelmMatrix.h"
@@ -109,15 +110,26 @@ struct Globals : P_handle {
     // The matching factor for the run's lowest transposition: a fall in time
     // lengthens what the synthesis gives out per analysis step by it. The
     // run's range reaches as far down as "-resM" reaches up, unless the
-    // transposition given, or lowestTransposition, goes lower.
+    // transposition given, or the range's lowest, goes lower.
     double stepLengthening() const;
     // How many times shorter than the analysis step the synthesis step may
     // become at the lowest stretch the run is sized for: more frames overlap.
     double stretchShortening() const;
+    // How many times shorter than the synthesis step the analysis step may
+    // become at the highest stretch the run is sized for.
+    double stretchLengthening() const;
+    // The two transposition factors from the range and the run's own bounds
+    // alone, without the transpositions set: these read nothing that a
+    // playing run writes.
+    double rangeShortening() const;
+    double rangeLengthening() const;
     // Widens the range the modules size their queues for (a caller that
     // clamps its transposition and stretch to ranges of its own) and makes
-    // what the wider range needs now, before the run plays.
-    void reserveForRange(double lowestTranspositionCents, double lowestStretchFactor);
+    // what the wider range needs. The modules hand what they make to their
+    // queues without a lock, so that a caller may widen the range of a run
+    // that plays on another thread, before it gives the run the values that
+    // need it; callers take turns.
+    void reserveForRange(RunRange const& wider);
     // The most points a frame's time map holds: the synthesis merges the maps
     // of the frames that overlap, each cut into the channel's parallel segments.
     int timeMapPoints() const;
@@ -128,9 +140,8 @@ struct Globals : P_handle {
     // modules made later publish real-time values that the first ones carry.
     void reserveOutputHeaders();
 
-    // Cents and stretch factor, below the run's own range when a caller said so.
-    double lowestTransposition = std::numeric_limits<double>::infinity();
-    double lowestStretch = 1.0;
+    // Cents and stretch factors, beyond the run's own range when a caller said so.
+    RunRange range;
 
     // The F0 of each input (entry 0 is filled through the library's F0 setter)
     // and its voiced/unvoiced curves.
@@ -267,4 +278,6 @@ struct Globals : P_handle {
 private:
     // The step's factor at the highest (or the lowest) transposition of the range.
     double transpositionFactor(bool highest) const;
+    // The factor of the range's end, or of a transposition set beyond it.
+    double rangeFactor(bool highest, double set) const;
 };

@@ -131,14 +131,17 @@ double Globals::stepLengthening() const
 
 double Globals::stretchShortening() const
 {
-    return 1.0 / std::min(lowestStretch, 1.0);
+    return 1.0 / std::min(range.lowestStretch, 1.0);
 }
 
-void Globals::reserveForRange(double lowestTranspositionCents, double lowestStretchFactor)
+double Globals::stretchLengthening() const
 {
-    lowestTransposition = std::min(lowestTransposition, lowestTranspositionCents);
-    if (lowestStretchFactor > 0)
-        lowestStretch = std::min(lowestStretch, lowestStretchFactor);
+    return std::max(range.highestStretch, 1.0);
+}
+
+void Globals::reserveForRange(RunRange const& wider)
+{
+    range.widen(wider);
     for (Module_Patch* patch : patches)
         for (auto& module : patch->mModules)
             module->reserveForRange();
@@ -148,15 +151,33 @@ double Globals::transpositionFactor(bool highest) const
 {
     if (analyseur[0].transpositionMode != 0)
         return 1.0;
-    ModulationParams const& mod = parametres.pitchModulation;
-    double const depth = mod.minFreq > 0 ? mod.maxDepth : 0.0;
     bool const given = !breakPointDesc[BP_TRANSPOSITION].empty() && !breakPointDesc[BP_TRANSPOSITION_NC].empty();
     auto plus = [](double a, double b) { return a + b; };
+    double set = 0.0;
+    if (given)
+        set = highest ? breakPointDesc.readBPmaxval(BP_TRANSPOSITION, BP_TRANSPOSITION_NC, plus)
+                      : breakPointDesc.readBPminval(BP_TRANSPOSITION, BP_TRANSPOSITION_NC, plus);
+    return rangeFactor(highest, set);
+}
+
+double Globals::rangeShortening() const
+{
+    return analyseur[0].transpositionMode != 0 ? 1.0 : rangeFactor(true, 0.0);
+}
+
+double Globals::rangeLengthening() const
+{
+    return analyseur[0].transpositionMode != 0 ? 1.0 : rangeFactor(false, 0.0);
+}
+
+double Globals::rangeFactor(bool highest, double set) const
+{
+    ModulationParams const& mod = parametres.pitchModulation;
+    double const depth = mod.minFreq > 0 ? mod.maxDepth : 0.0;
     if (highest) {
-        double const set = given ? breakPointDesc.readBPmaxval(BP_TRANSPOSITION, BP_TRANSPOSITION_NC, plus) : 0.0;
-        return std::exp2(std::max(std::max(set, parametres.resampleTargetRate) + depth, 0.0) / 1200.0);
+        double const top = std::max({set, parametres.resampleTargetRate, range.highestCents});
+        return std::exp2(std::max(top + depth, 0.0) / 1200.0);
     }
-    double const set = given ? breakPointDesc.readBPminval(BP_TRANSPOSITION, BP_TRANSPOSITION_NC, plus) : 0.0;
-    double const lowest = std::min({set, -parametres.resampleTargetRate, lowestTransposition});
+    double const lowest = std::min({set, -parametres.resampleTargetRate, range.lowestCents});
     return std::exp2(std::max(depth - lowest, 0.0) / 1200.0);
 }

@@ -15,6 +15,12 @@ MultiArray& MultiArray::operator=(MultiArray const& other)
     return *this;
 }
 
+void MultiArray::reserve(int arrays, int elements)
+{
+    mIndex.reserve(arrays);
+    mPool.reserve(elements);
+}
+
 void MultiArray::init(int i, int n)
 {
     if (mIndex.size() < i + 1)

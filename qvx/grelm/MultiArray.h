@@ -19,6 +19,9 @@ public:
 
     // Gives array i exactly n elements; growing moves it to the end of the packed pool.
     void init(int i, int n);
+    // Room for this many arrays of this many elements in all, so that arrays
+    // up to it, and copies of a pool up to it, take nothing from the heap.
+    void reserve(int arrays, int elements);
     // Packs the arrays to the front of the pool in start order; returns the packed length.
     int compact();
 

@@ -136,6 +136,7 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     out->mStretch.reserve(mTimeMapCapacity);
     out->mTranspMap.reserve(mTimeMapCapacity + 1);
     g.reserveHeader(*out);
+    mConnectLengthening = g.stepLengthening();
     reserveForRange();
 
     Module::connect(in);
@@ -145,6 +146,8 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
 
     mvPolarSpectrum.reserve(mFFTSize + 2);
     mvLastSinPhase.reserve(mFFTSize / 2 + 1);
+    mvPhaseWork.reserve(mFFTSize / 2 + 1);
+    mvOutPhase.reserve(mFFTSize / 2 + 1);
     // The compensation tables of randomised phases, made here rather than on
     // the first frame that carries a voiced/unvoiced value; the numerical fit
     // is not built, and still fails only when such a frame comes.
@@ -164,22 +167,23 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
 // A fall of the transposition in time, and a stretch below 1, shorten the
 // synthesis step by their factors: more frames overlap and more segments
 // wait for the output. The frames and the segment records, with their
-// headers' maps, are made now for the lowest transposition and stretch of
-// the run, so that no change within its range allocates while the run plays.
+// headers' maps, are made for the lowest transposition and stretch of the
+// run, at connect and again, beside the playing run, when its range widens,
+// so that no change within its range allocates while the run plays.
 void Module_Synthese::reserveForRange()
 {
     Globals const& g = *mGlobals;
     int const shortest = g.minWindowSize[0] > 0 ? g.minWindowSize[0] : mMaxWinLen;
     double const overlap = g.osControl.anaOversampling * mMaxWinLen / std::max(shortest, 1);
-    double const lengthening = g.stepLengthening();
+    double const lengthening = std::max(mConnectLengthening, g.rangeLengthening());
     // The frames of an unstretched run, with room to spare, and those a
     // stretch below 1 adds.
     int const frames = 2 * static_cast<int>(std::ceil(overlap * lengthening)) + 4 +
                        static_cast<int>(std::ceil(overlap * lengthening * (g.stretchShortening() - 1)));
-    while (static_cast<int>(mFrameQueue.count + mFrameQueue.freeCount) < frames)
-        mFrameQueue.add_free(
-            new SynthFrame(this, mMaxWinLen, mMaxWinLen, mFFTSize, mSampleRate, DataFrame::Allocator{}));
-    reserveSegments(mSegQueue, 4 * frames, mTimeMapCapacity + 1, g.rtParams.size());
+    mFrameRoom.fillTo(static_cast<std::uint64_t>(frames), [this] {
+        return new SynthFrame(this, mMaxWinLen, mMaxWinLen, mFFTSize, mSampleRate, DataFrame::Allocator{});
+    });
+    reserveSegments(mSegRoom, 4 * frames, mTimeMapCapacity + 1, static_cast<int>(g.rtParams.size()));
 }
 
 void Module_Synthese::connectShapeInvariance()

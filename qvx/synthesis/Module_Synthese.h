@@ -21,6 +21,7 @@
 #include "grelm/GrelmVectorDC.h"
 #include "grelm/ParameterHandler.h"
 #include "grelm/QVXQueue.h"
+#include "grelm/QueueRoom.h"
 #include "grelm/VectorRange.h"
 #include "grelm/random.h"
 #include "analysis/SegInfo.h"
@@ -156,11 +157,17 @@ public:
 
     DataFrame* mCurrentInput = nullptr;
     qvx_2_99_94::QVXQueue<SynthFrame*> mFrameQueue;
+    // Frames and records made beside a playing run for a wider range, until
+    // the queues take them.
+    qvx_2_99_94::QueueRoom<SynthFrame*> mFrameRoom;
+    SegRoom mSegRoom;
+    // The synthesis step's lengthening by the transpositions set when connected.
+    double mConnectLengthening = 1.0;
     bool mForceOrigPhases = false;
     bool mSynTransform = false;
     int mSynSub = 0;
     int mTimeMapCapacity = 20;
-    qvx_2_99_94::QVXQueue<SegInfo*> mSegQueue;
+    SegQueue mSegQueue;
     int mTransMode = 0;
     // The envelope and peak transformation of "-syntr".
     SynthPeakStage mPeakStage;

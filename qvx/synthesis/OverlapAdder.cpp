@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "fft/FloatBlocks.h"
+#include "grelm/DeferredWarnings.h"
 #include "grelm/LangMessages.h"
 #include "synthesis/SynthFrame.h"
 
@@ -92,7 +93,8 @@ bool OverlapAdder::write(float* out, int n)
     }
     if (mMinWeight <= 0)
         return false;
-    if (mMaxWeight / mMinWeight > 20 && !weakOverlapWarned.exchange(true))
+    if (mMaxWeight / mMinWeight > 20 && !weakOverlapWarned.exchange(true) &&
+        !qvx_internal::deferWarning("\n*** WARNING: %s\n", LookupMessage("synthese:weaksynwinoverlap")))
         ComplexWarning("\n*** WARNING: %s\n", LookupMessage("synthese:weaksynwinoverlap"));
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "framework/Globals.h"
+#include "grelm/DeferredWarnings.h"
 #include "grelm/QVXError.h"
 #include "grelm/SpectralUtilities.h"
 #include "synthesis/LastSinBin.h"
@@ -154,7 +155,8 @@ int PhaseRandomizer::gainRow(float alpha) const
 {
     int row = static_cast<int>(std::nearbyint(alpha / mParams.amountStep));
     if (row > mParams.lastRow) {
-        if (!overflowWarned.exchange(true))
+        if (!overflowWarned.exchange(true) &&
+            !qvx_internal::deferWarning("ampcompensation overflow alpha = %f alind %d \n", alpha, row))
             std::fprintf(stderr, "ampcompensation overflow alpha = %f alind %d \n", alpha, row);
         row = mParams.lastRow;
     }

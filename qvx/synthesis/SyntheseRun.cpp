@@ -31,6 +31,8 @@ bool sameFactor(double previous, double factor)
 
 SynthFrame* Module_Synthese::takeFrame(int winSize, int frameSize)
 {
+    if (mFrameQueue.freeList.empty())
+        mFrameRoom.adoptInto(mFrameQueue);
     SynthFrame* frame = mFrameQueue.take_free();
     if (frame) {
         frame->mWinSize = winSize;
@@ -45,7 +47,7 @@ SynthFrame* Module_Synthese::takeFrame(int winSize, int frameSize)
     return frame;
 }
 
-SegInfo* Module_Synthese::takeSegment(FrameHeaderBase const& header) { return pushSegment(mSegQueue, header); }
+SegInfo* Module_Synthese::takeSegment(FrameHeaderBase const& header) { return pushSegment(mSegQueue, mSegRoom, header); }
 
 bool Module_Synthese::frequencyDomain(DataFrame const& in)
 {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,10 +27,13 @@ using maxhost::Box;
 // The library's calls of the perform routine, each wrapped in counters of
 // the heap allocations and mutex locks of the thread that makes it: the
 // audio thread. The fixture puts the plain calls back when the test ends.
+// fromSecondBlock leaves out the calls up to the first block's output.
 struct CountedRun {
     static inline maxqvx::RunCalls library;
     static inline std::atomic<long> allocations {0};
     static inline std::atomic<long> locks {0};
+    static inline std::atomic<bool> fromSecondBlock {false};
+    static inline std::atomic<bool> counting {true};
 
     template <class Call, class... Args>
     static int counted(Call call, Args... args)
@@ -37,20 +41,28 @@ struct CountedRun {
         testing_support::AllocationCounter allocated;
         testing_support::WaitCounter waited;
         int const result = call(args...);
-        allocations += allocated.count();
-        locks += waited.locks();
+        if (counting) {
+            allocations += allocated.count();
+            locks += waited.locks();
+        }
         return result;
     }
 
-    static void install()
+    static void install(bool afterFirstBlock = false)
     {
         library = maxqvx::runCalls;
         allocations = 0;
         locks = 0;
+        fromSecondBlock = afterFirstBlock;
+        counting = !afterFirstBlock;
         maxqvx::RunCalls& calls = maxqvx::runCalls;
         calls.getOBufSize = [](QVX_handleS* h) { return counted(library.getOBufSize, h); };
         calls.process = [](QVX_handleS* h, const float* in, int n) { return counted(library.process, h, in, n); };
-        calls.getOutput = [](QVX_handleS* h, float* out, int n) { return counted(library.getOutput, h, out, n); };
+        calls.getOutput = [](QVX_handleS* h, float* out, int n) {
+            int const result = counted(library.getOutput, h, out, n);
+            counting = true;
+            return result;
+        };
         calls.getRequiredSampleFrames = [](QVX_handleS* h, int c) {
             return counted(library.getRequiredSampleFrames, h, c);
         };
@@ -173,6 +185,74 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"play 0 1000", "transpose -1200", "stretch 0.3", "transpose 1200", "stretch 4"}},
                     FirstBlocks {"Speed100", "quavix.play~ snd 1", {"play 0 1000 100"}}),
     [](testing::TestParamInfo<FirstBlocks> const& info) { return std::string(info.param.name); });
+
+// The whole range the object offers, whatever its run was sized for when
+// made: the slowest and fastest speeds, the highest and lowest
+// transpositions, every switch alone and together, and changes of each
+// while playing. The room a wider value needs is made on the message's own
+// thread before the audio thread sees the value, so that from the second
+// block on the audio thread allocates and locks nothing.
+struct RangeCase {
+    const char* name;
+    long channels;
+    const char* attributes;
+    std::vector<std::string> messages; // 100 ms apart, the first starts playing
+};
+
+void PrintTo(RangeCase const& c, std::ostream* os) { *os << c.channels << " " << c.attributes; }
+
+class QuavixPlayWholeRange : public QuavixPlayThreadTest, public testing::WithParamInterface<RangeCase> {
+protected:
+    // Three seconds of a 130 Hz sawtooth, a fifth lower on the second channel.
+    void sawBuffer(long channels)
+    {
+        long const frames = 3 * 44100;
+        std::vector<float> samples(static_cast<size_t>(channels * frames));
+        for (long i = 0; i < frames; ++i)
+            for (long c = 0; c < channels; ++c) {
+                double const cycles = i * 130.0 / (c == 0 ? 1.0 : 1.5) / 44100;
+                samples[static_cast<size_t>(i * channels + c)] = static_cast<float>(0.8 * (cycles - std::floor(cycles)) - 0.4);
+            }
+        session->setBuffer("snd", channels, 44100, std::move(samples));
+    }
+};
+
+TEST_P(QuavixPlayWholeRange, AllocatesAndLocksNothingAfterTheFirstBlock)
+{
+    RangeCase const& c = GetParam();
+    maxhost::Settings s = session->settings();
+    s.realtime = true;
+    session->configure(s);
+    sawBuffer(c.channels);
+    Box& box = create("quavix.play~ snd " + std::to_string(c.channels) + " " + c.attributes);
+    CountedRun::install(true);
+    session->dspOn();
+    for (std::string const& message : c.messages) {
+        box.send(message);
+        session->runFor(100);
+    }
+    session->runFor(200);
+    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ(CountedRun::allocations, 0);
+    EXPECT_EQ(CountedRun::locks, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SpeedsTranspositionsAndSwitches, QuavixPlayWholeRange,
+    testing::Values(
+        RangeCase {"ShapeInvarianceSlowest", 1, "@shapeinv 1", {"play 0 3000 0.01"}},
+        RangeCase {"ShapeInvarianceSlowestHigh", 1, "@shapeinv 1 @transpose 2400", {"play 0 3000 0.01"}},
+        RangeCase {"ShapeInvarianceSlow", 1, "@shapeinv 1", {"play 0 3000 0.1"}},
+        RangeCase {"TransientsSlowest", 1, "@transients 1", {"play 0 3000 0.01"}},
+        RangeCase {"TransientsSlowestHigh", 1, "@transients 1 @transpose 2400", {"play 0 3000 0.01"}},
+        RangeCase {"TransientsHalfSpeedHigh", 1, "@transients 1 @transpose 2400", {"play 0 3000 0.5"}},
+        RangeCase {"FastestLow", 1, "@transpose -2400", {"play 0 3000 100"}},
+        RangeCase {"FastestLowShapeInvariance", 1, "@transpose -2400 @shapeinv 1", {"play 0 3000 100"}},
+        RangeCase {"FastestLowEnvelope", 1, "@transpose -2400 @envpres 1", {"play 0 3000 100"}},
+        RangeCase {"StereoTransientsSlow", 2, "@transients 1", {"play 0 8000 0.125"}},
+        RangeCase {"StereoPreservationSlowest", 2, "@stereopres 1 @transients 1", {"play 0 8000 0.02"}},
+        RangeCase {"EnvelopeScaling", 1, "@enable-envscale 1", {"play 0 100000 1 1", "envscale 1.5 0.8"}}),
+    [](testing::TestParamInfo<RangeCase> const& info) { return std::string(info.param.name); });
 
 TEST_F(QuavixPlayThreadTest, FreeingTheObjectWithMarkersPending)
 {
