@@ -94,6 +94,8 @@ public:
     const_iterator end() const { return items.end(); }
     T& front() { return items.front(); }
     T& back() { return items.back(); }
+    T const& front() const { return items.front(); }
+    T const& back() const { return items.back(); }
     bool empty() const { return count == 0; }
 
     List items;

@@ -140,6 +140,8 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     reserveForRange();
 
     Module::connect(in);
+    // The input is the current frame from here on; each run takes it again.
+    mCurrentInput = in;
 
     if (mSynTransform)
         mPeakStage.setup(mFFTSize, mSampleRate);

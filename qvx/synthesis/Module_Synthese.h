@@ -53,6 +53,8 @@ public:
     void reserveForRange() override;
 
     int getWindowIndex(int length) const;
+    // A free frame (or a new one) for the next input, queued after the others.
+    SynthFrame* takeFrame(int winSize, int frameSize);
     // What a frame's decoding needs of this channel, as it stands now.
     SynthDecodeContext decodeContext();
     // Decodes the input into frame: its spectrum, this channel's memory of
@@ -75,6 +77,10 @@ public:
     // waits for a second pass, else 0.
     int insert(bool inputEmpty, bool process);
     void print_queue() const;
+    // The newest frame and output segment waiting for the overlap-add; null when none.
+    SynthFrame const* newestFrame() const { return mFrameQueue.empty() ? nullptr : mFrameQueue.back(); }
+    SegInfo const* newestSegment() const { return mSegQueue.empty() ? nullptr : mSegQueue.back(); }
+    OverlapAdder const& overlapAdder() const { return mOverlapAdder; }
     // With "-syntr": the envelope and peak transformation of an analysis
     // frame, in place, right before it is decoded.
     void sfpProcessPeaks(DataFrameAna* ana);
@@ -154,7 +160,15 @@ public:
     double prepareShapeInvariant(int win, double nominal, bool transient, long long outPos, double pc);
     // The search scores the partials themselves (else the cross-spectrum).
     bool shapePeakBased() const;
+    // The channel's memories that shape invariance reads and rebuilds.
+    ShapeInvariance::Memories shapeMemories();
+    // The channel's random source: the phase randomisation and the delay
+    // search's jitter draw from it.
+    grelm::random::rand48 const& randomSource() const { return mRandomEngine; }
+    // The points of a frame's time map that the frames and segments are sized for.
+    int timeMapCapacity() const { return mTimeMapCapacity; }
 
+private:
     DataFrame* mCurrentInput = nullptr;
     qvx_2_99_94::QVXQueue<SynthFrame*> mFrameQueue;
     // Frames and records made beside a playing run for a wider range, until
@@ -222,8 +236,6 @@ private:
     void decodeTwoCandidates(SynthFrame& frame, long long startPos, bool use, double hop, bool sinCoded);
     // Kernels, lag tables and work space of shape invariance.
     void connectShapeInvariance();
-    // The channel's memories that shape invariance reads and rebuilds.
-    ShapeInvariance::Memories shapeMemories();
     int firstIntake();
     // The first frame's sinusoid spectrum as the synthesis places it, kept
     // up to the last sinusoid bin for the frames after it.
@@ -239,7 +251,6 @@ private:
     void mergeTimeMap(int count, int n);
     [[noreturn]] void failFactorCapacity(DataFrame const& out) const;
     [[noreturn]] void failOverlap(char const* lockedKey, char const* unlockedKey) const;
-    SynthFrame* takeFrame(int winSize, int frameSize);
     SegInfo* takeSegment(FrameHeaderBase const& header);
     void addSegments(DataFrame const& in, bool freqDomain, double dil, double pc, double dT, double X);
     // One record from the frame position over X samples; one per stretch

@@ -99,7 +99,7 @@ SynthFrame::SynthFrame(Module_Synthese* module, int winSize, int frameSize, int 
     mvICPSDiff.reserve((fftSize + 2) / 2);
     // The header's time map and parameters too, as long as a block's.
     for (auto* v : {&mStretch, &mTranspMap, &mMapTimes})
-        v->reserve(module->mTimeMapCapacity + 1);
+        v->reserve(module->timeMapCapacity() + 1);
     mRtParams.reserve(module->mGlobals->rtParams.size());
 }
 

@@ -49,7 +49,7 @@ double searchSeconds(std::vector<float> const& x, int shape)
     std::vector<float> half(x.begin(), x.begin() + x.size() / 2), out;
     run.feed(half, 1, out, [] {});
     Module_Synthese& m = *run.globals().synthesisModules[0];
-    int const win = m.getWindowIndex(m.mCurrentInput->mWindowSize);
+    int const win = m.getWindowIndex(m.mInput->mWindowSize);
     int const repeats = 2000;
     auto const t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < repeats; ++i) {

@@ -59,8 +59,8 @@ struct StretchRoad {
         raw.reset(new_raw_fft(&globals, 0, 0, p, false));
         analysis.reset(new_fft(&p, &globals, 0, 0));
         analysis->connect(raw->connect(&source));
+        globals.canal[0].defaultShift = false;
         synth = std::make_unique<Module_Synthese>(&globals, 0);
-        synth->mHopUnlocked = false;
         synth->connect(analysis->mOutput);
     }
 

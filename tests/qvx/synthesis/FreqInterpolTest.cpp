@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "QvxTestSupport.h"
+#include "framework/Connexion.h"
 #include "fft/libfft.h"
 #include "grelm/random.h"
 
@@ -179,7 +180,9 @@ TEST(FreqInterpolTest, LagTablesAreTheWindowAutocorrelation)
     int const N = 1024, L = 1024;
     InterpRig rig(L);
     Module_Synthese& m = *rig.module;
-    m.mFFTSize = N;
+    std::unique_ptr<DataFrame> spectra(new_connexion(N + 2, 0x400, true, DataFrame::Allocator{}));
+    spectra->mSampleRate = 44100;
+    m.connect(spectra.get());
     for (int s : {1, 2}) {
         ShapeDelaySearch::Params params = m.shapeSearch().params();
         params.oversampling = s;

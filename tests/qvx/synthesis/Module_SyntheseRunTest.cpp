@@ -74,7 +74,7 @@ TEST(Module_SyntheseRunTest, StretchOneGivesTheInputBackFromTheFirstFrameCentre)
         EXPECT_EQ(s.runFrames(frames), -1);
         EXPECT_EQ(s.blocks[0], 0) << "the first call primes the queue";
         EXPECT_GT(snr(s, frames), 100.0) << c.L << " " << c.N << " " << c.offset;
-        EXPECT_EQ(s.module->mOutPos, c.offset + static_cast<std::int64_t>(s.output.size()));
+        EXPECT_EQ(s.module->decodeContext().outPos, c.offset + static_cast<std::int64_t>(s.output.size()));
         EXPECT_TRUE(s.module->mOutput->mEndOfData);
     }
 }
@@ -86,8 +86,9 @@ TEST(Module_SyntheseRunTest, BlocksWaitForTheFramesThatStillReachThem)
         s.makeFrame(j);
         s.step(true);
         // Nothing emitted lies within reach of the newest frame's window.
-        auto const* newest = s.module->mFrameQueue.back();
-        EXPECT_LE(s.module->mOutPos, std::max<long long>(newest->mStartPos, 0));
+        SynthFrame const* newest = s.module->newestFrame();
+        ASSERT_NE(newest, nullptr);
+        EXPECT_LE(s.module->decodeContext().outPos, std::max<long long>(newest->mStartPos, 0));
     }
     for (std::size_t b = 1; b < s.blocks.size(); ++b)
         EXPECT_LE(s.blocks[b], 128) << "at most half the largest window per block";
@@ -148,8 +149,9 @@ TEST(Module_SyntheseRunTest, WindowsThatDoNotOverlapAreRefused)
         {true, 255, "(reduce the step set with -Z)"},
     };
     for (Case const& c : cases) {
-        SynthStream s(255, 256, c.hop, noise(10 * 255 + 255));
-        s.module->mHopUnlocked = !c.locked;
+        auto const lockedStep = [](Globals& g) { g.canal[0].defaultShift = false; };
+        auto const unlockedStep = [](Globals& g) { g.canal[0].defaultShift = true; };
+        SynthStream s(255, 256, c.hop, noise(10 * 255 + 255), c.locked ? +lockedStep : +unlockedStep);
         std::string text;
         try {
             for (int j = 0; j < 10; ++j) {
@@ -188,8 +190,8 @@ TEST(Module_SyntheseRunTest, OnePointTimeMapMakesOneUnscaledSegment)
     s.input->mMapTimes.resize(1);
     s.input->mTranspMap.resize(1);
     s.step(true);
-    ASSERT_FALSE(s.module->mSegQueue.empty());
-    SegInfo const* seg = s.module->mSegQueue.back();
+    SegInfo const* seg = s.module->newestSegment();
+    ASSERT_NE(seg, nullptr);
     EXPECT_EQ(seg->mFactor, 1.0);
     EXPECT_DOUBLE_EQ(seg->mEnd - seg->mStart, 64.0);
     EXPECT_EQ(seg->mHeader.mHop, 64.0);

@@ -141,17 +141,20 @@ TEST(Module_SyntheseTest, ConnectSizesFromTheInputAndRefusesSamples)
     Module_Synthese m(&rig.globals, 0);
     EXPECT_EQ(m.connect(spectra.get()), spectra.get());
     DataFrame* out = m.mOutput;
-    EXPECT_EQ(m.mFFTSize, 64);
-    EXPECT_DOUBLE_EQ(m.mBinWidth, 250.0);
-    EXPECT_EQ(m.mOverlapAdder.blockCapacity(), 64);
+    EXPECT_EQ(m.decodeContext().fftSize, 64);
+    // 250 Hz bins: a cut-off of 7900 Hz reaches bin 32.
+    spectra->mVuf = 7900;
+    spectra->mInfoCplx.resize(40);
+    EXPECT_EQ(m.getLastSinBin(*spectra), 32);
+    EXPECT_EQ(m.overlapAdder().blockCapacity(), 64);
     EXPECT_EQ(out->mCode, 0x1000);
     EXPECT_EQ(out->mWriterType, 0x400);
     EXPECT_EQ(out->mWriter, &m);
     EXPECT_EQ(out->mBD.size(), 66);
-    ASSERT_EQ(m.mOverlapAdder.squaredWindowCount(), 1);
+    ASSERT_EQ(m.overlapAdder().squaredWindowCount(), 1);
     float const w = rig.globals.windows[0][0].window()[10];
-    EXPECT_FLOAT_EQ(m.mOverlapAdder.squaredWindow(0)[10], w * w);
-    EXPECT_EQ(m.mTimeMapCapacity, 20);
+    EXPECT_FLOAT_EQ(m.overlapAdder().squaredWindow(0)[10], w * w);
+    EXPECT_EQ(m.timeMapCapacity(), 20);
     EXPECT_EQ(m.channelSync().bins(), 0);
 }
 
@@ -249,9 +252,8 @@ TEST(Module_SyntheseTest, PeakEstimatorsOfTheSynthesisSideAndTheirTableSize)
         rig.globals.windowsBuilt[0].markBuilt();
         std::unique_ptr<DataFrame> spectra(new_connexion(66, 0x400, true, DataFrame::Allocator{}));
         spectra->mSampleRate = 16000;
+        rig.globals.analyseur[0].synTransposition = true;
         Module_Synthese m(&rig.globals, 0);
-        // The synthesis-side transformation itself is later work: its connection step alone.
-        m.mSynTransform = true;
         SynthPeakStage::Params params = m.peakStage().params();
         params.transMode = 1;
         params.estimatorOversampling = c.oversampling;

@@ -54,8 +54,8 @@ struct Road {
         DataFrame* spectra = raw->connect(&source);
         analysis.reset(new_fft(&p, &globals, 0, 0));
         analysis->connect(spectra);
+        globals.canal[0].defaultShift = false;
         synth = std::make_unique<Module_Synthese>(&globals, 0);
-        synth->mHopUnlocked = false;
         synth->connect(analysis->mOutput);
     }
 

@@ -39,16 +39,16 @@ TEST(ShapeDelaySearchTest, CrossSpectrumFindsTheSameDelay)
 {
     for (int S : {1, 2})
         for (double delta : {-3.3, 2.25}) {
-            qvx_test::ShapeRig rig(S);
+            qvx_test::ShapeRig rig(S, 1024, 0);
             Module_Synthese& m = *rig.module;
-            rig.useMethod(0);
             rig.harmonics(8, 300, delta);
             // The previous sinusoid spectrum carries the synthesis phases.
             rig.frame->mInfoCount = 1;
-            m.mvLastSinCplx.resize(301);
+            auto& last = m.shapeMemories().lastSinSpectrum;
+            last.resize(301);
             for (int n = 0; n <= 300; ++n) {
                 float const a = m.shapeSearch().lastSinAmp()[n];
-                m.mvLastSinCplx[n] = Cplx(a * std::cos(m.mvPhaseWork[n]), a * std::sin(m.mvPhaseWork[n]));
+                last[n] = Cplx(a * std::cos(rig.phaseWork()[n]), a * std::sin(rig.phaseWork()[n]));
             }
             ASSERT_TRUE(rig.search(1.0)) << S << " " << delta;
             EXPECT_NEAR(m.shapeSearch().record().mDelay, 1.0 - delta, 0.1) << S << " " << delta;

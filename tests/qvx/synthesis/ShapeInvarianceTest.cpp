@@ -76,7 +76,7 @@ TEST(ShapeInvarianceTest, FoundDelayRestartsTheTracksFromTheAnalysisPhases)
     Module_Synthese& m = *rig.module;
     double const delta = 2.25, nominal = 7.0;
     rig.harmonics(8, 300, delta);
-    std::vector<float> synthesis(m.mvPhaseWork.begin(), m.mvPhaseWork.end());
+    std::vector<float> synthesis(rig.phaseWork().begin(), rig.phaseWork().end());
     m.shapeSearch().record().clearFlags();
     double const hop = m.prepareShapeInvariant(0, nominal, false, 0, 1.0);
 
@@ -87,13 +87,13 @@ TEST(ShapeInvarianceTest, FoundDelayRestartsTheTracksFromTheAnalysisPhases)
     // Decoded from the analysis phases with the delay, the partials continue
     // the previous synthesis phases by the nominal displacement.
     for (int b = 8; b < 300; b += 8)
-        expectPhase(m.mvPhaseWork[b], synthesis[b] + kTwoPi * b / rig.N * nominal, 0.05, b);
+        expectPhase(rig.phaseWork()[b], synthesis[b] + kTwoPi * b / rig.N * nominal, 0.05, b);
     // The running phases become the analysis phases.
     for (int b = 0; b < 40; ++b)
-        EXPECT_EQ(m.mvLastSinPhase[b], rig.frame->mPha[b]) << b;
+        EXPECT_EQ(rig.memories().lastSinPhase[b], rig.frame->mPha[b]) << b;
     // What the next search compares against.
-    EXPECT_EQ(m.mLastSinBin, 300);
-    EXPECT_EQ(m.mvLastSinCplx.size(), 301);
+    EXPECT_EQ(rig.memories().lastSinBin, 300);
+    EXPECT_EQ(rig.memories().lastSinSpectrum.size(), 301);
     ASSERT_EQ(m.shapeSearch().lastSinAmp().size(), 301);
     EXPECT_FLOAT_EQ(m.shapeSearch().lastSinAmp()[16], 0.5f);
 }
@@ -104,10 +104,10 @@ TEST(ShapeInvarianceTest, WithoutDelayTheTracksContinue)
     Module_Synthese& m = *rig.module;
     rig.harmonics(8, 300, 0.0);
     rig.forgetLastSinusoids();
-    std::vector<float> const track(m.mvPhaseWork.begin(), m.mvPhaseWork.end());
-    m.mLastSinBin = 100;
-    m.mvLastSinPhase.resize(rig.N / 2 + 1);
-    for (float& v : m.mvLastSinPhase)
+    std::vector<float> const track(rig.phaseWork().begin(), rig.phaseWork().end());
+    rig.memories().lastSinBin = 100;
+    rig.memories().lastSinPhase.resize(rig.N / 2 + 1);
+    for (float& v : rig.memories().lastSinPhase)
         v = 0.25f;
     double const nominal = 5.0;
     m.shapeSearch().record().clearFlags();
@@ -117,7 +117,7 @@ TEST(ShapeInvarianceTest, WithoutDelayTheTracksContinue)
     // the cut-off newly reaches start from the running phases.
     for (int b : {8, 16, 99, 100, 150, 300}) {
         double const start = b < 100 ? track[b] : 0.25;
-        expectPhase(m.mvPhaseWork[b], start + kTwoPi * b / rig.N * nominal, 1e-4, b);
+        expectPhase(rig.phaseWork()[b], start + kTwoPi * b / rig.N * nominal, 1e-4, b);
     }
 }
 
@@ -137,12 +137,12 @@ TEST(ShapeInvarianceTest, TheNyquistBinFollowsTheFramesTimeStep)
         // Nothing to compare against: no delay is found.
         rig.forgetLastSinusoids();
         int const nyquist = rig.N / 2;
-        m.mvPhaseWork[nyquist] = 0.f;
+        rig.phaseWork()[nyquist] = 0.f;
         rig.frame->mHop2 = c.timeStep;
         m.shapeSearch().record().clearFlags();
         EXPECT_DOUBLE_EQ(m.prepareShapeInvariant(0, 5.0, false, 0, 1.0), 5.0);
         ASSERT_FALSE(m.shapeSearch().record().mFound);
-        EXPECT_EQ(m.mvPhaseWork[nyquist], c.nyquist) << c.timeStep;
+        EXPECT_EQ(rig.phaseWork()[nyquist], c.nyquist) << c.timeStep;
     }
 }
 
@@ -214,8 +214,8 @@ TEST(ShapeInvarianceTest, KeptSpectraAndTracksAtTheEdges)
         rig.frame->mVuf = 0.0;
         m.shapeSearch().record().clearFlags();
         m.prepareShapeInvariant(0, 3.0, false, 0, 1.0);
-        EXPECT_EQ(m.mLastSinBin, 0);
-        EXPECT_TRUE(m.mvLastSinCplx.empty());
+        EXPECT_EQ(rig.memories().lastSinBin, 0);
+        EXPECT_TRUE(rig.memories().lastSinSpectrum.empty());
         EXPECT_TRUE(m.shapeSearch().lastSinAmp().empty());
         m.shapeSearch().record().clearFlags();
         EXPECT_FALSE(m.getShapeInvDelay(0, 3.0, false, 0, 1.0, true));
@@ -227,10 +227,10 @@ TEST(ShapeInvarianceTest, KeptSpectraAndTracksAtTheEdges)
         Module_Synthese& m = *rig.module;
         rig.harmonics(8, 300, 0.0);
         rig.frame->mEnvB.clear();
-        m.shapeInvariance().altPhase() = m.mvPhaseWork;
+        m.shapeInvariance().altPhase() = rig.phaseWork();
         m.shapeSearch().record().clearFlags();
         m.prepareShapeInvariant(0, 3.0, false, 0, 1.0);
-        EXPECT_TRUE(m.mvPhaseWork.empty());
+        EXPECT_TRUE(rig.phaseWork().empty());
         EXPECT_TRUE(m.shapeInvariance().altPhase().empty());
     }
 }
@@ -251,7 +251,7 @@ TEST(ShapeInvarianceTest, ChannelsAdoptThePublishedRecord)
     // Its analysis phases advanced by the adopted delay.
     DataFrameAna const& f = *rig.frame;
     for (int b = 8; b < 300; b += 40)
-        expectPhase(m.mvPhaseWork[b], f.mEnvA[b] + kTwoPi * b / rig.N * 12.5, 1e-4, b);
+        expectPhase(rig.phaseWork()[b], f.mEnvA[b] + kTwoPi * b / rig.N * 12.5, 1e-4, b);
 
     // Nothing published: the channel searches itself.
     rig.globals.shapeInvState = ShapeDelayInfo{};

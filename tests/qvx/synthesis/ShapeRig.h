@@ -17,31 +17,32 @@ namespace qvx_test {
 inline constexpr double kShapeTwoPi = 6.283185307179586;
 
 struct ShapeRig {
-    explicit ShapeRig(int S, int N = 1024) : globals(0, nullptr), N(N)
+    // method: the search (-sh_ovmod), 1 scoring the partials, 0 the cross-spectrum.
+    explicit ShapeRig(int S, int N = 1024, int method = 1) : globals(0, nullptr), N(N)
     {
         qvx_test::loadBuiltCatalogue();
         globals.channels = 1;
         globals.buildWindowSet(0, N, N);
         globals.windowsBuilt[0].markBuilt();
-        module = std::make_unique<Module_Synthese>(&globals, 0);
-        Module_Synthese& m = *module;
-        m.mShapeInv = S;
-        m.mSampleRate = 16000;
-        m.mFFTSize = N;
-        m.mBinWidth = 16000.0 / N;
-        useMethod(1);
-        m.shapeInvariance().shapeFrame().mSynth = &m;
+        globals.parametres.shapeInvariance = S;
+        globals.parametres.shapeOverlapMode = method;
         frame = std::make_unique<DataFrameAna>(N + 2, 0x800, DataFrame::Allocator{});
-        m.mCurrentInput = frame.get();
+        frame->mSampleRate = 16000;
+        module = std::make_unique<Module_Synthese>(&globals, 0);
+        module->connect(frame.get());
     }
 
+    // The channel's phase track rebuilt beside the running phases.
+    SynthFrame::FloatVector& phaseWork() { return module->decodeContext().phaseWork; }
+    // The running phases and the kept sinusoid spectrum with its last bin.
+    ShapeInvariance::Memories memories() { return module->shapeMemories(); }
     // Partials every k0 bins below bin L, amplitude 1/j, random analysis phases.
     void harmonics(int k0, int L, double delta, unsigned seed = 3)
     {
         Module_Synthese& m = *module;
         DataFrameAna& f = *frame;
         int const bins = N / 2 + 1;
-        double const bw = m.mBinWidth;
+        double const bw = 16000.0 / N;
         f.mVuf = (L - 0.3) * bw;
         f.mWindowSize = N;
         f.mHop = 400;
@@ -49,7 +50,7 @@ struct ShapeRig {
         f.mInfoCplx.resize(bins);
         f.mEnvA.resize(bins);
         f.mEnvB.resize(bins);
-        m.mvPhaseWork.resize(bins);
+        phaseWork().resize(bins);
         m.shapeSearch().lastSinAmp().resize(L + 1);
         f.mPeakPos.clear();
         f.mPeakBounds.clear();
@@ -59,7 +60,7 @@ struct ShapeRig {
             f.mEnvA[n] = static_cast<float>((engine() * 4.656612873077393e-10 - 0.5) * kShapeTwoPi);
             f.mEnvB[n] = static_cast<float>(n * bw);
             f.mPha[n] = f.mEnvA[n];
-            m.mvPhaseWork[n] = SynthFrame::wrap(static_cast<float>(f.mEnvA[n] - kShapeTwoPi * n / N * delta));
+            phaseWork()[n] = SynthFrame::wrap(static_cast<float>(f.mEnvA[n] - kShapeTwoPi * n / N * delta));
             if (n <= L)
                 m.shapeSearch().lastSinAmp()[n] = 0.f;
         }
@@ -72,18 +73,6 @@ struct ShapeRig {
             f.mPeakBounds.push_back(b - k0 / 2);
         }
         f.mPeakBounds.push_back(f.mPeakPos[f.mPeakPos.size() - 1] + k0 / 2);
-    }
-
-    // The search method (-sh_ovmod): the search is set up anew for it.
-    void useMethod(int method)
-    {
-        Module_Synthese& m = *module;
-        m.mShapeOverlapMethod = method;
-        ShapeDelaySearch::Params params = m.shapeSearch().params();
-        params.oversampling = m.mShapeInv;
-        params.peakBased = m.shapePeakBased();
-        m.shapeSearch().setParams(params);
-        m.shapeInvariance().setup(globals.windows[0], N, m.mSampleRate);
     }
 
     // The last frame's sinusoids all silent: no delay can be found.

@@ -59,7 +59,7 @@ struct SyncRig {
     }
     void setRunning(int c, std::map<int, float> const& running)
     {
-        auto& p = modules[c]->mvLastSinPhase;
+        auto& p = modules[c]->decodeContext().runningPhase;
         p.resize(kBins, 0.f);
         for (auto [k, v] : running)
             p[k] = v;
@@ -130,22 +130,22 @@ TEST(SynthFrameSyncTest, TwoChannelsAreAlignedBothWaysThenCompleted)
         rig.setAnalysis(1, {{1, 0.2f}, {2, 0.9f}}, {0, 0, -1, 0, 0, 0, 0, 0, 0}, {0, -1, 0, 0}, c.backward);
         rig.setRunning(0, {{1, 0.3f}, {2, 0.6f}, {3, 0.9f}, {4, 1.2f}, {5, 1.5f}});
         rig.setRunning(1, {{1, -0.4f}, {2, 0.1f}});
+        SynthFrame* frames[2] = {};
         for (int ch = 0; ch < 2; ++ch) {
             Module_Synthese& m = *rig.modules[ch];
             InterChannelPhaseSync::Params sync = m.channelSync().params();
             fill(sync.channels, std::vector<int>{0, 1});
             m.channelSync().setParams(sync);
-            auto* frame = new SynthFrame(&m, kL, kL, kN, 16000.0, DataFrame::Allocator{});
-            m.mFrameQueue.push_back(frame);
+            SynthFrame* frame = frames[ch] = m.takeFrame(kL, kL);
             frame->decode(&m, rig.inputs[ch].get(), 0, true, true, 4.0);
             ASSERT_EQ(frame->mCode, 0x200);
         }
         rig.modules[1]->newsyncMCPhaseDecode();
         for (int ch = 0; ch < 2; ++ch) {
             Module_Synthese& m = *rig.modules[ch];
-            EXPECT_EQ(m.mFrameQueue.back()->mCode, 0x1000);
+            EXPECT_EQ(frames[ch]->mCode, 0x1000);
             for (auto [k, v] : ch == 0 ? c.first : c.second)
-                EXPECT_NEAR(m.mvLastSinPhase[k], v, 2e-6) << "backward " << c.backward << " channel " << ch << " bin " << k;
+                EXPECT_NEAR(m.decodeContext().runningPhase[k], v, 2e-6) << "backward " << c.backward << " channel " << ch << " bin " << k;
         }
     }
 }

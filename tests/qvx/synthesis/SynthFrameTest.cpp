@@ -123,14 +123,14 @@ TEST(SynthFrameTest, EmptyFrameGivesZerosAndClearsTheRunningPhases)
         DecodeRig rig(15, 16);
         rig.setCode(c.code);
         rig.input->mSilent = true;
-        rig.module->mvLastSinPhase.resize(9, 1.5f);
+        rig.module->decodeContext().runningPhase.resize(9, 1.5f);
         for (float& v : rig.frame->mBD)
             v = 7.f;
         rig.frame->decode(rig.module.get(), rig.input.get(), 0, c.phaseOnly, true, 4.0);
         EXPECT_EQ(rig.frame->mCode, c.result);
         for (float v : rig.frame->mBD)
             EXPECT_EQ(v, 0.f);
-        for (float p : rig.module->mvLastSinPhase)
+        for (float p : rig.module->decodeContext().runningPhase)
             EXPECT_EQ(p, 0.f);
     }
 }

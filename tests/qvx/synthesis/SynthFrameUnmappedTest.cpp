@@ -9,6 +9,7 @@
 #include "framework/Connexion.h"
 #include "grelm/random.h"
 #include "synthesis/Module_Synthese.h"
+#include "synthesis/SynthDecodeContext.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ struct UnmappedRig {
         input.reset(new_connexion(kN + 2, 0x400, true, DataFrame::Allocator{}));
         input->mSampleRate = 44100;
         module->connect(input.get());
-        module->mFirstFrame = false;
         PhaseRandomizer::Params forced = module->phaseRandomizer().params();
         forced.force = true;
         module->phaseRandomizer().setParams(forced);
@@ -40,6 +40,13 @@ struct UnmappedRig {
         frame->mVuf = 2000;
         phase.resize(kN / 2 + 1);
         tmp.resize(kN / 2 + 1);
+    }
+    // What the module hands a decoding past its first frame.
+    SynthDecodeContext pastFirstFrame()
+    {
+        SynthDecodeContext ctx = module->decodeContext();
+        ctx.firstFrame = false;
+        return ctx;
     }
     Globals globals;
     std::unique_ptr<Module_Synthese> module;
@@ -59,12 +66,13 @@ TEST(SynthFrameUnmappedTest, FrameWithoutCutOffPassesUnchanged)
         f.mAmp[k] = 1.f + k;
         rig.phase[k] = 0.01f * k;
     }
-    auto const before = rig.module->mRandomEngine.state;
-    auto const& out = f.post_process_unmapped_phases(*rig.input, rig.phase, rig.tmp, rig.module->mvOutPhase);
+    auto const before = rig.module->randomSource().state;
+    SynthDecodeContext ctx = rig.pastFirstFrame();
+    auto const& out = f.post_process_unmapped_phases(ctx, *rig.input, rig.phase, rig.tmp, ctx.outPhase);
     EXPECT_EQ(&out, &rig.phase);
     for (int k = 0; k < f.mAmp.size(); ++k)
         ASSERT_EQ(f.mAmp[k], 1.f + k);
-    EXPECT_EQ(rig.module->mRandomEngine.state, before);
+    EXPECT_EQ(rig.module->randomSource().state, before);
 }
 
 // One region per rise and fall of the amplitudes; noise regions (flagged
@@ -105,14 +113,14 @@ TEST(SynthFrameUnmappedTest, RegionAmountsFollowTheRampAndTheirGainsTheRow)
         grelm::Container::GrelmVector<unsigned char> flags;
         for (unsigned char b : c.flags)
             flags.push_back(b);
-        auto const before = m.mRandomEngine.state;
+        auto const before = m.randomSource().state;
         f.randomize_phase_in_amppha_frame(phase, tmp, f.mAmp, out, pred, c.lo, 0.5f, c.sinAlpha, 0.3f, c.hi, prev,
                                           rig.input->mFreq, gains, flags, 256.f, false);
         grelm::random::rand48 expected;
         expected.state = before;
         for (int d = 0; d < c.draws; ++d)
             expected();
-        EXPECT_EQ(m.mRandomEngine.state, expected.state) << c.name;
+        EXPECT_EQ(m.randomSource().state, expected.state) << c.name;
         ASSERT_EQ(out.size(), n);
         for (int k = 0; k < n; ++k) {
             EXPECT_FLOAT_EQ(f.mAmp[k], c.amps[k] * c.gains[k]) << c.name << " bin " << k;
@@ -142,9 +150,10 @@ TEST(SynthFrameUnmappedTest, GainsFollowTheOverlapFactor)
         UnmappedRig rig;
         Module_Synthese& m = *rig.module;
         Globals const& g = rig.globals;
-        m.mLastVufGap = c.gap;
+        SynthDecodeContext ctx = rig.pastFirstFrame();
+        ctx.vufGap = c.gap;
         m.phaseRandomizer().previousPhase() = rig.phase;
-        rig.frame->post_process_unmapped_phases(*rig.input, rig.phase, rig.tmp, m.mvOutPhase);
+        rig.frame->post_process_unmapped_phases(ctx, *rig.input, rig.phase, rig.tmp, ctx.outPhase);
         auto const& gains = m.phaseRandomizer().gains();
         ASSERT_EQ(gains.size(), 101) << c.gap;
         for (int r : {0, 50, 100}) {

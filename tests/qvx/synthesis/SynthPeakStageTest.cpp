@@ -16,10 +16,10 @@ using qvx_test::TransposingChain;
 // An analysis that leaves the peaks to the synthesis, and a synthesis module
 // transforming them ("-syntr") in the analysis' transposition mode.
 struct SynthesisSidePeaks : TransposingChain {
-    SynthesisSidePeaks(int mode, double factor) : TransposingChain(mode, factor)
+    SynthesisSidePeaks(int mode, double factor, bool transforms = true) : TransposingChain(mode, factor)
     {
         chain.fft->mSynTransposition = true;
-        rig.globals.analyseur[0].synTransposition = true;
+        rig.globals.analyseur[0].synTransposition = transforms;
         synthesis = std::make_unique<Module_Synthese>(&rig.globals, 0);
         synthesis->connect(chain.module->mOutput);
     }
@@ -63,9 +63,8 @@ TEST(SynthPeakStageTest, TranspositionModeChoosesTheBranch)
 TEST(SynthPeakStageTest, OffOrAtTheEndTheFrameStaysAsItIs)
 {
     for (bool end : {false, true}) {
-        SynthesisSidePeaks s(2, 1.5);
+        SynthesisSidePeaks s(2, 1.5, end);
         AnaFrame& f = s.analyse(0);
-        s.synthesis->mSynTransform = end;
         f.mEndOfData = end;
         f.mInfoInts.resize(3);
         float const weight = f.mEnvWeights[0];

@@ -16,19 +16,25 @@ using Cplx = SynthFrame::Cplx;
 using CplxList = grelm::Container::GrelmVectorDC<Cplx>;
 using IntList = grelm::Container::GrelmVectorDC<int>;
 
+// A module connected to an input of N + 2 values at 16 kHz, with shape
+// invariance S.
 struct SinRig {
-    SinRig() : globals(0, nullptr)
+    explicit SinRig(int S = 0, int N = 16) : globals(0, nullptr)
     {
         qvx_test::loadBuiltCatalogue();
         globals.channels = 1;
-        globals.windowSizes[0].push_back(1024);
+        globals.buildWindowSet(0, N, N);
+        globals.windowsBuilt[0].markBuilt();
+        globals.parametres.shapeInvariance = S;
         module = std::make_unique<Module_Synthese>(&globals, 0);
-        module->mSampleRate = 16000.0;
-        module->mFFTSize = 16;
-        module->phaseRandomizer().setup(16, 16000.0);
+        input.reset(new DataFrame(N + 2, 0x800, true, DataFrame::Allocator()));
+        input->mHasExt = true;
+        input->mSampleRate = 16000.0;
+        module->connect(input.get());
     }
     Globals globals;
     std::unique_ptr<Module_Synthese> module;
+    std::unique_ptr<DataFrame> input;
 };
 
 CplxList spectrum(std::vector<float> const& re)
@@ -105,13 +111,13 @@ TEST(SyntheseSinPhaseTest, RegionsTurnByOneDrawEachWithTheirGain)
         grelm::Container::GrelmVector<unsigned char> B;
         for (unsigned char b : c.flags)
             B.push_back(b);
-        std::uint64_t const before = m.mRandomEngine.state;
+        std::uint64_t const before = m.randomSource().state;
         m.randomize_phase(X, P, -1, 0.3f, c.sinAmount, 0.f, 0, Q, R, F, C, B, 4.f);
         grelm::random::rand48 expected;
         expected.state = before;
         for (int d = 0; d < c.draws; ++d)
             expected();
-        EXPECT_EQ(m.mRandomEngine.state, expected.state) << c.name;
+        EXPECT_EQ(m.randomSource().state, expected.state) << c.name;
         for (int k = 0; k < n; ++k)
             EXPECT_NEAR(std::hypot(x[k].real(), x[k].imag()), c.gain * c.amps[k], 1e-5) << c.name << " bin " << k;
     }
@@ -135,30 +141,30 @@ TEST(SyntheseSinPhaseTest, AmountBeyondTheTableWarnsOnceAndUsesTheLastRow)
 
 TEST(SyntheseSinPhaseTest, StoredSinusoidsTakeTheProducedPhasesAndKeepTheirMagnitudes)
 {
-    SinRig rig;
-    Module_Synthese& m = *rig.module;
-    std::unique_ptr<DataFrame> input(new DataFrame(18, 0x800, true, DataFrame::Allocator()));
-    input->mHasExt = true;
-    m.mCurrentInput = input.get();
-    m.mShapeInv = 1;
-    m.mvLastSinCplx = spectrum({5.f, 3.f, 0.f, -4.f});
-    m.mvLastSinCplx[3] = Cplx(-4.f, 3.f);
-    m.mvLastSinPhase = SynthFrame::FloatVector(4, 0.f);
-    for (int k = 0; k < 4; ++k)
-        m.mvLastSinPhase[k] = 0.5f * k;
-    m.updateLastSinPhase();
-    EXPECT_EQ(m.mvLastSinCplx[0], Cplx(0.f, 0.f)) << "bin 0 always cleared";
-    EXPECT_NEAR(m.mvLastSinCplx[1].real(), 3 * std::cos(0.5), 1e-5);
-    EXPECT_NEAR(m.mvLastSinCplx[1].imag(), 3 * std::sin(0.5), 1e-5);
-    EXPECT_EQ(m.mvLastSinCplx[2], Cplx(0.f, 0.f)) << "a zero bin stays zero";
-    EXPECT_NEAR(m.mvLastSinCplx[3].real(), 5 * std::cos(1.5), 1e-5);
-    EXPECT_NEAR(m.mvLastSinCplx[3].imag(), 5 * std::sin(1.5), 1e-5);
-
-    // Off: nothing changes.
-    m.mShapeInv = 0;
-    m.mvLastSinCplx[1] = Cplx(1.f, 1.f);
-    m.updateLastSinPhase();
-    EXPECT_EQ(m.mvLastSinCplx[1], Cplx(1.f, 1.f));
+    for (int S : {1, 0}) {
+        SinRig rig(S, 64);
+        Module_Synthese& m = *rig.module;
+        ShapeInvariance::Memories const memory = m.shapeMemories();
+        CplxList& kept = memory.lastSinSpectrum;
+        kept = spectrum({5.f, 3.f, 0.f, -4.f});
+        kept[3] = Cplx(-4.f, 3.f);
+        memory.lastSinPhase = SynthFrame::FloatVector(4, 0.f);
+        for (int k = 0; k < 4; ++k)
+            memory.lastSinPhase[k] = 0.5f * k;
+        m.updateLastSinPhase();
+        if (S == 0) {
+            // Off: nothing changes.
+            EXPECT_EQ(kept[0], Cplx(5.f, 0.f));
+            EXPECT_EQ(kept[3], Cplx(-4.f, 3.f));
+            continue;
+        }
+        EXPECT_EQ(kept[0], Cplx(0.f, 0.f)) << "bin 0 always cleared";
+        EXPECT_NEAR(kept[1].real(), 3 * std::cos(0.5), 1e-5);
+        EXPECT_NEAR(kept[1].imag(), 3 * std::sin(0.5), 1e-5);
+        EXPECT_EQ(kept[2], Cplx(0.f, 0.f)) << "a zero bin stays zero";
+        EXPECT_NEAR(kept[3].real(), 5 * std::cos(1.5), 1e-5);
+        EXPECT_NEAR(kept[3].imag(), 5 * std::sin(1.5), 1e-5);
+    }
 }
 
 TEST(SyntheseSinPhaseTest, PhaseTracksBlendTheShortWayRound)
