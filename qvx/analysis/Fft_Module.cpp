@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -351,6 +352,22 @@ void Fft_Module::passThrough(FftFrame& out, Flags const& f, int L)
     copyOrEmpty(out.mAuxC, src->mAuxC, f.DD, "DD");
 }
 
+bool Fft_Module::spectrumInRange(float const* X, int n)
+{
+    // The first pair holds the real DC and Nyquist values, each its own amplitude.
+    if (!(std::fabs(X[0]) <= FLT_MAX && std::fabs(X[1]) <= FLT_MAX))
+        return false;
+    for (int i = 2; i < n; i += 2) {
+        float const re = std::fabs(X[i]), im = std::fabs(X[i + 1]);
+        if (!(re <= FLT_MAX && im <= FLT_MAX))
+            return false;
+        // Below half the largest float no magnitude can pass it.
+        if ((re > 0.5f * FLT_MAX || im > 0.5f * FLT_MAX) && std::hypot(double(re), double(im)) > FLT_MAX)
+            return false;
+    }
+    return true;
+}
+
 float* Fft_Module::windowedInput(SWindow const& window, DataFrame const& input, float const* shape)
 {
     int const n = mFftSize, L = window.window().size();
@@ -383,8 +400,9 @@ void Fft_Module::calcSpecs(SWindow const& window, DataFrame const& input, FftFra
     }
     libfft::realfft(mWork.data(), mX, n, 1, mPlans.forSize(n));
     // Finite samples whose spectrum passes the largest float give no number,
-    // as a NaN or infinite sample does, and their frame is silenced alike.
-    if (!std::all_of(mX, mX + n, [](float v) { return std::isfinite(v); }))
+    // as a NaN or infinite sample does, and their frame is silenced alike:
+    // also when only a bin's magnitude passes it, whose amplitude no float holds.
+    if (!spectrumInRange(mX, n))
         std::fill(mX, mX + n, std::numeric_limits<float>::quiet_NaN());
     mX[n] = mX[n + 1] = 0.0f;
     float const* X = mX;

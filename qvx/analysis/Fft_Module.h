@@ -55,6 +55,8 @@ private:
     void analyse(FftFrame& out, Flags const& f, SWindow const& window);
     void finish(FftFrame& out);
     float* windowedInput(SWindow const& window, DataFrame const& input, float const* shape);
+    // No part and no bin magnitude of the packed spectrum of size n passes the largest float.
+    static bool spectrumInRange(float const* X, int n);
 
     int mFftSize;
     bool mPassThrough;

@@ -504,20 +504,24 @@ TEST_F(QuavixSound, HugeFiniteSamplesNeverWriteNaN)
         bool audible;
     };
     float const nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    const Input inputs[] = {{"0.5", 0.5f, true},   {"1e18", 1e18f, true}, {"1e30", 1e30f, true},
-                            {"3e38", 3e38f, false}, {"nan", nan, false},   {"inf", inf, false}};
+    // From 2e36 on a whole window's spectrum passes the largest float; only the
+    // frames that reach past the sound's ends, partly empty, stay in range, and
+    // at 2e36 some of them hold a bin whose magnitude alone passes it.
+    const Input inputs[] = {{"0.5", 0.5f, true},    {"1e18", 1e18f, true},  {"1e30", 1e30f, true}, {"2e36", 2e36f, false},
+                            {"3e38", 3e38f, false}, {"nan", nan, false},    {"inf", inf, false}};
     const char* const boxes[] = {"", " @transients 1", " @envpres 1 @transpose 300", " @sinmode additive"};
     float reference[std::size(boxes)] = {};
     for (const Input& in : inputs) {
-        // A tone, or a tone of 0.5 with a NaN or infinite sample every 1000.
-        std::vector<float> x(44100);
+        // A tone, or a tone of 0.5 with a NaN or infinite sample every 1000,
+        // long enough that the run reaches the sound's end.
+        std::vector<float> x(2 * 44100);
         for (size_t i = 0; i < x.size(); ++i) {
             float const tone = static_cast<float>(std::sin(2 * M_PI * 440 * static_cast<double>(i) / kRate));
             x[i] = std::isfinite(in.amplitude) ? in.amplitude * tone : (i % 1000 == 0 ? in.amplitude : 0.5f * tone);
         }
         writeFloatWave(std::string(in.name) + ".wav", x);
         for (size_t b = 0; b < std::size(boxes); ++b) {
-            Played p = play(std::string(in.name) + ".wav", "-m '0 play'", 1200, std::string("quavix.play~ snd 1") + boxes[b]);
+            Played p = play(std::string(in.name) + ".wav", "-m '0 play'", 2300, std::string("quavix.play~ snd 1") + boxes[b]);
             ASSERT_EQ(p.status, 0) << p.err;
             std::vector<float> const y = p.channel(0);
             float peak = 0;
