@@ -71,6 +71,18 @@ struct FreqStep {
     double binWidth;
 };
 
+// A frame without numbers (its spectrum overflowed, or held a NaN sample)
+// sounds as silence, but the frequencies it leaves would keep every phase
+// advanced from them without a number for good: such a bin starts again from
+// its analysis phase, as the first frame of a sound does.
+void restartLostPhases(DataFrame const& in, SynthFrame::FloatVector& phase)
+{
+    int const n = std::min<int>(phase.size(), in.mPha.size());
+    for (int k = 0; k < n; ++k)
+        if (std::isnan(phase[k]))
+            phase[k] = in.mPha[k];
+}
+
 FreqStep freqStep(DataFrame const& in, double sr, double hop, int M)
 {
     double const analysisHop = std::fabs(in.mHop2);
@@ -284,6 +296,7 @@ void SynthFrame::freqtocarRedirector(SynthDecodeContext& ctx, DataFrame const& i
         vec_decodeFreq(in, in.mFreq, phase, mHop);
     else
         decodeFreq(in, in.mFreq, phase, mHop);
+    restartLostPhases(in, phase);
     if (withSync)
         syncPhasesInFrame(ctx, in, phase, phaseOnly, false);
     else if (!phaseOnly)
