@@ -495,29 +495,33 @@ TEST_F(QuavixSound, StereoPreservationTransposesEachChannelAtItsOwnPitch)
 
 // Finite samples of any size play as a tone of 0.5 does, scaled, or, past
 // what a spectrum holds in floats, fall silent as NaN and infinite samples
-// do: never NaN.
+// do: never NaN. A lone NaN sample silences its own frames only.
 TEST_F(QuavixSound, HugeFiniteSamplesNeverWriteNaN)
 {
     struct Input {
         const char* name;
         float amplitude;
         bool audible;
+        size_t first, every; // for a non-finite amplitude: where its samples lie in a tone of 0.5
     };
     float const nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     // From 2e36 on a whole window's spectrum passes the largest float; only the
     // frames that reach past the sound's ends, partly empty, stay in range, and
     // at 2e36 some of them hold a bin whose magnitude alone passes it.
-    const Input inputs[] = {{"0.5", 0.5f, true},    {"1e18", 1e18f, true},  {"1e30", 1e30f, true}, {"2e36", 2e36f, false},
-                            {"3e38", 3e38f, false}, {"nan", nan, false},    {"inf", inf, false}};
-    const char* const boxes[] = {"", " @transients 1", " @envpres 1 @transpose 300", " @sinmode additive"};
+    const Input inputs[] = {{"0.5", 0.5f, true, 0, 1},    {"1e18", 1e18f, true, 0, 1},  {"1e30", 1e30f, true, 0, 1},
+                            {"2e36", 2e36f, false, 0, 1}, {"3e38", 3e38f, false, 0, 1}, {"nan", nan, false, 0, 1000},
+                            {"inf", inf, false, 0, 1000}, {"lone-nan", nan, true, 5000, 2 * 44100}};
+    const char* const boxes[] = {"", " @transients 1", " @envpres 1 @transpose 300", " @sinmode additive",
+                                 " @transmode freq @transpose 300"};
     float reference[std::size(boxes)] = {};
     for (const Input& in : inputs) {
-        // A tone, or a tone of 0.5 with a NaN or infinite sample every 1000,
-        // long enough that the run reaches the sound's end.
+        // A tone, or a tone of 0.5 with NaN or infinite samples, long enough
+        // that the run reaches the sound's end.
         std::vector<float> x(2 * 44100);
         for (size_t i = 0; i < x.size(); ++i) {
             float const tone = static_cast<float>(std::sin(2 * M_PI * 440 * static_cast<double>(i) / kRate));
-            x[i] = std::isfinite(in.amplitude) ? in.amplitude * tone : (i % 1000 == 0 ? in.amplitude : 0.5f * tone);
+            bool const odd = i >= in.first && (i - in.first) % in.every == 0;
+            x[i] = std::isfinite(in.amplitude) ? in.amplitude * tone : (odd ? in.amplitude : 0.5f * tone);
         }
         writeFloatWave(std::string(in.name) + ".wav", x);
         for (size_t b = 0; b < std::size(boxes); ++b) {
@@ -530,10 +534,13 @@ TEST_F(QuavixSound, HugeFiniteSamplesNeverWriteNaN)
                 if (i > 13000 && i < 31000)
                     peak = std::max(peak, std::fabs(y[i]));
             }
+            float const level = std::isfinite(in.amplitude) ? in.amplitude : 0.5f;
             if (in.amplitude == 0.5f)
-                reference[b] = peak / in.amplitude;
+                reference[b] = peak / level;
             else if (in.audible)
-                EXPECT_NEAR(20 * std::log10(peak / in.amplitude / reference[b]), 0, 1) << in.name << boxes[b];
+                EXPECT_NEAR(20 * std::log10(peak / level / reference[b]), 0, 1) << in.name << boxes[b];
+            else
+                EXPECT_EQ(peak, 0.0f) << in.name << boxes[b];
         }
     }
 }
