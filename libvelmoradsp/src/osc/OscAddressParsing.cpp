@@ -38,16 +38,17 @@ void forEachToken(std::string_view text, Visit visit)
 }
 
 // Which printable characters each kind of address refuses, looked up per byte.
-// Both quote characters of the text form among them: an address holding one
-// could not be written to a preset and read back as itself.
+// Both quote characters of the text form and its message separator ';' among
+// them: an address holding one could not be written to a preset and read back
+// as itself.
 struct RefusedCharacters {
     bool address[128] = {};
     bool pattern[128] = {};
     constexpr RefusedCharacters()
     {
-        for (char const c : std::string_view(" #*,/?[]{}\"'"))
+        for (char const c : std::string_view(" #*,/?[]{}\"';"))
             address[static_cast<unsigned char>(c)] = true;
-        for (char const c : std::string_view(" #/\"'"))
+        for (char const c : std::string_view(" #/\"';"))
             pattern[static_cast<unsigned char>(c)] = true;
     }
 };
@@ -59,7 +60,7 @@ struct PlainBytes {
     constexpr PlainBytes()
     {
         for (int c = 33; c < 127; ++c)
-            byte[c] = std::string_view("#*,?[]{}\"'").find(static_cast<char>(c)) == std::string_view::npos;
+            byte[c] = std::string_view("#*,?[]{}\"';").find(static_cast<char>(c)) == std::string_view::npos;
     }
 };
 
@@ -169,7 +170,11 @@ void checkBrackets(std::string_view token)
         KVX_THROW("OSC format error: missing '}'");
     if (curlyClose && !curlyOpen)
         KVX_THROW("OSC format error: missing '{'");
-    if (has(token, ',') && !squareOpen && !curlyOpen)
+    // A ',' outside the curly brackets separates nothing; at the end of an
+    // address it would also be taken for the text form's line separator.
+    size_t const firstComma = token.find(','), lastComma = token.rfind(',');
+    bool const commaOutsideCurly = !curlyOpen || firstComma < token.find('{') || lastComma > token.rfind('}');
+    if (firstComma != std::string_view::npos && !squareOpen && commaOutsideCurly)
         KVX_THROW("OSC format error: anormal ','");
     if (squareOpen && squareClose) {
         if (std::count(token.begin(), token.end(), '-') > 1)

@@ -55,9 +55,12 @@ String messageLines(OscBundle const& bundle, String const& separator)
     return lines.SubString(newLine.Length());
 }
 
-// One trailing ',' or else ';' goes.
+// One trailing ',' or else ';' goes, with the blanks after it: a line typed
+// "/gain 2; " means the message "/gain 2", not a last argument "2;".
 void removeTrailingSeparator(String& line)
 {
+    while (line.EndsWith(' ') || line.EndsWith('\t') || line.EndsWith('\r'))
+        line.RemoveLastCharacter();
     if (line.EndsWith(','))
         line.RemoveLastCharacter();
     else if (line.EndsWith(';'))

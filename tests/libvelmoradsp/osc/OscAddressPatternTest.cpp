@@ -89,6 +89,10 @@ TEST(OscAddress, FormatErrors)
         {"/snapshot/t\"twnumo",
          "OSC format error: Character \" not allowed in address pattern \"/snapshot/t\"twnumo\"", "same"},
         {"/it's", "OSC format error: Character ' not allowed in address pattern \"/it's\"", "same"},
+        // Nor its line separators, at the end of a message without arguments.
+        {"/a;", characterError(";", "/a;"), "same"},
+        {"/a/{b,c},", "OSC format error: anormal ','", characterError("{", "/a/{b,c},")},
+        {"/a/,{b,c}", "OSC format error: anormal ','", characterError(",", "/a/,{b,c}")},
     };
     for (auto const& c : cases) {
         EXPECT_EQ(errorOf([&] { OscAddressPattern{c.text}; }), c.patternError) << c.text;

@@ -111,6 +111,8 @@ TEST(OscBundleFiles, TextReaderSkipsCommentsAndTrailingSeparators)
         {"# header\n/gain 0.5,\n\n/gain 0.25;\n   \n/mute 1", {"/gain 0.5", "/gain 0.25", "/mute 1"}},
         {"# header\r\n/gain 0.5,\r\n/mute 1\r\n", {"/gain 0.5", "/mute 1"}},
         {"/a 1\r/b 2", {"/a 1", "/b 2"}},
+        // Blanks after the separator are not part of the last argument.
+        {"/gain 2; \n/mute 1,\t\n", {"/gain 2", "/mute 1"}},
     };
     for (auto const& c : cases) {
         writeFile(home.path() / "in.txt", c.text);
@@ -144,7 +146,7 @@ TEST(OscBundleFiles, MessageBeginningWithAHashSurvivesATextFile)
 TEST(OscBundleFiles, CollReaderDropsTheKeyOfEachLine)
 {
     osc_test::TemporaryHome home;
-    writeFile(home.path() / "in.coll", "1, /gain 0.5;\nfoo, /mute 1;\nno comma here\n# 2, /x 1;\n");
+    writeFile(home.path() / "in.coll", "1, /gain 0.5; \nfoo, /mute 1;\nno comma here\n# 2, /x 1;\n");
     EXPECT_EQ(linesOf(OscBundle::CreateFrom(fileAt(home.path() / "in.coll"))),
               (std::vector<std::string>{"/gain 0.5", "/mute 1", "/x 1"}));
 }
