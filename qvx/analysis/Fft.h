@@ -174,10 +174,55 @@ public:
                                     Vector<float> const& dev);
     void completeMinMaxPos(AnaFrame* frame);
 
+    // The stages the analysis conducts, for what looks into one of them.
+    TransientDetector& transientDetector() { return mTransient; }
+    Demodulation& demodulation() { return mDemodulation; }
+    Demodulation const& demodulation() const { return mDemodulation; }
+    SinusoidClassifier& sinusoidClassifier() { return mSinusoids; }
+    SinusoidClassifier const& sinusoidClassifier() const { return mSinusoids; }
+    VufEstimator& vufEstimator() { return mVufEstimator; }
+    AnalysisPeakStage& peakStage() { return mPeakStage; }
+    PeakProcessor* peakProcessor() const { return mPeakProc.get(); }
+    PhaseLocking& phaseLocking() { return mPhaseLocking; }
+    ChannelPeakLocking& channelLocking() { return mChannelLocking; }
+    qvx_internal::EnvelopeStage* envelopeStage() const { return mEnvProc.get(); }
+    // The frame store and each stage's position in it.
+    FrameQueue& frames() { return mFrames; }
+    Position& cursor(Cursor c) { return mPos[c]; }
+    // The frames wait in the store for the later stages (else each is passed on as it is made).
+    bool queueMode() const { return mQueueMode; }
+    // Queue mode where no stage asks for it: the frames that come out are
+    // the same, some a call later. Before the first frame; the store is reset.
+    void holdFramesInQueue();
+    int fftSize() const { return mFftSize; }
+    double samplePeriod() const { return mSamplePeriod; }
+    // The analysis window's main lobe in bins, scaled to the longest window.
+    float mainLobeWidth() const { return mMainLobeWidth; }
+    // The largest move of an F0 track that frequency demodulation follows, in Hz.
+    float demodulationLimit(AnaFrame const* frame) const;
+    // "-envf0max" or "-envorder" as given (mValid only then).
+    Handler const& trueEnvOrderParam() const { return mTrueEnvOrderParam; }
+
     // The true-envelope lines of the report, by the envelope processor's estimator.
     void printTEnvInfo();
     // The frame envelope's settings, as the envelope stage estimates with them.
     EnvelopeEstimation envelopeEstimation() const;
+
+protected:
+    // What the envelope and pitch methods built on this analysis read of it.
+    Module_Analyseur* owner() const { return mOwner; }
+    bool envPhase() const { return mEnvPhase; }
+    // The true-envelope order of a frame that has no estimate of its own:
+    // the given order, or the one its highest F0 asks for, at the frame's time.
+    int givenTrueEnvOrder(AnaFrame const& frame) const;
+    // The true envelope's order follows each frame's F0 ("-envorder auto").
+    bool autoOrder() const { return mAutoOrder; }
+    int trueEnvOrder() const { return mTrueEnvOrder; }
+
+private:
+    // The multi-channel step of marker thinning walks every channel's queue
+    // in step with the leading channel's cursors.
+    friend void moveSyncFrameTransDet(std::vector<Fft*>& channels);
 
     // --- links and sizes
     Module_Analyseur* mOwner;
@@ -212,8 +257,6 @@ public:
     // Demodulates the frame's samples and classifies the re-analysed copy;
     // false when nothing was re-analysed.
     bool demodulate(AnaFrame const* frame, int& firstBin);
-    // The largest move of an F0 track that frequency demodulation follows, in Hz.
-    float demodulationLimit(AnaFrame const* frame) const;
 
     // --- the frame store and its cursors
     FrameQueue mFrames;
@@ -308,7 +351,9 @@ public:
     Vector<float> mWindowTransform;
     Vector<float> mWinMagnitude;
 
-private:
+    // The report's transient and voiced/unvoiced settings.
+    void printTransientSettings(Globals const& g, int track) const;
+    void printVoicedUnvoicedSettings(Globals const& g, int track) const;
     // The steps of init: the run's requests, the envelope processor, each
     // stage's settings, and the representation they need.
     void readRequests(ParametresAnalyseur const& p);

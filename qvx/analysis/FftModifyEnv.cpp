@@ -5,6 +5,9 @@
 // for time dilation. The per-frame envelope work, the envelope estimation
 // with it, is the envelope stage's.
 
+#include <algorithm>
+#include <cmath>
+
 #include "analysis/EnvelopeStage.h"
 #include "analysis/Fft.h"
 #include "analysis/Module_Analyseur.h"
@@ -206,4 +209,16 @@ bool Fft::modifyDilationAndTranspositionParameters(AnaFrame* frame, bool endSeen
             dil[i] = (tr[i] + tr[i + 1]) / 2.0;
     }
     return true;
+}
+
+int Fft::givenTrueEnvOrder(AnaFrame const& frame) const
+{
+    if (!mTrueEnvOrderParam.mValid)
+        return mTrueEnvOrder;
+    double const v = mTrueEnvOrderParam(frame.mTime, frame.mRtParams);
+    double const sr = mSampleRate;
+    if (!mTrueEnvOrderIsMaxF0)
+        return std::min((mFftSize - 2) / 2, std::max(static_cast<int>(std::lround(v)), 0));
+    double const f = std::max(std::min(v, 0.5 * sr), sr / (mFftSize - 2));
+    return static_cast<int>(std::lround(sr / (2 * f)));
 }

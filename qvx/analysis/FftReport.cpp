@@ -35,16 +35,18 @@ void printMinimumLevel(char const* key, char const* key2, ParameterHandler<false
         ComplexParamMess(LookupMessage(key), 0.0);
 }
 
-void printTransientSettings(Fft const& fft, Globals const& g, int track)
+} // namespace
+
+void Fft::printTransientSettings(Globals const& g, int track) const
 {
-    TransientDetector const& td = fft.mTransient;
+    TransientDetector const& td = mTransient;
     TransientDetector::Params const& q = td.params();
-    double const bin = fft.mBinWidth;
+    double const bin = mBinWidth;
     double const windowLength = g.maxWindowSize[track];
     ComplexParamMess(LookupMessage("analyse-fft:trpars"));
     ComplexParamMess(LookupMessage("analyse-fft:trbandent"), static_cast<double>(q.bandEntropyFactor),
-                     q.bandEntropyFactor * fft.mMainLobeWidth * bin);
-    ComplexParamMess(LookupMessage("analyse-fft:bandwsing"), static_cast<double>(fft.mMainLobeWidth));
+                     q.bandEntropyFactor * mMainLobeWidth * bin);
+    ComplexParamMess(LookupMessage("analyse-fft:bandwsing"), static_cast<double>(mMainLobeWidth));
     ComplexParamMess(LookupMessage("analyse-fft:histnumbands"), td.histBandCount());
     float const sigmas = std::sqrt(q.confidence);
     ComplexParamMess(LookupMessage("analyse-fft:trconfidence"), 1.0 - f_erf(sigmas * 0.70710677f),
@@ -52,7 +54,7 @@ void printTransientSettings(Fft const& fft, Globals const& g, int track)
     ComplexParamMess(LookupMessage("analyse-fft:trthreshfac"), static_cast<double>(q.threshFactor));
     ComplexParamMess(LookupMessage("analyse-fft:trevalstrength"), q.evalStrength);
     ComplexParamMess(LookupMessage("analyse-fft:tdbandlimits"), td.bandLowBin() * bin,
-                     td.bandLowBin() < td.bandHighBin() ? td.bandHighBin() * bin : fft.mSampleRate / 2);
+                     td.bandLowBin() < td.bandHighBin() ? td.bandHighBin() * bin : mSampleRate / 2);
     ComplexParamMess(LookupMessage("analyse-fft:minmaxfactor"), static_cast<double>(q.minMaxFactor));
     printMinimumLevel("analyse-fft:tdminamplevel", "analyse-fft:tdminamplevel2", q.minAmpLevel);
     printMinimumLevel("analyse-fft:tdminrellev", "analyse-fft:tdminrellev2", q.minRelLevel);
@@ -74,8 +76,8 @@ void printTransientSettings(Fft const& fft, Globals const& g, int track)
         ComplexParamMess(LookupMessage("analyse-fft:harmtrthreshfac"), static_cast<double>(q.harmThreshFactor));
         ComplexParamMess(LookupMessage("analyse-fft:harmtrcoverlimit"), static_cast<double>(q.harmCoverLimit));
     }
-    if (fft.mPreserveTransients) {
-        PeakProcessor const& peaks = *fft.mPeakProc;
+    if (mPreserveTransients) {
+        PeakProcessor const& peaks = *mPeakProc;
         printParameterHandler("analyse-fft:trampfac", "analyse-fft:trampfac2", peaks.transientAmpFactor());
         if (peaks.relaxation().mValid)
             printParameterHandler("analyse-fft:trrelax", "analyse-fft:trrelax2", peaks.relaxation());
@@ -90,6 +92,8 @@ void printTransientSettings(Fft const& fft, Globals const& g, int track)
 // The smoothing of the voiced/unvoiced limit: -4 (estimate and smooth) when
 // no limit was given, the given value when it asks for estimation, off when
 // it fixes the limit.
+namespace {
+
 void printVufSmoothing(Globals const& g, int track, int channel)
 {
     MBPF const& curves = g.vufCurves[track];
@@ -108,36 +112,36 @@ void printVufSmoothing(Globals const& g, int track, int channel)
         ComplexParamMess(LookupMessage("analyse-fft:vu_smoothf"), value);
 }
 
-void printVoicedUnvoicedSettings(Fft const& fft, Globals const& g, int track)
+} // namespace
+
+void Fft::printVoicedUnvoicedSettings(Globals const& g, int track) const
 {
-    SinusoidClassifier::Params const& classification = fft.mSinusoids.params();
+    SinusoidClassifier::Params const& classification = mSinusoids.params();
     printParameterHandler("analyse-fft:vu_noiserrlev", "analyse-fft:vu_noiserrlev2", classification.errorLevel);
     if (classification.hasErrorFade)
         printParameterHandler("analyse-fft:vu_noiserrlev_fade", "analyse-fft:vu_noiserrlev_fade2",
                               classification.errorFade);
     printHandlerOrOff("analyse-fft:vu_lowsinparlim", "analyse-fft:vu_lowsinparlim2", "analyse-fft:vu_lowsinparlim_str",
-                      fft.mVufEstimator.params().lowSinPartLimit);
+                      mVufEstimator.params().lowSinPartLimit);
     printHandlerOrOff("analyse-fft:vu_sinpartforce", "analyse-fft:vu_sinpartforce2", "analyse-fft:vu_sinpartforce_str",
-                      fft.mVufEstimator.params().sinPartForce);
-    ComplexParamMess(LookupMessage("analyse-fft:vu_nband"), static_cast<double>(fft.mVufEstimator.params().bandLobes));
-    printVufSmoothing(g, track, fft.mChannel);
-    ComplexParamMess(LookupMessage("analyse-fft:vu_rth"), static_cast<double>(fft.mVufEstimator.params().ratioThreshold));
-    ComplexParamMess(LookupMessage("analyse-fft:vu_rthpars"), static_cast<double>(fft.mVufEstimator.params().ratioLow),
-                     static_cast<double>(fft.mVufEstimator.params().ratioHigh));
+                      mVufEstimator.params().sinPartForce);
+    ComplexParamMess(LookupMessage("analyse-fft:vu_nband"), static_cast<double>(mVufEstimator.params().bandLobes));
+    printVufSmoothing(g, track, mChannel);
+    ComplexParamMess(LookupMessage("analyse-fft:vu_rth"), static_cast<double>(mVufEstimator.params().ratioThreshold));
+    ComplexParamMess(LookupMessage("analyse-fft:vu_rthpars"), static_cast<double>(mVufEstimator.params().ratioLow),
+                     static_cast<double>(mVufEstimator.params().ratioHigh));
     static char const* const demod[] = {"general:off", "analyse-fft:freq_demod", "analyse-fft:amp_demod",
                                         "analyse-fft:all_demod"};
-    int const demodMode = fft.mDemodulation.params().mode;
+    int const demodMode = mDemodulation.params().mode;
     if (demodMode >= 0 && demodMode <= 3)
         ComplexParamMess(LookupMessage("analyse-fft:vu_demod"), LookupMessage(demod[demodMode]));
-    if (fft.mVufOn && fft.mEnvProc) {
+    if (mVufOn && mEnvProc) {
         ComplexParamMess(LookupMessage("analyse-fft:voi_rescalefac"),
                          static_cast<double>(qvx_internal::EnvelopeStage::kVoicedRescaleFactor));
         ComplexParamMess(LookupMessage("analyse-fft:voi_rescalefacthresh"),
                          static_cast<double>(qvx_internal::EnvelopeStage::kVoicedRescaleThreshold));
     }
 }
-
-} // namespace
 
 void Fft::fct_print(Module_Analyseur*)
 {
@@ -161,7 +165,7 @@ void Fft::fct_print(Module_Analyseur*)
                                    : mDetectTransients ? "analyse-fft:detecttrans"
                                                        : "general:off"));
     if (mDetectTransients)
-        printTransientSettings(*this, g, tr);
+        printTransientSettings(g, tr);
     if (g.channels > 1) {
         ChannelPeakLocking::Params const& icps = mChannelLocking.params();
         ComplexParamMess(LookupMessage("analyse-fft:icps_state"), onOffText(icps.maxFrequency > 0.0));
@@ -175,7 +179,7 @@ void Fft::fct_print(Module_Analyseur*)
         mPeakStage.printRemix();
     ComplexParamMess(LookupMessage("analyse-fft:vufon_off"), onOffText(mVufOn));
     if (mVufOn || mixing || mShapeInvariance || mFurtherVuf[0] || mFurtherVuf[1])
-        printVoicedUnvoicedSettings(*this, g, tr);
+        printVoicedUnvoicedSettings(g, tr);
     ComplexParamMess(LookupMessage("analyse-fft:keepenv"), onOffText(g.envTranspositionGiven));
     if (g.envTranspositionGiven || mEnvRequest || mEnvProc != nullptr) {
         if (mEnvProc && mEnvProc->replacesPeaks())

@@ -57,7 +57,6 @@ Module_Analyseur* new_fft(ParametresAnalyseur* params, Globals* globals, int cha
         module->mRunName = "run_fft";
         Fft* fft = method.get();
         module->mMethod = method.release();
-        fft->mVufOn = globals->vufRequest != 0;
         fft->init(params);
     } catch (std::bad_alloc const& e) {
         delete module;
@@ -107,6 +106,7 @@ void Fft::init(ParametresAnalyseur* p)
 
 void Fft::readRequests(ParametresAnalyseur const& p)
 {
+    mVufOn = globals()->vufRequest != 0;
     mCode = p.frameCode;
     mEnvMethod = p.envKind;
     mTrueEnvDiff = p.envOrderFactor;
@@ -462,4 +462,11 @@ void Fft::reset()
     mPendingRd = mFrames.end();
     if (mEnvProc)
         mEnvProc->reset();
+}
+
+void Fft::holdFramesInQueue()
+{
+    mQueueMode = true;
+    mFrames.ownsItems = true;
+    reset();
 }

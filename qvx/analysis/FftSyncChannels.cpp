@@ -45,10 +45,10 @@ void resetAttacking(AnaFrame* f)
 }
 
 // The frame after position p in its channel, if any.
-AnaFrame* successor(Fft* c, Position p)
+AnaFrame* successor(Fft::FrameQueue const& frames, Position p)
 {
     Position const n = std::next(p);
-    return n == c->mFrames.end() ? nullptr : *n;
+    return n == frames.end() ? nullptr : *n;
 }
 
 } // namespace
@@ -77,7 +77,7 @@ void Fft::syncTransientFrames(std::vector<Fft*>& channels)
     if (allEnding && completes > 0) {
         for (Fft* c : channels) {
             AnaFrame* f = *c->mPos[kSync];
-            AnaFrame* next = successor(c, c->mPos[kSync]);
+            AnaFrame* next = successor(c->mFrames, c->mPos[kSync]);
             f->mTransTime = start;
             f->mTransMin = end;
             if (!has(f, AnaFrame::kComplete) && restarts == 0)
@@ -96,7 +96,7 @@ void Fft::syncTransientFrames(std::vector<Fft*>& channels)
     } else if (restarts == 0 && attacks > 0) {
         for (Fft* c : channels) {
             AnaFrame* f = *c->mPos[kSync];
-            AnaFrame* next = successor(c, c->mPos[kSync]);
+            AnaFrame* next = successor(c->mFrames, c->mPos[kSync]);
             if (!has(f, AnaFrame::kAttack) && !has(f, AnaFrame::kRelease) && !has(f, AnaFrame::kComplete)) {
                 resetReleasing(f);
                 f->mTransBins.resize(f->mTransBinsC.size(), false);
@@ -129,7 +129,7 @@ void Fft::syncTransientFrames(std::vector<Fft*>& channels)
     } else if (restarts > 0) {
         for (Fft* c : channels) {
             AnaFrame* f = *c->mPos[kSync];
-            AnaFrame* next = successor(c, c->mPos[kSync]);
+            AnaFrame* next = successor(c->mFrames, c->mPos[kSync]);
             bool const attack = has(f, AnaFrame::kAttack), release = has(f, AnaFrame::kRelease);
             if (!attack && !release && !has(f, AnaFrame::kComplete))
                 throw qvx_2_99_94::InternalError(

@@ -78,8 +78,12 @@ void ConfidenceRater::setRange(double fmin, double fmax)
     mBandWindows.resize(static_cast<std::size_t>(bands));
 }
 
-void ConfidenceRater::setWindowCount(int count)
+void ConfidenceRater::setup(Globals& globals, int track, int fftSize)
 {
+    mGlobals = &globals;
+    mTrack = track;
+    mFftSize = fftSize;
+    int const count = static_cast<int>(globals.windows[track].size());
     mInverseWindows.clear();
     mInverseWindows.resize(static_cast<std::size_t>(std::max(count, 0)));
 }
@@ -106,7 +110,7 @@ int ConfidenceRater::run(DataFrame* in, DataFrame* out, int status)
         FrameData* d = mFrames.take_free();
         if (!d) {
             d = new FrameData;
-            int const n = mOwner->mFftSize + 2;
+            int const n = mFftSize + 2;
             d->signal.reserve(n);
             d->spectrum.reserve(n / 2 + 1);
         }
@@ -180,7 +184,7 @@ grelm::Container::GrelmVectorDC<float> const& ConfidenceRater::inverseWindow(int
 {
     auto& slot = mInverseWindows[static_cast<std::size_t>(index)];
     if (!slot) {
-        auto const& w = mOwner->mOwner->mGlobals->windows[mOwner->mOwner->mTrack][static_cast<std::size_t>(index)].window();
+        auto const& w = mGlobals->windows[mTrack][static_cast<std::size_t>(index)].window();
         slot = std::make_unique<grelm::Container::GrelmVectorDC<float>>();
         slot->resize(w.size());
         for (int i = 0; i < w.size(); ++i)
@@ -193,9 +197,9 @@ SWindow const& ConfidenceRater::bandWindow(int band, double sr)
 {
     auto& slot = mBandWindows[static_cast<std::size_t>(band)];
     if (!slot) {
-        Globals* g = mOwner->mOwner->mGlobals;
-        auto const& windows = g->windows[mOwner->mOwner->mTrack];
-        char const* name = windows.empty() ? g->analyseur[mOwner->mOwner->mTrack].windowName.c_str() : windows.back().name();
+        Globals* g = mGlobals;
+        auto const& windows = g->windows[mTrack];
+        char const* name = windows.empty() ? g->analyseur[mTrack].windowName.c_str() : windows.back().name();
         int const length = static_cast<int>(
             nearest(std::pow(mQuantStep, band) * mWindowFactor * sr / mOwner->mEstimator->getF0Max()));
         slot = std::make_unique<SWindow>(grelm::allocator::aligned_allocator<float>());
@@ -234,7 +238,7 @@ SWindow const* ConfidenceRater::ratingWindow(FrameData const& d)
     int const L = static_cast<int>(nearest(mWindowFactor * sr / d.f0));
     if (L >= Lf)
         return nullptr;
-    SWindow const* W = mOwner->mOwner->mGlobals->getWindow(mOwner->mOwner->mTrack, L);
+    SWindow const* W = mGlobals->getWindow(mTrack, L);
     int const length = W->window().size();
     if (static_cast<double>(std::max(length, L)) / std::min(length, L) > mQuantStep) {
         int const bands = static_cast<int>(mBandWindows.size());
@@ -248,8 +252,8 @@ SWindow const* ConfidenceRater::ratingWindow(FrameData const& d)
 
 int ConfidenceRater::fillSegment(FrameData const& d, SWindow const* W, bool demodulated)
 {
-    Globals* g = mOwner->mOwner->mGlobals;
-    int const track = mOwner->mOwner->mTrack;
+    Globals* g = mGlobals;
+    int const track = mTrack;
     int const Lf = d.windowLength;
     if (!W) {
         int const M = Lf;
@@ -348,7 +352,7 @@ std::optional<double> ConfidenceRater::periodicity(double sr, float f, int M) co
 double ConfidenceRater::energyShareAbove(FrameData const& d) const
 {
     auto const& X = d.spectrum;
-    double const binWidth = d.sampleRate / mOwner->mFftSize;
+    double const binWidth = d.sampleRate / mFftSize;
     int k = std::clamp(static_cast<int>(nearest(d.f0 / binWidth)), 0, std::max(X.size() - 1, 0));
     int const k0 = k;
     while (k - 1 > k0 / 2 && X[k - 1] >= X[k])
@@ -495,8 +499,8 @@ bool ConfidenceRater::demodulate(FrameData& d)
 
 void ConfidenceRater::warpWindow(int Lf, double sr)
 {
-    Globals* g = mOwner->mOwner->mGlobals;
-    auto const& w = g->getWindow(mOwner->mOwner->mTrack, Lf)->window();
+    Globals* g = mGlobals;
+    auto const& w = g->getWindow(mTrack, Lf)->window();
     mWarped.resize(Lf);
     double start = 0.0;
     int filled = 0;

@@ -51,8 +51,9 @@ public:
     void setDefaults();
     // The band window list for F0s from fmin to fmax, and the step's logarithm.
     void setRange(double fmin, double fmax);
-    // Room for one inverse window per window of the run's analysis set.
-    void setWindowCount(int count);
+    // The run's analysis windows of the track and the analysis' FFT size, at
+    // connect: room for one inverse window per window of the set.
+    void setup(Globals& globals, int track, int fftSize);
     // After the method wrote out for in: queue, match, rate; the step's status.
     int run(DataFrame* in, DataFrame* out, int status);
     void doRateF0(FrameData& d);
@@ -63,6 +64,9 @@ public:
 
     double mLastMatched;
     analyseurf0* mOwner;
+    Globals* mGlobals = nullptr;
+    int mTrack = 0;
+    int mFftSize = 0;
     Queue mFrames;
     Queue::iterator mRatePos;
     Queue::iterator mMatchPos;

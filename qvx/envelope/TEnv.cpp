@@ -37,7 +37,6 @@ Module* new_tenv(ParametresAnalyseur* params, Globals* globals, int channel, int
         // Envelopes are estimated from amplitudes.
         if ((params->frameCode & eMULTI_REP) == eCOMPLEX)
             params->frameCode = (params->frameCode & ~eMULTI_REP) | eLINAMPPHASE;
-        tenv->mVufOn = globals->vufRequest != 0;
         tenv->init(params);
     } catch (std::bad_alloc const& e) {
         delete module;
@@ -53,10 +52,10 @@ void TEnv::init(ParametresAnalyseur* p)
 {
     // 1. The base keeps its envelope processor in analysis-only mode.
     p->envKind = ANA_TENV;
-    mOwner->mAnalysisOnly = true;
+    owner()->mAnalysisOnly = true;
     Fft::init(p);
     // 2.
-    mCoefficientOutput = mOwner->mGlobals->outputEnvelopeTable;
+    mCoefficientOutput = owner()->mGlobals->outputEnvelopeTable;
     mLsfOutput = p->lsfOutput;
     mLsfOrder = p->lsfOrder;
     mLsfMethod = p->lsfMethod;
@@ -74,8 +73,8 @@ void TEnv::init(ParametresAnalyseur* p)
     // 5.
     mInverse = p->kind == "tenv_inv" ? 1 : 0;
     // 6.
-    if (mTrueEnvOrder > mFftSize / 2)
-        MessageDie(LookupMessage("analyse-tenv:ordertolarge"), mTrueEnvOrder, mFftSize / 2);
+    if (trueEnvOrder() > fftSize() / 2)
+        MessageDie(LookupMessage("analyse-tenv:ordertolarge"), trueEnvOrder(), fftSize() / 2);
 }
 
 DataFrame* TEnv::fct_connect(Module_Analyseur* module, DataFrame* in)
@@ -87,21 +86,9 @@ DataFrame* TEnv::fct_connect(Module_Analyseur* module, DataFrame* in)
             out->throwError("TEnv::fct_connect", "cannot retrieve extended header info\n");
         out->mInfoKind = mLsfOutput ? kLsfKind : kCepstrumKind;
     }
-    if (!mEnvProc)
+    if (!envelopeStage())
         throw qvx_2_99_94::InternalError("TEnv::fct_connect::", "Fft envelope processor is not initialized!", -1);
     return out;
-}
-
-int TEnv::emptyFrameOrder(AnaFrame const& frame) const
-{
-    if (!mTrueEnvOrderParam.mValid)
-        return mTrueEnvOrder;
-    double const v = mTrueEnvOrderParam(frame.mTime, frame.mRtParams);
-    double const sr = mSampleRate;
-    if (!mTrueEnvOrderIsMaxF0)
-        return std::min((mFftSize - 2) / 2, std::max(static_cast<int>(std::lround(v)), 0));
-    double const f = std::max(std::min(v, 0.5 * sr), sr / (mFftSize - 2));
-    return static_cast<int>(std::lround(sr / (2 * f)));
 }
 
 void TEnv::cepstrum(AnaFrame& frame)
@@ -109,15 +96,15 @@ void TEnv::cepstrum(AnaFrame& frame)
     if (!frame.mHasExt)
         frame.throwError("TEnv::run_analysis", "cannot retrieve extended header info\n");
     frame.mInfoKind = kCepstrumKind;
-    if (mAutoOrder || !frame.mSilent) {
-        if (auto const* cepstrum = mEnvProc->trueEnvelopeCepstrum())
+    if (autoOrder() || !frame.mSilent) {
+        if (auto const* cepstrum = envelopeStage()->trueEnvelopeCepstrum())
             frame.mInfoValues = *cepstrum;
         else
             frame.mInfoValues.resize(0);
         return;
     }
     // The empty frame's cepstrum has t values where an estimated one has t + 1.
-    int const t = std::max(emptyFrameOrder(frame), 0);
+    int const t = std::max(givenTrueEnvOrder(frame), 0);
     frame.mInfoValues.resize(t);
     std::fill(frame.mInfoValues.begin(), frame.mInfoValues.end(), 0.0f);
 }
@@ -136,7 +123,7 @@ void TEnv::lineSpectralFrequencies(AnaFrame& frame)
     frame.mInfoKind = kLsfKind;
     auto& c = frame.mInfoValues;
     c.resize(q + 1);
-    int const N = mFftSize;
+    int const N = fftSize();
     int const half = N / 2;
     double largest = 0.0;
     if (!frame.mSilent) {
@@ -189,7 +176,7 @@ int TEnv::run_analysis(DataFrame* in, DataFrame* outFrame)
     auto& pha = out.mPha;
     int const bins = amp.size();
     // 2.
-    if (mEnvPhase) {
+    if (envPhase()) {
         if (mInverse)
             for (int k = 0; k < pha.size(); ++k)
                 pha[k] = -pha[k];
@@ -210,7 +197,7 @@ int TEnv::run_analysis(DataFrame* in, DataFrame* outFrame)
     out.mSilent = false;
     // 5.
     float const sign = mInverse ? -1.0f : 1.0f;
-    if (mOwner->mGlobals->vectorPaths[0]) {
+    if (owner()->mGlobals->vectorPaths[0]) {
         for (int k = 0; k < bins; ++k)
             amp[k] = grelm::vec_fun::wideExp(sign * amp[k]);
     } else {
@@ -218,7 +205,7 @@ int TEnv::run_analysis(DataFrame* in, DataFrame* outFrame)
             amp[k] = std::exp(sign * amp[k]);
     }
     // 6.
-    if (mEnvPhase)
+    if (envPhase())
         grelm::sig_proc::wrapPhase(pha);
     return r;
 }

@@ -42,8 +42,6 @@ public:
 private:
     void lineSpectralFrequencies(AnaFrame& frame);
     void cepstrum(AnaFrame& frame);
-    // The order an empty frame would have been estimated with.
-    int emptyFrameOrder(AnaFrame const& frame) const;
 };
 
 Module* new_tenv(ParametresAnalyseur* params, Globals* globals, int channel, int track);

@@ -327,7 +327,7 @@ DataFrame* analyseurf0::fct_connect(Module_Analyseur* module, DataFrame* in)
     VelmoraF0::F0& e = *mEstimator;
     e.setFreqParams(o.anaMax, o.f0Min, o.f0Max, o.anaMin);
     e.setSRateParam(sr);
-    e.setFFTSizeParam(mFftSize, mFftSize / 2 + 1);
+    e.setFFTSizeParam(fftSize(), fftSize() / 2 + 1);
     e.completeInitialisations();
     e.adjustArrays();
     // 5. The rater reads each frame's windowed signal.
@@ -338,9 +338,9 @@ DataFrame* analyseurf0::fct_connect(Module_Analyseur* module, DataFrame* in)
             std::lock_guard<std::mutex> const lock(g.windowMutex[track]);
             g.rawAnalysisMode[track] = (g.rawAnalysisMode[track] | 1) & ~0x200;
         }
-        mRaterObject->setWindowCount(static_cast<int>(g.windows[track].size()));
+        mRaterObject->setup(g, track, fftSize());
         if (mRaterObject->mDemodulate)
-            mRaterObject->connectResampler(&g, module->mChannel, mFftSize, module->mSampleRate);
+            mRaterObject->connectResampler(&g, module->mChannel, fftSize(), module->mSampleRate);
     }
     return out;
 }
@@ -496,7 +496,7 @@ int analyseurf0::run_analysis(DataFrame* in, DataFrame* out)
     }
     // 8. The harmonic amplitude: from a sum of squares to an amplitude.
     if (!out->mInfoValues.empty()) {
-        float const a = mOwner->mNormalise && mOwner->mAnalysisOnly ? 2.0f : 2.0f * mAnaFrame->mAmpScale;
+        float const a = owner()->mNormalise && owner()->mAnalysisOnly ? 2.0f : 2.0f * mAnaFrame->mAmpScale;
         for (int i = 2; i < out->mInfoValues.size(); i += 4)
             out->mInfoValues[i] = a * std::sqrt(out->mInfoValues[i]);
     }

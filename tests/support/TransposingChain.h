@@ -19,13 +19,15 @@ struct QuietCatalogue {
     qvx_test::MessageCapture quiet;
 };
 
-// A chain in a transposition mode whose source carries a constant factor.
+// A chain in a transposition mode whose source carries a constant factor;
+// with synthesisSide the analysis leaves the peaks to the synthesis ("-syntr").
 struct TransposingChain : QuietCatalogue {
-    TransposingChain(int mode, double factor)
+    TransposingChain(int mode, double factor, bool synthesisSide = false)
         : rig(512, 44100.0),
-          chain(rig, [mode](ParametresAnalyseur& p, Globals&) {
+          chain(rig, [mode, synthesisSide](ParametresAnalyseur& p, Globals&) {
               p.transpositionMode = mode;
               p.frameCode = 0x800;
+              p.synTransposition = synthesisSide;
           })
     {
         rig.source.mMapTimes.resize(2);

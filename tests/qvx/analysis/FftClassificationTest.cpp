@@ -84,13 +84,13 @@ TEST(FftClassificationTest, EqualSettingsGiveEqualTables)
     Classifier ca(a), cb(b);
     Fft const& fa = *ca.chain.fft;
     Fft const& fb = *cb.chain.fft;
-    auto const& sharesA = fa.mSinusoids.noiseShareBelow();
-    auto const& sharesB = fb.mSinusoids.noiseShareBelow();
+    auto const& sharesA = fa.sinusoidClassifier().noiseShareBelow();
+    auto const& sharesB = fb.sinusoidClassifier().noiseShareBelow();
     ASSERT_GT(sharesA.size(), 2);
     ASSERT_EQ(sharesA.size(), sharesB.size());
     for (int i = 0; i < sharesA.size(); ++i) {
         EXPECT_EQ(sharesA[i], sharesB[i]);
-        EXPECT_EQ(fa.mSinusoids.bandwidthEdges()[i], fb.mSinusoids.bandwidthEdges()[i]);
+        EXPECT_EQ(fa.sinusoidClassifier().bandwidthEdges()[i], fb.sinusoidClassifier().bandwidthEdges()[i]);
     }
     EXPECT_EQ(sharesA[0], 0.0f) << "starts at the last zero probability";
     for (int i = 0; i < 4; ++i)
@@ -99,7 +99,7 @@ TEST(FftClassificationTest, EqualSettingsGiveEqualTables)
     // A reset keeps the table.
     auto const size = sharesA.size();
     ca.chain.module->reset();
-    EXPECT_EQ(ca.chain.fft->mSinusoids.noiseShareBelow().size(), size);
+    EXPECT_EQ(ca.chain.fft->sinusoidClassifier().noiseShareBelow().size(), size);
 }
 
 } // namespace

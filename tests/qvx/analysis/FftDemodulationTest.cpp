@@ -52,7 +52,7 @@ struct DemodRig {
     float cutOff()
     {
         chain.step(256);
-        return chain.fft->mFrames.back()->mVufValue;
+        return chain.fft->frames().back()->mVufValue;
     }
     qvx_test::MessageCapture quiet;
     AnalysisRig rig;
@@ -66,9 +66,9 @@ TEST(FftDemodulationTest, FrequencyDemodulationKeepsGlidingPartialsSinusoidal)
     DemodRig plain(0, glide), demod(1, glide);
     float const plainCutOff = plain.cutOff();
     float const flatCutOff = demod.cutOff();
-    AnaFrame const& frame = *plain.chain.fft->mFrames.back();
+    AnaFrame const& frame = *plain.chain.fft->frames().back();
     // The re-analysed copy holds the tone at the track's mean, 220 Hz.
-    AnaFrame const& copy = demod.chain.fft->mDemodulation.reanalysed();
+    AnaFrame const& copy = demod.chain.fft->demodulation().reanalysed();
     double const bw = kSr / kL;
     int smeared = 0;
     for (int k = 1; k <= 10; ++k) {
@@ -106,7 +106,7 @@ TEST(FftDemodulationTest, FrequencyDemodulationAppliesOnlyToModerateTracks)
     DemodRig r(3, {200.0, 240.0});
     Fft& fft = *r.chain.fft;
     // The limit is four main lobes of the frame's window.
-    double const limit = 4.0 * fft.mMainLobeWidth * kSr / kL;
+    double const limit = 4.0 * fft.mainLobeWidth() * kSr / kL;
     struct Case {
         std::vector<double> track;
         bool applies;
@@ -127,13 +127,13 @@ TEST(FftDemodulationTest, FrequencyDemodulationAppliesOnlyToModerateTracks)
         frame.mExtVec.resize(static_cast<int>(c.track.size()));
         for (std::size_t i = 0; i < c.track.size(); ++i)
             frame.mExtVec[static_cast<int>(i)] = c.track[i];
-        EXPECT_EQ(fft.mDemodulation.frequencyApplies(&frame, fft.demodulationLimit(&frame)), c.applies) << c.track.size();
+        EXPECT_EQ(fft.demodulation().frequencyApplies(&frame, fft.demodulationLimit(&frame)), c.applies) << c.track.size();
     }
-    fft.mDemodulation.setMode(2);
+    fft.demodulation().setMode(2);
     frame.mExtVec.resize(2);
     frame.mExtVec[0] = 200.0;
     frame.mExtVec[1] = 240.0;
-    EXPECT_FALSE(fft.mDemodulation.frequencyApplies(&frame, fft.demodulationLimit(&frame))) << "amplitude demodulation only";
+    EXPECT_FALSE(fft.demodulation().frequencyApplies(&frame, fft.demodulationLimit(&frame))) << "amplitude demodulation only";
 }
 
 // Amplitude demodulation divides by the buffer's linear level trend; where
@@ -159,7 +159,7 @@ TEST(FftDemodulationTest, AmplitudeDemodulationNeedsAPositiveDivisor)
         buffer.resize(16, false);
         for (int i = 0; i < 16; ++i)
             buffer.mBD[i] = c.sample(i);
-        EXPECT_EQ(fft.mDemodulation.amplitudeDemodulate(buffer), c.divides) << c.name;
+        EXPECT_EQ(fft.demodulation().amplitudeDemodulate(buffer), c.divides) << c.name;
         for (int i = 0; i < 16; ++i) {
             EXPECT_TRUE(std::isfinite(buffer.mBD[i])) << c.name;
             if (!c.divides) {
@@ -170,7 +170,7 @@ TEST(FftDemodulationTest, AmplitudeDemodulationNeedsAPositiveDivisor)
     // Flat: mean 1, slope 0.9 / h, so the first sample is divided by 0.1 and the last by 1.9.
     for (int i = 0; i < 16; ++i)
         buffer.mBD[i] = 1.0f;
-    ASSERT_TRUE(fft.mDemodulation.amplitudeDemodulate(buffer));
+    ASSERT_TRUE(fft.demodulation().amplitudeDemodulate(buffer));
     EXPECT_NEAR(buffer.mBD[0], 10.0f, 1e-4f);
     EXPECT_NEAR(buffer.mBD[15], 1.0f / 1.9f, 1e-6f);
 }
@@ -189,7 +189,7 @@ TEST(FftDemodulationTest, ShortBufferIsContinuedWithTheWindowsShape)
     buffer.resize(n, false);
     for (int i = 0; i < n; ++i)
         buffer.mBD[i] = 0.5f * w[i];
-    ASSERT_TRUE(fft.mDemodulation.extendWithWindow(buffer));
+    ASSERT_TRUE(fft.demodulation().extendWithWindow(buffer));
     ASSERT_EQ(buffer.mBD.size(), kL);
     for (int i = n; i < kL - 1; ++i)
         EXPECT_NEAR(buffer.mBD[i], 0.5f * w[i], 1e-6f) << i;
@@ -198,7 +198,7 @@ TEST(FftDemodulationTest, ShortBufferIsContinuedWithTheWindowsShape)
     ASSERT_EQ(w[0], 0.0f) << "the window starts at 0";
     buffer.resize(1, false);
     buffer.mBD[0] = 0.25f;
-    EXPECT_FALSE(fft.mDemodulation.extendWithWindow(buffer));
+    EXPECT_FALSE(fft.demodulation().extendWithWindow(buffer));
     EXPECT_EQ(buffer.mBD.size(), 1);
 }
 
@@ -210,7 +210,7 @@ TEST(FftDemodulationTest, SetUpWiresTheMethodsOwnResampler)
     for (int mode : {1, 2, 3, 8}) {
         DemodRig r(mode, {220.0, 220.0});
         Fft& fft = *r.chain.fft;
-        Demodulation const& stage = fft.mDemodulation;
+        Demodulation const& stage = fft.demodulation();
         ASSERT_NE(stage.resampler(), nullptr);
         EXPECT_FALSE(stage.resampler()->mPublishKernels);
         EXPECT_EQ(stage.resampler()->mInput, stage.samples());
@@ -219,8 +219,8 @@ TEST(FftDemodulationTest, SetUpWiresTheMethodsOwnResampler)
         EXPECT_EQ(stage.samples()->mBD.size(), kL) << "the newest frame's windowed samples";
     }
     DemodRig off(0, {220.0, 220.0});
-    EXPECT_EQ(off.chain.fft->mDemodulation.resampler(), nullptr);
-    EXPECT_EQ(off.chain.fft->mDemodulation.samples(), nullptr);
+    EXPECT_EQ(off.chain.fft->demodulation().resampler(), nullptr);
+    EXPECT_EQ(off.chain.fft->demodulation().samples(), nullptr);
 }
 
 } // namespace

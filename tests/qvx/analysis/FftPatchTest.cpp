@@ -46,12 +46,10 @@ int collect(Module_Analyseur& module, int status, std::vector<Snapshot>* out)
     }
 }
 
-// Queue mode as the stages that need one set it up.
+// Queue mode where no stage asks for it.
 void forceQueueMode(Module_Analyseur& module)
 {
-    Fft& fft = *static_cast<Fft*>(module.mMethod);
-    fft.mQueueMode = true;
-    fft.mFrames.ownsItems = true;
+    static_cast<Fft*>(module.mMethod)->holdFramesInQueue();
     module.reset();
 }
 

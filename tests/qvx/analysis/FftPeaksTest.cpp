@@ -26,7 +26,7 @@ TEST(FftPeaksTest, TranspositionModeChoosesTheBranch)
         AnaFrame& out = t.chain.output();
         EXPECT_EQ(out.mInfoInts.size() == out.mAmp.size(), c.shifted) << c.mode << " " << c.factor;
         if (c.shifted) {
-            EXPECT_NEAR(t.chain.fft->mPeakProc->previousTransposition(), c.factor, 1e-6);
+            EXPECT_NEAR(t.chain.fft->peakProcessor()->previousTransposition(), c.factor, 1e-6);
         }
     }
 }
@@ -51,20 +51,20 @@ TEST(FftPeaksTest, SilentFramesAndChangingSinusoidSpectra)
     for (int j = 0; j < 3; ++j)
         t.frame(j);
     Fft& fft = *t.chain.fft;
-    fft.mPeakStage.phaseChangeMemory()[5] = 1.0f;
+    fft.peakStage().phaseChangeMemory()[5] = 1.0f;
     t.rig.source.mSilent = true;
     t.frame(3);
     t.rig.source.mSilent = false;
     AnaFrame& out = t.chain.output();
     EXPECT_TRUE(out.mSilent);
     for (int k = 0; k < out.mPha.size(); ++k)
-        ASSERT_EQ(fft.mPeakStage.phaseMemory()[k], out.mPha[k]) << k;
-    EXPECT_EQ(fft.mPeakStage.phaseChangeMemory()[5], 0.0f);
-    EXPECT_NEAR(fft.mPeakProc->previousTransposition(), 1.5, 1e-6);
-    const_cast<PeakProcessor::Vector<PeakProcessor::Cplx>&>(fft.mPeakProc->apfSpectrum()).clear();
+        ASSERT_EQ(fft.peakStage().phaseMemory()[k], out.mPha[k]) << k;
+    EXPECT_EQ(fft.peakStage().phaseChangeMemory()[5], 0.0f);
+    EXPECT_NEAR(fft.peakProcessor()->previousTransposition(), 1.5, 1e-6);
+    const_cast<PeakProcessor::Vector<PeakProcessor::Cplx>&>(fft.peakProcessor()->apfSpectrum()).clear();
     t.frame(4);
     ASSERT_GT(t.chain.output().mInfoCplx.size(), 0);
-    EXPECT_EQ(fft.mPeakProc->apfSpectrum().size(), t.chain.output().mInfoCplx.size());
+    EXPECT_EQ(fft.peakProcessor()->apfSpectrum().size(), t.chain.output().mInfoCplx.size());
 }
 
 // The envelope application takes the frame before as its reference only
@@ -75,15 +75,15 @@ TEST(FftPeaksTest, TheFrameBeforeIsTheEnvelopeReferenceOnlyWhenAsked)
     std::vector<std::unique_ptr<AnaFrame>> owned;
     TransposingChain t(2, 1.3);
     Fft& fft = *t.chain.fft;
-    fft.mFrames.reinit();
+    fft.frames().reinit();
     for (int j = 0; j < 3; ++j) {
         auto* frame = owned.emplace_back(std::make_unique<AnaFrame>(514, 0x800, false, DataFrame::Allocator())).get();
         frame->mEnv.values.resize(4);
         frame->mEnvUsePrevFrame = true;
-        fft.mFrames.push_back(frame);
+        fft.frames().push_back(frame);
     }
     std::vector<Fft::Position> at;
-    for (Fft::Position p = fft.mFrames.begin(); p != fft.mFrames.end(); ++p)
+    for (Fft::Position p = fft.frames().begin(); p != fft.frames().end(); ++p)
         at.push_back(p);
     ASSERT_EQ(at.size(), 3u);
     EXPECT_EQ(fft.envelopeReference(at[0]), nullptr) << "no frame before the first";
@@ -100,7 +100,7 @@ TEST(FftPeaksTest, TheFrameBeforeIsTheEnvelopeReferenceOnlyWhenAsked)
 TEST(FftPeaksTest, SynthesisSideTransformOnlyExtractsPeaks)
 {
     TransposingChain t(2, 1.5);
-    t.chain.fft->mPeakStage.params().synthesisTransposes = true;
+    t.chain.fft->peakStage().params().synthesisTransposes = true;
     for (int j = 0; j < 3; ++j)
         t.frame(j);
     AnaFrame& out = t.chain.output();

@@ -20,7 +20,7 @@ struct Frame {
         frame.mWindowLen = n;
         for (int k = 0; k < frame.mAmp.size(); ++k) {
             frame.mAmp[k] = 0.001f;
-            frame.mFreq[k] = static_cast<float>(k / (n * fft.mSamplePeriod));
+            frame.mFreq[k] = static_cast<float>(k / (n * fft.samplePeriod()));
         }
         frame.mSyncOffset.resize(frame.mPha.size());
     }
@@ -38,7 +38,7 @@ struct Frame {
     }
     void sync()
     {
-        float const binsPerHz = static_cast<float>(fft.mFftSize * fft.mSamplePeriod);
+        float const binsPerHz = static_cast<float>(fft.fftSize() * fft.samplePeriod());
         grelm::Container::GrelmVector<float> dev;
         dev.resize(frame.mFreq.size());
         for (int k = 0; k < dev.size(); ++k)
@@ -69,9 +69,9 @@ TEST(FftPhaseSyncTest, LockingCases)
     for (Case const& c : cases) {
         AnalysisRig rig(1024);
         FftChain chain(rig);
-        PhaseLocking::Params params = chain.fft->mPhaseLocking.params();
+        PhaseLocking::Params params = chain.fft->phaseLocking().params();
         params.lockPeaks = c.sync;
-        chain.fft->mPhaseLocking.setParams(params);
+        chain.fft->phaseLocking().setParams(params);
         Frame f(*chain.fft, 1024);
         f.peak(c.centre, c.start, c.end);
         f.sync();
@@ -96,8 +96,8 @@ TEST(FftPhaseSyncTest, EqualAmplitudesTakeTheLowerCentre)
     Frame f(*chain.fft, 256);
     f.peak(20, 16, 26);
     f.frame.mAmp[20] = f.frame.mAmp[21] = 1.0f;
-    f.frame.mFreq[21] = f.frame.mFreq[20] = static_cast<float>(20.0 / (256 * chain.fft->mSamplePeriod));
-    f.frame.mFreq[21] = static_cast<float>(21.0 / (256 * chain.fft->mSamplePeriod));
+    f.frame.mFreq[21] = f.frame.mFreq[20] = static_cast<float>(20.0 / (256 * chain.fft->samplePeriod()));
+    f.frame.mFreq[21] = static_cast<float>(21.0 / (256 * chain.fft->samplePeriod()));
     f.sync();
     EXPECT_EQ(f.frame.mSyncOffset[20], 0);
     EXPECT_EQ(f.frame.mSyncOffset[19], 1);

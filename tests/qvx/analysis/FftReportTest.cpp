@@ -101,9 +101,9 @@ TEST(FftReportTest, VoicedUnvoicedBlock)
                                 "demodulation: off\n"));
 
     // Unset limits read off; a demodulation mode outside 0-3 prints no mode.
-    r.fft().mVufEstimator.params().lowSinPartLimit.mValid = false;
-    r.fft().mVufEstimator.params().sinPartForce.mValid = false;
-    r.fft().mDemodulation.setMode(8);
+    r.fft().vufEstimator().params().lowSinPartLimit.mValid = false;
+    r.fft().vufEstimator().params().sinPartForce.mValid = false;
+    r.fft().demodulation().setMode(8);
     std::string const unset = r.print();
     EXPECT_THAT(unset, HasSubstr("lowest sinusoid part: off\nsinusoid part force: off\n"));
     EXPECT_THAT(unset, Not(HasSubstr("demodulation")));
@@ -141,9 +141,8 @@ TEST(FftReportTest, EnvelopeBlockFollowsKeepEnvelopeAndRequest)
     r.rig.globals.envTranspositionGiven = true;
     EXPECT_THAT(r.print(), HasSubstr("envelope transposition: on\nenvelope order: 24\n"));
     r.rig.globals.envTranspositionGiven = false;
-    r.fft().mEnvRequest = true;
-    r.fft().mEnvOrder.mValid = false;
-    EXPECT_THAT(r.print(), HasSubstr("envelope transposition: off\nenvelope order: off\n"));
+    Report requested([](ParametresAnalyseur& p, Globals&) { p.envelopeOn = true; });
+    EXPECT_THAT(requested.print(), HasSubstr("envelope transposition: off\nenvelope order: 30\n"));
 }
 
 // The detection settings of a connected analysis that preserves transients.

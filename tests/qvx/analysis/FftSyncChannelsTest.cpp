@@ -136,12 +136,12 @@ TEST(FftSyncChannelsTest, MarkersAgreeAcrossChannels)
 TEST(FftSyncChannelsTest, StereoPairingFollowsTheLouderChannel)
 {
     TwoChannels run([](ParametresAnalyseur&, Globals& g) { g.parametres.icpsMaxFreq = 1500.0; });
-    EXPECT_EQ(run.fft(0).mChannelLocking.bins(), static_cast<int>(std::nearbyint(1500.0 * kWindow / kSr)) + 1);
+    EXPECT_EQ(run.fft(0).channelLocking().bins(), static_cast<int>(std::nearbyint(1500.0 * kWindow / kSr)) + 1);
     auto const left = TransientSignal::silence(0.5, kSr).sine(0.5, 440.0, kSr);
     auto const right = TransientSignal::silence(0.5, kSr).sine(0.25, 440.0, kSr);
     run.run(left, right);
     ASSERT_GT(run.out[1].size(), 20u);
-    int const limit = run.fft(0).mChannelLocking.bins();
+    int const limit = run.fft(0).channelLocking().bins();
     int const sineBin = static_cast<int>(std::nearbyint(440.0 * kWindow / kSr));
     for (std::size_t i = 0; i < run.out[1].size(); ++i) {
         EXPECT_TRUE(run.out[0][i].shapeMaster) << i;

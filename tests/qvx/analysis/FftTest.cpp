@@ -35,9 +35,9 @@ TEST_P(FftSetup, CodeRequestAndMode)
     FftChain chain(rig, c.configure);
     EXPECT_EQ(chain.fft->mCode, c.code);
     EXPECT_EQ(rig.globals.rawAnalysisMode[0], c.request);
-    EXPECT_EQ(chain.fft->mQueueMode, c.queue);
-    EXPECT_EQ(chain.fft->mFrames.ownsItems, c.queue);
-    EXPECT_EQ(chain.fft->mFrames.count, c.queue ? 1u : 0u) << "the sentinel";
+    EXPECT_EQ(chain.fft->queueMode(), c.queue);
+    EXPECT_EQ(chain.fft->frames().ownsItems, c.queue);
+    EXPECT_EQ(chain.fft->frames().count, c.queue ? 1u : 0u) << "the sentinel";
 }
 
 constexpr int kAmpPhaseFreq = 0x1C;
@@ -87,7 +87,7 @@ TEST(FftTest, FftSizeIsRoundedWithOneWarning)
         AnalysisRig rig(1000);
         qvx_test::MessageCapture capture;
         FftChain chain(rig, [&](ParametresAnalyseur& p, Globals&) { p.fftSize = requested; });
-        EXPECT_EQ(chain.fft->mFftSize, 1024);
+        EXPECT_EQ(chain.fft->fftSize(), 1024);
         std::string const& out = capture.output();
         std::size_t const first = out.find("is not a power of two");
         // Both the raw FFT module and the analysis round the same request.
@@ -104,11 +104,11 @@ TEST(FftTest, EnvelopeOrderSlotReachesTheRunsValues)
         p.trueEnvOrder = "@2@";
         p.trueEnvOrderIsMaxF0 = true;
     });
-    EXPECT_TRUE(chain.fft->mTrueEnvOrderParam.mValid);
-    EXPECT_EQ(chain.fft->mTrueEnvOrderParam.mSlot, 2);
+    EXPECT_TRUE(chain.fft->trueEnvOrderParam().mValid);
+    EXPECT_EQ(chain.fft->trueEnvOrderParam().mSlot, 2);
     ASSERT_EQ(rig.globals.rtParams.size(), 3);
     rig.globals.rtParams[2] = 500.0;
-    EXPECT_EQ(chain.fft->mTrueEnvOrderParam(0.0, grelm::Container::GrelmVectorDC<double>(3, 500.0)), 500.0f);
+    EXPECT_EQ(chain.fft->trueEnvOrderParam()(0.0, grelm::Container::GrelmVectorDC<double>(3, 500.0)), 500.0f);
 }
 
 // These tests do not run the library's start-up, which installs the envelope
@@ -138,11 +138,11 @@ TEST(FftTest, InterChannelListsAreCompletedOrRefused)
             g.channels = 3;
             g.parametres.icpsMaxFreq = 1000.0;
         });
-        auto const& group = chain.fft->mChannelLocking.params().channels;
+        auto const& group = chain.fft->channelLocking().params().channels;
         ASSERT_EQ(group.size(), 3);
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(group[c], c);
-        EXPECT_EQ(chain.fft->mChannelLocking.bins(), 0) << "pairs only on two channels";
+        EXPECT_EQ(chain.fft->channelLocking().bins(), 0) << "pairs only on two channels";
     }
     for (int bad : {3, -1}) {
         AnalysisRig rig(256);
@@ -167,8 +167,8 @@ TEST(FftTest, ResetLeavesOneSentinel)
     FftChain chain(rig, [](ParametresAnalyseur& p, Globals&) { p.outputVuf = true; });
     chain.module->reset();
     chain.module->reset();
-    ASSERT_EQ(chain.fft->mFrames.count, 1u);
-    AnaFrame* sentinel = chain.fft->mFrames.front();
+    ASSERT_EQ(chain.fft->frames().count, 1u);
+    AnaFrame* sentinel = chain.fft->frames().front();
     EXPECT_EQ(sentinel->mTime, -4611686018427387904.0);
     EXPECT_EQ(sentinel->mRunningTime, -4611686018427387904.0);
     EXPECT_FALSE(sentinel->mEndOfData);

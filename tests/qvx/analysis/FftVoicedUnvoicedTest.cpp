@@ -62,7 +62,7 @@ TEST(FftVoicedUnvoicedTest, CutOffFollowsTheRisingRatioThreshold)
 {
     qvx_test::loadBuiltCatalogue();
     VufRig r;
-    float const lobe = r.fft().mMainLobeWidth;
+    float const lobe = r.fft().mainLobeWidth();
     double const band = (6 * lobe + 2 * lobe + 4) * kBw;
     // Share s passes every band centred where the threshold 0.3 → 1 (4 to
     // 12 kHz) is at most s; the cut-off lies up to a band above that centre.
@@ -115,7 +115,7 @@ TEST(FftVoicedUnvoicedTest, HarmonicsSetTheCutOffAndStopAtTheLastBin)
     double state = 0;
     float const vuf = r.fft().getVufFromSinuoids2(f.get(), 2, state);
     EXPECT_FLOAT_EQ(vuf, static_cast<float>(321 * kBw));
-    float const lobe = r.fft().mMainLobeWidth;
+    float const lobe = r.fft().mainLobeWidth();
     EXPECT_NEAR(state, lobe * kBw + 5000, 1e-3) << "main-lobe width in Hz plus F0";
 }
 
@@ -124,8 +124,8 @@ struct Queue {
     // Without the sentinel frame that the connection queues.
     explicit Queue(Fft& fft) : fft(fft)
     {
-        while (!fft.mFrames.empty())
-            fft.mFrames.pop_front();
+        while (!fft.frames().empty())
+            fft.frames().pop_front();
     }
     AnaFrame* add(float estimate, double requested, double time)
     {
@@ -134,10 +134,10 @@ struct Queue {
         f->mVuf = requested;
         f->mTime = time;
         f->mMapTimes.push_back(time);
-        fft.mFrames.push_back(f);
-        if (fft.mFrames.items.size() == 1)
-            fft.mPos[Fft::kVuf] = fft.mFrames.begin();
-        fft.mPos[Fft::kPhaseCopy] = fft.mFrames.end();
+        fft.frames().push_back(f);
+        if (fft.frames().items.size() == 1)
+            fft.cursor(Fft::kVuf) = fft.frames().begin();
+        fft.cursor(Fft::kPhaseCopy) = fft.frames().end();
         return f;
     }
     void end()
@@ -145,8 +145,8 @@ struct Queue {
         auto* f = new AnaFrame(kN + 2, 0x800, false, DataFrame::Allocator());
         f->mEndOfData = true;
         f->mTime = 1e9;
-        fft.mFrames.push_back(f);
-        fft.mPos[Fft::kPhaseCopy] = fft.mFrames.end();
+        fft.frames().push_back(f);
+        fft.cursor(Fft::kPhaseCopy) = fft.frames().end();
     }
     Fft& fft;
 };
@@ -197,7 +197,7 @@ TEST(FftVoicedUnvoicedTest, CompletedTransientDropsEarlierEstimatesAndNothingLef
 {
     qvx_test::loadBuiltCatalogue();
     VufRig r;
-    r.fft().mVufEstimator.startEstimating();
+    r.fft().vufEstimator().startEstimating();
     Queue q(r.fft());
     std::vector<AnaFrame*> frames;
     for (int i = 0; i < 4; ++i)

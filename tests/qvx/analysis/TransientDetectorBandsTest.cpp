@@ -29,7 +29,7 @@ TEST(TransientDetectorBandsTest, BandPyramidTilesTheDetectionBand)
 {
     AnalysisRig rig(kWindow, kSr);
     FftChain chain(rig, transients());
-    TransientDetector const& f = chain.fft->mTransient;
+    TransientDetector const& f = chain.fft->transientDetector();
     ASSERT_GT(f.histBandCount(), 0);
     EXPECT_EQ(f.histBandCount() % 4, 0);
     auto const& bands = f.tdBands();
@@ -58,11 +58,11 @@ TEST(TransientDetectorBandsTest, NarrowBandGivesNoBands)
                        p.tdBandLow = 1000.0f;
                        p.tdBandHigh = 1100.0f;
                    }));
-    EXPECT_EQ(chain.fft->mTransient.histBandCount(), 0);
+    EXPECT_EQ(chain.fft->transientDetector().histBandCount(), 0);
     TransientSignal s = TransientSignal::silence(0.2, kSr).sine(0.5, 1050.0, kSr);
     for (int i = 0; i < 4; ++i)
         s.step(chain, i, kHop);
-    EXPECT_TRUE(chain.fft->mTransient.histTimes().empty());
+    EXPECT_TRUE(chain.fft->transientDetector().histTimes().empty());
 }
 
 // The first frame's history reaches back H + R in zero columns a quarter
@@ -86,7 +86,7 @@ TEST(TransientDetectorBandsTest, FirstFrameHistory)
                        }));
         TransientSignal s = TransientSignal::silence(0.1, kSr).sine(0.5, 440.0, kSr);
         s.step(chain, 0, kHop);
-        TransientDetector const& f = chain.fft->mTransient;
+        TransientDetector const& f = chain.fft->transientDetector();
         ASSERT_EQ(f.histTimes().size(), c.zeroColumns + 1);
         std::vector<int> order(f.mdHistOrderedColIndices().begin(), f.mdHistOrderedColIndices().end());
         ASSERT_EQ(order.size(), c.zeroColumns + 1u);
@@ -106,7 +106,7 @@ TEST(TransientDetectorBandsTest, AWindowPastTheEndEntersAsAPlaceholderAndEndsThe
     AnalysisRig rig(kWindow, kSr);
     FftChain chain(rig, transients());
     TransientSignal const s = TransientSignal::silence(0.3, kSr).sine(0.5, 440.0, kSr).click(0.28, 1.0, kSr);
-    TransientDetector const& f = chain.fft->mTransient;
+    TransientDetector const& f = chain.fft->transientDetector();
     int const full = s.frames(kWindow, kHop);
     for (int i = 0; i < full; ++i)
         s.step(chain, i, kHop);
@@ -157,7 +157,7 @@ TEST(TransientDetectorBandsTest, LateEnergyMarksPeaks)
         FftChain chain(rig, transients());
         TransientSignal s = TransientSignal::silence(0.2, kSr).click(0.85 * kWindow / kSr, 1.0, kSr);
         s.step(chain, 0, kHop);
-        AnaFrame const* frame = chain.fft->mFrames.back();
+        AnaFrame const* frame = chain.fft->frames().back();
         EXPECT_GT(activeCount(*frame), 100);
     }
     {
@@ -165,14 +165,14 @@ TEST(TransientDetectorBandsTest, LateEnergyMarksPeaks)
         FftChain chain(rig, transients());
         TransientSignal s = TransientSignal::silence(0.2, kSr).sine(0.5, 440.0, kSr);
         s.step(chain, 0, kHop);
-        EXPECT_EQ(activeCount(*chain.fft->mFrames.back()), 0);
+        EXPECT_EQ(activeCount(*chain.fft->frames().back()), 0);
     }
     {
         AnalysisRig rig(kWindow, kSr);
         FftChain chain(rig, {});
         TransientSignal s = TransientSignal::silence(0.2, kSr).click(0.85 * kWindow / kSr, 1.0, kSr);
         s.step(chain, 0, kHop);
-        EXPECT_TRUE(chain.fft->mTransient.histTimes().empty());
+        EXPECT_TRUE(chain.fft->transientDetector().histTimes().empty());
     }
 }
 

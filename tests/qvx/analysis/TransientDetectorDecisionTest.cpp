@@ -83,7 +83,7 @@ TEST(TransientDetectorDecisionTest, BeatsLowerTheConfidence)
                            p.beatPosFile = file;
                            p.beatPosN = static_cast<float>(c.subdivision);
                        }));
-        TransientDetector& f = chain.fft->mTransient;
+        TransientDetector& f = chain.fft->transientDetector();
         ASSERT_EQ(f.beats().size(), 3);
         EXPECT_NEAR(f.beatModulatedConfidence(c.T), c.g, 1e-6) << c.T;
     }
@@ -110,9 +110,9 @@ TEST(TransientDetectorDecisionTest, StrengthNorms)
         F.mTransBins[10] = true;
         F.mSavedAmp[10] = 1.0f;
         float const p = e == 3.0f ? 3.0f : 2.0f;
-        int const lo = f.mTransient.transDetBand().start, hi = f.mTransient.transDetBand().end;
+        int const lo = f.transientDetector().transDetBand().start, hi = f.transientDetector().transDetBand().end;
         float const expected = std::pow(std::pow(2.0f, p) / (hi - lo + std::pow(3.0f, p)), 1.0f / p);
-        EXPECT_NEAR(f.mTransient.transientStrength(&F, nullptr), expected, 1e-6) << e;
+        EXPECT_NEAR(f.transientDetector().transientStrength(&F, nullptr), expected, 1e-6) << e;
     }
 }
 
@@ -197,7 +197,7 @@ TEST(TransientDetectorDecisionTest, AnEndPastTheValidSamplesOfTheNewestFrameIsCa
     constexpr double t = 1.0, noTime = 4611686018427387904.0;
     AnalysisRig rig(N, kSr);
     FftChain chain(rig, detection());
-    TransientDetector& detector = chain.fft->mTransient;
+    TransientDetector& detector = chain.fft->transientDetector();
     ASSERT_FALSE(detector.params().preserve);
 
     std::vector<float> x(N + 2, 0.0f);

@@ -83,7 +83,8 @@ TEST(FftEnvelopeTest, LaterFramesAllocateNothing)
             p.lpcOrder = "20";
         });
         FftEnvelope envelope = estimator(rig);
-        chain.fft->mEnvPhase = true;
+        EnvelopeEstimation withPhase = chain.fft->envelopeEstimation();
+        withPhase.phase = true;
         vowel(rig, 150.0);
         ASSERT_EQ(chain.step(256), 0);
         AnaFrame& frame = chain.output();
@@ -98,7 +99,7 @@ TEST(FftEnvelopeTest, LaterFramesAllocateNothing)
             for (int k = 0; k < n; ++k)
                 env[k] = input(k) * (1.0f + 0.001f * f);
             testing_support::AllocationCounter counter;
-            envelope.calc(chain.fft->envelopeEstimation(), &frame, env, phase);
+            envelope.calc(withPhase, &frame, env, phase);
             if (f > 1)
                 allocations += counter.count();
         }
@@ -111,14 +112,15 @@ TEST(FftEnvelopeTest, SilentFrameGivesTheFloorAndZeroPhase)
     AnalysisRig rig(1024, 44100.0);
     FftChain chain(rig, trueEnvelope);
     FftEnvelope envelope = estimator(rig);
-    chain.fft->mEnvPhase = true;
+    EnvelopeEstimation withPhase = chain.fft->envelopeEstimation();
+    withPhase.phase = true;
     rig.source.mSilent = true;
     ASSERT_EQ(chain.step(256), 0);
     AnaFrame& frame = chain.output();
     ASSERT_TRUE(frame.mSilent);
     GrelmVectorDC<float> env = amplitudes(frame);
     GrelmVectorDC<float> phase(3, 1.0f);
-    envelope.calc(chain.fft->envelopeEstimation(), &frame, env, phase);
+    envelope.calc(withPhase, &frame, env, phase);
     ASSERT_EQ(env.size(), 513);
     ASSERT_EQ(phase.size(), 513);
     for (int k = 0; k < 513; ++k) {
@@ -173,7 +175,8 @@ TEST(FftEnvelopeTest, LpcUsesTheOrderSetting)
             p.lpcOrder = c.order;
         });
         FftEnvelope envelope = estimator(rig);
-        chain.fft->mEnvPhase = true;
+        EnvelopeEstimation withPhase = chain.fft->envelopeEstimation();
+        withPhase.phase = true;
         rig.sine(0.5, 1000.0, 0.0, 0.0);
         ASSERT_EQ(chain.step(256), 0);
         AnaFrame& frame = chain.output();
@@ -186,7 +189,7 @@ TEST(FftEnvelopeTest, LpcUsesTheOrderSetting)
             y1 = y;
         }
         GrelmVectorDC<float> phase;
-        envelope.calc(chain.fft->envelopeEstimation(), &frame, env, phase);
+        envelope.calc(withPhase, &frame, env, phase);
         ASSERT_EQ(env.size(), 513) << c.order;
         ASSERT_EQ(phase.size(), 513) << c.order;
         EXPECT_EQ(phase[512], 0.0f) << c.order;

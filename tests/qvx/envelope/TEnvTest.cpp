@@ -148,14 +148,14 @@ TEST_F(TEnvTest, EnvelopeOfAVowelAndItsInverse)
     EXPECT_EQ(v.mPha[1024], 0.0f);
     // The cepstrum of the working order (the lifter widens the order asked for).
     ASSERT_EQ(e.mInfoKind, TEnv::kCepstrumKind);
-    auto const& c = *env.method().mEnvProc->trueEnvelopeCepstrum();
+    auto const& c = *env.method().envelopeStage()->trueEnvelopeCepstrum();
     ASSERT_GT(c.size(), 45);
     ASSERT_EQ(e.mInfoValues.size(), c.size());
     for (int i = 0; i < c.size(); ++i)
         EXPECT_EQ(e.mInfoValues[i], c[i]) << i;
     // Without coefficient output the frame still carries the estimate's cepstrum.
     EXPECT_EQ(v.mInfoKind, TEnv::kCepstrumKind);
-    EXPECT_EQ(v.mInfoValues.size(), inv.method().mEnvProc->trueEnvelopeCepstrum()->size());
+    EXPECT_EQ(v.mInfoValues.size(), inv.method().envelopeStage()->trueEnvelopeCepstrum()->size());
 }
 
 // The line spectral frequencies of a voiced frame lie strictly increasing in

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
                 p.beatPosFile = path;
                 p.beatPosN = subdivision;
             });
-            checkConfidence(chain.fft->mTransient);
+            checkConfidence(chain.fft->transientDetector());
         } catch (qvx_2_99_94::KernelExit const&) {
         }
     }

@@ -352,7 +352,7 @@ TEST(ResynthesisTest, DemodulatedCutOffRunsToTheEnd)
         EXPECT_GT(y.size(), x.size() - 2 * L) << "mode " << mode;
         auto const& fft = *static_cast<Fft*>(road.analysis->mMethod);
         // A re-analysed copy exists exactly when the mode demodulates.
-        EXPECT_EQ(fft.mDemodulation.reanalysed().mWindowLen == L, mode != 0) << "mode " << mode;
+        EXPECT_EQ(fft.demodulation().reanalysed().mWindowLen == L, mode != 0) << "mode " << mode;
         int const shift = (L - 1) / 2;
         double s = 0, e = 0, level = 0;
         for (int i = 2 * L; i < static_cast<int>(y.size()) - 2 * L; ++i) {

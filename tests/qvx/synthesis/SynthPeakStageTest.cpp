@@ -8,17 +8,23 @@
 #include "TransposingChain.h"
 #include "grelm/QVXError.h"
 #include "synthesis/Module_Synthese.h"
+#include "transform/EnvelopeProcessor.h"
 
 namespace {
 
 using qvx_test::TransposingChain;
 
+// The envelope processor's factory, which the library's start-up installs:
+// an analysis that leaves the peaks to the synthesis keeps a processor.
+struct EnvelopeFactory {
+    EnvelopeFactory() { qvx_internal::EnvelopeProcessor::install(); }
+};
+
 // An analysis that leaves the peaks to the synthesis, and a synthesis module
 // transforming them ("-syntr") in the analysis' transposition mode.
-struct SynthesisSidePeaks : TransposingChain {
-    SynthesisSidePeaks(int mode, double factor, bool transforms = true) : TransposingChain(mode, factor)
+struct SynthesisSidePeaks : EnvelopeFactory, TransposingChain {
+    SynthesisSidePeaks(int mode, double factor, bool transforms = true) : TransposingChain(mode, factor, true)
     {
-        chain.fft->mSynTransposition = true;
         rig.globals.analyseur[0].synTransposition = transforms;
         synthesis = std::make_unique<Module_Synthese>(&rig.globals, 0);
         synthesis->connect(chain.module->mOutput);
