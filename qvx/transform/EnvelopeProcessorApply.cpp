@@ -85,10 +85,18 @@ void EnvelopeProcessor::applyEnv(DataFrameAna* frame, DataFrameAna const* refere
     float const* w = frame->mEnvWeights;
     // 3. The reference partial's level before the envelope changes it.
     float const a0 = w[1] > 1.0f && w[2] != 0.0f ? amp[static_cast<int>(w[2])] : 0.0f;
-    // 4.
+    // 4. A loud bin the envelope lifts past the largest float has no
+    // amplitude a float holds: its frame is silenced, as a spectrum that
+    // overflows in the analysis is, and the steps below see silence.
     int const n = std::min(N, env.values.size());
-    for (int i = 0; i < n; ++i)
+    bool overflow = false;
+    for (int i = 0; i < n; ++i) {
         amp[i] = amp[i] * std::min(std::exp(env.values[i]), FLT_MAX);
+        overflow = overflow || std::fabs(amp[i]) > FLT_MAX;
+    }
+    if (overflow)
+        for (int i = 0; i < N; ++i)
+            amp[i] = 0.0f;
     // 5.
     auto const& envPha = frame->mEnvPha.values;
     if (envPha.size() > 0) {

@@ -505,14 +505,17 @@ TEST_F(QuavixSound, HugeFiniteSamplesNeverWriteNaN)
         size_t first, every; // for a non-finite amplitude: where its samples lie in a tone of 0.5
     };
     float const nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    // From 2e36 on a whole window's spectrum passes the largest float; only the
-    // frames that reach past the sound's ends, partly empty, stay in range, and
-    // at 2e36 some of them hold a bin whose magnitude alone passes it.
-    const Input inputs[] = {{"0.5", 0.5f, true, 0, 1},    {"1e18", 1e18f, true, 0, 1},  {"1e30", 1e30f, true, 0, 1},
-                            {"2e36", 2e36f, false, 0, 1}, {"3e38", 3e38f, false, 0, 1}, {"nan", nan, false, 0, 1000},
-                            {"inf", inf, false, 0, 1000}, {"lone-nan", nan, true, 5000, 2 * 44100}};
+    // From 1.6e36 on a whole window's spectrum passes the largest float; only the
+    // frames that reach past the sound's ends, partly empty, stay in range: at
+    // 1.6e36 the LPC envelope lifts a bin of one of them past it, and at 2e36
+    // some of them hold a bin whose magnitude alone passes it.
+    const Input inputs[] = {{"0.5", 0.5f, true, 0, 1},         {"1e18", 1e18f, true, 0, 1},
+                            {"1e30", 1e30f, true, 0, 1},       {"1.6e36", 1.6e36f, false, 0, 1},
+                            {"2e36", 2e36f, false, 0, 1},      {"3e38", 3e38f, false, 0, 1},
+                            {"nan", nan, false, 0, 1000},      {"inf", inf, false, 0, 1000},
+                            {"lone-nan", nan, true, 5000, 2 * 44100}};
     const char* const boxes[] = {"", " @transients 1", " @envpres 1 @transpose 300", " @sinmode additive",
-                                 " @transmode freq @transpose 300"};
+                                 " @transmode freq @transpose 300", " @envpres 1 @envmode lpc @transpose 300"};
     float reference[std::size(boxes)] = {};
     for (const Input& in : inputs) {
         // A tone, or a tone of 0.5 with NaN or infinite samples, long enough
