@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace kvx {
 
@@ -58,6 +59,14 @@ OscArgument wholeArgument(int64_t value)
     return OscArgument(static_cast<long long>(value));
 }
 
+// The words a written number takes when no digits can carry it. Written
+// strings are always quoted, so a bare one of these was that number.
+bool nonFiniteWord(String const& piece)
+{
+    std::string const& text = piece.ToStdString();
+    return text == "inf" || text == "-inf" || text == "nan" || text == "-nan";
+}
+
 // The first reading that holds: a whole number (32-bit when it fits, else
 // 64-bit), a boolean word, any other number, a quoted text, a bare word.
 OscArgument argumentFromText(String const& piece)
@@ -71,6 +80,8 @@ OscArgument argumentFromText(String const& piece)
         return OscArgument(piece.GetBooleanValue());
     if (piece.IsNumber())
         return OscArgument(static_cast<float>(piece.GetDoubleValue()));
+    if (nonFiniteWord(piece))
+        return OscArgument(static_cast<float>(std::strtod(piece.GetCString(), nullptr)));
     if (piece.IsQuoted())
         return OscArgument(piece.Unquoted());
     return OscArgument(piece);

@@ -200,6 +200,9 @@ TEST(OscTextForm, ReadsEachPieceAsItsFirstFittingKind)
         {"  /b   x  ", "/b", "s", "/b \"x\""},
         {"/a 1e3 0x10 1e10 3000000000", "/a", "iihh", "/a 1000 16 10000000000 3000000000"},
         {"/a/ 1", "/a", "i", "/a 1"},
+        // A number past the float range prints as a word, which reads back as that number.
+        {"/a 1e300 -1e300", "/a", "ff", "/a inf -inf"},
+        {"/a inf -inf \"inf\"", "/a", "ffs", "/a inf -inf \"inf\""},
     };
     for (auto const& c : cases) {
         OscMessage const message = OscMessage::CreateFromText(c.text);
