@@ -12,7 +12,9 @@
 #include "utils/SystemClipboard.h"
 #include "utils/SystemInfos.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace kvx {
 
@@ -44,13 +46,28 @@ void writeText(String const& text, File const& file, Overwrite const& policy)
         throw exceptions::ErrorWritingFile(file, KVX_SOURCE_LOCATION);
 }
 
+// The messages as the readers give them back. A pattern read from text loses
+// one final '/', so one that still ends with '/' (it was read from "//") is
+// written with a second one.
+StringArray writtenMessages(OscBundle const& bundle)
+{
+    StringArray messages = bundle.ToStringArray();
+    for (unsigned long i = 0; i < messages.Size(); ++i) {
+        std::string const text = messages[i].ToStdString();
+        size_t const patternEnd = std::min(text.find(' '), text.size());
+        if (patternEnd > 1 && text[patternEnd - 1] == '/')
+            messages[i] = String(text.substr(0, patternEnd) + "/" + text.substr(patternEnd));
+    }
+    return messages;
+}
+
 // The messages, one per line. The pattern reader lets any first character
 // stand for the leading '/', so a message may begin with "#"; such a line
 // goes one space in, or the reader would take it back as a comment.
 String messageLines(OscBundle const& bundle, String const& separator)
 {
     String const newLine = String::NewLine();
-    String lines = newLine + bundle.ToString(separator);
+    String lines = newLine + writtenMessages(bundle).Flattened(separator);
     lines.Replace(newLine + "#", newLine + " #");
     return lines.SubString(newLine.Length());
 }
@@ -107,7 +124,7 @@ bool OscBundle::SaveAsCollFile(File const& file, Overwrite const& policy) const
 {
     if (HasNestedBundle())
         return Flattened().SaveAsCollFile(file, policy);
-    StringArray const entries = ToStringArray();
+    StringArray const entries = writtenMessages(*this);
     String text;
     for (unsigned long i = 0; i < entries.Size(); ++i)
         text << String(i + 1) << ", " << entries[i] << ";" << String::NewLine();

@@ -129,18 +129,22 @@ TEST(OscBundleFiles, TextReaderSkipsCommentsAndTrailingSeparators)
 
 // A message whose address does not begin with '/' is read (its first
 // character stands for the slash); one that begins with "#" must not come
-// back from a text file as a comment line.
+// back from a text file as a comment line; none changes on its way through.
 TEST(OscBundleFiles, MessageBeginningWithAHashSurvivesATextFile)
 {
     osc_test::TemporaryHome home;
-    writeFile(home.path() / "in.coll", "1, #x 1;\n2, /a 2;\n3, #;\n");
+    // A pattern read from text loses one final '/': "/b//" reads as "/b/",
+    // which must be written so as to read back as itself.
+    writeFile(home.path() / "in.coll", "1, #x 1;\n2, /a 2;\n3, #;\n4, /b// 1;\n5, /c//;\n");
     OscBundle const read = OscBundle::CreateFrom(fileAt(home.path() / "in.coll"));
-    ASSERT_EQ(linesOf(read), (std::vector<std::string>{"#x 1", "/a 2", "#"}));
+    ASSERT_EQ(linesOf(read), (std::vector<std::string>{"#x 1", "/a 2", "#", "/b/ 1", "/c/"}));
     for (char const* endOfLine : {"\n", ";"}) {
         std::filesystem::path const text = home.path() / "out.txt";
         ASSERT_TRUE(read.SaveAsTextFile(fileAt(text), Overwrite::DeleteOld, endOfLine));
         EXPECT_EQ(linesOf(OscBundle::CreateFrom(fileAt(text))), linesOf(read)) << endOfLine;
     }
+    ASSERT_TRUE(read.SaveAsCollFile(fileAt(home.path() / "out.coll"), Overwrite::DeleteOld));
+    EXPECT_EQ(linesOf(OscBundle::CreateFrom(fileAt(home.path() / "out.coll"))), linesOf(read));
 }
 
 TEST(OscBundleFiles, CollReaderDropsTheKeyOfEachLine)
