@@ -72,10 +72,11 @@ int required(QVX_handleS* h)
 }
 
 // The most input a block can need: its own frames at the stretch the run
-// was last given, and the run's window and largest delay both as input and
-// as output at that stretch. Twice that without a block of output means the
-// run has stopped giving output: failing the block is better than never
-// returning to the host.
+// was last given and at a transposition down in time (which reads that many
+// times more input for each output frame), and the run's window and largest
+// delay both as input and as output at that stretch. Twice that without a
+// block of output means the run has stopped giving output: failing the block
+// is better than never returning to the host.
 long feedLimit(QVX_handleS* h, const RealtimeState& rt, long n)
 {
     double const latency = runCalls.getWindowSize(h, 0) + rt.settings.maxDelay;
@@ -83,7 +84,9 @@ long feedLimit(QVX_handleS* h, const RealtimeState& rt, long n)
     // A stretch the run may have refused, or not a number, sizes for the slowest.
     if (!(stretch >= kMinStretch))
         stretch = kMinStretch;
-    return static_cast<long>(2 * ((static_cast<double>(n) + latency) / stretch + latency));
+    double const fall = rt.settings.transpose ? -rt.transpose.load(std::memory_order_relaxed) : 0.0;
+    double const reads = std::exp2(std::clamp(fall, 0.0, -kMinCents) / 1200.0);
+    return static_cast<long>(2 * ((static_cast<double>(n) + latency) * reads / stretch + latency));
 }
 
 void failFeed(t_maxqvx* w, int level, long n, long fed)

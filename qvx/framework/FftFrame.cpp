@@ -36,6 +36,7 @@ void FftFrame::reserveSpectra(int n)
     mCplx.reserve(bins);
     mCplxTrend.reserve(bins);
     mAmpPha.reserve(n + 2);
+    mAuxA.reserve(bins);
     mAuxB.reserve(bins);
     mAuxC.reserve(bins);
 }

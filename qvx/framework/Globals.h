@@ -276,6 +276,8 @@ struct Globals : P_handle {
     std::vector<float> transientWeights[2][2];
 
 private:
+    // Whether the highest (or the lowest) transposition is made in time.
+    bool inTime(bool highest) const;
     // The step's factor at the highest (or the lowest) transposition of the range.
     double transpositionFactor(bool highest) const;
     // The factor of the range's end, or of a transposition set beyond it.

@@ -145,11 +145,25 @@ void Globals::reserveForRange(RunRange const& wider)
     for (Module_Patch* patch : patches)
         for (auto& module : patch->mModules)
             module->reserveForRange();
+    // A stretch above 1 gives out that many times a step's frames for each
+    // analysis frame: those already analysed when it comes all at once.
+    if (memoryOutput && !dataOutput && range.highestStretch > 1) {
+        double const step = std::max(maxWindowSize[0], maxWindowSize[1]) / osControl.anaOversampling;
+        outputBuffer.makeRoom(static_cast<std::int64_t>(std::ceil(2 * step * rangeShortening() * range.highestStretch)));
+    }
+}
+
+bool Globals::inTime(bool highest) const
+{
+    // The automatic mode reads a fall faster in time and shifts a rise in
+    // the frame; the frequency mode shifts both.
+    int const mode = analyseur[0].transpositionMode;
+    return mode == 0 || (mode == 1 && !highest);
 }
 
 double Globals::transpositionFactor(bool highest) const
 {
-    if (analyseur[0].transpositionMode != 0)
+    if (!inTime(highest))
         return 1.0;
     bool const given = !breakPointDesc[BP_TRANSPOSITION].empty() && !breakPointDesc[BP_TRANSPOSITION_NC].empty();
     auto plus = [](double a, double b) { return a + b; };
@@ -162,12 +176,12 @@ double Globals::transpositionFactor(bool highest) const
 
 double Globals::rangeShortening() const
 {
-    return analyseur[0].transpositionMode != 0 ? 1.0 : rangeFactor(true, 0.0);
+    return inTime(true) ? rangeFactor(true, 0.0) : 1.0;
 }
 
 double Globals::rangeLengthening() const
 {
-    return analyseur[0].transpositionMode != 0 ? 1.0 : rangeFactor(false, 0.0);
+    return inTime(false) ? rangeFactor(false, 0.0) : 1.0;
 }
 
 double Globals::rangeFactor(bool highest, double set) const

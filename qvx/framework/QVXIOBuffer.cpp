@@ -30,6 +30,8 @@ int QVXIOBuffer::initBuffers(int bufferFrames, int numChannels)
 
 QVXIOBuffer::iterator QVXIOBuffer::allocateBuffer()
 {
+    if (mBlocks.freeList.empty())
+        mRoom.adoptInto(mBlocks);
     Block* block = mBlocks.take_free();
     if (!block)
         block = new Block(mNumChannels, mBufferFrames, 0.0f, mAllocator);
@@ -49,6 +51,14 @@ void QVXIOBuffer::reserveFrames(std::int64_t frames)
 {
     while (static_cast<std::int64_t>(mBlocks.count + mBlocks.freeCount) * mBufferFrames < frames)
         allocateFreeBuffer();
+}
+
+void QVXIOBuffer::makeRoom(std::int64_t frames)
+{
+    if (mBufferFrames <= 0)
+        return;
+    auto const blocks = static_cast<std::uint64_t>((std::max<std::int64_t>(frames, 0) + mBufferFrames - 1) / mBufferFrames);
+    mRoom.fillTo(blocks, [this] { return new Block(mNumChannels, mBufferFrames, 0.0f, mAllocator); });
 }
 
 void QVXIOBuffer::fillData(int n, int channel)

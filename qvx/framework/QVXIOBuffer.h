@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "grelm/QVXQueue.h"
+#include "grelm/QueueRoom.h"
 #include "grelm/GrelmMatrix.h"
 #include "grelm/GrelmVector.h"
 #include "grelm/aligned_allocator.h"
@@ -88,6 +89,10 @@ public:
     void allocateFreeBuffer();
     // Spare blocks until the blocks in use and the spare ones hold frames.
     void reserveFrames(std::int64_t frames);
+    // Beside a writer on another thread: blocks for this many frames more
+    // than reserveFrames gave, which the writer takes without a lock when
+    // it runs short. Callers take turns.
+    void makeRoom(std::int64_t frames);
     void fillData(int n, int channel);
 
     // n samples of one channel.
@@ -183,6 +188,7 @@ private:
     int mBufferFrames = 0;
     int mNumChannels = 0;
     BlockQueue mBlocks;
+    QueueRoom<Block*> mRoom;
     std::vector<iterator> mWriteBlock;
     std::vector<std::int64_t> mWritePos;
     std::vector<int> mWriteOffset;

@@ -138,6 +138,7 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     g.reserveHeader(*out);
     mConnectLengthening = g.stepLengthening();
     reserveForRange();
+    mOverlapAdder.reservePieces(framesForRange());
 
     Module::connect(in);
     // The input is the current frame from here on; each run takes it again.
@@ -148,6 +149,7 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
 
     mvPolarSpectrum.reserve(mFFTSize + 2);
     mvLastSinPhase.reserve(mFFTSize / 2 + 1);
+    mvLastSinCplx.reserve(mFFTSize / 2 + 1);
     mvPhaseWork.reserve(mFFTSize / 2 + 1);
     mvOutPhase.reserve(mFFTSize / 2 + 1);
     // The compensation tables of randomised phases, made here rather than on
@@ -172,7 +174,7 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
 // headers' maps, are made for the lowest transposition and stretch of the
 // run, at connect and again, beside the playing run, when its range widens,
 // so that no change within its range allocates while the run plays.
-void Module_Synthese::reserveForRange()
+int Module_Synthese::framesForRange() const
 {
     Globals const& g = *mGlobals;
     int const shortest = g.minWindowSize[0] > 0 ? g.minWindowSize[0] : mMaxWinLen;
@@ -180,8 +182,14 @@ void Module_Synthese::reserveForRange()
     double const lengthening = std::max(mConnectLengthening, g.rangeLengthening());
     // The frames of an unstretched run, with room to spare, and those a
     // stretch below 1 adds.
-    int const frames = 2 * static_cast<int>(std::ceil(overlap * lengthening)) + 4 +
-                       static_cast<int>(std::ceil(overlap * lengthening * (g.stretchShortening() - 1)));
+    return 2 * static_cast<int>(std::ceil(overlap * lengthening)) + 4 +
+           static_cast<int>(std::ceil(overlap * lengthening * (g.stretchShortening() - 1)));
+}
+
+void Module_Synthese::reserveForRange()
+{
+    Globals const& g = *mGlobals;
+    int const frames = framesForRange();
     mFrameRoom.fillTo(static_cast<std::uint64_t>(frames), [this] {
         return new SynthFrame(this, mMaxWinLen, mMaxWinLen, mFFTSize, mSampleRate, DataFrame::Allocator{});
     });

@@ -51,6 +51,8 @@ public:
     DataFrame* connect(DataFrame* input) override;
     void reset() override;
     void reserveForRange() override;
+    // The frames that overlap at the lowest transposition and stretch of the range, with room to spare.
+    int framesForRange() const;
 
     int getWindowIndex(int length) const;
     // A free frame (or a new one) for the next input, queued after the others.

@@ -26,16 +26,22 @@ void OverlapAdder::setup(std::vector<SWindow> const& windows, int fftSize)
     }
     mSignal.resize(fftSize);
     mWeight.resize(fftSize);
-    // Room for the pieces of as many frames as usually overlap: more grow the lists once.
-    mPieces.reserve(64);
-    mWeightPieces.reserve(64);
+    reservePieces(64);
     mWeightLength = -1;
+}
+
+void OverlapAdder::reservePieces(int frames)
+{
+    // Both lists alike: they trade places after every new layout.
+    mPieces.reserve(static_cast<std::size_t>(std::max(frames, 1)));
+    mWeightPieces.reserve(mPieces.capacity());
 }
 
 void OverlapAdder::add(qvx_2_99_94::QVXQueue<SynthFrame*>& frames, long long outPos, int n)
 {
     std::fill(mSignal.begin(), mSignal.begin() + n, 0.f);
     mPieces.clear();
+    bool spilled = false;
     for (auto it = frames.begin(); it != frames.end();) {
         SynthFrame* frame = *it;
         if (frame->mCode != 0x1000 && frame->mUse)
@@ -54,13 +60,26 @@ void OverlapAdder::add(qvx_2_99_94::QVXQueue<SynthFrame*>& frames, long long out
             long long const k = std::min<long long>(n - s, L - p);
             if (frame->mUse) {
                 libfft::addInPlace(mSignal.data() + s, frame->mBD.data() + p, k);
-                mPieces.push_back({frame->mWinIndex, s, p, k});
+                Piece const piece {frame->mWinIndex, s, p, k};
+                if (!spilled && mPieces.size() == mPieces.capacity()) {
+                    spillWeights(n);
+                    spilled = true;
+                }
+                if (spilled)
+                    addWeight(piece);
+                else
+                    mPieces.push_back(piece);
             }
             frame->mPastSamples = frame->mUse && k < L - p ? p + k : -1;
         }
         ++it;
     }
-    sumWeights(n);
+    if (!spilled) {
+        sumWeights(n);
+        return;
+    }
+    libfft::minMax(mWeight.data(), n, mMinWeight, mMaxWeight);
+    mWeightLength = -1;
 }
 
 void OverlapAdder::sumWeights(int n)
@@ -71,10 +90,22 @@ void OverlapAdder::sumWeights(int n)
         return;
     std::fill(mWeight.begin(), mWeight.begin() + n, 0.f);
     for (Piece const& piece : mPieces)
-        libfft::addInPlace(mWeight.data() + piece.at, mSquaredWindows[piece.window].data() + piece.from, piece.count);
+        addWeight(piece);
     libfft::minMax(mWeight.data(), n, mMinWeight, mMaxWeight);
     mWeightPieces.swap(mPieces);
     mWeightLength = n;
+}
+
+void OverlapAdder::spillWeights(int n)
+{
+    std::fill(mWeight.begin(), mWeight.begin() + n, 0.f);
+    for (Piece const& piece : mPieces)
+        addWeight(piece);
+}
+
+void OverlapAdder::addWeight(Piece const& piece)
+{
+    libfft::addInPlace(mWeight.data() + piece.at, mSquaredWindows[piece.window].data() + piece.from, piece.count);
 }
 
 bool OverlapAdder::write(float* out, int n)

@@ -25,6 +25,9 @@ public:
     void setParams(Params const& params) { mParams = params; }
     // The squared windows of the set and the block buffers of fftSize samples.
     void setup(std::vector<SWindow> const& windows, int fftSize);
+    // Room to remember the layout of blocks that this many frames overlap;
+    // blocks that more overlap sum their weights afresh, without the room.
+    void reservePieces(int frames);
 
     // Sums into the block the samples of the frames of the queue that fall in
     // its n samples from outPos, oldest first, up to the first frame not yet
@@ -54,6 +57,10 @@ private:
     };
     // The summed squared windows of the block's pieces, unless the last block had the same.
     void sumWeights(int n);
+    // The pieces so far summed into the weights, which the remaining pieces
+    // of a block with more pieces than room are added to as they come.
+    void spillWeights(int n);
+    void addWeight(Piece const& piece);
 
     Params mParams;
     std::vector<FloatVector> mSquaredWindows;

@@ -22,6 +22,10 @@ constexpr double kTwoPi = 6.283185307179586;
 
 float* floats(ShapeDelaySearch::CplxVector& v) { return reinterpret_cast<float*>(v.data()); }
 
+// The peaks of a frame that has none, made when the library is loaded: made
+// on the first search, they would take from the heap on the audio thread.
+grelm::Container::GrelmVectorDC<int> const noPeaks;
+
 } // namespace
 
 void ShapeDelaySearch::setup(std::vector<SWindow> const& windows, int fftSize, double sampleRate)
@@ -40,6 +44,9 @@ void ShapeDelaySearch::setup(std::vector<SWindow> const& windows, int fftSize, d
     mLagScores.reserve(s * N + 2);
     for (FloatVector* v : {&mPartialWeight, &mPartialOmega, &mPartialMismatch, &mSortedWeight})
         v->reserve(N / 2 + 1);
+    // The sinusoids' amplitudes of this frame and the last, up to the last sinusoid bin.
+    mCurrentSinAmp.reserve(N / 2 + 1);
+    mLastSinAmp.reserve(N / 2 + 1);
     mPartialOrder.reserve(N);
     int longest = 0;
     for (FloatVector const& k : mTables.interpKernel)
@@ -152,9 +159,8 @@ int ShapeDelaySearch::collectPartials(Frame const& f, int E, int h)
         static_cast<int>(std::max_element(mCurrentSinAmp.begin(), mCurrentSinAmp.end()) - mCurrentSinAmp.begin());
 
     bool const ana = in.mFrameKind == 1 || in.mFrameKind == 3;
-    static grelm::Container::GrelmVectorDC<int> const none;
-    auto const& peaks = ana ? static_cast<DataFrameAna const&>(in).mPeakPos : none;
-    auto const& bounds = ana ? static_cast<DataFrameAna const&>(in).mPeakBounds : none;
+    auto const& peaks = ana ? static_cast<DataFrameAna const&>(in).mPeakPos : noPeaks;
+    auto const& bounds = ana ? static_cast<DataFrameAna const&>(in).mPeakBounds : noPeaks;
     int counted = 0;
     int lastLooked = -1;
     for (int i = 0; i < peaks.size() && counted < 20; ++i) {

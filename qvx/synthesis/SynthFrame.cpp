@@ -109,6 +109,7 @@ SynthFrame::SynthFrame(Module_Synthese* module, int winSize, int frameSize, int 
     // keeps the copies from allocating.
     FrameHeaderExt::reserve((fftSize + 2) / 2);
     mvICPSDiff.reserve((fftSize + 2) / 2);
+    mvBinMap.reserve((fftSize + 2) / 2);
     // The header's time map and parameters too, as long as a block's.
     for (auto* v : {&mStretch, &mTranspMap, &mMapTimes})
         v->reserve(module->timeMapCapacity() + 1);

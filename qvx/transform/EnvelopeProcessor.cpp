@@ -8,6 +8,7 @@
 
 #include "analysis/RunSlots.h"
 #include "fft/EnvScalingBase.h"
+#include "framework/FrameHeaderExt.h"
 #include "framework/Globals.h"
 #include "framework/ParametresAnalyseur.h"
 #include "grelm/LangMessages.h"
@@ -161,6 +162,9 @@ void EnvelopeProcessor::setup(Setup const& setup)
     mWarpedWeights.reserve(half);
     mWeightedAmp.reserve(half);
     mWorkPha.reserve(N);
+    // A real-time warp takes its points from the frames, which carry up to this many.
+    if (mWarpParams.mSlot >= 0)
+        mWarpParams.mCurrent.reserve(FrameHeaderExt::kWarpPoints);
     // 10. The frame envelope's estimator, with its plans and buffers.
     if (setup.estimates)
         mEstimator.prepare(setup.estimation);

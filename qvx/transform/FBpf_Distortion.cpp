@@ -8,6 +8,12 @@ void FBpf_Distortion::resize(int K)
     mTargetFreqs.resize(K, 0.0f);
 }
 
+void FBpf_Distortion::reserve(int K)
+{
+    mSourceFreqs.reserve(K);
+    mTargetFreqs.reserve(K);
+}
+
 void FBpf_Distortion::storeValue(int j, float value)
 {
     (j % 2 == 0 ? mSourceFreqs : mTargetFreqs)[j / 2] = value;

@@ -17,6 +17,8 @@ struct FBpf_Distortion {
 
     // Gives both vectors K points (new points 0).
     void resize(int K);
+    // Room for K points, so that entries up to K long take nothing from the heap.
+    void reserve(int K);
     int pointCount() const { return mSourceFreqs.size(); }
     // Stores value j of an entry read from a file (pairs interleaved).
     void storeValue(int j, float value);

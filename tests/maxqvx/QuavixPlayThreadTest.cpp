@@ -251,7 +251,26 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase {"FastestLowEnvelope", 1, "@transpose -2400 @envpres 1", {"play 0 3000 100"}},
         RangeCase {"StereoTransientsSlow", 2, "@transients 1", {"play 0 8000 0.125"}},
         RangeCase {"StereoPreservationSlowest", 2, "@stereopres 1 @transients 1", {"play 0 8000 0.02"}},
-        RangeCase {"EnvelopeScaling", 1, "@enable-envscale 1", {"play 0 100000 1 1", "envscale 1.5 0.8"}}),
+        RangeCase {"EnvelopeScaling", 1, "@enable-envscale 1", {"play 0 100000 1 1", "envscale 1.5 0.8"}},
+        RangeCase {"EnvelopeWarp", 1, "@enable-envscale 1", {"play 0 100000 1 1", "envwarp 0 0 500 800"}},
+        RangeCase {"LpcEnvelopeSlowestHigh", 1, "@envpres 1 @envmode lpc @transpose 2400", {"play 0 3000 0.01"}},
+        RangeCase {"TrueEnvelopeSlowestLowest", 1, "@envpres 1 @transpose -4800", {"play 0 3000 0.01"}},
+        RangeCase {"FrequencyTranspositionSlowestHighest", 1, "@transmode freq @transpose 4800", {"play 0 3000 0.01"}},
+        RangeCase {"AutoTranspositionFastestLowest", 1, "@transmode auto @transpose -4800", {"play 0 3000 100"}},
+        RangeCase {"RemixVocoderSlowest", 1, "@transients 1 @remix 1 0.5 1 0 0.1", {"play 0 3000 0.01"}},
+        RangeCase {"RemixAdditiveSlowestHigh", 1, "@transients 1 @remix 1 0.5 1 0 0.1 @sinmode additive @transpose 2400",
+                   {"play 0 3000 0.01"}},
+        RangeCase {"EverySwitchTogether", 2,
+                   "@transients 1 @shapeinv 1 @stereopres 1 @envpres 1 @remix 1 1 1 0 0.1 @transpose 2400",
+                   {"play 0 8000 0.01", "transpose -4800", "play 0 8000 100"}},
+        // Each message reaches beyond what the run was made for while it plays.
+        RangeCase {"SpeedStretchAndTranspositionWhilePlaying", 1, "@transients 1 @shapeinv 1",
+                   {"play 0 3000 1", "transpose 4800", "stretch 100", "transpose -4800", "speed 100", "play 0 3000 0.01",
+                    "transpose 4800", "stretch 0.02", "transpose 0"}},
+        RangeCase {"SwitchesWhilePlaying", 2, "",
+                   {"play 0 8000 1", "transients 1", "transpose 2400", "stretch 50", "shapeinv 1", "stereopres 1",
+                    "envpres 1", "transmode freq", "transpose -4800", "remix 1 0.5 1 0 0.1", "sinmode additive",
+                    "speed 100", "transmode time", "speed 0.01"}}),
     [](testing::TestParamInfo<RangeCase> const& info) { return std::string(info.param.name); });
 
 TEST_F(QuavixPlayThreadTest, FreeingTheObjectWithMarkersPending)
