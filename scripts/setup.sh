@@ -21,6 +21,8 @@ packages=(
   puredata-core
   # benchmark peer only: the offline time-stretcher beside transposition in the spectrum (qvx_peakshift_bench)
   librubberband-dev
+  # benchmark peer only: the real-time stretcher's command line, whose memory is measured beside ours (maxqvx_memory_bench)
+  rubberband-cli
   # benchmark peers only: the sample-rate converters beside the temporal resampler (qvx_synthesis_bench)
   libsamplerate0-dev libsoxr-dev
   # benchmark peer only: a spectral pitch tracker beside the F0 estimator (qvx_f0_bench)
