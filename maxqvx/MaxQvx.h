@@ -69,6 +69,7 @@ typedef struct _maxqvx {
     t_buffer_ref* buffer_ref;
     t_symbol* buffer_name;
     long channels;     // the attribute; stored only after creation
+    double refused[4]; // channels, window, fftover and oversampling of the last run refused for memory
     long run_channels; // fixed at creation: the run's and the outlets' count
     long windowsize;
     long fftover;

@@ -7,6 +7,7 @@
 
 #include "api/PlainEntries.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -126,6 +127,7 @@ void maxqvx_init(t_maxqvx* x, long type, maxqvx_created_fn onCreated, long argc,
             object_warn(&self->header.z_ob, "%s", warning);
     }));
     x->flags = 0;
+    std::fill(x->refused, x->refused + 4, 0.0);
     x->samplerate = 1.0;
     x->vector_size = 0;
 

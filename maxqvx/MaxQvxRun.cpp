@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 using namespace maxqvx;
@@ -39,11 +40,28 @@ const char* builderName(long type)
     return "qvx_init_cf_transform";
 }
 
+// A run that cannot get its memory is named by what it asked for, once for
+// the same settings however often it is tried again.
 void postInitFailure(t_maxqvx* x)
 {
     char cause[384];
     failureCause(cause, sizeof cause, "Quavix init: ", builderName(x->type));
-    object_error(&x->header.z_ob, "%s", cause);
+    // The library names a failed allocation by the exception, or by its own
+    // message where it made the frames between its stages.
+    bool const memory = std::strstr(cause, "bad_alloc") != nullptr || std::strstr(cause, "not enough memory") != nullptr;
+    if (!memory) {
+        object_error(&x->header.z_ob, "%s", cause);
+        return;
+    }
+    double const asked[4] = {static_cast<double>(x->run_channels), static_cast<double>(x->windowsize),
+                             static_cast<double>(x->fftover), x->oversamp};
+    if (std::equal(asked, asked + 4, x->refused))
+        return;
+    std::copy(asked, asked + 4, x->refused);
+    object_error(&x->header.z_ob,
+                 "not enough memory for a run of %ld channels, window %ld, fftover %ld, oversampling %g: "
+                 "fewer channels, a smaller window or less oversampling may fit",
+                 x->run_channels, x->windowsize, x->fftover, x->oversamp);
 }
 
 // Frees the run once the audio thread has let go of it; the state word is
@@ -201,6 +219,7 @@ long maxqvx_dsp_init(t_maxqvx* x, double samplerate, long vectorSize)
         rt.state.store(kFailed);
         postInitFailure(x);
     } else {
+        std::fill(x->refused, x->refused + 4, 0.0);
         rt.state.store(kReady);
     }
     return 1;
@@ -222,6 +241,7 @@ void maxqvx_handle_reinit(t_maxqvx* x)
         postInitFailure(x);
         return;
     }
+    std::fill(x->refused, x->refused + 4, 0.0);
     rt.state.store(kReady);
     outlet_anything(x->info_outlet, gensym("reinitialized"), 0, nullptr);
 }

@@ -288,7 +288,11 @@ ObjectPage playPage()
             .arguments = "The buffer~'s name, then the number of channels (1 to 1024, default 1), the window size "
                          "(64 to 65536, default 1024), the frequency oversampling (0 to 3, default 0) and the "
                          "oversampling (3 to 64, default 4); a number outside its range is limited to it with a "
-                         "message. Attributes follow, each after its name with an at sign (@transpose 300): given in "
+                         "message. The run's memory grows with all four: within 8 GB of address space, as measured, "
+                         "fit 1024 channels at window 4096, 96 channels at window 65536, 128 channels at window 1024 "
+                         "with frequency oversampling 3 and oversampling 64, and 2 channels at window 65536 with "
+                         "both at their highest. A run that cannot get its memory is refused with an error naming "
+                         "what it asked for; the object stays, and takes smaller values. Attributes follow, each after its name with an at sign (@transpose 300): given in "
                          "the box, a value of \"transpose\", \"envtrans\", \"envscale\", \"envwarp\" or "
                          "\"remix\" also switches its processing on.",
             .type = kPlay,

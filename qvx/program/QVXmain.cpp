@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -182,6 +183,9 @@ int reportAutonomousFailure(std::exception_ptr failure)
         throw;
     } catch (grelm::error const&) {
         throw QVXError("Quavix::grelm::error caught \n", "", qvx_2_99_94::EXC_GENERAL, 48);
+    } catch (std::bad_alloc const&) {
+        // The caller may offer a smaller run: it needs to know why this one failed.
+        throw QVXError("std::bad_alloc", "", qvx_2_99_94::EXC_GENERAL, 48);
     } catch (std::exception const&) {
         throw QVXError("Quavix::Unknown std::exception caught  \n", "", qvx_2_99_94::EXC_GENERAL, 48);
     } catch (...) {
