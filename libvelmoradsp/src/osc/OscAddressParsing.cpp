@@ -3,6 +3,7 @@
 #include "common/Exception.h"
 
 #include <algorithm>
+#include <string>
 
 namespace kvx::oscAddressParsing {
 
@@ -215,6 +216,11 @@ void ParseInto(std::string_view text, Rules rules, PooledHashedStringArray& toke
         return;
     }
 
+    // The first character stands for the leading '/' whatever it is, but the
+    // text forms would take these two for a line's separator.
+    if (!text.empty() && (text[0] == ',' || text[0] == ';'))
+        KVX_THROW("OSC format error: Character " + quoted(String(std::string(1, text[0])))
+                  + " not allowed in address pattern " + quoted(String(text)));
     if (rules == Rules::pattern && text.ends_with('/'))
         text.remove_suffix(1);
     // An address keeps the empty token after a final '/' but not the '/' in its text.

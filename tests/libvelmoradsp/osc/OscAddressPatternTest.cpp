@@ -91,6 +91,8 @@ TEST(OscAddress, FormatErrors)
         {"/it's", "OSC format error: Character ' not allowed in address pattern \"/it's\"", "same"},
         // Nor its line separators, at the end of a message without arguments.
         {"/a;", characterError(";", "/a;"), "same"},
+        {",", characterError(",", ","), "same"},
+        {";a/b", characterError(";", ";a/b"), "same"},
         {"/a/{b,c},", "OSC format error: anormal ','", characterError("{", "/a/{b,c},")},
         {"/a/,{b,c}", "OSC format error: anormal ','", characterError(",", "/a/,{b,c}")},
     };
