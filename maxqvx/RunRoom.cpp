@@ -14,21 +14,21 @@ bool RunRoom::widen(t_maxqvx* x, double cents, double stretch)
     if (x->type > kTrans || std::isnan(cents) || std::isnan(stretch))
         return true;
     std::lock_guard<std::mutex> const lock(mutex);
-    bool const wider = cents < lowestCents || cents > highestCents ||
-                       (stretch > 0 && (stretch < lowestStretch || stretch > highestStretch));
+    bool const wider = cents < range.lowestCents || cents > range.highestCents ||
+                       (stretch > 0 && (stretch < range.lowestStretch || stretch > range.highestStretch));
     if (!wider)
         return true;
-    double const before[4] = {lowestCents, highestCents, lowestStretch, highestStretch};
-    lowestCents = std::min(lowestCents, cents);
-    highestCents = std::max(highestCents, cents);
+    Range const before = range;
+    range.lowestCents = std::min(range.lowestCents, cents);
+    range.highestCents = std::max(range.highestCents, cents);
     if (stretch > 0) {
-        lowestStretch = std::min(lowestStretch, stretch);
-        highestStretch = std::max(highestStretch, stretch);
+        range.lowestStretch = std::min(range.lowestStretch, stretch);
+        range.highestStretch = std::max(range.highestStretch, stretch);
     }
     QVX_handleS* h = maxqvx_dsp_get_handle(x);
     if (h == nullptr)
         return true; // the next run is made for the range
-    bool const made = reserve(h, lowestCents);
+    bool const made = reserve(h, range.lowestCents);
     maxqvx_dsp_release_handle(x);
     if (made)
         return true;
@@ -39,10 +39,7 @@ bool RunRoom::widen(t_maxqvx* x, double cents, double stretch)
     else
         object_error(&x->header.z_ob, "transposition %g kept out: the run cannot get the memory for it (%s)", cents,
                      text);
-    lowestCents = before[0];
-    highestCents = before[1];
-    lowestStretch = before[2];
-    highestStretch = before[3];
+    range = before;
     return false;
 }
 
@@ -54,7 +51,8 @@ bool RunRoom::size(QVX_handleS* h, double lowest)
 
 bool RunRoom::reserve(QVX_handleS* h, double lowest)
 {
-    return qvx_reserve_range(h, std::min(lowest, lowestCents), highestCents, lowestStretch, highestStretch) != 0;
+    return qvx_reserve_range(h, std::min(lowest, range.lowestCents), range.highestCents, range.lowestStretch,
+                             range.highestStretch) != 0;
 }
 
 } // namespace maxqvx

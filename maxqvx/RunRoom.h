@@ -27,11 +27,15 @@ public:
 private:
     bool reserve(QVX_handleS* h, double lowest);
 
+    struct Range {
+        double lowestCents = 0;
+        double highestCents = 0;
+        double lowestStretch = 1;
+        double highestStretch = 1;
+    };
+
     std::mutex mutex; // message threads only
-    double lowestCents = 0;
-    double highestCents = 0;
-    double lowestStretch = 1;
-    double highestStretch = 1;
+    Range range;
 };
 
 } // namespace maxqvx

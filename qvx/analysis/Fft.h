@@ -391,6 +391,13 @@ private:
     // The frames the look-ahead holds when the step is the longest window's
     // hop shortened by the given factor.
     int framesAtShortening(double shortening) const;
+    // The track's longest window, and its shortest window's hop in seconds
+    // shortened by the given factor.
+    struct StepAt {
+        int longest;
+        double step;
+    };
+    StepAt stepAt(double shortening) const;
     int outputStatus(Position m, Position t, Position p, Position v, Position e, Position k, DataFrame* out);
 };
 

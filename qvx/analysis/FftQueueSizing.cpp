@@ -41,13 +41,20 @@ AnaFrame* Fft::newFrame() const
     return frame;
 }
 
+Fft::StepAt Fft::stepAt(double shortening) const
+{
+    Globals const& g = *globals();
+    int const tr = track();
+    int const longest = g.maxWindowSize[tr] > 0 ? g.maxWindowSize[tr] : mFftSize;
+    int const shortest = g.minWindowSize[tr] > 0 ? g.minWindowSize[tr] : longest;
+    return {longest, shortest / g.osControl.anaOversampling / shortening * mSamplePeriod};
+}
+
 int Fft::framesAtShortening(double shortening) const
 {
     Globals& g = *globals();
     int const tr = track();
-    int const longest = g.maxWindowSize[tr] > 0 ? g.maxWindowSize[tr] : mFftSize;
-    int const shortest = g.minWindowSize[tr] > 0 ? g.minWindowSize[tr] : longest;
-    double const step = shortest / g.osControl.anaOversampling / shortening * mSamplePeriod;
+    auto const [longest, step] = stepAt(shortening);
     bool const detects = mDetectTransients;
     double const A = detects ? mTransient.transLookAhead(longest) : 0.0;
     double const H = detects ? mTransient.transHoldOff(longest) : 0.0;
@@ -73,13 +80,10 @@ void Fft::reserveForShortestStep()
     mVufEstimator.reserveFrames(framesAtShortening(kWidestShortening));
     if (!mDetectTransients)
         return;
-    int const tr = track();
-    int const longest = g.maxWindowSize[tr] > 0 ? g.maxWindowSize[tr] : mFftSize;
-    int const shortest = g.minWindowSize[tr] > 0 ? g.minWindowSize[tr] : longest;
+    auto const [longest, step] = stepAt(kWidestShortening);
     double const A = mTransient.transLookAhead(longest);
     double const H = mTransient.transHoldOff(longest);
     double const R = mTransient.transHistory(longest);
-    double const step = shortest / g.osControl.anaOversampling / kWidestShortening * mSamplePeriod;
     // A column stays until the detection, itself a look-ahead behind the
     // newest frame, has passed it by the history's whole reach.
     mTransient.reserveHistory(within(2 * A + H + R, step) + kSpareColumns);

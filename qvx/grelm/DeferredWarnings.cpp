@@ -1,5 +1,7 @@
 #include "grelm/DeferredWarnings.h"
 
+#include "grelm/LangMessages.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
@@ -27,7 +29,9 @@ std::atomic<bool> deferring {false};
 
 void deferWarnings(bool on) { deferring.store(on); }
 
-bool deferWarning(char const* format, ...)
+namespace {
+
+bool keep(char const* format, va_list args)
 {
     if (!deferring.load())
         return false;
@@ -35,15 +39,38 @@ bool deferWarning(char const* format, ...)
         int expected = kFree;
         if (!slot.state.compare_exchange_strong(expected, kWriting, std::memory_order_acquire))
             continue;
-        va_list args;
-        va_start(args, format);
         std::vsnprintf(slot.text, sizeof slot.text, format, args);
-        va_end(args);
         slot.order.store(nextOrder.fetch_add(1), std::memory_order_relaxed);
         slot.state.store(kFull, std::memory_order_release);
         return true;
     }
     return true;
+}
+
+} // namespace
+
+bool deferWarning(char const* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    bool const kept = keep(format, args);
+    va_end(args);
+    return kept;
+}
+
+void warnWhilePlaying(WarningSink sink, char const* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    if (!keep(format, args)) {
+        va_end(args);
+        va_start(args, format);
+        if (sink == WarningSink::report)
+            ComplexWarningV(format, args);
+        else
+            std::vfprintf(stderr, format, args);
+    }
+    va_end(args);
 }
 
 bool warningWaiting()

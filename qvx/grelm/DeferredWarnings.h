@@ -12,7 +12,13 @@ void deferWarnings(bool on);
 // Keeps the formatted warning when warnings are deferred: true; false
 // otherwise (the caller reports it). A warning that finds every slot taken
 // is dropped.
-bool deferWarning(char const* format, ...);
+bool deferWarning(char const* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Where a warning goes when warnings are not deferred.
+enum class WarningSink { report, standardError };
+// A warning of the playing side: kept when warnings are deferred, else
+// written where it has always gone (the library's report or standard error).
+void warnWhilePlaying(WarningSink sink, char const* format, ...) __attribute__((format(printf, 2, 3)));
 // True when a kept warning waits.
 bool warningWaiting();
 // The oldest kept warning, without its leading and trailing line breaks,

@@ -76,6 +76,8 @@ void ComplexWarning(char const* format, ...)
     va_end(args);
 }
 
+void ComplexWarningV(char const* format, va_list args) { reportUnlessQuiet(format, args); }
+
 void ComplexMessage(char const* format, ...)
 {
     va_list args;

@@ -6,6 +6,7 @@
 // printing.
 
 #include <atomic>
+#include <cstdarg>
 #include <mutex>
 #include <string>
 
@@ -35,6 +36,7 @@ void fillLangMessagesFiles(char const* language);
 char const* const* langMessagesFiles();
 
 void ComplexWarning(char const* format, ...) __attribute__((format(printf, 1, 2)));
+void ComplexWarningV(char const* format, va_list args);
 void ComplexMessage(char const* format, ...) __attribute__((format(printf, 1, 2)));
 void ComplexParamMess(char const* format, ...) __attribute__((format(printf, 1, 2)));
 void ComplexMessageBlocked(char const* format, ...) __attribute__((format(printf, 1, 2)));

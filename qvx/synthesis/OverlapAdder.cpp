@@ -124,9 +124,9 @@ bool OverlapAdder::write(float* out, int n)
     }
     if (mMinWeight <= 0)
         return false;
-    if (mMaxWeight / mMinWeight > 20 && !weakOverlapWarned.exchange(true) &&
-        !qvx_internal::deferWarning("\n*** WARNING: %s\n", LookupMessage("synthese:weaksynwinoverlap")))
-        ComplexWarning("\n*** WARNING: %s\n", LookupMessage("synthese:weaksynwinoverlap"));
+    if (mMaxWeight / mMinWeight > 20 && !weakOverlapWarned.exchange(true))
+        qvx_internal::warnWhilePlaying(qvx_internal::WarningSink::report, "\n*** WARNING: %s\n",
+                                       LookupMessage("synthese:weaksynwinoverlap"));
     return true;
 }
 

@@ -155,9 +155,9 @@ int PhaseRandomizer::gainRow(float alpha) const
 {
     int row = static_cast<int>(std::nearbyint(alpha / mParams.amountStep));
     if (row > mParams.lastRow) {
-        if (!overflowWarned.exchange(true) &&
-            !qvx_internal::deferWarning("ampcompensation overflow alpha = %f alind %d \n", alpha, row))
-            std::fprintf(stderr, "ampcompensation overflow alpha = %f alind %d \n", alpha, row);
+        if (!overflowWarned.exchange(true))
+            qvx_internal::warnWhilePlaying(qvx_internal::WarningSink::standardError,
+                                           "ampcompensation overflow alpha = %f alind %d \n", alpha, row);
         row = mParams.lastRow;
     }
     return row;
