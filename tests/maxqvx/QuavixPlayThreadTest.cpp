@@ -9,6 +9,9 @@
 #include "RunCalls.h"
 #include "WaitCounter.h"
 
+#include "grelm/DeferredWarnings.h"
+#include "grelm/LangMessages.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -272,6 +275,53 @@ INSTANTIATE_TEST_SUITE_P(
                     "envpres 1", "transmode freq", "transpose -4800", "remix 1 0.5 1 0 0.1", "sinmode additive",
                     "speed 100", "transmode time", "speed 0.01"}}),
     [](testing::TestParamInfo<RangeCase> const& info) { return std::string(info.param.name); });
+
+// The library's two warnings of the playing side, raised on the audio thread
+// inside the object's perform routine by the call the library makes. No
+// setting the object offers reaches either for real: its oversampling of 3
+// or more keeps the summed windows within a few times of each other, and it
+// never asks for a randomisation amount above 1.
+struct WarningRun {
+    static inline maxqvx::RunCalls library;
+    static inline std::atomic<int> calls {0};
+
+    static void install()
+    {
+        library = maxqvx::runCalls;
+        calls = 0;
+        maxqvx::runCalls.process = [](QVX_handleS* h, const float* in, int n) {
+            using namespace qvx_internal;
+            if (++calls == 20) {
+                warnWhilePlaying(WarningSink::report, "\n*** WARNING: %s\n",
+                                 LookupMessage("synthese:weaksynwinoverlap"));
+                warnWhilePlaying(WarningSink::standardError, "ampcompensation overflow alpha = %f alind %d \n", 1.5,
+                                 150);
+            }
+            return library.process(h, in, n);
+        };
+    }
+};
+
+TEST_F(QuavixPlayThreadTest, PlayingWarningsReachTheConsoleOnceFromTheMainThread)
+{
+    Box& box = realtimePlayer("quavix.play~ snd 1", true);
+    WarningRun::install();
+    box.send("play 0 1000 1 1");
+    session->runFor(300);
+    session->dspOff();
+    ASSERT_GE(WarningRun::calls, 20);
+    std::vector<std::string> warnings;
+    for (maxhost::ConsoleLine const& line : session->console())
+        if (line.kind != maxhost::ConsoleLine::Kind::Post) {
+            warnings.push_back(line.line());
+            EXPECT_EQ(line.thread, maxhost::ThreadRole::Main) << line.line();
+        }
+    EXPECT_EQ(warnings, (std::vector<std::string> {
+                            "quavix.play~: warning: *** WARNING: the synthesis windows overlap weakly: the output level "
+                            "may vary along the windows",
+                            "quavix.play~: warning: ampcompensation overflow alpha = 1.500000 alind 150",
+                        }));
+}
 
 TEST_F(QuavixPlayThreadTest, FreeingTheObjectWithMarkersPending)
 {
