@@ -75,8 +75,8 @@ public:
     PeakSLInfo2<float> const* peakEstimator(AnaFrame const* frame) const;
 
     // The phases of the previous frame and their change.
-    FloatVector& phaseMemory() { return mPhaseMemory; }
-    FloatVector& phaseChangeMemory() { return mPhaseChangeMemory; }
+    FloatVector const& phaseMemory() const { return mPhaseMemory; }
+    FloatVector const& phaseChangeMemory() const { return mPhaseChangeMemory; }
 
 private:
     // Whether the frame is transposed by shifting its peaks.

@@ -100,7 +100,7 @@ bool Demodulation::process(AnaFrame const* frame, float frequencyLimit)
     return true;
 }
 
-bool Demodulation::extendWithWindow(DataFrame& buffer)
+bool Demodulation::extendWithWindow(DataFrame& buffer) const
 {
     int const n = buffer.mBD.size();
     int const L = buffer.mWindowLen;
@@ -117,7 +117,7 @@ bool Demodulation::extendWithWindow(DataFrame& buffer)
     return true;
 }
 
-bool Demodulation::amplitudeDemodulate(DataFrame& buffer)
+bool Demodulation::amplitudeDemodulate(DataFrame& buffer) const
 {
     auto& x = buffer.mBD;
     int const n = x.size();

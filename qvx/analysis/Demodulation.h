@@ -33,7 +33,6 @@ public:
     // The resampler of frequency demodulation is made with the first mode that asks for any.
     void setParams(Params const& params, Globals* globals, int channel);
     Params const& params() const { return mParams; }
-    void setMode(int mode) { mParams.mode = mode; }
     // Whether frames are demodulated at all: the analysis then hands every
     // frame's windowed samples over (takeSamples).
     bool active() const { return mResampler != nullptr; }
@@ -55,8 +54,8 @@ public:
 
     // The steps of process.
     bool frequencyApplies(AnaFrame const* frame, float frequencyLimit) const;
-    bool amplitudeDemodulate(DataFrame& buffer);
-    bool extendWithWindow(DataFrame& buffer);
+    bool amplitudeDemodulate(DataFrame& buffer) const;
+    bool extendWithWindow(DataFrame& buffer) const;
     void frequencyDemodulate(AnaFrame const* frame, DataFrame& buffer);
     void reanalyse(AnaFrame const* frame, DataFrame const& samples, int count);
 

@@ -136,9 +136,9 @@ public:
     // one, and a method without a processor has no envelope to compute.
     void calcEnvelope(AnaFrame* frame, VectorDC<float>& env, VectorDC<float>& envPhase);
     Position afpProcessPeaks();
-    // The frame before the one at p, when the one at p has an envelope to
-    // apply and asks for it.
-    AnaFrame const* envelopeReference(Position p);
+    // The frame of the store before the one at p, when the one at p has an
+    // envelope to apply and asks for it.
+    static AnaFrame const* envelopeReference(FrameQueue const& frames, FrameQueue::const_iterator p);
     // The frame's own voiced/unvoiced cut-off (VufEstimator::frameCutoff).
     float getVufFromSinuoids2(AnaFrame* frame, int firstBin, double& state);
     // The main lobe of the frame's window, in bins.
@@ -163,10 +163,6 @@ public:
     {
         mTransient.evaluateTDBands(frame, matrix, column, initialise);
     }
-    bool detectBands(AnaFrame* F, AnaFrame* P, AnaFrame* Nx, double span, double& onset)
-    {
-        return mTransient.detectBands(F, P, Nx, span, onset);
-    }
 
     // Phase locking of one frame.
     void phase_sync_no_transients(AnaFrame* frame, float, Vector<float> const& dev);
@@ -175,20 +171,17 @@ public:
     void completeMinMaxPos(AnaFrame* frame);
 
     // The stages the analysis conducts, for what looks into one of them.
-    TransientDetector& transientDetector() { return mTransient; }
-    Demodulation& demodulation() { return mDemodulation; }
+    TransientDetector const& transientDetector() const { return mTransient; }
     Demodulation const& demodulation() const { return mDemodulation; }
-    SinusoidClassifier& sinusoidClassifier() { return mSinusoids; }
     SinusoidClassifier const& sinusoidClassifier() const { return mSinusoids; }
-    VufEstimator& vufEstimator() { return mVufEstimator; }
-    AnalysisPeakStage& peakStage() { return mPeakStage; }
-    PeakProcessor* peakProcessor() const { return mPeakProc.get(); }
-    PhaseLocking& phaseLocking() { return mPhaseLocking; }
-    ChannelPeakLocking& channelLocking() { return mChannelLocking; }
-    qvx_internal::EnvelopeStage* envelopeStage() const { return mEnvProc.get(); }
-    // The frame store and each stage's position in it.
-    FrameQueue& frames() { return mFrames; }
-    Position& cursor(Cursor c) { return mPos[c]; }
+    VufEstimator const& vufEstimator() const { return mVufEstimator; }
+    AnalysisPeakStage const& peakStage() const { return mPeakStage; }
+    PeakProcessor const* peakProcessor() const { return mPeakProc.get(); }
+    PhaseLocking const& phaseLocking() const { return mPhaseLocking; }
+    ChannelPeakLocking const& channelLocking() const { return mChannelLocking; }
+    qvx_internal::EnvelopeStage const* envelopeStage() const { return mEnvProc.get(); }
+    // The frame store, oldest first.
+    FrameQueue const& frames() const { return mFrames; }
     // The frames wait in the store for the later stages (else each is passed on as it is made).
     bool queueMode() const { return mQueueMode; }
     // Queue mode where no stage asks for it: the frames that come out are

@@ -28,15 +28,15 @@ Fft::Position Fft::afpProcessPeaks()
         // An analysis that outputs envelopes leaves them as they are.
         if (mOwner->mAnalysisOnly || frame->mEndOfData)
             continue;
-        mPeakStage.process(frame, envelopeReference(p));
+        mPeakStage.process(frame, envelopeReference(mFrames, p));
     }
     return p;
 }
 
-AnaFrame const* Fft::envelopeReference(Position p)
+AnaFrame const* Fft::envelopeReference(FrameQueue const& frames, FrameQueue::const_iterator p)
 {
     AnaFrame const* frame = *p;
-    if (frame->mEnv.values.empty() || !frame->mEnvUsePrevFrame || p == mFrames.begin())
+    if (frame->mEnv.values.empty() || !frame->mEnvUsePrevFrame || p == frames.begin())
         return nullptr;
     return *std::prev(p);
 }

@@ -166,7 +166,7 @@ public:
     // for frames.
     bool endSeen() const { return mEndSeen; }
     // The strength of F's transient over the strength bands (0 without one).
-    float transientStrength(AnaFrame* F, AnaFrame* P);
+    float transientStrength(AnaFrame const* F, AnaFrame const* P) const;
 
 private:
     // One frame's decision: the frame, its neighbours and what detection found.

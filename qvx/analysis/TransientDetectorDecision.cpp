@@ -441,7 +441,7 @@ void TransientDetector::transientBackground(AnaFrame* F, AnaFrame* P) const
     }
 }
 
-float TransientDetector::transientStrength(AnaFrame* F, AnaFrame* P)
+float TransientDetector::transientStrength(AnaFrame const* F, AnaFrame const* P) const
 {
     if (!F->trans(AnaFrame::kComplete) && !F->trans(AnaFrame::kRelease))
         return 0.0f;

@@ -129,11 +129,13 @@ TEST(FftDemodulationTest, FrequencyDemodulationAppliesOnlyToModerateTracks)
             frame.mExtVec[static_cast<int>(i)] = c.track[i];
         EXPECT_EQ(fft.demodulation().frequencyApplies(&frame, fft.demodulationLimit(&frame)), c.applies) << c.track.size();
     }
-    fft.demodulation().setMode(2);
+    DemodRig amplitudeOnly(2, {200.0, 240.0});
+    Fft const& other = *amplitudeOnly.chain.fft;
     frame.mExtVec.resize(2);
     frame.mExtVec[0] = 200.0;
     frame.mExtVec[1] = 240.0;
-    EXPECT_FALSE(fft.demodulation().frequencyApplies(&frame, fft.demodulationLimit(&frame))) << "amplitude demodulation only";
+    EXPECT_FALSE(other.demodulation().frequencyApplies(&frame, other.demodulationLimit(&frame)))
+        << "amplitude demodulation only";
 }
 
 // Amplitude demodulation divides by the buffer's linear level trend; where

@@ -68,10 +68,9 @@ TEST(FftPhaseSyncTest, LockingCases)
     };
     for (Case const& c : cases) {
         AnalysisRig rig(1024);
-        FftChain chain(rig);
-        PhaseLocking::Params params = chain.fft->phaseLocking().params();
-        params.lockPeaks = c.sync;
-        chain.fft->phaseLocking().setParams(params);
+        // Frames with frequencies and phase locking, or with frequencies alone.
+        FftChain chain(rig, [&](ParametresAnalyseur& p, Globals&) { p.frameCode = c.sync ? 0x800 : 0x400; });
+        ASSERT_EQ(chain.fft->phaseLocking().params().lockPeaks, c.sync) << c.name;
         Frame f(*chain.fft, 1024);
         f.peak(c.centre, c.start, c.end);
         f.sync();

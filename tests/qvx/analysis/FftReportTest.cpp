@@ -100,11 +100,13 @@ TEST(FftReportTest, VoicedUnvoicedBlock)
                                 "voiced/unvoiced ratio bounds: 4000 Hz, 12000 Hz\n"
                                 "demodulation: off\n"));
 
-    // Unset limits read off; a demodulation mode outside 0-3 prints no mode.
-    r.fft().vufEstimator().params().lowSinPartLimit.mValid = false;
-    r.fft().vufEstimator().params().sinPartForce.mValid = false;
-    r.fft().demodulation().setMode(8);
-    std::string const unset = r.print();
+    // Unset limits read off; a demodulation mode outside 0-3 prints no mode
+    // (bit 8 also leaves the sinusoid part force unset).
+    Report unsetRun([](ParametresAnalyseur& p, Globals& g) {
+        g.vufRequest = 1;
+        p.vuDemod = 8;
+    });
+    std::string const unset = unsetRun.print();
     EXPECT_THAT(unset, HasSubstr("lowest sinusoid part: off\nsinusoid part force: off\n"));
     EXPECT_THAT(unset, Not(HasSubstr("demodulation")));
 }

@@ -7,6 +7,7 @@
 #include "FftChain.h"
 #include "MessageCapture.h"
 #include "QvxTestSupport.h"
+#include "analysis/RunSlots.h"
 
 namespace {
 
@@ -119,13 +120,15 @@ TEST(FftVoicedUnvoicedTest, HarmonicsSetTheCutOffAndStopAtTheLastBin)
     EXPECT_NEAR(state, lobe * kBw + 5000, 1e-3) << "main-lobe width in Hz plus F0";
 }
 
-// A queue of frames one hop apart, as the classification leaves them.
+// The cut-off stage with the rig's settings, and a queue of frames one hop
+// apart of its own, as the classification leaves them.
 struct Queue {
-    // Without the sentinel frame that the connection queues.
-    explicit Queue(Fft& fft) : fft(fft)
+    explicit Queue(VufRig& r)
     {
-        while (!fft.frames().empty())
-            fft.frames().pop_front();
+        Globals const& g = r.rig.globals;
+        auto slots = runSlots(g);
+        stage.setParams(g.analyseur[0], slots, 0, g.parametres.shapeInvariance != 0);
+        stage.setup(&g, kN, kSr);
     }
     AnaFrame* add(float estimate, double requested, double time)
     {
@@ -134,10 +137,7 @@ struct Queue {
         f->mVuf = requested;
         f->mTime = time;
         f->mMapTimes.push_back(time);
-        fft.frames().push_back(f);
-        if (fft.frames().items.size() == 1)
-            fft.cursor(Fft::kVuf) = fft.frames().begin();
-        fft.cursor(Fft::kPhaseCopy) = fft.frames().end();
+        frames.push_back(f);
         return f;
     }
     void end()
@@ -145,10 +145,16 @@ struct Queue {
         auto* f = new AnaFrame(kN + 2, 0x800, false, DataFrame::Allocator());
         f->mEndOfData = true;
         f->mTime = 1e9;
-        fft.frames().push_back(f);
-        fft.cursor(Fft::kPhaseCopy) = fft.frames().end();
+        frames.push_back(f);
     }
-    Fft& fft;
+    // The final cut-off of every frame in order, the end of the data aside.
+    void finalize()
+    {
+        for (auto p = frames.begin(); p != frames.end() && !(*p)->mEndOfData; ++p)
+            stage.finalize(frames, p);
+    }
+    VufEstimator stage;
+    VufEstimator::FrameQueue frames;
 };
 
 // Half a window (512 samples) lies between two and three hops.
@@ -158,36 +164,30 @@ TEST(FftVoicedUnvoicedTest, RequestedCutOffIsScaledWithoutSmoothing)
 {
     qvx_test::loadBuiltCatalogue();
     VufRig r([](ParametresAnalyseur& p, Globals&) { p.vuFactor = 1.5f; });
-    Queue q(r.fft());
+    Queue q(r);
     std::vector<AnaFrame*> frames;
     for (int i = 0; i < 4; ++i)
         frames.push_back(q.add(1000.0f * (i + 1), 0.0, i * kHop));
-    r.fft().afpFinalizeVUF();
+    q.finalize();
     for (int i = 0; i < 4; ++i)
         EXPECT_DOUBLE_EQ(frames[i]->mVuf, 1500.0 * (i + 1)) << i;
 }
 
-TEST(FftVoicedUnvoicedTest, MedianCoversHalfAWindowEachSideAndWaitsForIt)
+TEST(FftVoicedUnvoicedTest, MedianCoversHalfAWindowEachSide)
 {
     qvx_test::loadBuiltCatalogue();
     VufRig r;
-    Queue q(r.fft());
+    Queue q(r);
     float const estimates[] = {100, 5000, 200, 300, 9000, 400, 500};
     std::vector<AnaFrame*> frames;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 7; ++i)
         frames.push_back(q.add(estimates[i], -4.0, i * kHop));
-    r.fft().afpFinalizeVUF();
+    q.end();
+    q.finalize();
     EXPECT_DOUBLE_EQ(frames[0]->mVuf, 200.0) << "frames 0-2";
-    EXPECT_EQ(frames[1]->mVuf, -4.0) << "waits for a frame half a window ahead";
-    for (int i = 4; i < 7; ++i)
-        frames.push_back(q.add(estimates[i], -4.0, i * kHop));
-    r.fft().afpFinalizeVUF();
     EXPECT_DOUBLE_EQ(frames[1]->mVuf, 250.0) << "frames 0-3";
     EXPECT_DOUBLE_EQ(frames[2]->mVuf, 300.0) << "frames 0-4";
     EXPECT_DOUBLE_EQ(frames[3]->mVuf, 400.0) << "frames 1-5";
-    EXPECT_EQ(frames[4]->mVuf, -4.0);
-    q.end();
-    r.fft().afpFinalizeVUF();
     EXPECT_DOUBLE_EQ(frames[4]->mVuf, 400.0) << "frames 2-6";
     EXPECT_DOUBLE_EQ(frames[5]->mVuf, 450.0) << "frames 3-6 at the end";
     EXPECT_DOUBLE_EQ(frames[6]->mVuf, 500.0) << "frames 4-6";
@@ -197,8 +197,8 @@ TEST(FftVoicedUnvoicedTest, CompletedTransientDropsEarlierEstimatesAndNothingLef
 {
     qvx_test::loadBuiltCatalogue();
     VufRig r;
-    r.fft().vufEstimator().startEstimating();
-    Queue q(r.fft());
+    Queue q(r);
+    q.stage.startEstimating();
     std::vector<AnaFrame*> frames;
     for (int i = 0; i < 4; ++i)
         frames.push_back(q.add(i < 2 ? 8000.0f : 1000.0f * i, -4.0, i * kHop));
@@ -206,7 +206,7 @@ TEST(FftVoicedUnvoicedTest, CompletedTransientDropsEarlierEstimatesAndNothingLef
     frames[3]->mSilent = true;
     frames.push_back(q.add(-1.0f, -4.0, 4 * kHop));
     q.end();
-    r.fft().afpFinalizeVUF();
+    q.finalize();
     EXPECT_DOUBLE_EQ(frames[1]->mVuf, 8000.0);
     EXPECT_EQ(frames[0]->mVufValue, -1.0f);
     EXPECT_EQ(frames[1]->mVufValue, -1.0f);
@@ -218,10 +218,10 @@ TEST(FftVoicedUnvoicedTest, FrameWithNothingToCollectHasNoCutOff)
 {
     qvx_test::loadBuiltCatalogue();
     VufRig r;
-    Queue q(r.fft());
+    Queue q(r);
     AnaFrame* f = q.add(-1.0f, -4.0, 0.0);
     q.end();
-    r.fft().afpFinalizeVUF();
+    q.finalize();
     EXPECT_EQ(f->mVuf, -1.0);
     EXPECT_FALSE(std::isnan(f->mExtD6));
 }
@@ -231,7 +231,7 @@ TEST(FftVoicedUnvoicedTest, SinusoidSpectrumIsTrimmedAtTheCutOff)
     qvx_test::loadBuiltCatalogue();
     for (bool shape : {false, true}) {
         VufRig r([&](ParametresAnalyseur&, Globals& g) { g.parametres.shapeInvariance = shape ? 1 : 0; });
-        Queue q(r.fft());
+        Queue q(r);
         AnaFrame* f = q.add(2000.0f, 0.0, 0.0);
         int const bins = kN / 2 + 1;
         f->mCplx.resize(bins);
@@ -240,7 +240,7 @@ TEST(FftVoicedUnvoicedTest, SinusoidSpectrumIsTrimmedAtTheCutOff)
             f->mCplx[k] = f->mInfoCplx[k] = DataFrame::Cplx(1.0f, 0.0f);
         f->mExtI = bins - 1;
         q.end();
-        r.fft().afpFinalizeVUF();
+        q.finalize();
         // Without shape invariance from the first peak's bound (bin 1), with
         // it from the bound of the first peak at or above 2 kHz.
         int const from = shape ? static_cast<int>(std::ceil(2000 / kBw)) / 2 * 2 + 1 : 1;

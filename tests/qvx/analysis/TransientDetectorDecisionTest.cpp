@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "DetectionStage.h"
 #include "FftChain.h"
 #include "TransientSignal.h"
 #include "analysis/TransientStatistics.h"
@@ -83,7 +84,8 @@ TEST(TransientDetectorDecisionTest, BeatsLowerTheConfidence)
                            p.beatPosFile = file;
                            p.beatPosN = static_cast<float>(c.subdivision);
                        }));
-        TransientDetector& f = chain.fft->transientDetector();
+        qvx_test::DetectionStage stage(rig);
+        TransientDetector& f = stage.stage;
         ASSERT_EQ(f.beats().size(), 3);
         EXPECT_NEAR(f.beatModulatedConfidence(c.T), c.g, 1e-6) << c.T;
     }
@@ -99,7 +101,7 @@ TEST(TransientDetectorDecisionTest, StrengthNorms)
     for (float e : {2.0f, 2.0000001f, 3.0f}) {
         AnalysisRig rig(256, kSr);
         FftChain chain(rig, detection([&](ParametresAnalyseur& p) { p.tdEvalExponent = e; }));
-        Fft& f = *chain.fft;
+        Fft const& f = *chain.fft;
         AnaFrame F(258, 0x800, false, DataFrame::Allocator());
         F.setTrans(AnaFrame::kComplete, true);
         F.mTransBins.resize(129, false);
@@ -197,7 +199,9 @@ TEST(TransientDetectorDecisionTest, AnEndPastTheValidSamplesOfTheNewestFrameIsCa
     constexpr double t = 1.0, noTime = 4611686018427387904.0;
     AnalysisRig rig(N, kSr);
     FftChain chain(rig, detection());
-    TransientDetector& detector = chain.fft->transientDetector();
+    qvx_test::DetectionStage stage(rig);
+    stage.connect(N, chain.fft->mainLobeWidth());
+    TransientDetector& detector = stage.stage;
     ASSERT_FALSE(detector.params().preserve);
 
     std::vector<float> x(N + 2, 0.0f);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "DetectionStage.h"
 #include "FftChain.h"
 #include "QvxTestSupport.h"
 #include "grelm/LangMessages.h"
@@ -70,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
                 p.beatPosFile = path;
                 p.beatPosN = subdivision;
             });
-            checkConfidence(chain.fft->transientDetector());
+            qvx_test::DetectionStage stage(rig);
+            checkConfidence(stage.stage);
         } catch (qvx_2_99_94::KernelExit const&) {
         }
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,25 @@ struct SynthesisSidePeaks : EnvelopeFactory, TransposingChain {
 
     std::unique_ptr<Module_Synthese> synthesis;
 };
+
+// When the synthesis transforms the peaks, the stage only stores each
+// peak's parameters with the model and residual spectra; no bin map.
+TEST(SynthPeakStageTest, AnalysisSideOnlyExtractsPeaks)
+{
+    SynthesisSidePeaks s(2, 1.5);
+    for (int j = 0; j < 2; ++j)
+        s.analyse(j);
+    AnaFrame& out = s.analyse(2);
+    EXPECT_TRUE(out.mInfoInts.empty());
+    ASSERT_GT(out.mPeakPos.size(), 0);
+    EXPECT_EQ(out.mPeakVal1.size(), out.mPeakPos.size());
+    EXPECT_EQ(out.mCplxAux1.size(), out.mCplx.size());
+    double largest = 0;
+    for (int i = 0; i < out.mPeakPos.size(); ++i)
+        largest = std::max(largest, out.mPeakVal2[i]);
+    EXPECT_GT(largest, 0.0) << "the tones are modelled";
+    EXPECT_EQ(out.mOriCplxRefPos, 1);
+}
 
 // The shifting branch writes a bin map over the whole spectrum; remixing in
 // place leaves the map empty.
