@@ -7,7 +7,6 @@
 
 #include "analysis/Module_Analyseur.h"
 #include "analysis/Module_Resampler.h"
-#include "envelope/analyseurf0.h"
 #include "fft/SWindow.h"
 #include "framework/CodeE.h"
 #include "framework/Connexion.h"
@@ -53,8 +52,7 @@ struct Peak {
 
 } // namespace
 
-ConfidenceRater::ConfidenceRater(analyseurf0* owner)
-    : mLastMatched(-std::numeric_limits<double>::infinity()), mOwner(owner)
+ConfidenceRater::ConfidenceRater() : mLastMatched(-std::numeric_limits<double>::infinity())
 {
     mRatePos = mMatchPos = mFrames.end();
 }
@@ -78,11 +76,12 @@ void ConfidenceRater::setRange(double fmin, double fmax)
     mBandWindows.resize(static_cast<std::size_t>(bands));
 }
 
-void ConfidenceRater::setup(Globals& globals, int track, int fftSize)
+void ConfidenceRater::setup(Globals& globals, int track, int fftSize, double f0Max)
 {
     mGlobals = &globals;
     mTrack = track;
     mFftSize = fftSize;
+    mF0Max = f0Max;
     int const count = static_cast<int>(globals.windows[track].size());
     mInverseWindows.clear();
     mInverseWindows.resize(static_cast<std::size_t>(std::max(count, 0)));
@@ -201,7 +200,7 @@ SWindow const& ConfidenceRater::bandWindow(int band, double sr)
         auto const& windows = g->windows[mTrack];
         char const* name = windows.empty() ? g->analyseur[mTrack].windowName.c_str() : windows.back().name();
         int const length = static_cast<int>(
-            nearest(std::pow(mQuantStep, band) * mWindowFactor * sr / mOwner->mEstimator->getF0Max()));
+            nearest(std::pow(mQuantStep, band) * mWindowFactor * sr / mF0Max));
         slot = std::make_unique<SWindow>(grelm::allocator::aligned_allocator<float>());
         slot->init(name, std::max(length, 2), 0.0f);
     }
@@ -243,7 +242,7 @@ SWindow const* ConfidenceRater::ratingWindow(FrameData const& d)
     if (static_cast<double>(std::max(length, L)) / std::min(length, L) > mQuantStep) {
         int const bands = static_cast<int>(mBandWindows.size());
         int const band = std::clamp(
-            static_cast<int>(nearest(std::log(mOwner->mEstimator->getF0Max() / d.f0) / mLogStep)), 0, bands - 1);
+            static_cast<int>(nearest(std::log(mF0Max / d.f0) / mLogStep)), 0, bands - 1);
         W = &bandWindow(band, sr);
     }
     // A window longer than the frame rates the whole frame.

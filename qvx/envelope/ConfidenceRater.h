@@ -20,7 +20,6 @@
 class DataFrame;
 class Module_Resampler;
 class SWindow;
-class analyseurf0;
 struct Globals;
 
 class ConfidenceRater {
@@ -42,7 +41,7 @@ public:
     };
     using Queue = qvx_2_99_94::QVXQueue<FrameData*>;
 
-    explicit ConfidenceRater(analyseurf0* owner);
+    ConfidenceRater();
     ~ConfidenceRater();
     ConfidenceRater(ConfidenceRater const&) = delete;
     ConfidenceRater& operator=(ConfidenceRater const&) = delete;
@@ -51,9 +50,10 @@ public:
     void setDefaults();
     // The band window list for F0s from fmin to fmax, and the step's logarithm.
     void setRange(double fmin, double fmax);
-    // The run's analysis windows of the track and the analysis' FFT size, at
-    // connect: room for one inverse window per window of the set.
-    void setup(Globals& globals, int track, int fftSize);
+    // The run's analysis windows of the track, the analysis' FFT size and
+    // the estimator's F0 maximum (which sizes the band windows), at connect:
+    // room for one inverse window per window of the set.
+    void setup(Globals& globals, int track, int fftSize, double f0Max);
     // After the method wrote out for in: queue, match, rate; the step's status.
     int run(DataFrame* in, DataFrame* out, int status);
     void doRateF0(FrameData& d);
@@ -63,7 +63,6 @@ public:
     void clear();
 
     double mLastMatched;
-    analyseurf0* mOwner;
     Globals* mGlobals = nullptr;
     int mTrack = 0;
     int mFftSize = 0;
@@ -102,6 +101,7 @@ private:
     // Frames older than the rated frame's window (but the last of them, for
     // the curve's start) and a head frame without F0 back to the pool.
     void prune();
+    double mF0Max = 0.0;
     std::unique_ptr<Module_Resampler> mResampler;
     std::unique_ptr<DataFrame> mResamplerInput;
     grelm::Container::GrelmVectorDC<double> mCurveTimes;

@@ -283,7 +283,7 @@ void analyseurf0::init(ParametresAnalyseur* params)
             MessageDie(LookupMessage("analyse-f0:badpartialnum"), mRater.partials);
         if (!(mRater.quantStep > 1.0))
             MessageDie(LookupMessage("analyse-f0:badquantstep"), mRater.quantStep);
-        mRaterObject = detached ? std::move(detached) : std::make_unique<ConfidenceRater>(this);
+        mRaterObject = detached ? std::move(detached) : std::make_unique<ConfidenceRater>();
         mRaterObject->mQuantStep = static_cast<float>(mRater.quantStep);
         mRaterObject->mWindowFactor = mRater.windowFactor;
         mRaterObject->mPartials = mRater.partials;
@@ -338,7 +338,7 @@ DataFrame* analyseurf0::fct_connect(Module_Analyseur* module, DataFrame* in)
             std::lock_guard<std::mutex> const lock(g.windowMutex[track]);
             g.rawAnalysisMode[track] = (g.rawAnalysisMode[track] | 1) & ~0x200;
         }
-        mRaterObject->setup(g, track, fftSize());
+        mRaterObject->setup(g, track, fftSize(), e.getF0Max());
         if (mRaterObject->mDemodulate)
             mRaterObject->connectResampler(&g, module->mChannel, fftSize(), module->mSampleRate);
     }

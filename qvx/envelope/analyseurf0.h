@@ -63,6 +63,31 @@ public:
     void fct_print(Module_Analyseur* module) override;
     void reset() override;
 
+    // The settings the option string gave (the F0 limits as connection
+    // narrowed them), the estimator they set and the rater, for observing.
+    Options const& options() const { return mOptions; }
+    RaterSettings const& raterSettings() const { return mRater; }
+    int smoothLength() const { return mSmoothLength; }
+    int candidates() const { return mCandidates; }
+    VelmoraF0::F0 const& estimator() const { return *mEstimator; }
+    ConfidenceRater const* rater() const { return mRaterObject.get(); }
+
+private:
+    void parseOptions(std::string const& text);
+    // One token of the option string, by kind: the estimator's settings,
+    // the module's own (smoothing, threshold, candidates, subdivision) and
+    // the confidence rater's; false when the token is not of the kind.
+    static bool estimatorOption(Options& o, std::string const& t);
+    bool moduleOption(std::string const& t);
+    static bool raterOption(RaterSettings& r, std::string const& t);
+    // The row of the tables that the frame reports.
+    int chosenRow() const;
+    void writeResults(DataFrame* out, int row) const;
+    // The smoothing's output for this step; the status to return.
+    int smoothedOutput(DataFrame* out, int status);
+    Entry& entryAt(int index);
+    void queueEntry(VelmoraF0::struct_resultats const& result, double time);
+
     DataFrame* mAnaFrame = nullptr;
     grelm::Container::GrelmVector<float> mSpectrum;
     qvx_2_99_94::QVXQueue<Entry> mSmoothQueue;
@@ -81,22 +106,6 @@ public:
     RaterSettings mRater;
     Options mOptions;
     std::unique_ptr<ConfidenceRater> mRaterObject;
-
-private:
-    void parseOptions(std::string const& text);
-    // One token of the option string, by kind: the estimator's settings,
-    // the module's own (smoothing, threshold, candidates, subdivision) and
-    // the confidence rater's; false when the token is not of the kind.
-    static bool estimatorOption(Options& o, std::string const& t);
-    bool moduleOption(std::string const& t);
-    static bool raterOption(RaterSettings& r, std::string const& t);
-    // The row of the tables that the frame reports.
-    int chosenRow() const;
-    void writeResults(DataFrame* out, int row) const;
-    // The smoothing's output for this step; the status to return.
-    int smoothedOutput(DataFrame* out, int status);
-    Entry& entryAt(int index);
-    void queueEntry(VelmoraF0::struct_resultats const& result, double time);
 };
 
 char const* version_f0();

@@ -110,18 +110,18 @@ TEST(analyseurf0, OptionStrings)
         qvx_test::MessageCapture capture;
         F0Chain chain(c.options);
         analyseurf0 const& m = *chain.method;
-        EXPECT_EQ(m.mSmoothLength, c.smooth) << c.options;
-        EXPECT_EQ(m.mCandidates, c.candidates) << c.options;
-        EXPECT_EQ(m.mEstimator->getUseHistoFlag(), c.histogram) << c.options;
-        EXPECT_EQ(m.mOptions.erbFreq, c.erb) << c.options;
-        EXPECT_EQ(m.mOptions.envWeight, c.envWeight) << c.options;
-        EXPECT_NEAR(m.mEstimator->getAmpThreshParam(), c.threshold, 1e-4) << c.options;
-        EXPECT_EQ(m.mRater.requested, c.rater) << c.options;
+        EXPECT_EQ(m.smoothLength(), c.smooth) << c.options;
+        EXPECT_EQ(m.candidates(), c.candidates) << c.options;
+        EXPECT_EQ(m.estimator().getUseHistoFlag(), c.histogram) << c.options;
+        EXPECT_EQ(m.options().erbFreq, c.erb) << c.options;
+        EXPECT_EQ(m.options().envWeight, c.envWeight) << c.options;
+        EXPECT_NEAR(m.estimator().getAmpThreshParam(), c.threshold, 1e-4) << c.options;
+        EXPECT_EQ(m.raterSettings().requested, c.rater) << c.options;
         if (c.rater) {
-            EXPECT_EQ(m.mRater.windowFactor, 4);
-            EXPECT_EQ(m.mRater.quantStep, 1.2);
-            EXPECT_EQ(m.mRater.partials, 10);
-            EXPECT_FALSE(m.mRater.demodulate);
+            EXPECT_EQ(m.raterSettings().windowFactor, 4);
+            EXPECT_EQ(m.raterSettings().quantStep, 1.2);
+            EXPECT_EQ(m.raterSettings().partials, 10);
+            EXPECT_FALSE(m.raterSettings().demodulate);
         }
         if (*c.warning)
             EXPECT_NE(capture.output().find(c.warning), std::string::npos) << c.options << ": " << capture.output();
@@ -157,13 +157,13 @@ TEST(analyseurf0, LimitsAtConnection)
     {
         F0Chain chain("F30000");
         chain.connect();
-        EXPECT_EQ(chain.method->mEstimator->getF0AnaMax(), 22050.0);
+        EXPECT_EQ(chain.method->estimator().getF0AnaMax(), 22050.0);
     }
     {
         F0Chain chain("F800,fM1000");
         chain.connect();
-        EXPECT_EQ(chain.method->mEstimator->getF0Max(), 800.0);
-        EXPECT_EQ(chain.method->mEstimator->getF0AnaMin(), -1.0);
+        EXPECT_EQ(chain.method->estimator().getF0Max(), 800.0);
+        EXPECT_EQ(chain.method->estimator().getF0AnaMin(), -1.0);
     }
     EXPECT_NE(qvx_test::thrownText<qvx_2_99_94::KernelExit>([] {
                   F0Chain chain("F30000,fM22050");
@@ -268,7 +268,7 @@ TEST(analyseurf0, ConfidenceOfToneNoiseAndSilence)
     for (auto const& c : cases) {
         F0Chain chain("fm150,fM400,C");
         chain.connect();
-        ASSERT_TRUE(chain.method->mRaterObject);
+        ASSERT_TRUE(chain.method->rater());
         for (int f = 0; f < 8; ++f) {
             ASSERT_EQ(chain.step(f, c.signal), 0) << c.name;
             auto const v = chain.values();
@@ -339,7 +339,7 @@ TEST(analyseurf0, DemodulatedRatingFollowsAGlide)
     Rated const a = rateThrough(plain, frames, centred);
     F0Chain demod("fm150,fM500,Cdem");
     demod.connect();
-    ASSERT_TRUE(demod.method->mRaterObject->mDemodulate);
+    ASSERT_TRUE(demod.method->rater()->mDemodulate);
     Rated const b = rateThrough(demod, frames, centred);
     ASSERT_EQ(a.times.size(), static_cast<std::size_t>(frames));
     ASSERT_EQ(b.times, a.times);
@@ -378,7 +378,7 @@ TEST(analyseurf0, DemodulationAroundASilentGap)
         }
     }
     // Every frame went back to the pool but the few that later curves need.
-    EXPECT_LT(demod.method->mRaterObject->mFrames.count, 12u);
+    EXPECT_LT(demod.method->rater()->mFrames.count, 12u);
 }
 
 TEST(analyseurf0, ThreeCandidatesAndSmoothing)
