@@ -72,6 +72,8 @@ TEST(QuavixRun, ARunWithoutItsMemoryIsRefusedOnceAndASmallerOneIsMade)
         << r.err;
     EXPECT_NE(r.out.find("8 reinitialized"), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.out.find("8 windowsize 1024"), std::string::npos) << r.out;
+    // The refused run gave back what it had built, its FFT plans too.
+    EXPECT_EQ(r.err.find("still in use at teardown"), std::string::npos) << r.err;
 }
 
 } // namespace

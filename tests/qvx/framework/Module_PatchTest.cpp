@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "BuiltCatalogue.h"
 #include "MessageCapture.h"
 #include "TestModules.h"
@@ -56,6 +58,30 @@ TEST_F(Module_PatchTest, PushingConnectsToTheLastOutput)
     push_module(patch.get(), sink);
     EXPECT_EQ(sink->mOutput, nullptr);
     EXPECT_EQ(sink->mInput, pass->mOutput);
+}
+
+// Connects as a pass-through, then fails the way a run short of memory does.
+class FailingConnect : public Counted {
+public:
+    using Counted::Counted;
+    DataFrame* connect(DataFrame* input) override
+    {
+        Counted::connect(input);
+        throw std::bad_alloc();
+    }
+};
+
+// A module that cannot connect is freed, not lost with what it took, and the
+// output it was to read holds no reader that is gone; the patch is as before.
+TEST_F(Module_PatchTest, AModuleThatFailsToConnectIsFreed)
+{
+    int deleted = 0;
+    auto* src = new NumberSource(1);
+    std::unique_ptr<Module_Patch> patch(new_patch(src));
+    EXPECT_THROW(push_module(patch.get(), new FailingConnect(&deleted)), std::bad_alloc);
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(patch->mCount, 1);
+    EXPECT_TRUE(src->mOutput->mReaders.empty());
 }
 
 TEST_F(Module_PatchTest, SourcesAreRefusedWithAWarning)
