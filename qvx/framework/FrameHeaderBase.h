@@ -24,6 +24,8 @@ public:
     void reserveMaps(int points, int params);
     void Print(char const*) const {}
     int fillCount() const { return mFillCount < 0 ? mWindowLen : mFillCount; }
+    // The values of other's header without its time map and parameters.
+    void copyScalars(FrameHeaderBase const& other);
 
     double mSampleRate = 0;
     double mTime = 0;
@@ -46,7 +48,4 @@ public:
     bool mEndOfData = false;
     bool mFlagB = false;
     bool mSmallBackStep = false;
-
-private:
-    void copyScalars(FrameHeaderBase const& other);
 };

@@ -27,6 +27,8 @@ public:
     static constexpr int kWarpPoints = 256;
     // Room for n elements in the per-bin payloads; sizes unchanged.
     void reserve(int n);
+    // The values of other's extended header without its vectors.
+    void copyScalars(FrameHeaderExt const& other);
 
     grelm::Container::GrelmVectorDC<int> mInfoInts;
     int mInfoKind = 0;
@@ -48,7 +50,4 @@ public:
     bool mNoUnwrap = false;
     bool mExtFlag = false;
     grelm::Container::MultiArray mExtData;
-
-private:
-    void copyScalars(FrameHeaderExt const& other);
 };

@@ -21,6 +21,12 @@ void MultiArray::reserve(int arrays, int elements)
     mPool.reserve(elements);
 }
 
+void MultiArray::swap(MultiArray& other)
+{
+    mPool.swap(other.mPool);
+    mIndex.swap(other.mIndex);
+}
+
 void MultiArray::init(int i, int n)
 {
     if (mIndex.size() < i + 1)

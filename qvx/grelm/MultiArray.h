@@ -22,6 +22,8 @@ public:
     // Room for this many arrays of this many elements in all, so that arrays
     // up to it, and copies of a pool up to it, take nothing from the heap.
     void reserve(int arrays, int elements);
+    // Exchanges pools and tables, room included.
+    void swap(MultiArray& other);
     // Packs the arrays to the front of the pool in start order; returns the packed length.
     int compact();
 

@@ -54,48 +54,49 @@ void InterChannelPhaseSync::setup(int fftSize, double sampleRate, int channelCou
     mBins = off ? 0
                 : std::min(fftSize / 2, static_cast<int>(std::nearbyint(fftSize * mParams.maxFrequency / sampleRate))) +
                       1;
+    mPending.reserve(fftSize / 2 + 1);
 }
 
 void InterChannelPhaseSync::alignChannel(int a, std::span<Member const> group) const
 {
     Member const& A = group[a];
-    SynthFrame const& FA = A.frame;
+    PendingAlignment const& PA = A.pending;
     for (int b = a + 1; b < static_cast<int>(group.size()); ++b) {
         Member const& B = group[b];
-        SynthFrame const& FB = B.frame;
+        PendingAlignment const& PB = B.pending;
         int const k = b - a;
-        if (FA.mCode != 0x200 || FB.mCode != 0x200)
+        if (A.frame.mCode != 0x200 || B.frame.mCode != 0x200)
             MessageDie("syncMCPhaseDecode:: this is a bug, wrong coding for inter channel phase syncing\n");
-        if (FA.mChanSync.empty() || FB.mChanSync.empty())
+        if (PA.codes.empty() || PB.codes.empty())
             continue;
-        if (FA.mSyncOffset.empty() || FB.mSyncOffset.empty())
+        if (PA.offsets.empty() || PB.offsets.empty())
             MessageDie("InterChannel sync without intra channel sync is not supported\n");
-        for (int n = 0; n < FA.mChanSync.size(); ++n) {
+        for (int n = 0; n < PA.codes.size(); ++n) {
             // The second direction reads the phase the first one just set.
-            if (FA.mChanSync[n] == k)
+            if (PA.codes[n] == k)
                 A.runningPhase[n] =
-                    SynthFrame::wrap((FA.mvICPSDiff[n] - FB.mvICPSDiff[n]) * scalePd + B.runningPhase[n]);
-            if (codeAt(FB.mChanSync, n) == -k)
+                    SynthFrame::wrap((PA.differences[n] - PB.differences[n]) * scalePd + B.runningPhase[n]);
+            if (codeAt(PB.codes, n) == -k)
                 B.runningPhase[n] =
-                    SynthFrame::wrap((FB.mvICPSDiff[n] - FA.mvICPSDiff[n]) * scalePd + A.runningPhase[n]);
+                    SynthFrame::wrap((PB.differences[n] - PA.differences[n]) * scalePd + A.runningPhase[n]);
         }
     }
-    followAlignedBins(FA, A.runningPhase);
+    followAlignedBins(PA, A.runningPhase);
 }
 
-void InterChannelPhaseSync::followAlignedBins(SynthFrame const& f, FloatVector& phase)
+void InterChannelPhaseSync::followAlignedBins(PendingAlignment const& pending, FloatVector& phase)
 {
-    auto const& codes = f.mChanSync;
-    auto const& offsets = f.mSyncOffset;
+    auto const& codes = pending.codes;
+    auto const& offsets = pending.offsets;
     int const L = codes.size();
     for (int i = 0; i < L && i < offsets.size(); ++i) {
         int const e = offsets[i];
         if (e != 0 && codeAt(codes, i + e) != 0)
-            phase[i] = SynthFrame::wrap(f.mvICPSDiff[i] + phase[i + e]);
+            phase[i] = SynthFrame::wrap(pending.differences[i] + phase[i + e]);
     }
     for (int j = L; j < offsets.size() && offsets[j] < 0; ++j) {
         int const r = j + offsets[j];
         if (codeAt(codes, r) != 0)
-            phase[j] = SynthFrame::wrap(f.mvICPSDiff[j] + phase[r]);
+            phase[j] = SynthFrame::wrap(pending.differences[j] + phase[r]);
     }
 }

@@ -10,6 +10,7 @@
 
 #include "grelm/GrelmVector.h"
 #include "grelm/GrelmVectorDC.h"
+#include "synthesis/PendingAlignment.h"
 
 class SynthFrame;
 
@@ -25,10 +26,12 @@ public:
         double maxFrequency = 0.0;
     };
 
-    // One channel of the group: its waiting frame and its running phases.
+    // One channel of the group: its waiting frame, its running phases and
+    // what the frame's decoding left for the alignment.
     struct Member {
         SynthFrame& frame;
         FloatVector& runningPhase;
+        PendingAlignment const& pending;
     };
 
     void setParams(Params const& params) { mParams = params; }
@@ -37,6 +40,8 @@ public:
     // channels whose analysis does not synchronise them itself.
     void setup(int fftSize, double sampleRate, int channelCount, bool analysisSynchronises);
     void reset() {}
+    // What this channel's newest frame left for the alignment.
+    PendingAlignment& pending() { return mPending; }
     // How many low bins are aligned (0: the stage is off).
     int bins() const { return mBins; }
 
@@ -45,7 +50,7 @@ public:
     // bins follow; the members before a are done.
     void alignChannel(int a, std::span<Member const> group) const;
     // The locked bins of a frame that hang on bins aligned across channels.
-    static void followAlignedBins(SynthFrame const& frame, FloatVector& phase);
+    static void followAlignedBins(PendingAlignment const& pending, FloatVector& phase);
 
     // The channels that synchronise phases across channels for a run of
     // channelCount channels: an empty list with a positive frequency on two
@@ -55,4 +60,5 @@ public:
 private:
     Params mParams;
     int mBins = 0;
+    PendingAlignment mPending;
 };

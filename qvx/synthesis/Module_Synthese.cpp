@@ -158,6 +158,7 @@ DataFrame* Module_Synthese::connect(DataFrame* in)
     if (mChannel == 0 && !g.parametres.rndCalcPoly)
         mVufCompensation.setup(mFFTSize);
     mvMovedBins.reserve(mFFTSize + 2);
+    mvBinMap.reserve(mFFTSize / 2 + 1);
     mMappedSin.setup(mFFTSize);
     if (mShapeInv != 0)
         connectShapeInvariance();
@@ -297,6 +298,8 @@ SynthDecodeContext Module_Synthese::decodeContext()
             .outPhase = mvOutPhase,
             .polarSpectrum = mvPolarSpectrum,
             .movedBins = mvMovedBins,
+            .binMap = mvBinMap,
+            .alignment = mChannelSync.pending(),
             .fftSize = mFFTSize,
             .outPos = mOutPos,
             .firstFrame = mFirstFrame,

@@ -209,6 +209,8 @@ private:
     FloatVector mvPolarSpectrum;
     // A transposed frame's bins at their new places.
     SynthFrame::CplxVector mvMovedBins;
+    // The bin map of the frame being decoded (or waiting for the alignment across channels).
+    grelm::Container::GrelmVectorDC<int> mvBinMap;
     int mLastSinBin = 0;
     int mShapeInv = 0;
     int mShapeOverlapMethod = 2;
@@ -266,7 +268,6 @@ private:
     bool frequencyDomain(DataFrame const& in);
 
     int mMaxWinLen = 0;
-    // Source times in samples and dilations for the mean dilation, kept to avoid allocating per frame.
 };
 
 // Allocates the module of a channel; an allocation failure becomes OutOfMemory.

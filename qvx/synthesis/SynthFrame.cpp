@@ -95,7 +95,9 @@ FreqStep freqStep(DataFrame const& in, double sr, double hop, int M)
 
 SynthFrame::SynthFrame(Module_Synthese* module, int winSize, int frameSize, int fftSize, double sampleRate,
                        Allocator const& alloc)
-    : DataFrame(fftSize + 2, 0, false, alloc), mSynth(module), mWinSize(winSize)
+    // Made as a block of samples: a spectral frame would set room aside for
+    // the per-bin side vectors, which a synthesis frame never fills.
+    : DataFrame(fftSize + 2, 0x1000, false, alloc), mSynth(module), mWinSize(winSize)
 {
     mFrameKind = 4;
     mCode = 0;
@@ -103,17 +105,11 @@ SynthFrame::SynthFrame(Module_Synthese* module, int winSize, int frameSize, int 
     mSampleRate = sampleRate;
     mWindowLen = frameSize;
     deriveWindowIndex();
-    // decode() copies the extended header of every analysis frame (transient
-    // records, bin maps) and takes the phase differences of the bins synchronised
-    // across channels, as many as the frame brings: room for all of them now
-    // keeps the copies from allocating.
-    FrameHeaderExt::reserve((fftSize + 2) / 2);
-    mvICPSDiff.reserve((fftSize + 2) / 2);
-    mvBinMap.reserve((fftSize + 2) / 2);
-    // The header's time map and parameters too, as long as a block's.
-    for (auto* v : {&mStretch, &mTranspMap, &mMapTimes})
-        v->reserve(module->timeMapCapacity() + 1);
-    mRtParams.reserve(module->mGlobals->rtParams.size());
+    // A run holds hundreds of frames at its lowest stretch and transposition:
+    // each keeps its samples and the header's values, while what decoding
+    // alone reads (bin maps, sync data, the extended header's vectors) stays
+    // with the channel. Nor is the header's room for warp points needed.
+    grelm::Container::MultiArray(alloc).swap(mExtData);
 }
 
 SynthFrame::SynthFrame(Allocator const& alloc) : DataFrame(true, alloc) { mFrameKind = 4; }
@@ -174,12 +170,13 @@ bool SynthFrame::decodeSpectrum(SynthDecodeContext& ctx, DataFrame* in, long lon
 {
     bool const P = use ? phaseOnly : true;
     mHop = hop;
-    static_cast<FrameHeaderBase&>(*this) = *in;
+    FrameHeaderBase::copyScalars(*in);
     if (in->mHasExt) {
-        static_cast<FrameHeaderExt&>(*this) = *in;
-        mvBinMap = in->mInfoInts;
+        FrameHeaderExt::copyScalars(*in);
+        ctx.binMap = in->mInfoInts;
         mVuf = in->mVuf;
     }
+    ctx.alignment.clear();
     mWriterType = 0x400;
     mStartPos = startPos;
     mUse = use;
@@ -391,7 +388,7 @@ void SynthFrame::mapAndPolToCarPac(SynthDecodeContext& ctx, DataFrame const& in,
         mAmp[k] = in.mAmp[k];
     FloatVector const& use = post_process_unmapped_phases(ctx, in, phase, tmpPhase, ctx.outPhase);
     bool const vector = ctx.vectorPath;
-    if (mvBinMap.empty()) {
+    if (ctx.binMap.empty()) {
         if (vector)
             vec_amppha_to_carpac(mAmp, use, mWinSize);
         else
@@ -402,7 +399,7 @@ void SynthFrame::mapAndPolToCarPac(SynthDecodeContext& ctx, DataFrame const& in,
         vec_amppha_to_carpac(mAmp, use);
     else
         amppha_to_carpac(mAmp, use);
-    mapBins(mvBinMap, ctx.movedBins);
+    mapBins(ctx.binMap, ctx.movedBins);
     ctx.transform.detrend(mBD.data(), mBD.data() + mBD.size(), mBD.data(), mWinIndex, mWinSize, mBD.size() - 2);
 }
 

@@ -66,9 +66,10 @@ public:
     void syncPhasesInFrame(DataFrame const& in, FloatVector& phase, bool phaseOnly, bool skipInterChannel);
     void syncPhasesInFrame(SynthDecodeContext& ctx, DataFrame const& in, FloatVector& phase, bool phaseOnly,
                            bool skipInterChannel);
-    // Keeps the differences of bins aligned across channels for later and
-    // locks the others at once; the first bin that ordinary locking takes.
-    int prepareInterChannelPS(DataFrame const& in, FloatVector& phase);
+    // Keeps the differences of bins aligned across channels for later (with
+    // the channel, ctx.alignment) and locks the others at once; the first
+    // bin that ordinary locking takes.
+    int prepareInterChannelPS(SynthDecodeContext& ctx, DataFrame const& in, FloatVector& phase);
     // Inverse FFT and synthesis window of a decoded spectrum (unless silent).
     void toWindowedSamples(SynthTransform const& transform);
     // x - 2 pi n, n the integer nearest to x / 2 pi (ties to even).
@@ -104,8 +105,6 @@ public:
     double mHop = 0.0;
     double mTimeRatio = 1.0;
     bool mUse = true;
-    grelm::Container::GrelmVectorDC<int> mvBinMap;
-    grelm::Container::GrelmVectorDC<float> mvICPSDiff;
 
 private:
     // decodeSpectrum by the input's encoding.

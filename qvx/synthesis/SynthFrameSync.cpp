@@ -43,7 +43,7 @@ void SynthFrame::syncPhasesInFrame(SynthDecodeContext& ctx, DataFrame const& in,
     if (!skipInterChannel && hasCodes) {
         if (offsets.empty())
             MessageDie("InterChannel sync without intra channel sync is not supported\n");
-        first = prepareInterChannelPS(in, phase);
+        first = prepareInterChannelPS(ctx, in, phase);
     }
     // A frame read backwards sees every phase difference with the other sign.
     float const c = in.mSmallBackStep ? -1.f : 1.f;
@@ -62,20 +62,21 @@ void SynthFrame::syncPhasesInFrame(SynthDecodeContext& ctx, DataFrame const& in,
     }
     if (skipInterChannel)
         return;
-    mChanSync = in.mChanSync;
+    PendingAlignment& kept = ctx.alignment;
+    kept.codes = in.mChanSync;
     if (!hasCodes || first <= 0) {
-        mSyncOffset.clear();
+        kept.offsets.clear();
         return;
     }
     // Only the bins that preparation reached are completed later.
-    mSyncOffset.resize(first);
+    kept.offsets.resize(first);
     for (int i = 0; i < first; ++i)
-        mSyncOffset[i] = offsets[i];
-    mSyncOffset.setColumn(offsets.isColumn());
-    mSyncOffset.setText(offsets.isText());
+        kept.offsets[i] = offsets[i];
+    kept.offsets.setColumn(offsets.isColumn());
+    kept.offsets.setText(offsets.isText());
 }
 
-int SynthFrame::prepareInterChannelPS(DataFrame const& in, FloatVector& phase)
+int SynthFrame::prepareInterChannelPS(SynthDecodeContext& ctx, DataFrame const& in, FloatVector& phase)
 {
     auto const& ana = in.mPha;
     auto const& offsets = in.mSyncOffset;
@@ -83,10 +84,11 @@ int SynthFrame::prepareInterChannelPS(DataFrame const& in, FloatVector& phase)
     int const L = codes.size();
     float const c = in.mSmallBackStep ? -1.f : 1.f;
 
-    mvICPSDiff.resize(L);
+    auto& diff = ctx.alignment.differences;
+    diff.resize(L);
     for (int i = 0; i < L; ++i)
-        mvICPSDiff[i] = ana[i];
-    mvICPSDiff.setColumn(ana.isColumn());
+        diff[i] = ana[i];
+    diff.setColumn(ana.isColumn());
 
     for (int i = 0; i < L && i < offsets.size(); ++i) {
         int const e = offsets[i];
@@ -94,7 +96,7 @@ int SynthFrame::prepareInterChannelPS(DataFrame const& in, FloatVector& phase)
             continue;
         float const d = (ana[i] - ana[i + e]) * c;
         if (synchronisedBin(codes, i + e))
-            mvICPSDiff[i] = d; // the reference gets its phase across channels first
+            diff[i] = d; // the reference gets its phase across channels first
         else
             phase[i] = wrap(d + phase[i + e]);
     }
@@ -102,8 +104,8 @@ int SynthFrame::prepareInterChannelPS(DataFrame const& in, FloatVector& phase)
     // Bins above the range hanging on a synchronised bin below wait with it.
     int j = L;
     for (; j < offsets.size() && offsets[j] < 0 && synchronisedBin(codes, j + offsets[j]); ++j) {
-        mvICPSDiff.resize(j + 1);
-        mvICPSDiff[j] = (ana[j] - ana[j + offsets[j]]) * c;
+        diff.resize(j + 1);
+        diff[j] = (ana[j] - ana[j + offsets[j]]) * c;
         phase[j] = ana[j];
     }
     return j;

@@ -15,7 +15,7 @@ void Module_Synthese::newsyncMCPhaseDecode()
     group.clear();
     for (int c : channels) {
         Module_Synthese& m = *modules[c];
-        group.push_back({*m.mFrameQueue.back(), m.mvLastSinPhase});
+        group.push_back({*m.mFrameQueue.back(), m.mvLastSinPhase, m.mChannelSync.pending()});
     }
     for (int a = 0; a < static_cast<int>(group.size()); ++a) {
         mChannelSync.alignChannel(a, group);
@@ -30,9 +30,10 @@ void Module_Synthese::newsyncMCPhaseDecode()
     }
 }
 
-void Module_Synthese::decodeIntraPSAfterInterPS(SynthFrame& f)
+// The channel keeps what its newest frame, the one to complete, left for the alignment.
+void Module_Synthese::decodeIntraPSAfterInterPS(SynthFrame&)
 {
-    InterChannelPhaseSync::followAlignedBins(f, mvLastSinPhase);
+    InterChannelPhaseSync::followAlignedBins(mChannelSync.pending(), mvLastSinPhase);
 }
 
 char const* version_synthese_icps() { return "synthese-icps 1.0"; }

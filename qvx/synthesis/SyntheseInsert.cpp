@@ -144,12 +144,12 @@ void Module_Synthese::decodeTwoCandidates(SynthFrame& frame, long long startPos,
     grelm::Container::VectorRange<float> const second(altAnaPhase.data(), n);
     interpolPhaseVectors(primary, second, shapeSearch().record().mAltWeight);
 
+    SynthDecodeContext ctx = decodeContext();
     if (mChannelSync.bins() > 0 && sinCoded) {
-        frame.prepareInterChannelPS(*in, mvLastSinPhase);
+        frame.prepareInterChannelPS(ctx, *in, mvLastSinPhase);
         grelm::sig_proc::wrapPhase(mvLastSinPhase);
         return;
     }
-    SynthDecodeContext ctx = decodeContext();
     frame.syncPhasesInFrame(ctx, *in, mvLastSinPhase, true, false);
     if (!use) {
         updateLastSinPhase();

@@ -172,7 +172,7 @@ void Module_Synthese::placeByTimeMap(DataFrame const& in, int L)
 
         // A silent frame that only adds its window weight.
         SynthFrame* frame = takeFrame(L, L);
-        static_cast<FrameHeaderBase&>(*frame) = in;
+        frame->FrameHeaderBase::copyScalars(in);
         frame->mStartPos = std::llrint(outPos - (L - 1) / 2.0);
         frame->mPastSamples = std::max<long long>(mOutPos - frame->mStartPos, 0);
         frame->mSilent = true;

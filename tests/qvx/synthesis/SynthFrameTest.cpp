@@ -301,6 +301,48 @@ TEST(SynthFrameTest, RefusedDecodings)
     EXPECT_NE(assign.find("cannot retrieve extended header info"), std::string::npos) << assign;
 }
 
+// A run holds hundreds of waiting frames at its lowest stretch and
+// transposition: a decoded frame keeps its samples and none of the input's
+// per-bin vectors, whose copies (the bin map, the sync data kept for the
+// alignment across channels) stay with the channel.
+TEST(SynthFrameTest, ADecodedFrameKeepsNoneOfTheInputsVectors)
+{
+    for (bool phaseOnly : {false, true}) {
+        DecodeRig rig(15, 16);
+        rig.setCode(0x800);
+        DataFrame& in = *rig.input;
+        int const bins = rig.N / 2 + 1;
+        for (int k = 0; k < bins; ++k) {
+            in.mAmp[k] = 1.f;
+            in.mFreq[k] = 1000.f;
+            in.mSyncOffset[k] = k == 2 ? -1 : 0;
+        }
+        in.mChanSync.resize(3, 0);
+        in.mBinMask.resize(bins, false);
+        in.mBinClass.resize(bins, 1);
+        in.mInfoInts.resize(bins - 1, 0);
+        in.mInfoInts[3] = 1;
+        for (auto* v : {&in.mInfoValues, &in.mEnvA, &in.mEnvB})
+            v->resize(bins, 0.5f);
+        in.mInfoCplx.resize(bins);
+        in.mMapTimes.resize(2, 0.0);
+        in.mExtData.init(0, 8);
+        rig.frame->decode(rig.module.get(), &in, 0, phaseOnly, true, 4.0);
+        SynthFrame const& f = *rig.frame;
+        EXPECT_EQ(f.mCode, phaseOnly ? 0x200 : 0x1000);
+        EXPECT_EQ(f.mBD.size(), rig.N + 2);
+        long const kept = f.mFreq.capacity() + f.mSyncOffset.capacity() + f.mChanSync.capacity() +
+                          f.mBinMask.capacity() + f.mBinClass.capacity() + f.mInfoInts.capacity() +
+                          f.mInfoValues.capacity() + f.mInfoCplx.capacity() + f.mEnvA.capacity() +
+                          f.mEnvB.capacity() + f.mExtData.pool().capacity() + f.mMapTimes.capacity();
+        EXPECT_EQ(kept, 0) << "phase only " << phaseOnly;
+        SynthDecodeContext ctx = rig.module->decodeContext();
+        ASSERT_EQ(ctx.binMap.size(), bins - 1);
+        EXPECT_EQ(ctx.binMap[3], 1);
+        EXPECT_EQ(ctx.alignment.codes.size(), phaseOnly ? 3 : 0);
+    }
+}
+
 // The four-bin forms against the portable ones: the phases to the bit, the
 // packed spectrum within the sines' and cosines' ulps, over sizes that run
 // four at a time and one (N = 12) that falls back to the portable form.
