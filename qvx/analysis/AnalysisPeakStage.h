@@ -50,7 +50,6 @@ public:
 
     void setParams(ParametresAnalyseur const& p);
     Params const& params() const { return mParams; }
-    Params& params() { return mParams; }
     // The "-vu_remix" text: the gains of sinusoids and noise and where they apply.
     void readRemix(std::string const& text, grelm::Container::GrelmVectorDC<double>& slots, int channel);
     bool mixing() const { return mSinMix.mValid; }

@@ -46,7 +46,6 @@ public:
     void setParams(ParametresAnalyseur const& p, grelm::Container::GrelmVectorDC<double>& slots, int channel,
                    bool shapeInvariance);
     Params const& params() const { return mParams; }
-    Params& params() { return mParams; }
     void setup(Globals const* globals, int fftSize, double sampleRate);
     // Room for the estimates of a queue of frames, so that the median allocates nothing.
     void reserveFrames(int frames) { mMedianValues.reserve(frames); }

@@ -319,17 +319,6 @@ void Module_Synthese::decodeFrame(SynthFrame& frame, DataFrame* in, long long st
         frame.toWindowedSamples(mTransform);
 }
 
-void Module_Synthese::detrend(float const* begin, float const* end, float* out, int winIndex, int winSize,
-                              int fftSize) const
-{
-    mTransform.detrend(begin, end, out, winIndex, winSize, fftSize);
-}
-
-void Module_Synthese::detrendInvertAndWindow(float const* spectrum, float* samples, int winIndex, int winSize) const
-{
-    mTransform.detrendInvertAndWindow(spectrum, samples, winIndex, winSize);
-}
-
 void Module_Synthese::initVUFCompensation(char const*, int maxOverlap) { mVufCompensation.setup(maxOverlap); }
 
 void Module_Synthese::initVUFCompensationFromPoly(int column, grelm::Container::GrelmMatrix<double> const& coefs,

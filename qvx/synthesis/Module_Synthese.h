@@ -63,15 +63,6 @@ public:
     // the sinusoid phases, then its windowed samples.
     void decodeFrame(SynthFrame& frame, DataFrame* in, long long startPos, bool phaseOnly, bool use, double hop);
     PhaseRandomizer& phaseRandomizer() { return mRandomizer; }
-    SynthTransform& transform() { return mTransform; }
-    // phdetrendc(begin, end, out, winSize, fftSize, -1) for a frame of the
-    // window at winIndex, with the rotations made at connect when they fit.
-    void detrend(float const* begin, float const* end, float* out, int winIndex, int winSize, int fftSize) const;
-    // detrend() of a spectrum of mFFTSize + 2 values, the inverse FFT into
-    // samples (mFFTSize values, may be spectrum) and the window at winIndex:
-    // the values of the three steps, in one transform when the rotations
-    // were made at connect.
-    void detrendInvertAndWindow(float const* spectrum, float* samples, int winIndex, int winSize) const;
     // The "-vu_remix" text of the synthesis-side remix.
     void readRemix(std::string const& text);
     // Puts the current input frame on the output axis: its segments, its
