@@ -252,6 +252,31 @@ TEST(FftVoicedUnvoicedTest, SinusoidSpectrumIsTrimmedAtTheCutOff)
     }
 }
 
+// A smoothed cut-off needs the frames half a window (512 samples) on either
+// side: a frame leaves the analysis only once a frame that far ahead is in.
+TEST(FftVoicedUnvoicedTest, FinalisationWaitsForAFrameHalfAWindowAhead)
+{
+    qvx_test::loadBuiltCatalogue();
+    VufRig r;
+    constexpr int hop = 128;
+    std::vector<double> out;
+    for (int f = 0; f < 24; ++f) {
+        r.rig.sine(0.5, 1000.0, 0.0, f * hop);
+        r.rig.source.mTime = f * hop / kSr;
+        r.rig.source.mMapTimes.resize(1);
+        r.rig.source.mMapTimes[0] = r.rig.source.mTime;
+        int status = r.chain.step(hop);
+        for (; status == 0 || status == 2 || status == 4; status = r.chain.module->run(false))
+            if (status != 4) {
+                out.push_back(r.chain.output().mTime);
+                // The newest frame fed is f hops after the first.
+                int const outIndex = static_cast<int>(std::lround((out.back() - out.front()) * kSr / hop));
+                EXPECT_GE(f - outIndex, kN / 2 / hop) << "frame " << outIndex << " out after frame " << f;
+            }
+    }
+    EXPECT_EQ(out.size(), 24u - kN / 2 / hop) << "every frame once its wait is over";
+}
+
 } // namespace
 
 namespace {
