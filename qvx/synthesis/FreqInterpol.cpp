@@ -9,18 +9,18 @@ using CplxVector = SynthFrame::CplxVector;
 void Module_Synthese::create_freq_interpolator_kernel(int n, int, FloatVector& kernel, float& centre,
                                                       float attenuation, float transition)
 {
-    shapeSearch().interpolator().designKernel(n, kernel, centre, attenuation, transition);
+    delaySearch().interpolator().designKernel(n, kernel, centre, attenuation, transition);
 }
 
 void Module_Synthese::create_freq_interpolator_kernel(int n, FloatVector const& window, FloatVector& kernel)
 {
-    shapeSearch().interpolator().windowKernel(n, window, kernel);
+    delaySearch().interpolator().windowKernel(n, window, kernel);
 }
 
 void Module_Synthese::create_freq_interpolator_kernel(int n, FloatVector const& window, FloatVector& kernel,
                                                       FloatVector& halfBinKernel)
 {
-    shapeSearch().interpolator().windowKernel(n, window, kernel, halfBinKernel);
+    delaySearch().interpolator().windowKernel(n, window, kernel, halfBinKernel);
 }
 
 void Module_Synthese::freqInterpol1(FloatVector const& kernel, CplxVector const& in, CplxVector& out, int maxBin)
@@ -28,6 +28,6 @@ void Module_Synthese::freqInterpol1(FloatVector const& kernel, CplxVector const&
     FreqInterpolator::interpolate1(kernel, in, out, maxBin);
 }
 
-void Module_Synthese::create_norm_vector() { shapeSearch().makeLagTables(mGlobals->windows[0], mFFTSize); }
+void Module_Synthese::create_norm_vector() { delaySearch().makeLagTables(mGlobals->windows[0], mFFTSize); }
 
 char const* version_freqinterpol() { return "freqinterpol 1.0"; }

@@ -70,11 +70,12 @@ Module_Synthese::Module_Synthese(Globals* globals, int channel)
         throw qvx_2_99_94::ParameterError("leccmd::\n", text, -1);
     }
     mShapeOverlapMethod = p.shapeOverlapMode;
-    shapeSearch().setParams({.oversampling = mShapeInv,
-                            .peakBased = shapePeakBased(),
-                            .ampSumThreshold = p.shapeAmpSumThreshold,
-                            .interpCorrThreshold = p.shapeIntThreshold});
-    ParameterHandler<false>& jitter = shapeSearch().jitter();
+    ShapeDelaySearch& search = delaySearch();
+    search.setParams({.oversampling = mShapeInv,
+                      .peakBased = shapePeakBased(),
+                      .ampSumThreshold = p.shapeAmpSumThreshold,
+                      .interpCorrThreshold = p.shapeIntThreshold});
+    ParameterHandler<false>& jitter = search.jitter();
     jitter.mText = p.shapeRandom;
     auto slots = runSlots(g);
     jitter.init_nosc_from_local(slots, mChannel, 0.0f);
@@ -269,7 +270,7 @@ void Module_Synthese::print()
         ComplexParamMess(LookupMessage("synthese:shapeinv"), mShapeInv);
         if (mShapeInv != 0) {
             ComplexParamMess(LookupMessage("synthese:shape_overlap_met"), mShapeOverlapMethod);
-            ShapeDelaySearch::Params const& search = shapeSearch().params();
+            ShapeDelaySearch::Params const& search = delaySearch().params();
             ComplexParamMess(LookupMessage("synthese:shape_amp_sum_th"), static_cast<double>(search.ampSumThreshold));
             ComplexParamMess(LookupMessage("synthese:shape_interp_corr_th"),
                              static_cast<double>(search.interpCorrThreshold));

@@ -62,7 +62,7 @@ public:
     // Decodes the input into frame: its spectrum, this channel's memory of
     // the sinusoid phases, then its windowed samples.
     void decodeFrame(SynthFrame& frame, DataFrame* in, long long startPos, bool phaseOnly, bool use, double hop);
-    PhaseRandomizer& phaseRandomizer() { return mRandomizer; }
+    PhaseRandomizer const& phaseRandomizer() const { return mRandomizer; }
     // The "-vu_remix" text of the synthesis-side remix.
     void readRemix(std::string const& text);
     // Puts the current input frame on the output axis: its segments, its
@@ -100,10 +100,10 @@ public:
     void initVUFCompensationFromPoly(int column, grelm::Container::GrelmMatrix<double> const& coefs,
                                      grelm::Container::GrelmVector<double> const& mu);
     VufCompensation const& vufCompensation() const { return mVufCompensation; }
-    InterChannelPhaseSync& channelSync() { return mChannelSync; }
-    SynthPeakStage& peakStage() { return mPeakStage; }
-    ShapeInvariance& shapeInvariance() { return mShapeInvariance; }
-    ShapeDelaySearch& shapeSearch() { return mShapeInvariance.delaySearch(); }
+    InterChannelPhaseSync const& channelSync() const { return mChannelSync; }
+    SynthPeakStage const& peakStage() const { return mPeakStage; }
+    ShapeInvariance const& shapeInvariance() const { return mShapeInvariance; }
+    ShapeDelaySearch const& shapeSearch() const { return mShapeInvariance.delaySearch(); }
     // The last bin that the frame's sinusoid spectrum covers, from its cut-off.
     int getLastSinBin(DataFrame const& in) const;
     // Moves phase track a towards track b by the weight w.
@@ -231,6 +231,7 @@ private:
     void decodeTwoCandidates(SynthFrame& frame, long long startPos, bool use, double hop, bool sinCoded);
     // Kernels, lag tables and work space of shape invariance.
     void connectShapeInvariance();
+    ShapeDelaySearch& delaySearch() { return mShapeInvariance.delaySearch(); }
     int firstIntake();
     // The first frame's sinusoid spectrum as the synthesis places it, kept
     // up to the last sinusoid bin for the frames after it.

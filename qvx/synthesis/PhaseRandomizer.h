@@ -91,7 +91,7 @@ public:
 
     // The compensation gains of the last overlap factor, one per row.
     FloatVector const& gains() const { return mGains; }
-    FloatVector& previousPhase() { return mPreviousPhase; }
+    FloatVector const& previousPhase() const { return mPreviousPhase; }
 
 private:
     // The noise-like bins of a frame: unclassified below the sinusoids' end, all above; transient bins never.

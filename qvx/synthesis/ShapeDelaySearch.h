@@ -94,10 +94,12 @@ public:
     // The record of the current frame: the delay found, a second candidate
     // and its weight, and the flags of the two-pass decoding.
     ShapeDelayInfo& record() { return mRecord; }
+    ShapeDelayInfo const& record() const { return mRecord; }
     // The sinusoid amplitudes of the current frame and those kept from the
     // frames before, which the peak-based search weighs the partials with.
-    Amplitudes& currentSinAmp() { return mCurrentSinAmp; }
+    Amplitudes const& currentSinAmp() const { return mCurrentSinAmp; }
     Amplitudes& lastSinAmp() { return mLastSinAmp; }
+    Amplitudes const& lastSinAmp() const { return mLastSinAmp; }
     // The current amplitudes up to bin L become the kept ones.
     void keepCurrentAmplitudes(int L);
 

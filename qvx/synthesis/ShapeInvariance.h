@@ -59,11 +59,13 @@ public:
                      double w);
 
     ShapeDelaySearch& delaySearch() { return mSearch; }
+    ShapeDelaySearch const& delaySearch() const { return mSearch; }
     // The analysis phases of the second candidate, while one is kept.
     FloatVector& altAnaPhase() { return mAltAnaPhase; }
     // The second candidate's phase track.
-    FloatVector& altPhase() { return mAltPhase; }
+    FloatVector const& altPhase() const { return mAltPhase; }
     SynthFrame& shapeFrame() { return mShapeFrame; }
+    SynthFrame const& shapeFrame() const { return mShapeFrame; }
 
 private:
     // The frame's phases moved by the delay found, or its bins restarted.

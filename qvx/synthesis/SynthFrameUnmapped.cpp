@@ -37,8 +37,8 @@ void SynthFrame::randomize_phase_in_amppha_frame(FloatVector& phase, FloatVector
                                                  grelm::Container::GrelmVector<unsigned char> const& flags, float gap,
                                                  bool withPred)
 {
-    mSynth->phaseRandomizer().randomizeRegions(phase, tmp, amp, out, pred, lo, cVal, sinAlpha, belowAlpha, hi, prev,
-                                               freq, gains, flags, gap, withPred);
+    mSynth->decodeContext().randomizer.randomizeRegions(phase, tmp, amp, out, pred, lo, cVal, sinAlpha, belowAlpha, hi,
+                                                        prev, freq, gains, flags, gap, withPred);
 }
 
 void SynthFrame::fillAfterMapping()

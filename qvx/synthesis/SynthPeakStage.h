@@ -57,11 +57,11 @@ public:
     // The remix settings, when the remix is on.
     void print() const;
 
-    PeakProcessor& peakProcessor() { return *mPeaks; }
-    FloatVector& phaseMemory() { return mPhaseMemory; }
-    FloatVector& phaseChangeMemory() { return mPhaseChangeMemory; }
-    ParameterHandler<false>& sinMix() { return mSinMix; }
-    ParameterHandler<false>& noiseMix() { return mNoiseMix; }
+    PeakProcessor const& peakProcessor() const { return *mPeaks; }
+    FloatVector const& phaseMemory() const { return mPhaseMemory; }
+    FloatVector const& phaseChangeMemory() const { return mPhaseChangeMemory; }
+    ParameterHandler<false> const& sinMix() const { return mSinMix; }
+    ParameterHandler<false> const& noiseMix() const { return mNoiseMix; }
     bool mixBelowVuf() const { return mMixBelowVuf; }
     float mixBelowHarmonic() const { return mMixBelowHarmonic; }
 

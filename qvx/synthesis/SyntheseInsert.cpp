@@ -68,12 +68,12 @@ int Module_Synthese::insert(bool, bool process)
             long long const outPos = std::llrint(std::nearbyint(mFramePos + Y) + half(win) - (win - 1) / 2.0);
             getShapeInvDelay(getWindowIndex(win), delta, transientFrame, outPos, pc, in->mExtFlag);
             if (in->mExtFlag)
-                mGlobals->shapeInvState = shapeSearch().record();
-            shapeSearch().record().clearFlags();
-            shapeSearch().record().mPassDone = true;
+                mGlobals->shapeInvState = delaySearch().record();
+            delaySearch().record().clearFlags();
+            delaySearch().record().mPassDone = true;
             return 4;
         }
-        shapeSearch().record().mPassDone = false;
+        delaySearch().record().mPassDone = false;
     }
 
     if (X > 0)
@@ -137,12 +137,12 @@ void Module_Synthese::decodeTwoCandidates(SynthFrame& frame, long long startPos,
     decodeFrame(frame, in, startPos, true, use, hop);
     FloatVector& altAnaPhase = mShapeInvariance.altAnaPhase();
     mvLastSinPhase.swap(altAnaPhase);
-    decodeFrame(frame, in, startPos, true, use, shapeSearch().record().mAltDelay);
+    decodeFrame(frame, in, startPos, true, use, delaySearch().record().mAltDelay);
     mvLastSinPhase.swap(altAnaPhase);
     int const n = std::min({L + 1, mvLastSinPhase.size(), altAnaPhase.size()});
     grelm::Container::VectorRange<float> primary(mvLastSinPhase.data(), n);
     grelm::Container::VectorRange<float> const second(altAnaPhase.data(), n);
-    interpolPhaseVectors(primary, second, shapeSearch().record().mAltWeight);
+    interpolPhaseVectors(primary, second, delaySearch().record().mAltWeight);
 
     SynthDecodeContext ctx = decodeContext();
     if (mChannelSync.bins() > 0 && sinCoded) {

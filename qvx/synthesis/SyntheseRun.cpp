@@ -61,7 +61,7 @@ int Module_Synthese::run(bool newInput)
     mCurrentInput = mInput;
     DataFrame* in = mCurrentInput;
     if (newInput && mShapeInv != 0)
-        shapeSearch().record().clearFlags();
+        delaySearch().record().clearFlags();
     if (newInput && in->mEndOfData)
         mFlushing = true;
     if (mFirstFrame && mFlushing) {
@@ -197,7 +197,7 @@ int Module_Synthese::steadyState(bool newInput)
 {
     DataFrame* in = mCurrentInput;
     long long limit = mFlushing ? kFar : -kFar;
-    if (!mFlushing && (newInput || shapeSearch().record().mPassDone)) {
+    if (!mFlushing && (newInput || delaySearch().record().mPassDone)) {
         if (insert(in->mSilent, newInput) == 4)
             return 4;
         if (mChannelSync.bins() > 0 && !mFrameQueue.empty() && mFrameQueue.back()->mCode == 0x200) {

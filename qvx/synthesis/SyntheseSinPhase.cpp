@@ -46,11 +46,11 @@ void Module_Synthese::keepLastSinSpectrum(DataFrame const& in, int L)
     mLastSinBin = b;
     if (b <= 0) {
         mvLastSinCplx.clear();
-        shapeSearch().lastSinAmp().clear();
+        delaySearch().lastSinAmp().clear();
         return;
     }
     if (shapePeakBased()) {
-        ShapeDelaySearch::Amplitudes& amp = shapeSearch().lastSinAmp();
+        ShapeDelaySearch::Amplitudes& amp = delaySearch().lastSinAmp();
         amp.resize(b + 1);
         carToAmpNP(b + 1, reinterpret_cast<float const*>(in.mInfoCplx.data()), amp.data(),
                    grelm::false_tag{});

@@ -39,7 +39,9 @@ double ours(std::vector<float> const& x, int shape)
     });
 }
 
-// Seconds per search on a frame taken half-way through the signal.
+// Seconds per search on a frame taken half-way through the signal: a search
+// stage of its own with the channel's settings and kept amplitudes, over the
+// channel's frame and memories, so that the run itself is left as it stands.
 double searchSeconds(std::vector<float> const& x, int shape)
 {
     qvx_test::ShapeInvariantRun run(1, shape, 1, kRate);
@@ -49,12 +51,19 @@ double searchSeconds(std::vector<float> const& x, int shape)
     std::vector<float> half(x.begin(), x.begin() + x.size() / 2), out;
     run.feed(half, 1, out, [] {});
     Module_Synthese& m = *run.globals().synthesisModules[0];
-    int const win = m.getWindowIndex(m.mInput->mWindowSize);
+    DataFrame const& in = *m.mInput;
+    grelm::random::rand48 random{1};
+    ShapeDelaySearch search(random);
+    search.setParams(m.shapeSearch().params());
+    search.setup(run.globals().windows[0], m.decodeContext().fftSize, in.mSampleRate);
+    search.lastSinAmp() = m.shapeSearch().lastSinAmp();
+    ShapeDelaySearch::Frame const frame = ShapeInvariance::searchFrame(
+        in, m.getWindowIndex(in.mWindowSize), kStretch * kHop, false, m.getLastSinBin(in), m.shapeMemories());
     int const repeats = 2000;
     auto const t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < repeats; ++i) {
-        m.shapeSearch().record().clearFlags();
-        m.getShapeInvDelay(win, kStretch * kHop, false, 0, 1.0, true);
+        search.record().clearFlags();
+        search.search(frame, true);
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / repeats;
 }

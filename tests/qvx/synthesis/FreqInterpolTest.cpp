@@ -21,10 +21,12 @@ using FloatVector = Module_Synthese::FloatVector;
 constexpr double kPi = 3.141592653589793;
 
 struct InterpRig {
-    explicit InterpRig(int windowLength = 1024) : globals(0, nullptr)
+    // shape: the delay grid's oversampling ("-shape"), 0 without shape invariance.
+    explicit InterpRig(int windowLength = 1024, int shape = 0) : globals(0, nullptr)
     {
         qvx_test::loadBuiltCatalogue();
         globals.channels = 1;
+        globals.parametres.shapeInvariance = shape;
         globals.buildWindowSet(0, windowLength, windowLength);
         globals.windowsBuilt[0].markBuilt();
         module = std::make_unique<Module_Synthese>(&globals, 0);
@@ -178,15 +180,12 @@ TEST(FreqInterpolTest, HalfBinsOfHannWindowsMatchTheDoubleLengthSpectrum)
 TEST(FreqInterpolTest, LagTablesAreTheWindowAutocorrelation)
 {
     int const N = 1024, L = 1024;
-    InterpRig rig(L);
-    Module_Synthese& m = *rig.module;
-    std::unique_ptr<DataFrame> spectra(new_connexion(N + 2, 0x400, true, DataFrame::Allocator{}));
-    spectra->mSampleRate = 44100;
-    m.connect(spectra.get());
     for (int s : {1, 2}) {
-        ShapeDelaySearch::Params params = m.shapeSearch().params();
-        params.oversampling = s;
-        m.shapeSearch().setParams(params);
+        InterpRig rig(L, s);
+        Module_Synthese& m = *rig.module;
+        std::unique_ptr<DataFrame> spectra(new_connexion(N + 2, 0x400, true, DataFrame::Allocator{}));
+        spectra->mSampleRate = 44100;
+        m.connect(spectra.get());
         m.create_norm_vector();
         ShapeDelaySearch::LagTables const& tables = m.shapeSearch().lagTables();
         ASSERT_EQ(tables.weighting.size(), 1u);

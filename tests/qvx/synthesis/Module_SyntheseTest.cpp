@@ -253,11 +253,9 @@ TEST(Module_SyntheseTest, PeakEstimatorsOfTheSynthesisSideAndTheirTableSize)
         std::unique_ptr<DataFrame> spectra(new_connexion(66, 0x400, true, DataFrame::Allocator{}));
         spectra->mSampleRate = 16000;
         rig.globals.analyseur[0].synTransposition = true;
+        rig.globals.analyseur[0].transpositionMode = 1;
+        rig.globals.analyseur[0].vuPeakPowerOfTwo = c.oversampling;
         Module_Synthese m(&rig.globals, 0);
-        SynthPeakStage::Params params = m.peakStage().params();
-        params.transMode = 1;
-        params.estimatorOversampling = c.oversampling;
-        m.peakStage().setParams(params);
         std::string const text = qvx_test::thrownText<qvx_2_99_94::ParameterError>([&] { m.connect(spectra.get()); });
         if (c.refused) {
             EXPECT_NE(text.find("exceeds 2^30"), std::string::npos) << text;

@@ -31,7 +31,7 @@ TEST(ShapeDelaySearchTest, PartialsLagTheSynthesisByTheFoundDelay)
             rig.harmonics(8, 300, delta);
             double const nominal = 1.0;
             ASSERT_TRUE(rig.search(nominal)) << c.S << " " << delta;
-            EXPECT_NEAR(rig.module->shapeSearch().record().mDelay, nominal - delta, c.tolerance) << c.S << " " << delta;
+            EXPECT_NEAR(rig.record().mDelay, nominal - delta, c.tolerance) << c.S << " " << delta;
         }
 }
 
@@ -40,40 +40,37 @@ TEST(ShapeDelaySearchTest, CrossSpectrumFindsTheSameDelay)
     for (int S : {1, 2})
         for (double delta : {-3.3, 2.25}) {
             qvx_test::ShapeRig rig(S, 1024, 0);
-            Module_Synthese& m = *rig.module;
             rig.harmonics(8, 300, delta);
             // The previous sinusoid spectrum carries the synthesis phases.
             rig.frame->mInfoCount = 1;
-            auto& last = m.shapeMemories().lastSinSpectrum;
+            auto& last = rig.memories().lastSinSpectrum;
             last.resize(301);
             for (int n = 0; n <= 300; ++n) {
-                float const a = m.shapeSearch().lastSinAmp()[n];
+                float const a = rig.delaySearch().lastSinAmp()[n];
                 last[n] = Cplx(a * std::cos(rig.phaseWork()[n]), a * std::sin(rig.phaseWork()[n]));
             }
             ASSERT_TRUE(rig.search(1.0)) << S << " " << delta;
-            EXPECT_NEAR(m.shapeSearch().record().mDelay, 1.0 - delta, 0.1) << S << " " << delta;
+            EXPECT_NEAR(rig.record().mDelay, 1.0 - delta, 0.1) << S << " " << delta;
         }
 }
 
 TEST(ShapeDelaySearchTest, RecordStatesOfTheSearch)
 {
     qvx_test::ShapeRig rig(2);
-    Module_Synthese& m = *rig.module;
-    ShapeDelayInfo& info = m.shapeSearch().record();
+    ShapeDelayInfo& info = rig.record();
     rig.harmonics(8, 300, 1.5);
 
     // Without the search flag: the record starts and the magnitudes are taken.
     info.clearFlags();
-    EXPECT_FALSE(m.getShapeInvDelay(0, 37.0, false, 0, 1.0, false));
+    EXPECT_FALSE(rig.searchAgain(37.0, false, false));
     EXPECT_TRUE(info.mValid);
     EXPECT_FALSE(info.mFound);
     EXPECT_DOUBLE_EQ(info.mDelay, 37.0);
-    ASSERT_EQ(m.shapeSearch().currentSinAmp().size(), 301);
-    EXPECT_FLOAT_EQ(m.shapeSearch().currentSinAmp()[16], 0.5f);
+    ASSERT_EQ(rig.delaySearch().currentSinAmp().size(), 301);
+    EXPECT_FLOAT_EQ(rig.delaySearch().currentSinAmp()[16], 0.5f);
 
     // A record still valid refuses a second search.
-    std::string const text =
-        qvx_test::thrownText<qvx_2_99_94::QVXError>([&] { m.getShapeInvDelay(0, 37.0, false, 0, 1.0, true); });
+    std::string const text = qvx_test::thrownText<qvx_2_99_94::QVXError>([&] { rig.searchAgain(37.0); });
     EXPECT_NE(text.find("should not be called with a valid mShapeDelayInfo"), std::string::npos) << text;
 
     // Nothing of the previous frame left: no delay, the nominal displacement stays.
@@ -84,7 +81,7 @@ TEST(ShapeDelaySearchTest, RecordStatesOfTheSearch)
     EXPECT_DOUBLE_EQ(info.mDelay, 37.0);
 
     // No previous magnitudes at all: skipped.
-    m.shapeSearch().lastSinAmp().resize(1);
+    rig.delaySearch().lastSinAmp().resize(1);
     EXPECT_FALSE(rig.search(37.0));
     EXPECT_TRUE(info.mSkipped);
 }
@@ -92,13 +89,13 @@ TEST(ShapeDelaySearchTest, RecordStatesOfTheSearch)
 TEST(ShapeDelaySearchTest, SecondCandidateJitterAndTransients)
 {
     qvx_test::ShapeRig rig(2);
-    Module_Synthese& m = *rig.module;
-    ShapeDelayInfo& info = m.shapeSearch().record();
+    ShapeDelaySearch& search = rig.delaySearch();
+    ShapeDelayInfo& info = rig.record();
     // A period of 32 samples puts equally good positions a period apart.
     rig.harmonics(32, 300, 0.0);
-    ShapeDelaySearch::Params params = m.shapeSearch().params();
+    ShapeDelaySearch::Params params = search.params();
     params.interpCorrThreshold = 0.5f;
-    m.shapeSearch().setParams(params);
+    search.setParams(params);
     ASSERT_TRUE(rig.search(16.0));
     ASSERT_TRUE(info.mHasAlt);
     EXPECT_GT(info.mAltWeight, 0.0);
@@ -111,9 +108,9 @@ TEST(ShapeDelaySearchTest, SecondCandidateJitterAndTransients)
     EXPECT_FALSE(info.mHasAlt);
 
     // The jitter moves both candidates by the same draw, at most 1 ms.
-    m.shapeSearch().jitter().mText = "1";
+    search.jitter().mText = "1";
     grelm::Container::GrelmVectorDC<double> slots;
-    ASSERT_TRUE(m.shapeSearch().jitter().init_nosc_from_local(slots, 0, 0.f));
+    ASSERT_TRUE(search.jitter().init_nosc_from_local(slots, 0, 0.f));
     ASSERT_TRUE(rig.search(16.0));
     ASSERT_TRUE(info.mHasAlt);
     double const moved = info.mDelay - delay;

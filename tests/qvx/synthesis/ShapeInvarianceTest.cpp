@@ -73,14 +73,12 @@ TEST(ShapeInvarianceTest, TransientBinsMoveBackByTheDelay)
 TEST(ShapeInvarianceTest, FoundDelayRestartsTheTracksFromTheAnalysisPhases)
 {
     qvx_test::ShapeRig rig(2);
-    Module_Synthese& m = *rig.module;
     double const delta = 2.25, nominal = 7.0;
     rig.harmonics(8, 300, delta);
     std::vector<float> synthesis(rig.phaseWork().begin(), rig.phaseWork().end());
-    m.shapeSearch().record().clearFlags();
-    double const hop = m.prepareShapeInvariant(0, nominal, false, 0, 1.0);
+    double const hop = rig.prepare(nominal);
 
-    ShapeDelayInfo const& info = m.shapeSearch().record();
+    ShapeDelayInfo const& info = rig.record();
     ASSERT_TRUE(info.mFound);
     EXPECT_DOUBLE_EQ(hop, info.mDelay);
     EXPECT_NEAR(hop, nominal - delta, 0.05);
@@ -94,14 +92,13 @@ TEST(ShapeInvarianceTest, FoundDelayRestartsTheTracksFromTheAnalysisPhases)
     // What the next search compares against.
     EXPECT_EQ(rig.memories().lastSinBin, 300);
     EXPECT_EQ(rig.memories().lastSinSpectrum.size(), 301);
-    ASSERT_EQ(m.shapeSearch().lastSinAmp().size(), 301);
-    EXPECT_FLOAT_EQ(m.shapeSearch().lastSinAmp()[16], 0.5f);
+    ASSERT_EQ(rig.delaySearch().lastSinAmp().size(), 301);
+    EXPECT_FLOAT_EQ(rig.delaySearch().lastSinAmp()[16], 0.5f);
 }
 
 TEST(ShapeInvarianceTest, WithoutDelayTheTracksContinue)
 {
     qvx_test::ShapeRig rig(1);
-    Module_Synthese& m = *rig.module;
     rig.harmonics(8, 300, 0.0);
     rig.forgetLastSinusoids();
     std::vector<float> const track(rig.phaseWork().begin(), rig.phaseWork().end());
@@ -110,9 +107,8 @@ TEST(ShapeInvarianceTest, WithoutDelayTheTracksContinue)
     for (float& v : rig.memories().lastSinPhase)
         v = 0.25f;
     double const nominal = 5.0;
-    m.shapeSearch().record().clearFlags();
-    EXPECT_DOUBLE_EQ(m.prepareShapeInvariant(0, nominal, false, 0, 1.0), nominal);
-    EXPECT_FALSE(m.shapeSearch().record().mFound);
+    EXPECT_DOUBLE_EQ(rig.prepare(nominal), nominal);
+    EXPECT_FALSE(rig.record().mFound);
     // Bins up to the previous cut-off continue their track; the bins that
     // the cut-off newly reaches start from the running phases.
     for (int b : {8, 16, 99, 100, 150, 300}) {
@@ -132,16 +128,14 @@ TEST(ShapeInvarianceTest, TheNyquistBinFollowsTheFramesTimeStep)
     } const cases[] = {{5.0, 0.f}, {4.0, 3.1415927f}, {3.0, 0.f}};
     for (Case const& c : cases) {
         qvx_test::ShapeRig rig(1);
-        Module_Synthese& m = *rig.module;
-        rig.harmonics(8, 300, 0.0);
+            rig.harmonics(8, 300, 0.0);
         // Nothing to compare against: no delay is found.
         rig.forgetLastSinusoids();
         int const nyquist = rig.N / 2;
         rig.phaseWork()[nyquist] = 0.f;
         rig.frame->mHop2 = c.timeStep;
-        m.shapeSearch().record().clearFlags();
-        EXPECT_DOUBLE_EQ(m.prepareShapeInvariant(0, 5.0, false, 0, 1.0), 5.0);
-        ASSERT_FALSE(m.shapeSearch().record().mFound);
+        EXPECT_DOUBLE_EQ(rig.prepare(5.0), 5.0);
+        ASSERT_FALSE(rig.record().mFound);
         EXPECT_EQ(rig.phaseWork()[nyquist], c.nyquist) << c.timeStep;
     }
 }
@@ -151,15 +145,13 @@ TEST(ShapeInvarianceTest, TransientFrames)
     // With a delay, only the flagged bins move back, wrapped.
     {
         qvx_test::ShapeRig rig(2);
-        Module_Synthese& m = *rig.module;
-        rig.harmonics(8, 300, 1.0);
+            rig.harmonics(8, 300, 1.0);
         DataFrameAna& f = *rig.frame;
         f.mBinMask = flagsAt(rig.N / 2 + 1, {16, 17});
         std::vector<float> const header(f.mEnvA.begin(), f.mEnvA.end());
-        m.shapeSearch().record().clearFlags();
-        double const delay = m.prepareShapeInvariant(0, 3.0, true, 0, 1.0);
-        ASSERT_TRUE(m.shapeSearch().record().mFound);
-        EXPECT_FALSE(m.shapeSearch().record().mHasAlt);
+        double const delay = rig.prepare(3.0, true);
+        ASSERT_TRUE(rig.record().mFound);
+        EXPECT_FALSE(rig.record().mHasAlt);
         for (int b : {15, 16, 17, 18}) {
             bool const moved = b == 16 || b == 17;
             double const want = moved ? header[b] - b * delay * kTwoPi / rig.N : header[b];
@@ -181,22 +173,19 @@ TEST(ShapeInvarianceTest, TransientFrames)
     };
     for (Case const& c : cases) {
         qvx_test::ShapeRig rig(1);
-        Module_Synthese& m = *rig.module;
-        rig.harmonics(8, 300, 0.0);
+            rig.harmonics(8, 300, 0.0);
         rig.forgetLastSinusoids();
         DataFrameAna& f = *rig.frame;
         f.mBinMask = flagsAt(rig.N / 2 + 1, {16});
         f.mInfoValues.clear();
         for (float v : c.specInfo)
             f.mInfoValues.push_back(v);
-        m.shapeSearch().record().clearFlags();
         if (c.error) {
-            std::string const text = qvx_test::thrownText<qvx_2_99_94::QVXError>(
-                [&] { m.prepareShapeInvariant(0, 3.0, true, 0, 1.0); });
+            std::string const text = qvx_test::thrownText<qvx_2_99_94::QVXError>([&] { rig.prepare(3.0, true); });
             EXPECT_NE(text.find(c.error), std::string::npos) << text;
             continue;
         }
-        m.prepareShapeInvariant(0, 3.0, true, 0, 1.0);
+        rig.prepare(3.0, true);
         int flagged = 0;
         for (int i = 0; i < f.mBinMask.size(); ++i)
             flagged += f.mBinMask[i] ? 1 : 0;
@@ -209,45 +198,41 @@ TEST(ShapeInvarianceTest, KeptSpectraAndTracksAtTheEdges)
     // No sinusoid below the cut-off: nothing kept, so the next search is skipped.
     {
         qvx_test::ShapeRig rig(1);
-        Module_Synthese& m = *rig.module;
-        rig.harmonics(8, 300, 0.0);
+            rig.harmonics(8, 300, 0.0);
         rig.frame->mVuf = 0.0;
-        m.shapeSearch().record().clearFlags();
-        m.prepareShapeInvariant(0, 3.0, false, 0, 1.0);
+        rig.prepare(3.0);
         EXPECT_EQ(rig.memories().lastSinBin, 0);
         EXPECT_TRUE(rig.memories().lastSinSpectrum.empty());
-        EXPECT_TRUE(m.shapeSearch().lastSinAmp().empty());
-        m.shapeSearch().record().clearFlags();
-        EXPECT_FALSE(m.getShapeInvDelay(0, 3.0, false, 0, 1.0, true));
-        EXPECT_TRUE(m.shapeSearch().record().mSkipped);
+        EXPECT_TRUE(rig.delaySearch().lastSinAmp().empty());
+        EXPECT_FALSE(rig.search(3.0));
+        EXPECT_TRUE(rig.record().mSkipped);
     }
-    // A frame without decoded frequencies leaves no tracks.
+    // A frame without decoded frequencies leaves no tracks, nor the one
+    // that a frame with a delay left for a second candidate.
     {
-        qvx_test::ShapeRig rig(1);
-        Module_Synthese& m = *rig.module;
-        rig.harmonics(8, 300, 0.0);
+        qvx_test::ShapeRig rig(2);
+        rig.harmonics(8, 300, 2.25);
+        rig.prepare(7.0);
+        ASSERT_TRUE(rig.record().mFound);
+        ASSERT_FALSE(rig.shape.altPhase().empty());
         rig.frame->mEnvB.clear();
-        m.shapeInvariance().altPhase() = rig.phaseWork();
-        m.shapeSearch().record().clearFlags();
-        m.prepareShapeInvariant(0, 3.0, false, 0, 1.0);
+        rig.prepare(3.0);
         EXPECT_TRUE(rig.phaseWork().empty());
-        EXPECT_TRUE(m.shapeInvariance().altPhase().empty());
+        EXPECT_TRUE(rig.shape.altPhase().empty());
     }
 }
 
 TEST(ShapeInvarianceTest, ChannelsAdoptThePublishedRecord)
 {
     qvx_test::ShapeRig rig(2);
-    Module_Synthese& m = *rig.module;
     rig.harmonics(8, 300, 2.25);
     ShapeDelayInfo published;
     published.mDelay = 12.5;
     published.mValid = true;
     published.mFound = true;
     rig.globals.shapeInvState = published;
-    m.shapeSearch().record().clearFlags();
-    EXPECT_DOUBLE_EQ(m.prepareShapeInvariant(0, 7.0, false, 0, 1.0), 12.5);
-    EXPECT_TRUE(m.shapeSearch().record().mValid);
+    EXPECT_DOUBLE_EQ(rig.prepare(7.0), 12.5);
+    EXPECT_TRUE(rig.record().mValid);
     // Its analysis phases advanced by the adopted delay.
     DataFrameAna const& f = *rig.frame;
     for (int b = 8; b < 300; b += 40)
@@ -256,6 +241,5 @@ TEST(ShapeInvarianceTest, ChannelsAdoptThePublishedRecord)
     // Nothing published: the channel searches itself.
     rig.globals.shapeInvState = ShapeDelayInfo{};
     rig.harmonics(8, 300, 2.25);
-    m.shapeSearch().record().clearFlags();
-    EXPECT_NEAR(m.prepareShapeInvariant(0, 7.0, false, 0, 1.0), 7.0 - 2.25, 0.05);
+    EXPECT_NEAR(rig.prepare(7.0), 7.0 - 2.25, 0.05);
 }

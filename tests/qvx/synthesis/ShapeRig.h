@@ -2,7 +2,9 @@
 
 // A synthesis module with shape invariance on, wired by hand to one analysis
 // frame of harmonic partials on bin centres: the partials' analysis phases
-// lag the previous synthesis phases by delta samples.
+// lag the previous synthesis phases by delta samples. The shape invariance
+// stage is built on its own with the settings the module read and driven
+// directly over the module's memories.
 
 #include <cmath>
 #include <memory>
@@ -30,7 +32,13 @@ struct ShapeRig {
         frame->mSampleRate = 16000;
         module = std::make_unique<Module_Synthese>(&globals, 0);
         module->connect(frame.get());
+        shape.delaySearch().setParams(module->shapeSearch().params());
+        shape.setup(globals.windows[0], N, frame->mSampleRate);
+        shape.shapeFrame().mSynth = module.get();
     }
+
+    ShapeDelaySearch& delaySearch() { return shape.delaySearch(); }
+    ShapeDelayInfo& record() { return shape.delaySearch().record(); }
 
     // The channel's phase track rebuilt beside the running phases.
     SynthFrame::FloatVector& phaseWork() { return module->decodeContext().phaseWork; }
@@ -39,7 +47,6 @@ struct ShapeRig {
     // Partials every k0 bins below bin L, amplitude 1/j, random analysis phases.
     void harmonics(int k0, int L, double delta, unsigned seed = 3)
     {
-        Module_Synthese& m = *module;
         DataFrameAna& f = *frame;
         int const bins = N / 2 + 1;
         double const bw = 16000.0 / N;
@@ -51,7 +58,7 @@ struct ShapeRig {
         f.mEnvA.resize(bins);
         f.mEnvB.resize(bins);
         phaseWork().resize(bins);
-        m.shapeSearch().lastSinAmp().resize(L + 1);
+        delaySearch().lastSinAmp().resize(L + 1);
         f.mPeakPos.clear();
         f.mPeakBounds.clear();
         grelm::random::rand48 engine(seed);
@@ -62,13 +69,13 @@ struct ShapeRig {
             f.mPha[n] = f.mEnvA[n];
             phaseWork()[n] = SynthFrame::wrap(static_cast<float>(f.mEnvA[n] - kShapeTwoPi * n / N * delta));
             if (n <= L)
-                m.shapeSearch().lastSinAmp()[n] = 0.f;
+                delaySearch().lastSinAmp()[n] = 0.f;
         }
         for (int j = 1; k0 * j < L; ++j) {
             int const b = k0 * j;
             float const a = 1.f / j;
             f.mInfoCplx[b] = SynthFrame::Cplx(a * std::cos(f.mEnvA[b]), a * std::sin(f.mEnvA[b]));
-            m.shapeSearch().lastSinAmp()[b] = a;
+            delaySearch().lastSinAmp()[b] = a;
             f.mPeakPos.push_back(b);
             f.mPeakBounds.push_back(b - k0 / 2);
         }
@@ -78,21 +85,40 @@ struct ShapeRig {
     // The last frame's sinusoids all silent: no delay can be found.
     void forgetLastSinusoids()
     {
-        auto& amps = module->shapeSearch().lastSinAmp();
+        auto& amps = delaySearch().lastSinAmp();
         for (int n = 0; n < amps.size(); ++n)
             amps[n] = 0.f;
     }
 
+    // A search of the frame in a record still open from the last one (only
+    // started with search false), as a second pass over a frame makes it.
+    bool searchAgain(double nominal, bool transient = false, bool search = true)
+    {
+        return shape.search(
+            ShapeInvariance::searchFrame(*frame, 0, nominal, transient, module->getLastSinBin(*frame), memories()),
+            search);
+    }
+    // The search and the preparation of the frame in a new record, as each input starts one.
     bool search(double nominal, bool transient = false)
     {
-        module->shapeSearch().record().clearFlags();
-        return module->getShapeInvDelay(0, nominal, transient, 0, 1.0, true);
+        record().clearFlags();
+        return searchAgain(nominal, transient);
+    }
+    double prepare(double nominal, bool transient = false)
+    {
+        record().clearFlags();
+        SynthDecodeContext decode = module->decodeContext();
+        return shape.prepare(*frame, 0, nominal, transient, module->getLastSinBin(*frame), memories(), decode,
+                             globals.shapeInvState);
     }
 
     Globals globals;
     int N;
     std::unique_ptr<Module_Synthese> module;
     std::unique_ptr<DataFrameAna> frame;
+    // The stage's jitter draws from a source seeded as the channel's.
+    grelm::random::rand48 random{1};
+    ShapeInvariance shape{random};
 };
 
 } // namespace qvx_test

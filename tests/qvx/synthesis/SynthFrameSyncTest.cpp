@@ -33,6 +33,13 @@ struct SyncRig {
         globals.channels = channels;
         globals.buildWindowSet(0, kL, kL);
         globals.windowsBuilt[0].markBuilt();
+        if (channels == 2) {
+            // Both channels in the group that aligns its phases, as a channel list after "-icps" sets it.
+            Parametres& p = globals.parametres;
+            fill(p.icpsChannelList, std::vector<int>{0, 1});
+            p.icpsChannels = p.icpsChannelList.data();
+            p.icpsChannelCount = 2;
+        }
         for (int c = 0; c < channels; ++c) {
             modules.push_back(std::make_unique<Module_Synthese>(&globals, c));
             inputs.emplace_back(new_connexion(kN + 2, 0x800, true, DataFrame::Allocator{}));
@@ -133,9 +140,6 @@ TEST(SynthFrameSyncTest, TwoChannelsAreAlignedBothWaysThenCompleted)
         SynthFrame* frames[2] = {};
         for (int ch = 0; ch < 2; ++ch) {
             Module_Synthese& m = *rig.modules[ch];
-            InterChannelPhaseSync::Params sync = m.channelSync().params();
-            fill(sync.channels, std::vector<int>{0, 1});
-            m.channelSync().setParams(sync);
             SynthFrame* frame = frames[ch] = m.takeFrame(kL, kL);
             frame->decode(&m, rig.inputs[ch].get(), 0, true, true, 4.0);
             ASSERT_EQ(frame->mCode, 0x200);

@@ -26,13 +26,12 @@ struct UnmappedRig {
         globals.channels = 1;
         globals.buildWindowSet(0, kL, kL);
         globals.windowsBuilt[0].markBuilt();
+        // Randomised phases whatever the input says, as "-rnd_force" asks.
+        globals.parametres.rndForce = true;
         module = std::make_unique<Module_Synthese>(&globals, 0);
         input.reset(new_connexion(kN + 2, 0x400, true, DataFrame::Allocator{}));
         input->mSampleRate = 44100;
         module->connect(input.get());
-        PhaseRandomizer::Params forced = module->phaseRandomizer().params();
-        forced.force = true;
-        module->phaseRandomizer().setParams(forced);
         module->initVUFCompensation("hanning", kN);
         frame = std::make_unique<SynthFrame>(module.get(), kL, kL, kN, 44100, DataFrame::Allocator{});
         input->mFreq.resize(kN / 2 + 1);
@@ -152,7 +151,6 @@ TEST(SynthFrameUnmappedTest, GainsFollowTheOverlapFactor)
         Globals const& g = rig.globals;
         SynthDecodeContext ctx = rig.pastFirstFrame();
         ctx.vufGap = c.gap;
-        m.phaseRandomizer().previousPhase() = rig.phase;
         rig.frame->post_process_unmapped_phases(ctx, *rig.input, rig.phase, rig.tmp, ctx.outPhase);
         auto const& gains = m.phaseRandomizer().gains();
         ASSERT_EQ(gains.size(), 101) << c.gap;

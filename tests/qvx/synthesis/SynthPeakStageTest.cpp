@@ -22,11 +22,14 @@ struct EnvelopeFactory {
 };
 
 // An analysis that leaves the peaks to the synthesis, and a synthesis module
-// transforming them ("-syntr") in the analysis' transposition mode.
+// transforming them ("-syntr") in the analysis' transposition mode, with the
+// given "-vu_remix" of its own.
 struct SynthesisSidePeaks : EnvelopeFactory, TransposingChain {
-    SynthesisSidePeaks(int mode, double factor, bool transforms = true) : TransposingChain(mode, factor, true)
+    SynthesisSidePeaks(int mode, double factor, bool transforms = true, char const* remix = "")
+        : TransposingChain(mode, factor, true)
     {
         rig.globals.analyseur[0].synTransposition = transforms;
+        rig.globals.analyseur[0].vuRemix = remix;
         synthesis = std::make_unique<Module_Synthese>(&rig.globals, 0);
         synthesis->connect(chain.module->mOutput);
     }
@@ -123,28 +126,60 @@ TEST(SynthPeakStageTest, UnsetPhaseReferenceIsRefusedWhereItMustMove)
 }
 
 // Silent frames: the shifting branch keeps their phases, remixing in mode 1
-// clears the memories, mode 0 leaves them alone.
+// clears the memories, mode 0 leaves them alone. The remixing branch keeps
+// phases only with a remix of its own, and phase changes only when the
+// remix resolves the peaks; the shifting branch keeps both.
 TEST(SynthPeakStageTest, SilentFramesAndThePhaseMemories)
 {
-    for (int mode : {2, 1, 0}) {
-        SynthesisSidePeaks s(mode, mode == 2 ? 1.5 : 2.0);
+    enum class After { FramePhases, Cleared, Kept };
+    struct Case {
+        int mode;
+        double factor;
+        char const* remix;
+        bool keepsChanges;
+        After after;
+    } const cases[] = {
+        {2, 1.5, "", true, After::FramePhases},
+        {1, 2.0, "", true, After::FramePhases},
+        {1, 0.5, "0.5", false, After::Cleared},
+        {0, 2.0, "0.5", false, After::Kept},
+    };
+    auto const values = [](auto const& v) {
+        std::vector<float> out;
+        for (int k = 0; k < v.size(); ++k)
+            out.push_back(v[k]);
+        return out;
+    };
+    auto const zeros = [](std::vector<float> const& v) {
+        return std::all_of(v.begin(), v.end(), [](float x) { return x == 0.f; });
+    };
+    for (Case const& c : cases) {
+        std::string const name = std::to_string(c.mode) + " x" + std::to_string(c.factor);
+        SynthesisSidePeaks s(c.mode, c.factor, true, c.remix);
         for (int j = 0; j < 3; ++j)
             s.frame(j);
-        SynthPeakStage& m = s.synthesis->peakStage();
-        ASSERT_EQ(m.phaseMemory().size(), s.chain.output().mPha.size());
-        m.phaseMemory()[4] = 7.0f;
-        m.phaseChangeMemory()[4] = 7.0f;
+        SynthPeakStage const& m = s.synthesis->peakStage();
+        std::vector<float> const phases = values(m.phaseMemory()), changes = values(m.phaseChangeMemory());
+        ASSERT_EQ(phases.size(), s.chain.output().mPha.size()) << name;
+        // Memories that the sounding frames filled, or clearing them would not show.
+        ASSERT_FALSE(zeros(phases)) << name;
+        ASSERT_NE(zeros(changes), c.keepsChanges) << name;
         s.rig.source.mSilent = true;
         AnaFrame& f = s.frame(3);
-        ASSERT_TRUE(f.mSilent);
-        if (mode == 2) {
-            for (int k = 0; k < f.mPha.size(); ++k)
-                ASSERT_EQ(m.phaseMemory()[k], f.mPha[k]) << k;
-            EXPECT_EQ(m.phaseChangeMemory()[4], 0.0f);
-        } else {
-            float const kept = mode == 0 ? 7.0f : 0.0f;
-            EXPECT_EQ(m.phaseMemory()[4], kept) << mode;
-            EXPECT_EQ(m.phaseChangeMemory()[4], kept) << mode;
+        ASSERT_TRUE(f.mSilent) << name;
+        switch (c.after) {
+        case After::FramePhases:
+            EXPECT_EQ(values(m.phaseMemory()), values(f.mPha)) << name;
+            EXPECT_TRUE(zeros(values(m.phaseChangeMemory()))) << name;
+            break;
+        case After::Cleared:
+            EXPECT_TRUE(zeros(values(m.phaseMemory()))) << name;
+            EXPECT_TRUE(zeros(values(m.phaseChangeMemory()))) << name;
+            break;
+        case After::Kept:
+            EXPECT_EQ(values(m.phaseMemory()), phases) << name;
+            EXPECT_EQ(values(m.phaseChangeMemory()), changes) << name;
+            break;
         }
     }
 }
