@@ -1,6 +1,7 @@
 // quavix.play~ as a person runs it: the module loaded by maxrun in a
 // process of its own.
 
+#include "SanitizerBuild.h"
 #include "TestEnvironment.h"
 
 #include <gmock/gmock.h>
@@ -61,6 +62,9 @@ namespace {
 // host plays on: the same object takes a smaller window.
 TEST(QuavixRun, ARunWithoutItsMemoryIsRefusedOnceAndASmallerOneIsMade)
 {
+#if KVX_SANITIZER_BUILD
+    GTEST_SKIP() << "a sanitized maxrun cannot reserve its shadow memory under an address-space limit";
+#endif
     testing_support::TempDir dir;
     RunResult r = maxrunWithin(dir, 1500000,
                                "-m '0 play' -m '100 play' -m '200 windowsize 1024' -m '300 getwindowsize' -d 400 "
