@@ -175,6 +175,9 @@ bool SynthFrame::decodeSpectrum(SynthDecodeContext& ctx, DataFrame* in, long lon
         FrameHeaderExt::copyScalars(*in);
         ctx.binMap = in->mInfoInts;
         mVuf = in->mVuf;
+    } else {
+        // The channel's map is the frame before's: it must not move these bins.
+        ctx.binMap.clear();
     }
     ctx.alignment.clear();
     mWriterType = 0x400;

@@ -340,6 +340,10 @@ TEST(SynthFrameTest, ADecodedFrameKeepsNoneOfTheInputsVectors)
         ASSERT_EQ(ctx.binMap.size(), bins - 1);
         EXPECT_EQ(ctx.binMap[3], 1);
         EXPECT_EQ(ctx.alignment.codes.size(), phaseOnly ? 3 : 0);
+        // An input without an extended header brings no map of its own.
+        in.mHasExt = false;
+        rig.frame->decode(rig.module.get(), &in, 0, phaseOnly, true, 4.0);
+        EXPECT_TRUE(rig.module->decodeContext().binMap.empty()) << "phase only " << phaseOnly;
     }
 }
 
