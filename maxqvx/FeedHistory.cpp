@@ -42,7 +42,7 @@ void FeedHistory::add(int32_t position, int k, bool silent)
     total += k;
 }
 
-bool FeedHistory::positionAt(double index, int32_t& position) const
+bool FeedHistory::frameAt(double index, Frame& frame) const
 {
     if (count == 0)
         return false;
@@ -51,7 +51,8 @@ bool FeedHistory::positionAt(double index, int32_t& position) const
         i = (i + kSpans - 1) % kSpans;
     Span const& s = spans[i];
     double const into = std::floor(index) - static_cast<double>(s.start);
-    position = s.silent || into <= 0 ? s.position : s.position + static_cast<int32_t>(into);
+    frame.position = s.silent || into <= 0 ? s.position : s.position + static_cast<int32_t>(into);
+    frame.silent = s.silent;
     return true;
 }
 

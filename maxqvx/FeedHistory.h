@@ -20,10 +20,16 @@ public:
     // k frames of silence while the play position stood at position.
     void fedSilence(int32_t position, int k);
     int64_t fedFrames() const { return total; }
-    // The buffer frame that input frame index of the run came from (the
-    // position a silence stood for); the oldest one kept for an index older
+
+    // An input frame of the run: the buffer frame it came from, or the
+    // position a silence stood for.
+    struct Frame {
+        int32_t position;
+        bool silent;
+    };
+    // Input frame index of the run; the oldest one kept for an index older
     // than that. False when nothing was fed.
-    bool positionAt(double index, int32_t& position) const;
+    bool frameAt(double index, Frame& frame) const;
 
 private:
     struct Span {

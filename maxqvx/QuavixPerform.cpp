@@ -34,6 +34,26 @@ void scheduleMarker(t_quavix_play* x, int32_t kind, double delayMs)
     schedule_delay(x, reinterpret_cast<method>(output_marker), delayMs, nullptr, 1, &a);
 }
 
+// The marker of a segment's end, which a new run going on from an earlier
+// frame takes back: it reads that end again. The serial travels with the call.
+void scheduleSegmentMarker(t_quavix_play* x, int32_t kind, double delayMs)
+{
+    int64_t const serial = x->markers->issue();
+    x->played->marked(x->history->fedFrames(), serial);
+    t_atom a[2];
+    atom_setlong(a, kind);
+    atom_setlong(a + 1, serial);
+    schedule_delay(x, reinterpret_cast<method>(output_marker), delayMs, nullptr, 2, a);
+}
+
+SegmentValues currentSegment(const t_quavix_play* x)
+{
+    return {.begin = x->begin.load(),
+            .end = x->end.load(),
+            .loop = x->loop.load(),
+            .stretch = x->wrapper.rt->stretch.load(std::memory_order_relaxed)};
+}
+
 // The frames between a sample entering the run and leaving the outlets.
 double latencyFrames(t_quavix_play* x, QVX_handleS* h)
 {
@@ -217,35 +237,71 @@ void advanceCountdown(t_quavix_play* x, int block)
     }
 }
 
-// A run made since the last block starts where the listener was, unless a
-// message has moved the play position since: what the old run had read
-// but not yet played is read again.
-void resumeWhereHeard(t_quavix_play* x)
+// A run made since the last block goes on from the frame the listener
+// hears, within the segment that frame was fed in, unless a message has
+// moved the play position or stopped since: what the old run had read but
+// not yet played is read again. The segments read after that one go back
+// in front of the queue and their markers are taken back, so that each
+// plays, and is marked, once.
+bool resumeWhereHeard(t_quavix_play* x)
 {
     if (x->run_renewed.exchange(0, std::memory_order_acquire) == 0)
-        return;
+        return false;
+    double const index = x->heard_index;
+    bool const stopped = x->rewind.load() && x->marker_kind.load() != kEndMarker;
+    PlayedSegments::Heard heard;
+    FeedHistory::Frame frame;
     int32_t read = x->read_position;
-    bool const resumed = x->heard_position >= 0 && x->position.compare_exchange_strong(read, x->heard_position);
-    // The last segment had been read to its end, not heard to it: play on.
-    int32_t tail = x->countdown.load();
-    if (resumed && x->marker_kind.load() == kEndMarker && tail < 0 && x->countdown.compare_exchange_strong(tail, 1)) {
-        x->marker_kind.store(kNoMarker);
-        x->rewind.store(0);
-        x->halted.store(0);
+    bool const resumed = !std::isnan(index) && !stopped && x->played->segmentAt(index, heard) &&
+                         x->history->frameAt(std::max(index, static_cast<double>(heard.start)), frame) &&
+                         x->position.compare_exchange_strong(read, frame.position);
+    if (resumed) {
+        if (heard.firstMarker >= 0)
+            x->markers->takeBackFrom(heard.firstMarker);
+        if (!heard.newest) {
+            x->begin.store(heard.values.begin);
+            x->end.store(heard.values.end);
+            x->loop.store(heard.values.loop);
+            if (heard.values.stretch != x->wrapper.rt->stretch.load(std::memory_order_relaxed))
+                maxqvx_take_stretch(&x->wrapper, heard.values.stretch);
+            x->played->putBackAfter(index);
+        }
+        // The last segment had been read to its end, not heard to it: play
+        // on. The stored kind stays, so that the markers scheduled before
+        // the frame heard still go out.
+        int32_t tail = x->countdown.load();
+        if (!frame.silent && x->marker_kind.load() == kEndMarker && tail < 0 &&
+            x->countdown.compare_exchange_strong(tail, 1)) {
+            x->rewind.store(0);
+            x->halted.store(0);
+        }
     }
     x->history->restart();
-    x->heard_position = -1;
+    x->played->restart(0, currentSegment(x));
+    x->heard_index = std::numeric_limits<double>::quiet_NaN();
+    return true;
 }
 
-// The buffer frame leaving the outlets last: the run holds its delay of
-// input and the output it has not given yet, at the stretch it was given.
+// Where the play position stands at the start of a block: a re-made run
+// goes on where the listener is; a message that moved the position since
+// the last block (a "play", a "position", a "start" from the begin, a
+// "next") is a jump, from which a later run goes on at the earliest.
+void followTransport(t_quavix_play* x)
+{
+    if (!resumeWhereHeard(x) && x->position.load() != x->read_position)
+        x->played->restart(x->history->fedFrames(), currentSegment(x));
+}
+
+// The feed index of the frame leaving the outlets last: the run holds its
+// delay of input and the output it has not given yet, at the stretch it
+// was given. What lies before it has been heard.
 void noteHeard(t_quavix_play* x, QVX_handleS* h)
 {
     double const stretch = x->wrapper.rt->runStretch.load(std::memory_order_relaxed);
     double const held = runCalls.getDelay(h) + runCalls.getOBufSize(h) / (stretch > 0 ? stretch : 1.0);
-    int32_t heard;
-    if (x->history->positionAt(static_cast<double>(x->history->fedFrames()) - held, heard))
-        x->heard_position = heard;
+    double const index = static_cast<double>(x->history->fedFrames()) - held;
+    x->heard_index = index;
+    x->played->heard(index);
     x->read_position = x->position.load();
 }
 
@@ -271,7 +327,7 @@ int32_t endPlaying(t_quavix_play* x, QVX_handleS* h, int32_t frames, int32_t& b,
     if (x->loop.load()) {
         x->position.store(b);
         x->marker_kind.store(kLoopMarker);
-        scheduleMarker(x, kLoopMarker, delayMs);
+        scheduleSegmentMarker(x, kLoopMarker, delayMs);
         return e - b;
     }
     if (PlaySegment* s = x->queue->takeOldest()) {
@@ -284,8 +340,9 @@ int32_t endPlaying(t_quavix_play* x, QVX_handleS* h, int32_t frames, int32_t& b,
         if (s->stretch > 0)
             maxqvx_take_stretch(&x->wrapper, s->stretch);
         x->marker_kind.store(kNextMarker);
-        scheduleMarker(x, kNextMarker, delayMs);
-        x->queue->release(s);
+        scheduleSegmentMarker(x, kNextMarker, delayMs);
+        // Kept until it has been heard: a new run may have to play it again.
+        x->played->switched(x->history->fedFrames(), currentSegment(x), s);
         return e - b;
     }
     x->halted.store(1);
@@ -328,7 +385,7 @@ void play_dsp_perform(t_quavix_play* x, t_object*, double**, long, double** outs
         return;
     }
 
-    resumeWhereHeard(x);
+    followTransport(x);
     long const C = w->run_channels;
     int const block = static_cast<int>(n);
     maxqvx_dsp_update(w);

@@ -324,13 +324,16 @@ void* play_init(t_symbol*, long argc, t_atom* argv)
     x->position.store(0);
     x->queue = new SegmentQueue;
     x->history = new FeedHistory;
-    x->heard_position = -1;
+    x->played = new PlayedSegments(*x->queue);
+    x->markers = new ScheduledMarkers;
+    x->heard_index = std::numeric_limits<double>::quiet_NaN();
     x->read_position = 0;
     x->run_renewed.store(0);
     x->samples_per_ms.store(sys_getsr() * 0.001);
     x->begin.store(0);
     x->end.store(kDefaultEnd);
     x->loop.store(0);
+    x->played->restart(0, {.begin = 0, .end = kDefaultEnd, .loop = 0, .stretch = 1});
     x->buffer_frames = 0;
     x->halted.store(1);
     x->marker_kind.store(kNoMarker);
@@ -347,8 +350,11 @@ void play_delete(t_quavix_play* x)
     maxqvx_delete(&x->wrapper);
     delete[] x->silence;
     delete[] x->interleaved;
+    // The played segments give their records back to the queue.
+    delete x->played;
     delete x->queue;
     delete x->history;
+    delete x->markers;
 }
 
 void play_dsp_init(t_quavix_play* x, t_object* dsp64, short*, double samplerate, long maxvectorsize, long)
@@ -361,6 +367,8 @@ void output_marker(t_quavix_play* x, t_symbol*, short argc, t_atom* argv)
 {
     static const char* const names[] = {nullptr, "loop", "next", "halted", "end"};
     if (x->marker_kind.load() == kNoMarker)
+        return;
+    if (argc > 1 && x->markers->takenBack(atom_getlong(argv + 1)))
         return;
     // Two markers within one latency are both pending: each names its own kind.
     t_atom_long const kind = argc > 0 ? atom_getlong(argv) : x->marker_kind.load();

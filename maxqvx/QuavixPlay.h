@@ -6,7 +6,9 @@
 
 #include "FeedHistory.h"
 #include "MaxQvx.h"
+#include "PlayedSegments.h"
 #include "ReferencePage.h"
+#include "ScheduledMarkers.h"
 #include "SegmentQueue.h"
 
 #include <atomic>
@@ -32,11 +34,14 @@ typedef struct _quavix_play {
     float* interleaved; // buffer_frames x channels work samples
     long buffer_frames;
     // A new run starts where the listener is: the audio thread records what
-    // the run was fed and, after each block, which buffer frame was heard
-    // last (-1: none) while the play position stood at read_position.
-    maxqvx::FeedHistory* history; // owned; audio thread
-    int32_t heard_position;       // audio thread
-    int32_t read_position;        // audio thread
+    // the run was fed, in which segments, and after each block the feed
+    // index of the frame heard last (NaN: none) while the play position
+    // stood at read_position.
+    maxqvx::FeedHistory* history;     // owned; audio thread
+    maxqvx::PlayedSegments* played;   // owned; audio thread
+    maxqvx::ScheduledMarkers* markers; // owned; audio thread and scheduler
+    double heard_index;               // audio thread
+    int32_t read_position;            // audio thread
     std::atomic<int32_t> run_renewed; // set on the main thread when a run is made
 } t_quavix_play;
 
@@ -48,8 +53,9 @@ void play_delete(t_quavix_play* x);
 void play_dsp_init(t_quavix_play* x, t_object* dsp64, short* count, double samplerate, long maxvectorsize, long flags);
 void play_dsp_perform(t_quavix_play* x, t_object* dsp64, double** ins, long numins, double** outs, long numouts,
                       long sampleframes, long flags, void* userparam);
-// Sends the kind of marker it was scheduled with (its one atom), unless the
-// transport has been reset since (the stored kind is then kNoMarker).
+// Sends the kind of marker it was scheduled with (its first atom), unless the
+// transport has been reset since (the stored kind is then kNoMarker) or the
+// marker was taken back (its serial, the second atom, says which).
 void output_marker(t_quavix_play* x, t_symbol* s, short argc, t_atom* argv);
 
 namespace maxqvx {

@@ -86,6 +86,16 @@ PlaySegment* SegmentQueue::takeOldest()
     return s;
 }
 
+void SegmentQueue::putBack(PlaySegment* first, PlaySegment* last)
+{
+    if (first == nullptr)
+        return;
+    last->next = head;
+    if (head == nullptr)
+        tail = last;
+    head = first;
+}
+
 void SegmentQueue::releaseQueued()
 {
     while (PlaySegment* s = takeOldest())

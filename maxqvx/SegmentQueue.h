@@ -69,6 +69,9 @@ public:
     // caller gives it back with release.
     PlaySegment* takeOldest();
     void release(PlaySegment* segment) { recycled.push(segment); }
+    // Audio thread: puts a chain of records taken before back in front of
+    // the queue, first to last as they were taken.
+    void putBack(PlaySegment* first, PlaySegment* last);
 
 private:
     PlaySegment* record();

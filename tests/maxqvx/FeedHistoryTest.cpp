@@ -8,9 +8,9 @@ using maxqvx::FeedHistory;
 
 int32_t at(const FeedHistory& h, double index)
 {
-    int32_t p = -7;
-    EXPECT_TRUE(h.positionAt(index, p)) << index;
-    return p;
+    FeedHistory::Frame f {-7, false};
+    EXPECT_TRUE(h.frameAt(index, f)) << index;
+    return f.position;
 }
 
 // Spans of buffer frames map an input index to its frame, across a loop's
@@ -18,8 +18,8 @@ int32_t at(const FeedHistory& h, double index)
 TEST(FeedHistoryTest, MapsEachInputFrameToTheBufferFrameItCameFrom)
 {
     FeedHistory h;
-    int32_t p;
-    EXPECT_FALSE(h.positionAt(0, p));
+    FeedHistory::Frame f;
+    EXPECT_FALSE(h.frameAt(0, f));
     h.fed(1000, 64);
     h.fed(1064, 36); // continues the span
     h.fed(200, 50);  // a loop back to 200
@@ -29,14 +29,18 @@ TEST(FeedHistoryTest, MapsEachInputFrameToTheBufferFrameItCameFrom)
     struct Case {
         double index;
         int32_t position;
+        bool silent;
     };
-    const Case cases[] = {{-40, 1000}, {0, 1000}, {63.9, 1063}, {99, 1099}, {100, 200},
-                          {149.5, 249}, {150, 250}, {189, 250}};
-    for (const Case& c : cases)
+    const Case cases[] = {{-40, 1000, false}, {0, 1000, false},  {63.9, 1063, false}, {99, 1099, false},
+                          {100, 200, false},  {149.5, 249, false}, {150, 250, true},   {189, 250, true}};
+    for (const Case& c : cases) {
         EXPECT_EQ(at(h, c.index), c.position) << c.index;
+        EXPECT_TRUE(h.frameAt(c.index, f));
+        EXPECT_EQ(f.silent, c.silent) << c.index;
+    }
     h.restart();
     EXPECT_EQ(h.fedFrames(), 0);
-    EXPECT_FALSE(h.positionAt(0, p));
+    EXPECT_FALSE(h.frameAt(0, f));
 }
 
 // A full ring forgets its oldest spans: an index older than what is kept

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -548,9 +549,13 @@ TEST_F(QuavixSound, HugeFiniteSamplesNeverWriteNaN)
     }
 }
 
-// Window-size changes while playing re-make the run; the new run goes on from
-// the buffer frame the listener was hearing, so that 30 tones of 100 ms, each
-// at its own pitch, all sound, in order, each once.
+// Window-size changes while playing re-make the run; the new run goes on
+// from the buffer frame the listener was hearing, within the segment that
+// frame was played in, so that 30 tones of 100 ms, each at its own pitch,
+// sound in order, each once, and only those of the segments asked for; the
+// segments read after that frame play again, each once, and every marker
+// goes out once. Near a segment's end the old run has read the next segment,
+// or its loop's wrap, before the change.
 TEST_F(QuavixSound, WindowSizeChangesWhilePlayingSkipNoTone)
 {
     std::string tones;
@@ -588,9 +593,37 @@ TEST_F(QuavixSound, WindowSizeChangesWhilePlayingSkipNoTone)
         }
         return seen;
     };
-    std::vector<int> all(30);
-    for (int i = 0; i < 30; ++i)
-        all[static_cast<size_t>(i)] = i;
+    // The markers in the order they went out.
+    auto markers = [](const std::string& out) {
+        std::string seen;
+        for (const char* line = out.c_str(); *line != 0;) {
+            const char* end = std::strchr(line, '\n');
+            std::string const text(line, end != nullptr ? end : line + std::strlen(line));
+            for (const char* m : {"loop", "next", "halted", "end"})
+                if (text == std::string("1 ") + m)
+                    seen += (seen.empty() ? "" : " ") + text.substr(2);
+            line = end != nullptr ? end + 1 : line + text.size();
+        }
+        return seen;
+    };
+    auto span = [](int first, int last, int times = 1) {
+        std::vector<int> v;
+        for (int t = 0; t < times; ++t)
+            for (int i = first; i <= last; ++i)
+                v.push_back(i);
+        return v;
+    };
+    auto join = [](std::vector<int> a, const std::vector<int>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        std::string box;
+        std::string script;
+        std::vector<int> tones;
+        const char* markers;
+    };
+    std::vector<Case> cases;
     const char* const changes[] = {
         "-m '400 windowsize 65536' -m '500 windowsize 64'",
         "-m '500 windowsize 2048' -m '550 windowsize 4096' -m '600 windowsize 8192' -m '650 windowsize 4096' "
@@ -598,10 +631,24 @@ TEST_F(QuavixSound, WindowSizeChangesWhilePlayingSkipNoTone)
         "-m '300 windowsize 16384' -m '900 windowsize 512' -m '905 windowsize 32768' -m '1500 windowsize 1024'",
     };
     for (const char* change : changes)
-        for (const char* box : {"", " @transients 1"}) {
-            Played p = play("tones.wav", std::string("-m '0 play' ") + change, 5000,
-                            std::string("quavix.play~ snd 1") + box);
-            ASSERT_EQ(p.status, 0) << p.err;
-            EXPECT_EQ(toneSequence(p.channel(0)), all) << change << box;
-        }
+        for (const char* box : {"", " @transients 1"})
+            cases.push_back({box, std::string("-m '0 play' ") + change, span(0, 29), "end"});
+    // Two segments: the change comes while the second is being read and the
+    // first heard.
+    for (const char* window : {" 8192", " 32768"})
+        for (int at : {950, 1000, 1150, 1400})
+            cases.push_back({window, "-m '0 play 0 1000' -m '0 append 2000 3000' -m '" + std::to_string(at) +
+                                         " windowsize 2048'",
+                             join(span(0, 9), span(20, 29)), "next end"});
+    // A loop whose wrap has been read, switched off during its third pass.
+    for (int at : {900, 1000, 1100, 1300})
+        cases.push_back({" 32768", "-m '0 play 0 1000 1 1' -m '2950 loop 0' -m '" + std::to_string(at) +
+                                       " windowsize 2048'",
+                         span(0, 9, 4), "loop loop loop end"});
+    for (const Case& c : cases) {
+        Played p = play("tones.wav", c.script, 5000, "quavix.play~ snd 1" + c.box);
+        ASSERT_EQ(p.status, 0) << p.err;
+        EXPECT_EQ(toneSequence(p.channel(0)), c.tones) << c.script << c.box;
+        EXPECT_EQ(markers(p.out), c.markers) << c.script << c.box;
+    }
 }

@@ -1,0 +1,108 @@
+#include "PlayedSegments.h"
+
+namespace maxqvx {
+
+PlayedSegments::PlayedSegments(SegmentQueue& queue) : queue(queue) {}
+
+PlayedSegments::~PlayedSegments()
+{
+    while (segmentCount > 0)
+        dropOldestSegment();
+}
+
+void PlayedSegments::dropOldestSegment()
+{
+    Segment& s = segment(0);
+    if (s.record != nullptr)
+        queue.release(s.record);
+    s.record = nullptr;
+    oldestSegment = (oldestSegment + 1) % kSegments;
+    --segmentCount;
+}
+
+void PlayedSegments::dropOldestMarker()
+{
+    oldestMarker = (oldestMarker + 1) % kMarkers;
+    --markerCount;
+}
+
+void PlayedSegments::restart(int64_t start, const SegmentValues& current)
+{
+    while (segmentCount > 0)
+        dropOldestSegment();
+    markerCount = 0;
+    switched(start, current, nullptr);
+}
+
+void PlayedSegments::switched(int64_t start, const SegmentValues& values, PlaySegment* record)
+{
+    // More segments within one latency than are kept: the oldest is
+    // forgotten, and a new run goes on at the oldest kept at the earliest.
+    if (segmentCount == kSegments)
+        dropOldestSegment();
+    segment(segmentCount++) = {start, values, record};
+}
+
+void PlayedSegments::marked(int64_t at, int64_t serial)
+{
+    if (markerCount == kMarkers)
+        dropOldestMarker();
+    markers[(oldestMarker + markerCount++) % kMarkers] = {at, serial};
+}
+
+int PlayedSegments::indexAt(double index) const
+{
+    int i = segmentCount - 1;
+    while (i > 0 && static_cast<double>(segment(i).start) > index)
+        --i;
+    return i;
+}
+
+void PlayedSegments::heard(double index)
+{
+    for (int i = indexAt(index); i > 0 && segmentCount > 1; --i)
+        dropOldestSegment();
+    while (markerCount > 0 && static_cast<double>(markers[oldestMarker].at) <= index)
+        dropOldestMarker();
+}
+
+bool PlayedSegments::segmentAt(double index, Heard& heard) const
+{
+    if (segmentCount == 0)
+        return false;
+    int const i = indexAt(index);
+    heard.start = segment(i).start;
+    heard.values = segment(i).values;
+    heard.newest = i == segmentCount - 1;
+    heard.firstMarker = -1;
+    for (int m = 0; m < markerCount; ++m) {
+        const Marker& marker = markers[(oldestMarker + m) % kMarkers];
+        if (static_cast<double>(marker.at) > index) {
+            heard.firstMarker = marker.serial;
+            break;
+        }
+    }
+    return true;
+}
+
+void PlayedSegments::putBackAfter(double index)
+{
+    int const heardAt = indexAt(index);
+    PlaySegment* first = nullptr;
+    PlaySegment* last = nullptr;
+    for (int i = heardAt + 1; i < segmentCount; ++i) {
+        Segment& s = segment(i);
+        if (s.record == nullptr)
+            continue;
+        s.record->next = nullptr;
+        (last != nullptr ? last->next : first) = s.record;
+        last = s.record;
+        s.record = nullptr;
+    }
+    queue.putBack(first, last);
+    while (segmentCount > 0)
+        dropOldestSegment();
+    markerCount = 0;
+}
+
+} // namespace maxqvx

@@ -1,0 +1,87 @@
+#pragma once
+
+// The segments a run has been fed, from the one the listener hears to the
+// one being read, and the markers scheduled for their ends. A new run goes
+// on within the segment heard: the segments read after it are played again,
+// each once, and the markers scheduled for them are taken back. A segment
+// taken off the queue keeps its record here until it has been heard, so that
+// it can go back in front of the queue. Audio thread only; fixed size.
+
+#include "SegmentQueue.h"
+
+#include <cstdint>
+
+namespace maxqvx {
+
+// What a segment plays with: its times in milliseconds, its loop switch and
+// the stretch in force while it plays.
+struct SegmentValues {
+    double begin = 0;
+    double end = 0;
+    int32_t loop = 0;
+    double stretch = 1;
+};
+
+class PlayedSegments {
+public:
+    // The segment a frame was fed in.
+    struct Heard {
+        int64_t start;       // feed index of the segment's first frame
+        SegmentValues values;
+        bool newest;         // no segment was read after it
+        int64_t firstMarker; // serial of the first marker scheduled after the frame; -1: none
+    };
+
+    // Records go back to the queue they came from.
+    explicit PlayedSegments(SegmentQueue& queue);
+    ~PlayedSegments();
+    PlayedSegments(const PlayedSegments&) = delete;
+    PlayedSegments& operator=(const PlayedSegments&) = delete;
+
+    // Forgets every segment: from feed index start on, `current` plays. A
+    // new run, and a jump of the play position by a message, start here.
+    void restart(int64_t start, const SegmentValues& current);
+    // The play position went on to a segment taken off the queue at feed index start.
+    void switched(int64_t start, const SegmentValues& values, PlaySegment* record);
+    // A marker scheduled for the frame at feed index at.
+    void marked(int64_t at, int64_t serial);
+    // The frames before feed index index have been heard: the segments
+    // before the one it lies in, and the markers up to it, are let go.
+    void heard(double index);
+
+    // The segment the frame at feed index index lies in; for an index older
+    // than the oldest segment kept, that segment. False when there is none.
+    bool segmentAt(double index, Heard& heard) const;
+    // Puts the segments read after the one at index back in front of the
+    // queue, oldest first, and forgets every segment.
+    void putBackAfter(double index);
+
+private:
+    struct Segment {
+        int64_t start;
+        SegmentValues values;
+        PlaySegment* record;
+    };
+    struct Marker {
+        int64_t at;
+        int64_t serial;
+    };
+    static constexpr int kSegments = 64;
+    static constexpr int kMarkers = 256;
+
+    Segment& segment(int i) { return segments[(oldestSegment + i) % kSegments]; }
+    const Segment& segment(int i) const { return segments[(oldestSegment + i) % kSegments]; }
+    int indexAt(double index) const;
+    void dropOldestSegment();
+    void dropOldestMarker();
+
+    SegmentQueue& queue;
+    Segment segments[kSegments] = {};
+    int oldestSegment = 0;
+    int segmentCount = 0;
+    Marker markers[kMarkers] = {};
+    int oldestMarker = 0;
+    int markerCount = 0;
+};
+
+} // namespace maxqvx

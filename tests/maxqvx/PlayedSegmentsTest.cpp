@@ -1,0 +1,112 @@
+#include "PlayedSegments.h"
+#include "ScheduledMarkers.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using maxqvx::PlayedSegments;
+using maxqvx::PlaySegment;
+using maxqvx::ScheduledMarkers;
+using maxqvx::SegmentQueue;
+using maxqvx::SegmentValues;
+
+SegmentValues values(double begin)
+{
+    return {.begin = begin, .end = begin + 100, .loop = 0, .stretch = 1 + begin / 1000};
+}
+
+// The begins of the segments the queue holds, oldest first, taken off it.
+std::vector<double> drain(SegmentQueue& queue)
+{
+    std::vector<double> begins;
+    queue.applyCommands([](const PlaySegment&) {});
+    while (PlaySegment* s = queue.takeOldest()) {
+        begins.push_back(s->begin);
+        queue.release(s);
+    }
+    return begins;
+}
+
+// A frame maps to the segment it was fed in and to the first marker
+// scheduled after it; the segments read after it go back in front of the
+// queue, in order, before what was still queued.
+TEST(PlayedSegmentsTest, TheSegmentsReadAfterTheFrameHeardGoBackInFrontOfTheQueue)
+{
+    SegmentQueue queue;
+    for (double begin : {1000.0, 2000.0, 3000.0, 4000.0})
+        queue.append(begin, begin + 100, -1, false);
+    queue.applyCommands([](const PlaySegment&) {});
+    PlayedSegments played(queue);
+    played.restart(0, values(0));
+    for (int64_t at : {100, 200, 300}) {
+        played.marked(at, at / 100);
+        PlaySegment* record = queue.takeOldest();
+        ASSERT_NE(record, nullptr);
+        played.switched(at, values(record->begin), record);
+    }
+    played.heard(150);
+    PlayedSegments::Heard heard {};
+    struct Case {
+        double index;
+        double begin;
+        bool newest;
+        int64_t firstMarker;
+    };
+    // Before the oldest kept segment (let go once heard past), its own.
+    const Case cases[] = {{50, 1000, false, 2}, {150, 1000, false, 2}, {200, 2000, false, 3},
+                          {250, 2000, false, 3}, {300, 3000, true, -1}, {1e9, 3000, true, -1}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(played.segmentAt(c.index, heard)) << c.index;
+        EXPECT_EQ(heard.values.begin, c.begin) << c.index;
+        EXPECT_EQ(heard.values.stretch, 1 + c.begin / 1000) << c.index;
+        EXPECT_EQ(heard.newest, c.newest) << c.index;
+        EXPECT_EQ(heard.firstMarker, c.firstMarker) << c.index;
+    }
+    played.putBackAfter(150);
+    EXPECT_EQ(drain(queue), (std::vector<double> {2000, 3000, 4000}));
+}
+
+// A jump forgets what was played before it, and the records held go back
+// to the queue's spares, not to its front.
+TEST(PlayedSegmentsTest, ARestartGivesTheRecordsBackWithoutQueueingThem)
+{
+    SegmentQueue queue;
+    queue.append(1000, 1100, -1, false);
+    queue.applyCommands([](const PlaySegment&) {});
+    {
+        PlayedSegments played(queue);
+        played.restart(0, values(0));
+        played.switched(100, values(1000), queue.takeOldest());
+        played.restart(500, values(5000));
+        PlayedSegments::Heard heard {};
+        ASSERT_TRUE(played.segmentAt(0, heard));
+        EXPECT_EQ(heard.values.begin, 5000);
+        EXPECT_EQ(heard.start, 500);
+        EXPECT_TRUE(heard.newest);
+        played.switched(600, values(1000), nullptr);
+        played.putBackAfter(0);
+    }
+    EXPECT_TRUE(drain(queue).empty());
+}
+
+// Markers taken back stay taken back through later ranges; the ones before
+// and after a range go out.
+TEST(PlayedSegmentsTest, MarkersTakenBackAreTheRangeFromTheFirstToTheLastIssued)
+{
+    ScheduledMarkers markers;
+    for (int i = 0; i < 5; ++i)
+        markers.issue();
+    markers.takeBackFrom(2);
+    markers.takeBackFrom(7); // nothing issued from 7 on yet
+    for (int i = 0; i < 3; ++i)
+        markers.issue();
+    markers.takeBackFrom(6);
+    for (int64_t serial = 0; serial < 9; ++serial)
+        EXPECT_EQ(markers.takenBack(serial), serial == 2 || serial == 3 || serial == 4 || serial == 6 || serial == 7)
+            << serial;
+}
+
+} // namespace
