@@ -76,6 +76,8 @@ public:
     // (estimated, or left for its sequence's decoding) and the phase and
     // frequency copies that later stages read.
     virtual Sequence estimateSource(AnaFrame* frame) = 0;
+    // A voiced sequence has ended: the Rd estimator forgets it.
+    virtual void endSequence() = 0;
     // The decoded Rd track of the sequence that a frame closed, into its
     // frames [first, last).
     virtual void decodeSequence(Position first, Position last) = 0;

@@ -125,6 +125,10 @@ public:
     Position afpSyncAllChannels(Position& movePosition);
     Position afpFinalizeVUF();
     Position afpModifyEnv();
+    // Ends the voiced sequence whose Rd values wait for decoding, where a
+    // frame closes it: the estimator forgets it, and its decoded Rd track
+    // goes into its frames, up to the envelope position.
+    void viterbiSmoothRd();
     // With shape invariance and "-keepUV": whether the frame lies in an
     // unvoiced zone, whose time map then trades transposition for dilation;
     // keep is the oldest frame the decision still needs. False while the

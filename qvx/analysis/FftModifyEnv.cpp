@@ -65,10 +65,8 @@ Fft::Position Fft::afpModifyEnv()
         Sequence const step = mEnvProc->estimateSource(*envPos);
         if (step == Sequence::kOpens && mPendingRd == mFrames.end())
             mPendingRd = envPos;
-        if (step == Sequence::kCloses && mPendingRd != mFrames.end()) {
-            mEnvProc->decodeSequence(mPendingRd, envPos);
-            mPendingRd = mFrames.end();
-        }
+        if (step == Sequence::kCloses)
+            viterbiSmoothRd();
     }
     // 5. The envelopes, up to the first frame of an undecoded Rd sequence.
     Position returned = limit;
@@ -91,6 +89,15 @@ Fft::Position Fft::afpModifyEnv()
     if (mEnvProc->keepsPhase() && returned != mFrames.begin() && returned == modPos && !endSeen)
         --returned;
     return returned;
+}
+
+void Fft::viterbiSmoothRd()
+{
+    mEnvProc->endSequence();
+    if (mPendingRd == mFrames.end())
+        return;
+    mEnvProc->decodeSequence(mPendingRd, mPos[kEnvelope]);
+    mPendingRd = mFrames.end();
 }
 
 void Fft::calcEnvelope(AnaFrame* frame, VectorDC<float>& env, VectorDC<float>& envPhase)

@@ -61,6 +61,7 @@ public:
     void setup(Setup const& setup) override;
     void reset() override;
     Sequence estimateSource(AnaFrame* frame) override;
+    void endSequence() override;
     void decodeSequence(Position first, Position last) override;
     void process(AnaFrame* frame) override;
 

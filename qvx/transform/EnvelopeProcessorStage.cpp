@@ -39,6 +39,11 @@ void copyPhaseAndFrequency(AnaFrame* frame)
 
 } // namespace
 
+void EnvelopeProcessor::endSequence()
+{
+    mRdEstimator.mLastRd = -1.0;
+}
+
 void EnvelopeProcessor::decodeSequence(Position first, Position last)
 {
     auto const& sequence = mRdEstimator.decodeRdSequence();
@@ -60,8 +65,10 @@ EnvelopeStage::Sequence EnvelopeProcessor::estimateRd(AnaFrame* frame)
         return Sequence::kNone;
     }
     if (!voicedBelowCutoff(frame)) {
-        mRdEstimator.mLastRd = -1.0;
-        return mRdEstimator.mViterbi ? Sequence::kCloses : Sequence::kNone;
+        if (mRdEstimator.mViterbi)
+            return Sequence::kCloses;
+        endSequence();
+        return Sequence::kNone;
     }
     float const f0 = static_cast<float>(frame->mF0);
     double const hop = frame->mHop / mSampleRate;
@@ -120,12 +127,9 @@ EnvelopeStage::Sequence EnvelopeProcessor::estimateSource(AnaFrame* frame)
 {
     bool const asks = frame->mEnv.values.size() > 0;
     // The end of the data, and a silent frame, end a voiced sequence.
-    if (frame->mEndOfData) {
-        mRdEstimator.mLastRd = -1.0;
+    if (frame->mEndOfData)
         return Sequence::kCloses;
-    }
     if (frame->mSilent && asks) {
-        mRdEstimator.mLastRd = -1.0;
         frame->mRd = 0.0;
         return Sequence::kCloses;
     }

@@ -181,4 +181,40 @@ TEST(GlottalSourceRunTest, RdAndClosuresOfAnLFPulseTrain)
     }
 }
 
+// A pause ends one voiced sequence and the voice after it opens another:
+// each is decoded into its own frames when it ends, the first at the pause,
+// the second at the end of the data, and the silent frames between them
+// have no source (Rd 0).
+TEST(GlottalSourceRunTest, EachVoicedSequenceIsDecodedIntoItsOwnFrames)
+{
+    qvx_internal::LFGlottModel model;
+    float asym, te, ta, epsTa;
+    model.getGlottParsFromRd(1.5f, asym, te, ta, epsTa);
+    LFPulse const pulse(te, asym * te, ta);
+    std::vector<float> x = pulseTrain(pulse);
+    double const pause[2] = {0.6, 0.9};
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (i / kRate > pause[0] && i / kRate < pause[1])
+            x[i] = 0.0f;
+    std::vector<double> before, after, silent;
+    for (FrameResult const& f : analyse(x)) {
+        if (f.time > 0.1 && f.time < pause[0] - 0.1)
+            before.push_back(f.rd);
+        else if (f.time > pause[0] + 0.1 && f.time < pause[1] - 0.1)
+            silent.push_back(f.rd);
+        else if (f.time > pause[1] + 0.1 && f.time < kSeconds - 0.1)
+            after.push_back(f.rd);
+    }
+    ASSERT_GT(before.size(), 20u);
+    ASSERT_GT(after.size(), 20u);
+    ASSERT_GT(silent.size(), 5u);
+    for (std::vector<double>* part : {&before, &after}) {
+        std::sort(part->begin(), part->end());
+        EXPECT_NEAR((*part)[part->size() / 2], 1.5, 0.2);
+        EXPECT_GT(part->front(), 0.0);
+    }
+    for (double rd : silent)
+        EXPECT_EQ(rd, 0.0);
+}
+
 } // namespace
