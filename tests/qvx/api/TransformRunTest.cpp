@@ -308,19 +308,29 @@ TEST(TransformRunTest, AResetRunPlaysWhatAFreshRunPlays)
     struct Case {
         char const* mode;
         char const* transients;
-    } const cases[] = {{"2", "-P0"}, {"2", "-P1"}, {"1", "-P0"}, {"0", "-P1"}};
+        std::vector<char const*> envelope;
+    } const cases[] = {{"2", "-P0", {}},
+                       {"2", "-P1", {}},
+                       {"1", "-P0", {}},
+                       {"0", "-P1", {}},
+                       // The envelope's phase and its scaling, which the synthesis applies.
+                       {"2", "-P0", {"-Afft", "1t", "-envf0max", "500", "-envp", "1", "-envscal-pw", "1.5,1"}}};
     std::vector<float> const before = sine(310, 0.5, 0.3f);
     std::vector<float> in = sine(440, 0.6);
     for (std::size_t i = 0; i < in.size(); ++i)
         in[i] += 0.2f * static_cast<float>(std::sin(2 * kPi * 1230 * static_cast<double>(i) / kRate));
     for (Case const& c : cases) {
-        SCOPED_TRACE(testing::Message() << "-transmo " << c.mode << " " << c.transients);
+        SCOPED_TRACE(testing::Message() << "-transmo " << c.mode << " " << c.transients << " envelope "
+                                        << c.envelope.size());
         auto make = [&] {
             auto argv = std::make_unique<qvx_2_99_94::ArgVector>(40);
             for (char const* a : {"qvx", "-quiet", "-nmt", "-numC", "1", "-M1024", "-N1024", "-R44100", "-Imem", "-A",
                                   "-Z", "-oversamp", "4/4,,10", "-D1", "-synsub", "4", "-trans", "0", "-transmo",
-                                  c.mode, "-syntr", c.transients, "--"})
+                                  c.mode, "-syntr", c.transients})
                 argv->add(a);
+            for (char const* a : c.envelope)
+                argv->add(a);
+            argv->add("--");
             return qvx_2_99_94::makeHandle(std::move(argv), kBlock, 0, QVXConfigInfo::kSound);
         };
         QVXConfigInfo* fresh = make();
