@@ -29,6 +29,11 @@ void reserveOutput(Globals& run, int blockFrames, int prerollFrames)
     run.outputBuffer.reserveFrames(static_cast<std::int64_t>(std::ceil(frames)));
 }
 
+// The output's blocks hold at least this many frames whatever the caller's
+// block: the room made for a slow stretch is counted in blocks, and blocks
+// of one frame would cost their bookkeeping many times over.
+constexpr int kLeastOutputBlockFrames = 256;
+
 // Marks the frames input i has asked for as written, without writing them:
 // its input gives out silence meanwhile.
 void skipRequiredFrames(P_handle* run, int i)
@@ -95,7 +100,7 @@ int qvxinit(int argc, char const* const* argv, P_handle** handle, int outputFram
             return fail();
         bool const samples = run->memoryOutput && !run->dataOutput;
         if (samples) {
-            run->outputBuffer.initBuffers(outputFrames, run->channels);
+            run->outputBuffer.initBuffers(std::max(outputFrames, kLeastOutputBlockFrames), run->channels);
             reserveOutput(static_cast<Globals&>(*run), outputFrames, prerollFrames);
         }
         int delay = 0;

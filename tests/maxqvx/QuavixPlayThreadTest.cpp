@@ -200,9 +200,13 @@ struct RangeCase {
     long channels;
     const char* attributes;
     std::vector<std::string> messages; // 100 ms apart, the first starts playing
+    int vectorSize = 64;
 };
 
-void PrintTo(RangeCase const& c, std::ostream* os) { *os << c.channels << " " << c.attributes; }
+void PrintTo(RangeCase const& c, std::ostream* os)
+{
+    *os << c.channels << " " << c.attributes << " vector " << c.vectorSize;
+}
 
 class QuavixPlayWholeRange : public QuavixPlayThreadTest, public testing::WithParamInterface<RangeCase> {
 protected:
@@ -225,6 +229,7 @@ TEST_P(QuavixPlayWholeRange, AllocatesAndLocksNothingAfterTheFirstBlock)
     RangeCase const& c = GetParam();
     maxhost::Settings s = session->settings();
     s.realtime = true;
+    s.vectorSize = c.vectorSize;
     session->configure(s);
     sawBuffer(c.channels);
     Box& box = create("quavix.play~ snd " + std::to_string(c.channels) + " " + c.attributes);
@@ -270,6 +275,8 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase {"SpeedStretchAndTranspositionWhilePlaying", 1, "@transients 1 @shapeinv 1",
                    {"play 0 3000 1", "transpose 4800", "stretch 100", "transpose -4800", "speed 100", "play 0 3000 0.01",
                     "transpose 4800", "stretch 0.02", "transpose 0"}},
+        // A host block of one frame: the output's room is made in blocks of its own.
+        RangeCase {"VectorOfOneFrameSlowestHighest", 1, "@transpose 4800", {"play 0 3000 0.01"}, 1},
         RangeCase {"SwitchesWhilePlaying", 2, "",
                    {"play 0 8000 1", "transients 1", "transpose 2400", "stretch 50", "shapeinv 1", "stereopres 1",
                     "envpres 1", "transmode freq", "transpose -4800", "remix 1 0.5 1 0 0.1", "sinmode additive",

@@ -103,6 +103,23 @@ TEST(TransformRunTest, TranspositionAndStretch)
     }
 }
 
+// The room a run makes for its slowest stretch and highest transposition is
+// counted in frames: a caller's block of one frame takes no more pieces of
+// memory for it than a block of 64 frames, where it took one a frame.
+TEST(TransformRunTest, TheRoomForARangeDoesNotGrowWithTheCallersBlock)
+{
+    int const blocks[2] = {1, 64};
+    long made[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        Handle run(0x2, 0, 1024, 0, 4, blocks[i]);
+        ASSERT_NE(run.h, nullptr) << storedText();
+        testing_support::AllocationCounter counted;
+        ASSERT_EQ(qvx_reserve_range(run.h, 0, 4800, 1, 100), 1) << storedText();
+        made[i] = counted.count();
+    }
+    EXPECT_LE(made[0], 2 * made[1]) << "block 1: " << made[0] << ", block 64: " << made[1];
+}
+
 // At a stretch of 100 a window of 64 samples moves its analysis by less
 // than a frame per step, and most steps need no new frames: the frames fed
 // with them are kept for the steps after, so the output is still 100 times
