@@ -41,10 +41,16 @@ AiffFileReader::AiffFileReader(std::unique_ptr<FileReader> file, InterleavedSamp
     metadata.isFloatingPoint = false;
     metadata.format = aiffFileType;
     readHeader();
+    // Without the sound chunk the frames COMM announces are nowhere: the
+    // file plays nothing rather than its own header.
+    if (!soundChunk.wasFound())
+        metadata.length = 0;
     endWhereTheDataEnds(dataStart, frameSize);
     if (!metadata.IsValid())
         throw Exception("file " + input->GetFileName().GetFullPathName().Quoted('"') + " is not a valid AIFF file",
                         SourceLineInfo("KvxAiffFileReader", __LINE__, __PRETTY_FUNCTION__), true, false);
+    if (!soundChunk.wasFound())
+        warn(soundChunk.warning());
     samples.open(*input, mapping, dataStart, frameSize, metadata.numChannels, metadata.bitDepth, metadata.isFloatingPoint,
                  littleEndian, false);
 }
@@ -105,8 +111,10 @@ void AiffFileReader::readHeader()
             if (version != aifcVersion1 && version != 0)
                 return;
         } else if (byteReading::sameId(id, "MARK")) {
-            readMarkChunk();
+            readMarkChunk(body + size);
         }
+        if (body + size > in.GetTotalLength())
+            soundChunk.chunkRunsPastTheEnd(id);
         in.SetPosition(next);
     }
 }
@@ -147,6 +155,7 @@ bool AiffFileReader::readCommChunk(uint32_t size)
 
 void AiffFileReader::readSsndChunk(int64_t body, uint32_t size)
 {
+    soundChunk.found();
     // The offset is unsigned, so the samples never start before the chunk;
     // only the bytes after the offset and block-size fields, and after the
     // bytes the offset skips, hold frames.
@@ -156,17 +165,19 @@ void AiffFileReader::readSsndChunk(int64_t body, uint32_t size)
     metadata.length = frameSize > 0 ? std::min<uint64_t>(metadata.length, sampleBytes / static_cast<uint64_t>(frameSize)) : 0;
 }
 
-void AiffFileReader::readMarkChunk()
+void AiffFileReader::readMarkChunk(int64_t end)
 {
     FileReader& in = *input;
+    // Identifier, position and name length.
+    constexpr int64_t markerHead = 7;
     auto const numMarkers = static_cast<uint16_t>(in.ReadShortBigEndian());
-    for (uint16_t i = 0; i < numMarkers && !in.IsExhausted(); ++i) {
+    for (uint16_t i = 0; i < numMarkers && in.GetPosition() + markerHead <= end && !in.IsExhausted(); ++i) {
         AudioFilesMetadata::Marker marker;
         marker.identifier = static_cast<uint16_t>(in.ReadShortBigEndian());
         marker.position = in.ReadUnsignedIntBigEndian();
         auto const nameLength = static_cast<unsigned char>(in.ReadByte());
         char name[256];
-        int64_t const got = byteReading::readFully(in, name, nameLength);
+        int64_t const got = byteReading::readFully(in, name, std::min<int64_t>(nameLength, end - in.GetPosition()));
         marker.label = String::FromUTF8(name, static_cast<unsigned long>(got));
         // The count byte and the text fill a whole number of 16-bit words.
         if (nameLength % 2 == 0)

@@ -2,6 +2,7 @@
 
 #include "audiofiles/AudioFileReader.h"
 #include "audiofiles/InterleavedSampleData.h"
+#include "audiofiles/SoundDataSearch.h"
 
 namespace kvx {
 
@@ -32,11 +33,13 @@ private:
     // False when the chunk makes the file unreadable.
     bool readCommChunk(uint32_t size);
     void readSsndChunk(int64_t body, uint32_t size);
-    void readMarkChunk();
+    // Only the markers the chunk holds; a name is cut at the chunk's end.
+    void readMarkChunk(int64_t end);
 
     int64_t frameSize = 0;
     int64_t dataStart = 0;
     bool littleEndian = false;
+    SoundDataSearch soundChunk;
     InterleavedSampleData samples;
 };
 

@@ -4,6 +4,7 @@
 #include "audiofiles/AudioFilesManager.h"
 #include "audiofiles/DeinterleavingKernels.h"
 #include "audiofiles/InterleavedSampleData.h"
+#include "common/StringArray.h"
 #include "containers/Vector.h"
 
 #include <algorithm>
@@ -50,6 +51,10 @@ public:
     // short, or a header written before its data was): the length leaves
     // them out, so that the file ends where its data does.
     uint64_t GetMissingFrames() const noexcept { return missingFrames; }
+    // Why the header leaves the file silent, one line each (an encoding not
+    // read, a chunk running past the end, no sound data), to follow the
+    // file's quoted path; the player posts them when it opens the file.
+    StringArray const& GetWarnings() const noexcept { return warnings; }
 
     // Converts interleaved stored samples into one slot array per channel.
     // Destination channels beyond the source's are zeroed, null ones skipped.
@@ -74,12 +79,14 @@ protected:
     // Limits the length to the whole frames the file holds from the first
     // sample byte on, and keeps the frames left out.
     void endWhereTheDataEnds(int64_t dataStart, int64_t frameSize) noexcept;
+    void warn(String const& text) { warnings.PushBack(text); }
 
     std::unique_ptr<FileReader> input;
 
 private:
     Vector<int*> channelPointers;
     uint64_t missingFrames = 0;
+    StringArray warnings;
 };
 
 template <typename Dest, typename Source, typename Endianness>

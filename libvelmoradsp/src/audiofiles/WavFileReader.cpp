@@ -10,6 +10,7 @@
 #include "memory/MemoryBlock.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -26,6 +27,19 @@ constexpr Guid pcmSubFormat = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr Guid ambisonicPcmSubFormat = {0x01, 0x00, 0x00, 0x00, 0x21, 0x07, 0xD3, 0x11,
                                         0x86, 0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
+// A sub-format made of a format tag: the tag, then these bytes.
+constexpr unsigned char tagSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// The encodings of WAVE files met most often that are not read, by format tag.
+struct Encoding {
+    uint16_t tag;
+    char const* name;
+};
+constexpr Encoding unreadEncodings[] = {
+    {0x0002, "MS ADPCM"}, {0x0006, "A-law"}, {0x0007, "mu-law"}, {0x0011, "IMA ADPCM"},
+    {0x0031, "GSM 6.10"}, {0x0050, "MPEG"},  {0x0055, "MPEG layer 3"},
+};
 
 // Wave64 chunk identifiers.
 constexpr Guid w64Riff = {0x72, 0x69, 0x66, 0x66, 0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
@@ -54,6 +68,40 @@ bool sameGuid(unsigned char const* bytes, Guid const& guid) noexcept
     return std::memcmp(bytes, guid, sizeof(Guid)) == 0;
 }
 
+String hexadecimal(uint64_t value, int digits)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%0*llx", digits, static_cast<unsigned long long>(value));
+    return text;
+}
+
+// "is encoded as A-law (format tag 0x0006)", or by the tag alone.
+String encodedAs(uint16_t tag, char const* kind)
+{
+    String const number = String(kind) + " 0x" + hexadecimal(tag, 4);
+    for (Encoding const& e : unreadEncodings)
+        if (e.tag == tag)
+            return "is encoded as " + String(e.name) + " (" + number + ")";
+    return "is encoded with " + number;
+}
+
+// In its usual text form: the first three fields are little-endian numbers.
+String guidText(unsigned char const* g)
+{
+    return hexadecimal(byteReading::littleEndian32(g), 8) + "-" + hexadecimal(byteReading::littleEndian16(g + 4), 4) + "-"
+           + hexadecimal(byteReading::littleEndian16(g + 6), 4) + "-" + hexadecimal((uint64_t(g[8]) << 8) | g[9], 4) + "-"
+           + hexadecimal((uint64_t(byteReading::bigEndian16(g + 10)) << 32) | byteReading::bigEndian32(g + 12), 12);
+}
+
+String subFormatText(unsigned char const* subFormat)
+{
+    if (std::memcmp(subFormat + 2, tagSubFormatTail, sizeof tagSubFormatTail) == 0)
+        return encodedAs(byteReading::littleEndian16(subFormat), "sub-format");
+    return "is encoded as the sub-format " + guidText(subFormat);
+}
+
+constexpr char const* notRead = ", which is not read: it plays nothing";
+
 SourceLineInfo here(unsigned long line, char const* function) noexcept
 {
     return SourceLineInfo("KvxWavFileReader", line, function);
@@ -77,6 +125,7 @@ WavFileReader::WavFileReader(std::unique_ptr<FileReader> file, InterleavedSample
     endWhereTheDataEnds(dataStart, frameSize);
     if (!metadata.IsValid())
         KVX_WAV_THROW("file " + input->GetFileName().GetFullPathName().Quoted('"') + " is not a valid WAV file");
+    warnWhenSilent();
     samples.open(*input, mapping, dataStart, frameSize, metadata.numChannels, metadata.bitDepth, metadata.isFloatingPoint,
                  true, true);
 }
@@ -160,7 +209,8 @@ void WavFileReader::walkRiffChunks(int64_t end)
         if (sameId(id, "fmt ")) {
             readFmtChunk(size);
         } else if (sameId(id, "data")) {
-            readDataChunk(body, metadata.isRF64 ? dataLength : size);
+            if (!dataChunk.wasFound())
+                readDataChunk(body, metadata.isRF64 ? dataLength : size);
             // In RF64 the 32-bit size is a placeholder; ds64 holds the real one.
             if (metadata.isRF64)
                 next = offsetAfter(body, static_cast<uint64_t>(dataLength) + (dataLength & 1));
@@ -174,8 +224,11 @@ void WavFileReader::walkRiffChunks(int64_t end)
             readAxmlChunk(size);
         } else if (!sameId(id, "LIST") && !sameId(id, "INST") && !sameId(id, "inst") && !sameId(id, "acid")
                    && !sameId(id, "smpl") && size == 0) {
+            dataChunk.chunkEndsTheWalk(id, size);
             break;
         }
+        if (body + size > in.GetTotalLength())
+            dataChunk.chunkRunsPastTheEnd(id);
         in.SetPosition(next);
     }
 }
@@ -205,19 +258,25 @@ void WavFileReader::walkWave64Chunks(int64_t end)
             break;
         auto const size = static_cast<uint64_t>(in.ReadInt64());
         // The size counts the GUID and itself; anything smaller cannot move the walk on.
-        if (size < w64ChunkHeaderSize)
+        if (size < w64ChunkHeaderSize) {
+            dataChunk.chunkEndsTheWalk(guid, size);
             break;
+        }
         auto const bodySize = static_cast<int64_t>(std::min<uint64_t>(size - w64ChunkHeaderSize, farBeyond));
         int64_t const body = in.GetPosition();
         int64_t const next = offsetAfter(body, (static_cast<uint64_t>(bodySize) + 7) & ~uint64_t(7));
         if (sameGuid(guid, w64Fmt))
             readFmtChunk(bodySize);
-        else if (sameGuid(guid, w64Data))
+        else if (sameGuid(guid, w64Data) && !dataChunk.wasFound())
             readDataChunk(body, bodySize);
         else if (sameGuid(guid, w64Bext))
             readBextChunk(bodySize);
-        else if (next <= body)
+        else if (next <= body) {
+            dataChunk.chunkEndsTheWalk(guid, size);
             break;
+        }
+        if (body + bodySize > in.GetTotalLength())
+            dataChunk.chunkRunsPastTheEnd(guid);
         in.SetPosition(next);
         if (in.GetPosition() >= end)
             break;
@@ -234,6 +293,8 @@ void WavFileReader::readFmtChunk(int64_t size)
     in.SkipNextBytes(2);
     auto const bits = static_cast<uint16_t>(in.ReadShort());
 
+    fmtFound = true;
+    unreadFormat = String();
     metadata.sampleRate = sampleRate;
     metadata.numChannels = channels;
     metadata.bitDepth = bits;
@@ -253,27 +314,49 @@ void WavFileReader::readFmtChunk(int64_t size)
         metadata.isFloatingPoint = true;
         return;
     }
-    if (tag == extensibleTag && size >= extensibleFmtSize) {
-        in.SkipNextBytes(4);
-        in.ReadUnsignedInt();
-        unsigned char subFormat[sizeof(Guid)] = {};
-        byteReading::readFully(in, subFormat, sizeof subFormat);
-        if (sameGuid(subFormat, ieeeFloatSubFormat)) {
-            metadata.isFloatingPoint = true;
-            return;
-        }
-        if (sameGuid(subFormat, pcmSubFormat))
-            return;
-        if (sameGuid(subFormat, ambisonicPcmSubFormat)) {
-            isAmbisonic = true;
-            return;
-        }
+    if (tag != extensibleTag) {
+        unreadFormatIs(encodedAs(tag, "format tag") + notRead);
+        return;
     }
-    frameSize = 0;
+    if (size < extensibleFmtSize) {
+        unreadFormatIs("has an extensible fmt chunk of " + String(size) + " bytes, too short to name its encoding: it plays nothing");
+        return;
+    }
+    in.SkipNextBytes(4);
+    in.ReadUnsignedInt();
+    unsigned char subFormat[sizeof(Guid)] = {};
+    byteReading::readFully(in, subFormat, sizeof subFormat);
+    if (sameGuid(subFormat, ieeeFloatSubFormat))
+        metadata.isFloatingPoint = true;
+    else if (sameGuid(subFormat, ambisonicPcmSubFormat))
+        isAmbisonic = true;
+    else if (!sameGuid(subFormat, pcmSubFormat))
+        unreadFormatIs(subFormatText(subFormat) + notRead);
 }
 
+// The file opens with no frames, on purpose: the walk goes on for the
+// metadata, and the reason is told when the file opens.
+void WavFileReader::unreadFormatIs(String reason)
+{
+    frameSize = 0;
+    unreadFormat = std::move(reason);
+}
+
+void WavFileReader::warnWhenSilent()
+{
+    if (!dataChunk.wasFound())
+        warn(dataChunk.warning());
+    else if (!unreadFormat.IsEmpty())
+        warn(unreadFormat);
+    else if (dataBeforeFmt)
+        warn("has its data chunk before its fmt chunk: it plays nothing");
+}
+
+// Only the first data chunk plays: its length is the one the file reports.
 void WavFileReader::readDataChunk(int64_t body, int64_t size)
 {
+    dataChunk.found();
+    dataBeforeFmt = !fmtFound;
     dataStart = body;
     dataLength = size;
     metadata.length = frameSize >= 1 ? static_cast<uint64_t>(dataLength) / static_cast<uint64_t>(frameSize) : 0;

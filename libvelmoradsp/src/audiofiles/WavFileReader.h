@@ -3,6 +3,7 @@
 #include "audiofiles/AudioFileReader.h"
 #include "audiofiles/ChnaChunk.h"
 #include "audiofiles/InterleavedSampleData.h"
+#include "audiofiles/SoundDataSearch.h"
 #include "common/StringPairArray.h"
 
 namespace kvx {
@@ -46,10 +47,18 @@ private:
     void readBextChunk(int64_t size);
     void readChnaChunk(int64_t size);
     void readAxmlChunk(int64_t size);
+    void unreadFormatIs(String reason);
+    // The one line that says why a file whose header was read plays nothing.
+    void warnWhenSilent();
 
     int64_t frameSize = 0;
     int64_t dataStart = 0;
     int64_t dataLength = 0;
+    SoundDataSearch dataChunk;
+    bool fmtFound = false;
+    bool dataBeforeFmt = false;
+    // Why the last fmt chunk's samples are not read; empty when they are.
+    String unreadFormat;
     InterleavedSampleData samples;
     String axmlText;
     StringPairArray broadcastWavePairs;

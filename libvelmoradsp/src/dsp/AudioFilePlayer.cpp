@@ -518,6 +518,7 @@ void AudioFilePlayer::OpenAudioFile(File const& file)
     double const fileRate = opened->GetSamplerate();
     uint64_t const fileLength = opened->GetLengthInSamples();
     uint64_t const missingFrames = opened->GetMissingFrames();
+    StringArray const warnings = opened->GetWarnings();
     {
         ScopedLock const transport(transportLock);
         disk.SwapReader(opened, std::move(newName));
@@ -534,6 +535,8 @@ void AudioFilePlayer::OpenAudioFile(File const& file)
     if (missingFrames > 0)
         SendWarning(file.GetFullPathName().Quoted('"') + " ends before its header says: it holds " + String(fileLength) +
                     " of the " + String(fileLength + missingFrames) + " frames announced, and plays to its real end");
+    for (String const& warning : warnings)
+        SendWarning(file.GetFullPathName().Quoted('"') + " " + warning);
     disk.Notify();
     dumpMetadata();
 }

@@ -76,11 +76,6 @@ protected:
     std::string invalid() const { return "file \"" + (dir / "f.aif").string() + "\" is not a valid AIFF file"; }
 };
 
-Bytes ssnd(Bytes const& samples, uint32_t offset = 0)
-{
-    return Bytes().be32(offset).be32(0).zeros(offset).raw(samples.data);
-}
-
 Bytes fver()
 {
     return Bytes().be32(0xA2805140);
@@ -113,7 +108,7 @@ TEST_F(AiffFixture, SampleByteOrders)
         Bytes chunks;
         if (c.form == "AIFC")
             chunks.aiffChunk("FVER", fver());
-        chunks.aiffChunk("COMM", fixtures::commBody(2, 1, 16, 44100, c.compression)).aiffChunk("SSND", ssnd(Bytes().raw(c.bytes)));
+        chunks.aiffChunk("COMM", fixtures::commBody(2, 1, 16, 44100, c.compression)).aiffChunk("SSND", fixtures::ssndBody(Bytes().raw(c.bytes)));
         AiffFileReader reader{kvx::File(write(fixtures::form(c.form, chunks)).c_str())};
         EXPECT_EQ(reader.GetSamplerate(), 44100.0);
         auto const channels = fixtures::readChannels(reader, 0, 1);
@@ -121,7 +116,7 @@ TEST_F(AiffFixture, SampleByteOrders)
         EXPECT_EQ(channels[1][0], 32767.0f / 32768.0f) << c.compression;
     }
 
-    Bytes eightBit = fixtures::form("AIFF", Bytes().aiffChunk("COMM", fixtures::commBody(1, 2, 8, 8000)).aiffChunk("SSND", ssnd(Bytes().u8(0x80).u8(0x40), 3)));
+    Bytes eightBit = fixtures::form("AIFF", Bytes().aiffChunk("COMM", fixtures::commBody(1, 2, 8, 8000)).aiffChunk("SSND", fixtures::ssndBody(Bytes().u8(0x80).u8(0x40), 3)));
     AiffFileReader reader{kvx::File(write(eightBit).c_str())};
     EXPECT_EQ(fixtures::readChannels(reader, 0, 2)[0], (std::vector<float>{-1.0f, 0.5f}));
 }
@@ -145,7 +140,7 @@ TEST_F(AiffFixture, WidthsBetweenWholeBytesAndWiderThanThirtyTwoBits)
         for (uint64_t value : c.stored)
             for (int byte = c.bytes - 1; byte >= 0; --byte)
                 samples.u8(static_cast<unsigned>((value >> (8 * byte)) & 0xFF));
-        Bytes const file = fixtures::form("AIFF", Bytes().aiffChunk("COMM", fixtures::commBody(2, 100, c.bits, 8000)).aiffChunk("SSND", ssnd(samples)));
+        Bytes const file = fixtures::form("AIFF", Bytes().aiffChunk("COMM", fixtures::commBody(2, 100, c.bits, 8000)).aiffChunk("SSND", fixtures::ssndBody(samples)));
         AiffFileReader reader{kvx::File(write(file).c_str())};
         EXPECT_EQ(reader.GetLengthInSamples(), 2u) << c.bits;
         EXPECT_EQ(reader.GetMetadata().bitDepth, static_cast<uint32_t>(c.bits));
@@ -165,7 +160,7 @@ TEST_F(AiffFixture, SampleRatesAsStored)
                           Case{{0x40, 0x0F, 0xBB, 0x80}, 96000}, Case{{0x3F, 0xFF, 0x80, 0x00}, 0},
                           Case{{0x40, 29, 0x80, 0x00}, 0}, Case{{0x41, 0x0E, 0xAC, 0x44}, 0}}) {
         Bytes comm = Bytes().be16(1).be32(1).be16(16).raw(c.rate).zeros(6);
-        Bytes const file = fixtures::form("AIFF", Bytes().aiffChunk("COMM", comm).aiffChunk("SSND", ssnd(Bytes().be16(0))));
+        Bytes const file = fixtures::form("AIFF", Bytes().aiffChunk("COMM", comm).aiffChunk("SSND", fixtures::ssndBody(Bytes().be16(0))));
         if (c.expected == 0) {
             EXPECT_EQ(errorOpening(file), invalid());
         } else {
@@ -178,7 +173,7 @@ TEST_F(AiffFixture, SampleRatesAsStored)
 TEST_F(AiffFixture, RefusedFiles)
 {
     Bytes const comm = Bytes().aiffChunk("COMM", fixtures::commBody(1, 1, 16, 8000));
-    Bytes const sound = Bytes().aiffChunk("SSND", ssnd(Bytes().be16(0)));
+    Bytes const sound = Bytes().aiffChunk("SSND", fixtures::ssndBody(Bytes().be16(0)));
     for (Bytes const& file : {fixtures::form("AIFC", Bytes().aiffChunk("FVER", fver()).aiffChunk("COMM", fixtures::commBody(1, 1, 16, 8000, "ulaw")).raw(sound.data)),
                               fixtures::form("AIFC", Bytes().aiffChunk("FVER", Bytes().be32(0xA2805141)).raw(comm.data).raw(sound.data)),
                               fixtures::form("WAVE", Bytes(comm).raw(sound.data)), Bytes().text("RIFF").raw(comm.data),
@@ -195,13 +190,13 @@ TEST_F(AiffFixture, RefusedFiles)
 TEST_F(AiffFixture, SoundChunkBoundsTheLength)
 {
     auto lengthOf = [&](Bytes const& chunks) { return AiffFileReader(kvx::File(write(fixtures::form("AIFF", chunks)).c_str())).GetLengthInSamples(); };
-    Bytes const twoFrames = ssnd(Bytes().be16(1).be16(2));
+    Bytes const twoFrames = fixtures::ssndBody(Bytes().be16(1).be16(2));
     // Before COMM the sound chunk has no frame size: COMM's count stands.
     EXPECT_EQ(lengthOf(Bytes().aiffChunk("SSND", twoFrames).aiffChunk("COMM", fixtures::commBody(1, 5, 16, 8000))), 5u);
     // After it, the frames the chunk holds bound the count; its offset and
     // block-size fields and the bytes skipped by the offset hold none.
     EXPECT_EQ(lengthOf(Bytes().aiffChunk("COMM", fixtures::commBody(1, 500, 16, 8000)).aiffChunk("SSND", twoFrames)), 2u);
-    EXPECT_EQ(lengthOf(Bytes().aiffChunk("COMM", fixtures::commBody(1, 500, 16, 8000)).aiffChunk("SSND", ssnd(Bytes().be16(1), 6))), 1u);
+    EXPECT_EQ(lengthOf(Bytes().aiffChunk("COMM", fixtures::commBody(1, 500, 16, 8000)).aiffChunk("SSND", fixtures::ssndBody(Bytes().be16(1), 6))), 1u);
     EXPECT_EQ(lengthOf(Bytes().aiffChunk("COMM", fixtures::commBody(1, 1, 16, 8000)).aiffChunk("SSND", twoFrames)), 1u);
 }
 
@@ -210,7 +205,7 @@ TEST_F(AiffFixture, SoundChunkBoundsTheLength)
 TEST_F(AiffFixture, MarkersWhereverTheyStand)
 {
     Bytes const markers = mark({{2, 300, "b"}, {1, 100, "cd"}, {7, 100, ""}});
-    Bytes const sound = Bytes().aiffChunk("SSND", ssnd(Bytes().zeros(1000)));
+    Bytes const sound = Bytes().aiffChunk("SSND", fixtures::ssndBody(Bytes().zeros(1000)));
     Bytes const comm = Bytes().aiffChunk("COMM", fixtures::commBody(1, 500, 16, 8000, "NONE"));
     for (Bytes const& file : {fixtures::form("AIFF", Bytes().aiffChunk("MARK", markers).raw(comm.data).raw(sound.data)),
                               fixtures::form("AIFC", Bytes().aiffChunk("FVER", fver()).raw(comm.data).raw(sound.data).aiffChunk("MARK", markers))}) {
@@ -225,11 +220,49 @@ TEST_F(AiffFixture, MarkersWhereverTheyStand)
         EXPECT_EQ(m.GetMarker(2).label.ToStdString(), "");
     }
 
-    // A count above what the chunk holds stops at the end of the file.
+    // A count above what the chunk holds gives the markers it holds, the
+    // sound data after it unread; a name running past the chunk ends with it.
     Bytes overstated = markers;
     overstated.data[0] = 0xFF;
-    AiffFileReader reader{kvx::File(write(fixtures::form("AIFF", Bytes(comm).raw(sound.data).aiffChunk("MARK", overstated))).c_str())};
-    EXPECT_EQ(reader.GetMetadata().GetNumMarkers(), 3u);
+    Bytes longName = mark({{4, 50, "abc"}});
+    longName.data[8] = 10;
+    struct Case {
+        Bytes chunks;
+        size_t markers;
+        std::string lastLabel;
+    };
+    for (Case const& c : {Case{Bytes(comm).aiffChunk("MARK", overstated).raw(sound.data), 3, ""},
+                          Case{Bytes(comm).raw(sound.data).aiffChunk("MARK", overstated), 3, ""},
+                          Case{Bytes(comm).aiffChunk("MARK", longName).raw(sound.data), 1, "abc"}}) {
+        AiffFileReader reader{kvx::File(write(fixtures::form("AIFF", c.chunks)).c_str())};
+        kvx::AudioFilesMetadata const& m = reader.GetMetadata();
+        ASSERT_EQ(m.GetNumMarkers(), c.markers);
+        EXPECT_EQ(m.GetMarker(c.markers - 1).label.ToStdString(), c.lastLabel);
+        EXPECT_EQ(reader.GetLengthInSamples(), 500u);
+    }
+}
+
+// Without reachable sound data the file plays nothing, never its own header,
+// and says why.
+TEST_F(AiffFixture, SoundDataOutOfReachPlaysNothing)
+{
+    Bytes const comm = Bytes().aiffChunk("COMM", fixtures::commBody(1, 500, 16, 8000));
+    Bytes const sound = Bytes().aiffChunk("SSND", fixtures::ssndBody(Bytes().zeros(1000)));
+    struct Case {
+        Bytes chunks;
+        char const* warning;
+    };
+    for (Case const& c : {Case{comm, "holds no sound data: it plays nothing"},
+                          Case{Bytes(comm).text("JUNK").be32(0xFFFFFFFF).raw(sound.data),
+                               "has a chunk \"JUNK\" that runs past the end of the file before any sound data: it plays nothing"}}) {
+        AiffFileReader reader{kvx::File(write(fixtures::form("AIFF", c.chunks)).c_str())};
+        EXPECT_EQ(reader.GetLengthInSamples(), 0u) << c.warning;
+        EXPECT_EQ(reader.GetMissingFrames(), 0u);
+        EXPECT_EQ(fixtures::warningsOf(reader), std::vector<std::string>{c.warning});
+        EXPECT_EQ(fixtures::readChannels(reader, 0, 2)[0], (std::vector<float>{0, 0}));
+    }
+    AiffFileReader reader{kvx::File(write(fixtures::form("AIFF", Bytes(comm).raw(sound.data))).c_str())};
+    EXPECT_TRUE(fixtures::warningsOf(reader).empty());
 }
 
 // The sound data ends inside its second frame: the file ends with its first.

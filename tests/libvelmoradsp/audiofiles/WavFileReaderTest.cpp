@@ -12,6 +12,9 @@
 #include <cstdint>
 
 using fixtures::Bytes;
+using fixtures::w64Chunk;
+using fixtures::w64File;
+using fixtures::w64Guid;
 using kvx::WavFileReader;
 using Mapping = kvx::InterleavedSampleData::Mapping;
 
@@ -88,28 +91,6 @@ Bytes samples16(std::vector<int16_t> const& values)
     return b;
 }
 
-// The Wave64 GUID of a chunk whose first four bytes are its name.
-Bytes w64Guid(std::string const& name)
-{
-    if (name == "riff")
-        return Bytes().text("riff").raw({0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00});
-    return Bytes().text(name).raw({0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A});
-}
-
-Bytes w64Chunk(std::string const& name, Bytes const& body)
-{
-    Bytes b = w64Guid(name);
-    b.le64(24 + body.size()).raw(body.data);
-    return b.zeros((8 - body.size() % 8) % 8);
-}
-
-Bytes w64File(Bytes const& chunks)
-{
-    Bytes b = w64Guid("riff");
-    b.le64(40 + chunks.size()).raw(w64Guid("wave").data).raw(chunks.data);
-    return b;
-}
-
 } // namespace
 
 TEST_F(WavFixture, PlainStereoFileMetadata)
@@ -164,15 +145,64 @@ TEST_F(WavFixture, WalkPadsOddChunksAndStopsAtAnEmptyUnknownOne)
     // An odd-sized chunk is followed by one pad byte.
     WavFileReader padded{kvx::File(write(riffWave(Bytes(fmt).riffChunk("odd ", Bytes().text("abc")).raw(data.data))).c_str())};
     EXPECT_EQ(padded.GetLengthInSamples(), 3u);
+    EXPECT_TRUE(fixtures::warningsOf(padded).empty());
 
     // An unknown chunk of size 0 ends the walk: the data after it is never found.
     WavFileReader stopped{kvx::File(write(riffWave(Bytes(fmt).riffChunk("zero", Bytes()).raw(data.data))).c_str())};
     EXPECT_EQ(stopped.GetLengthInSamples(), 0u);
+    EXPECT_EQ(fixtures::warningsOf(stopped),
+              std::vector<std::string>{"has a chunk \"zero\" of size 0, which ends its list of chunks before any sound data: it plays nothing"});
     EXPECT_NE(errorOpening(write(riffWave(Bytes().riffChunk("zero", Bytes()).raw(fmt.data).raw(data.data)))), "<nothing thrown>");
 
     // A data chunk before the fmt chunk has no frame size to count with.
     WavFileReader dataFirst{kvx::File(write(riffWave(Bytes(data).raw(fmt.data))).c_str())};
     EXPECT_EQ(dataFirst.GetLengthInSamples(), 0u);
+    EXPECT_EQ(fixtures::warningsOf(dataFirst), std::vector<std::string>{"has its data chunk before its fmt chunk: it plays nothing"});
+}
+
+// Encodings that are not read open with no frames, on purpose, and say which
+// they are: by name where the format tag has one, whether the tag stands in
+// the fmt chunk or in an extensible one's sub-format.
+TEST_F(WavFixture, EncodingsNotReadAreNamed)
+{
+    auto extensible = [](std::vector<uint8_t> const& subFormat) {
+        return fixtures::fmtBody(1, 8000, 16, 0xFFFE).le16(22).le16(16).le32(4).raw(subFormat);
+    };
+    struct Case {
+        Bytes fmt;
+        char const* warning;
+    };
+    for (Case const& c :
+         {Case{fixtures::fmtBody(1, 8000, 16, 0x0055), "is encoded as MPEG layer 3 (format tag 0x0055), which is not read: it plays nothing"},
+          Case{fixtures::fmtBody(1, 8000, 16, 0xA123), "is encoded with format tag 0xa123, which is not read: it plays nothing"},
+          Case{fixtures::fmtBody(1, 8000, 16, 0xFFFE).le16(0),
+               "has an extensible fmt chunk of 18 bytes, too short to name its encoding: it plays nothing"},
+          Case{extensible({0x06, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71}),
+               "is encoded as A-law (sub-format 0x0006), which is not read: it plays nothing"},
+          Case{extensible({0x03, 0, 0, 0, 0x21, 0x07, 0xD3, 0x11, 0x86, 0x44, 0xC8, 0xC1, 0xCA, 0, 0, 0}),
+               "is encoded as the sub-format 00000003-0721-11d3-8644-c8c1ca000000, which is not read: it plays nothing"}}) {
+        WavFileReader reader{kvx::File(write(riffWave(Bytes().riffChunk("fmt ", c.fmt).riffChunk("data", samples16({1, 2})))).c_str())};
+        EXPECT_EQ(reader.GetLengthInSamples(), 0u) << c.warning;
+        EXPECT_EQ(fixtures::warningsOf(reader), std::vector<std::string>{c.warning});
+    }
+}
+
+// The length reported is the first data chunk's, and so are the samples.
+TEST_F(WavFixture, OnlyTheFirstDataChunkPlays)
+{
+    Bytes const first = samples16({100, 200, 300});
+    Bytes const second = samples16({-5, -5});
+    Bytes const riff = riffWave(Bytes().riffChunk("fmt ", fixtures::fmtBody(1, 8000, 16)).riffChunk("data", first).riffChunk("data", second));
+    Bytes const w64 = w64File(Bytes()
+                                  .raw(w64Chunk("fmt ", fixtures::fmtBody(1, 8000, 16)).data)
+                                  .raw(w64Chunk("data", first).data)
+                                  .raw(w64Chunk("data", second).data));
+    for (std::string const& path : {write(riff), write(w64, "f.w64")}) {
+        WavFileReader reader{kvx::File(path.c_str())};
+        EXPECT_EQ(fixtures::readChannels(reader, 0, 4)[0], (std::vector<float>{100 / 32768.0f, 200 / 32768.0f, 300 / 32768.0f, 0}))
+            << path;
+        EXPECT_TRUE(fixtures::warningsOf(reader).empty());
+    }
 }
 
 TEST_F(WavFixture, Rf64TakesTheDataLengthFromDs64)
@@ -417,6 +447,8 @@ TEST_F(WavFixture, ChunkSizesPastTheEndReadWhatTheFileHolds)
     WavFileReader reader{kvx::File(write(riffWave(chunks)).c_str())};
     EXPECT_EQ(reader.GetAxmlText().ToStdString(), "<a/>");
     EXPECT_EQ(reader.GetLengthInSamples(), 1u);
+    // After the sound data, such a chunk costs nothing worth a word.
+    EXPECT_TRUE(fixtures::warningsOf(reader).empty());
 }
 
 // A file cut short after it was opened: the plain path's reads deliver

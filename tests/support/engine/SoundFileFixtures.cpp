@@ -73,6 +73,14 @@ std::vector<std::vector<float>> readChannels(kvx::AudioFileReader& reader, uint6
     return channels;
 }
 
+std::vector<std::string> warningsOf(kvx::AudioFileReader const& reader)
+{
+    std::vector<std::string> texts;
+    for (kvx::String const& warning : reader.GetWarnings())
+        texts.push_back(warning.ToStdString());
+    return texts;
+}
+
 void expectSameSamplesAtEveryStart(kvx::AudioFileReader& reader, Reference const& reference, uint64_t blockFrames)
 {
     ASSERT_EQ(reader.GetNumChannels(), static_cast<unsigned>(reference.channels));
@@ -235,6 +243,32 @@ Bytes commBody(int channels, uint32_t frames, int bits, uint32_t sampleRate, std
     if (!compression.empty())
         body.text(compression).u8(0).u8(0);
     return body;
+}
+
+Bytes ssndBody(Bytes const& samples, uint32_t offset)
+{
+    return Bytes().be32(offset).be32(0).zeros(offset).raw(samples.data);
+}
+
+Bytes w64Guid(std::string const& name)
+{
+    if (name == "riff")
+        return Bytes().text("riff").raw({0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00});
+    return Bytes().text(name).raw({0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A});
+}
+
+Bytes w64Chunk(std::string const& name, Bytes const& body)
+{
+    Bytes b = w64Guid(name);
+    b.le64(24 + body.size()).raw(body.data);
+    return b.zeros((8 - body.size() % 8) % 8);
+}
+
+Bytes w64File(Bytes const& chunks)
+{
+    Bytes b = w64Guid("riff");
+    b.le64(40 + chunks.size()).raw(w64Guid("wave").data).raw(chunks.data);
+    return b;
 }
 
 } // namespace fixtures

@@ -55,6 +55,8 @@ void expectSameSamplesAtEveryStart(kvx::AudioFileReader& reader, Reference const
 
 // numFrames frames from start, channel after channel, as the reader delivers them.
 std::vector<std::vector<float>> readChannels(kvx::AudioFileReader& reader, uint64_t start, uint64_t numFrames);
+// The reader's warnings, each as the text that follows the file's quoted path.
+std::vector<std::string> warningsOf(kvx::AudioFileReader const& reader);
 
 // Writes a file through libsndfile's writer (major format | subtype | endianness)
 // with deterministic full-scale content; returns false when libsndfile refuses.
@@ -102,5 +104,14 @@ Bytes riffWave(Bytes const& chunks);
 Bytes form(std::string const& formType, Bytes const& chunks);
 // A COMM body with the 80-bit rate written from its whole hertz.
 Bytes commBody(int channels, uint32_t frames, int bits, uint32_t sampleRate, std::string const& compression = "");
+// An SSND body: offset, block size, the bytes the offset skips, the samples.
+Bytes ssndBody(Bytes const& samples, uint32_t offset = 0);
+
+// The Wave64 GUID of a chunk whose first four bytes are its name.
+Bytes w64Guid(std::string const& name);
+// A Wave64 chunk: GUID, 64-bit size counting the header, body, padded to eight bytes.
+Bytes w64Chunk(std::string const& name, Bytes const& body);
+// A whole Wave64 image: the riff GUID, its size, the wave GUID and the chunks.
+Bytes w64File(Bytes const& chunks);
 
 } // namespace fixtures

@@ -1,0 +1,164 @@
+#include "DamagedSoundFiles.h"
+
+#include "SoundFileFixtures.h"
+#include "TestEnvironment.h"
+
+#include <sndfile.h>
+
+#include <string>
+
+namespace fixtures {
+
+namespace {
+
+using Path = std::filesystem::path;
+
+constexpr uint32_t beyondAnyFile = 0xFFFFFFFF;
+
+uint32_t framesOf(Sine const& sine)
+{
+    return static_cast<uint32_t>(sine.samples.size());
+}
+
+Bytes littleEndian(Sine const& sine)
+{
+    Bytes b;
+    for (int16_t v : sine.samples)
+        b.le16(static_cast<uint16_t>(v));
+    return b;
+}
+
+Bytes bigEndian(Sine const& sine)
+{
+    Bytes b;
+    for (int16_t v : sine.samples)
+        b.be16(static_cast<uint16_t>(v));
+    return b;
+}
+
+Bytes fmt()
+{
+    return Bytes().riffChunk("fmt ", fmtBody(1, 44100, 16));
+}
+
+Bytes data(Sine const& sine)
+{
+    return Bytes().riffChunk("data", littleEndian(sine));
+}
+
+Bytes comm(Sine const& sine)
+{
+    return Bytes().aiffChunk("COMM", commBody(1, framesOf(sine), 16, 44100));
+}
+
+Bytes sound(Sine const& sine)
+{
+    return Bytes().aiffChunk("SSND", ssndBody(bigEndian(sine)));
+}
+
+// One marker, identifier 1 at frame 1000 named "abc", under a count and a name
+// length that may say more than the chunk holds.
+Bytes markerChunk(unsigned count, unsigned nameLength)
+{
+    return Bytes().aiffChunk("MARK", Bytes().be16(count).be16(1).be32(1000).u8(nameLength).text("abc"));
+}
+
+void soxConverted(Path const& file, Sine const& sine, std::string const& encoding)
+{
+    testing_support::runCommand("sox -V1 '" + sine.file.string() + "' " + encoding + " '" + file.string() + "'");
+}
+
+void withJunkChunkOfSize(Path const& file, Sine const& sine, uint64_t size)
+{
+    Bytes const chunks = Bytes(w64Chunk("fmt ", fmtBody(1, 44100, 16))).raw(w64Guid("junk").le64(size).data);
+    w64File(Bytes(chunks).raw(w64Chunk("data", littleEndian(sine)).data)).writeTo(file);
+}
+
+std::vector<DamagedFile> const files = {
+    {"junk-past-the-end.aiff",
+     [](Path const& file, Sine const& sine) {
+         form("AIFF", comm(sine).text("JUNK").be32(beyondAnyFile).raw(sound(sine).data)).writeTo(file);
+     },
+     false, "has a chunk \"JUNK\" that runs past the end of the file before any sound data: it plays nothing", ""},
+    {"no-sound-chunk.aiff", [](Path const& file, Sine const& sine) { form("AIFF", comm(sine)).writeTo(file); }, false,
+     "holds no sound data: it plays nothing", ""},
+    {"marker-count-past-its-chunk.aiff",
+     [](Path const& file, Sine const& sine) {
+         form("AIFF", comm(sine).raw(markerChunk(65535, 3).data).raw(sound(sine).data)).writeTo(file);
+     },
+     true, "", "/chunk/mark/marker/number 1; /chunk/mark/marker/1 1 1000 abc]"},
+    {"marker-name-past-its-chunk.aiff",
+     [](Path const& file, Sine const& sine) {
+         form("AIFF", comm(sine).raw(markerChunk(1, 10).data).raw(sound(sine).data)).writeTo(file);
+     },
+     true, "", "/chunk/mark/marker/number 1; /chunk/mark/marker/1 1 1000 abc]"},
+    {"a-law.wav", [](Path const& file, Sine const& sine) { soxConverted(file, sine, "-e a-law -b 8"); }, false,
+     "is encoded as A-law (format tag 0x0006), which is not read: it plays nothing", ""},
+    {"mu-law.wav", [](Path const& file, Sine const& sine) { soxConverted(file, sine, "-e u-law -b 8"); }, false,
+     "is encoded as mu-law (format tag 0x0007), which is not read: it plays nothing", ""},
+    {"ms-adpcm.wav", [](Path const& file, Sine const& sine) { soxConverted(file, sine, "-e ms-adpcm -b 4"); }, false,
+     "is encoded as MS ADPCM (format tag 0x0002), which is not read: it plays nothing", ""},
+    {"extensible-unknown-sub-format.wav",
+     [](Path const& file, Sine const& sine) {
+         Bytes body = fmtBody(1, 44100, 16, 0xFFFE).le16(22).le16(16).le32(4);
+         body.raw({0x78, 0x56, 0x34, 0x12, 0xBC, 0x9A, 0xF0, 0xDE, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF});
+         riffWave(Bytes().riffChunk("fmt ", body).raw(data(sine).data)).writeTo(file);
+     },
+     false, "is encoded as the sub-format 12345678-9abc-def0-0123-456789abcdef, which is not read: it plays nothing", ""},
+    {"fmt-past-the-end.wav",
+     [](Path const& file, Sine const& sine) {
+         riffWave(Bytes().text("fmt ").le32(0xFFFFFFF0).raw(fmtBody(1, 44100, 16).data).raw(data(sine).data)).writeTo(file);
+     },
+     false, "has a chunk \"fmt \" that runs past the end of the file before any sound data: it plays nothing", ""},
+    {"junk-past-the-end.wav",
+     [](Path const& file, Sine const& sine) {
+         riffWave(fmt().text("JUNK").le32(beyondAnyFile).raw(data(sine).data)).writeTo(file);
+     },
+     false, "has a chunk \"JUNK\" that runs past the end of the file before any sound data: it plays nothing", ""},
+    {"data-before-fmt.wav", [](Path const& file, Sine const& sine) { riffWave(data(sine).raw(fmt().data)).writeTo(file); },
+     false, "has its data chunk before its fmt chunk: it plays nothing", ""},
+    {"chunk-of-size-0.w64", [](Path const& file, Sine const& sine) { withJunkChunkOfSize(file, sine, 0); }, false,
+     "has a chunk \"junk\" of size 0, which ends its list of chunks before any sound data: it plays nothing", ""},
+    {"chunk-of-size-1.w64", [](Path const& file, Sine const& sine) { withJunkChunkOfSize(file, sine, 1); }, false,
+     "has a chunk \"junk\" of size 1, which ends its list of chunks before any sound data: it plays nothing", ""},
+    {"two-data-chunks.wav",
+     [](Path const& file, Sine const& sine) {
+         Bytes const zeros = Bytes().riffChunk("data", Bytes().zeros(2 * sine.samples.size()));
+         riffWave(fmt().raw(data(sine).data).raw(zeros.data)).writeTo(file);
+     },
+     true, "", ""},
+};
+
+} // namespace
+
+Sine writeSine(std::filesystem::path const& file, double seconds)
+{
+    Sine sine{file, {}};
+    testing_support::runCommand("sox -V1 -n -r 44100 -c 1 -b 16 '" + file.string() + "' synth " + std::to_string(seconds)
+                                + " sine 440 vol 0.5");
+    SF_INFO info{};
+    SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+    if (sound == nullptr)
+        return sine;
+    sine.samples.resize(static_cast<size_t>(info.frames));
+    sine.samples.resize(static_cast<size_t>(sf_readf_short(sound, sine.samples.data(), info.frames)));
+    sf_close(sound);
+    return sine;
+}
+
+std::vector<DamagedFile> const& damagedFiles()
+{
+    return files;
+}
+
+bool writeDamagedFiles(std::filesystem::path const& folder, Sine const& sine)
+{
+    bool written = !sine.samples.empty();
+    for (DamagedFile const& file : files) {
+        file.write(folder / file.name, sine);
+        written = written && std::filesystem::exists(folder / file.name);
+    }
+    return written;
+}
+
+} // namespace fixtures
