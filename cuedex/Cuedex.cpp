@@ -102,7 +102,9 @@ void cuedex_open(t_cuedex* x, t_symbol* s)
 
 // Finds the file in the search path or asks for it. The name, folder and type
 // are taken only when a file was found, so a failed "open" keeps the current
-// file whole. A name the host could not hold is one it cannot find.
+// file whole. A file of a type without markers is found too, to be said
+// unsupported rather than missing. A name the host could not hold is one it
+// cannot find.
 static bool cuedex_findfile(t_cuedex* x, t_symbol* s)
 {
     char name[MAX_FILENAME_CHARS] = {};
@@ -118,7 +120,8 @@ static bool cuedex_findfile(t_cuedex* x, t_symbol* s)
         bool found = length < sizeof name;
         if (found) {
             std::memcpy(name, s->s_name, length + 1);
-            found = locatefile_extended(name, &path, &type, fileTypes, fileTypeCount) == 0;
+            found = locatefile_extended(name, &path, &type, fileTypes, fileTypeCount) == 0
+                    || locatefile_extended(name, &path, &type, nullptr, 0) == 0;
         }
         if (!found) {
             object_error(&x->ob, "%s not found", s->s_name);

@@ -135,6 +135,34 @@ TEST_F(Cuedex, FailuresArePostedAndKeepOrReleaseTheCurrentFile)
     EXPECT_THAT(errors(), ElementsAre("Bad file type: TEXT"));
 }
 
+// A file that is there, of a type whose markers are not read, is found and
+// said unsupported, not missing: it becomes the current file, whose type no
+// report knows.
+TEST_F(Cuedex, FileOfATypeWithoutMarkersIsFoundAndSaidUnsupported)
+{
+    soxSine(dir / "tone.w64", 8000);
+    soxSine(dir / "tone.wav", 8000);
+    ASSERT_EQ(testing_support::runCommand("lame --quiet -b 128 '" + (dir / "tone.wav").string() + "' '"
+                                          + (dir / "tone.mp3").string() + "'"),
+              0);
+    const struct {
+        const char* name;
+        const char* typeCode;
+    } files[] = {{"tone.mp3", "Mp3 "}, {"tone.w64", "????"}};
+    for (const auto& file : files) {
+        maxhost::Box& c = cuedex("cuedex~ @format 1");
+        c.send("open m.wav");
+        sent();
+        c.send(std::string("open ") + file.name);
+        EXPECT_THAT(sent(), IsEmpty()) << file.name;
+        EXPECT_THAT(errors(), ElementsAre(std::string(file.name) + " has an unsupported format"));
+        c.send("bang");
+        EXPECT_THAT(sent(), IsEmpty()) << file.name;
+        EXPECT_THAT(errors(), ElementsAre(std::string("Bad file type: ") + file.typeCode));
+        session->free(c);
+    }
+}
+
 TEST_F(Cuedex, NameLongerThanTheHostCanHoldIsNotFoundAndKeepsTheFile)
 {
     maxhost::Box& c = cuedex("cuedex~ @format 1");

@@ -1,6 +1,9 @@
 // Writes the AIFF and AIFC seeds of cuedex~'s fuzz target into the folder
 // named on the command line: sox's files with the marker chunks the tests
-// give them, as the object reads them through the host.
+// give them, as the object reads them through the host, and the damaged files
+// the player's tests play (marker chunks that say more than they hold, chunk
+// sizes past the end of the file).
+#include "DamagedSoundFiles.h"
 #include "MarkerFiles.h"
 
 #include <cstdio>
@@ -30,5 +33,6 @@ int main(int argc, char** argv)
     beyond[9] = 5;
     soxSine(folder / "count-beyond.aif", 8000);
     insertAfterHeader(folder / "count-beyond.aif", beyond);
-    return std::filesystem::exists(folder / "count-beyond.aif") ? 0 : 1;
+    bool const damaged = fixtures::writeDamagedFiles(folder, fixtures::writeSine(folder / "sine.wav", 0.002));
+    return damaged && std::filesystem::exists(folder / "count-beyond.aif") ? 0 : 1;
 }
