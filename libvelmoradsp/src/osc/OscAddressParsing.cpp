@@ -217,8 +217,8 @@ void ParseInto(std::string_view text, Rules rules, PooledHashedStringArray& toke
     }
 
     // The first character stands for the leading '/' whatever it is, but the
-    // text forms would take these two for a line's separator.
-    if (!text.empty() && (text[0] == ',' || text[0] == ';'))
+    // text forms would take these for a line's separator or a string's quote.
+    if (!text.empty() && std::string_view(",;\"'").find(text[0]) != std::string_view::npos)
         KVX_THROW("OSC format error: Character " + quoted(String(std::string(1, text[0])))
                   + " not allowed in address pattern " + quoted(String(text)));
     if (rules == Rules::pattern && text.ends_with('/'))

@@ -89,6 +89,8 @@ TEST(OscAddress, FormatErrors)
         {"/snapshot/t\"twnumo",
          "OSC format error: Character \" not allowed in address pattern \"/snapshot/t\"twnumo\"", "same"},
         {"/it's", "OSC format error: Character ' not allowed in address pattern \"/it's\"", "same"},
+        {"\"", "OSC format error: Character \" not allowed in address pattern \"", "same"},
+        {"'a/b", "OSC format error: Character ' not allowed in address pattern \"'a/b\"", "same"},
         // Nor its line separators, at the end of a message without arguments.
         {"/a;", characterError(";", "/a;"), "same"},
         {",", characterError(",", ","), "same"},
