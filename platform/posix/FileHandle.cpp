@@ -35,7 +35,7 @@ char const* kindOf(mode_t mode)
 
 [[noreturn]] void refuse(String const& path, mode_t mode)
 {
-    failToRead(path, String("it is ") + kindOf(mode) + ", not a file");
+    throw exceptions::NotAFile(path, kindOf(mode), KVX_SOURCE_LOCATION);
 }
 
 // Opened without waiting, so that a named pipe with no writer or a device

@@ -41,8 +41,9 @@ FileHandle::Handle FileHandle::OpenFileForReading(File const& file)
         DWORD const type = GetFileType(handle);
         if (type != FILE_TYPE_DISK) {
             CloseHandle(handle);
-            KVX_THROW("Error reading file " + path.Quoted('"') + " (it is " +
-                      (type == FILE_TYPE_PIPE ? "a pipe" : type == FILE_TYPE_CHAR ? "a character device" : "something else") + ", not a file)");
+            char const* const kind =
+                type == FILE_TYPE_PIPE ? "a pipe" : type == FILE_TYPE_CHAR ? "a character device" : "something else";
+            throw exceptions::NotAFile(path, kind, KVX_SOURCE_LOCATION);
         }
         return asHandle(handle);
     }

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 
@@ -57,6 +59,22 @@ TEST_F(DizavuReferenceAndPresets, PresetsRoundTripTheStateOnTheMainThread)
     session->idle();
     EXPECT_THAT(console(), ElementsAre(HasSubstr("invalid message: /preset/export 3"),
                                        HasSubstr("Couldn't locate file: \"nothere.txt\"")));
+}
+
+// A named pipe without a writer would hold the main thread: a preset or a
+// snapshot file that is one is refused at once, saying what it is.
+TEST_F(DizavuReferenceAndPresets, ANamedPipeIsRefusedAsPresetOrSnapshotFile)
+{
+    maxhost::Box& box = dizavu();
+    for (char const* name : {"pipe.txt", "pipe.coll", "pipe.osc"}) {
+        std::string const pipe = (home / name).string();
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        box.send("/preset/load " + pipe);
+        box.send("/snapshot/import " + pipe);
+        session->idle();
+        std::string const named = "Error reading file \"" + pipe + "\" (it is a named pipe, not a file)";
+        EXPECT_THAT(console(), testing::UnorderedElementsAre(HasSubstr(named), HasSubstr(named)));
+    }
 }
 
 TEST_F(DizavuReferenceAndPresets, VersionWithAndWithoutDetails)

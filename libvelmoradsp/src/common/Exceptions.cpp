@@ -34,6 +34,11 @@ ErrorReadingFile::ErrorReadingFile(String const& path, SourceLineInfo const& whe
 {
 }
 
+NotAFile::NotAFile(String const& path, String const& kind, SourceLineInfo const& where) noexcept
+    : Exception("Error reading file " + path.Quoted('"') + " (it is " + kind + ", not a file)", where, true, false)
+{
+}
+
 Unknown::Unknown(SourceLineInfo const& where) noexcept : Exception(String("Unknown exception"), where, true, false) {}
 
 } // namespace kvx::exceptions

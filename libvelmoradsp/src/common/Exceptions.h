@@ -26,6 +26,13 @@ public:
     ErrorReadingFile(String const& path, SourceLineInfo const& where) noexcept;
 };
 
+// A path that names something other than a file (a named pipe, a device),
+// refused when opened for reading; kind says what it is.
+class NotAFile : public Exception {
+public:
+    NotAFile(String const& path, String const& kind, SourceLineInfo const& where) noexcept;
+};
+
 class ErrorWritingFile : public Exception {
 public:
     ErrorWritingFile(File const& file, SourceLineInfo const& where) noexcept;

@@ -19,6 +19,9 @@ bool TextFileReader::Open(File const& file)
         throw exceptions::NoSuchFile(file, KVX_SOURCE_LOCATION);
     try {
         input = std::make_unique<FileReader>(file);
+    } catch (exceptions::NotAFile const&) {
+        // What the path is tells more than a file that did not open.
+        throw;
     } catch (Exception const&) {
         return false;
     }

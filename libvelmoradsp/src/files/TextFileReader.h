@@ -20,8 +20,9 @@ public:
     TextFileReader& operator=(TextFileReader const&) = delete;
 
     // True when the file opened. A missing file throws
-    // kvx::exceptions::NoSuchFile; one that exists but cannot be opened, or
-    // is no regular file (a named pipe, a device), gives false.
+    // kvx::exceptions::NoSuchFile, a path that is no regular file (a named
+    // pipe, a device) kvx::exceptions::NotAFile, refused without waiting; a
+    // file that exists but cannot be opened gives false.
     bool Open(File const& file);
     // The next line without its line feed; with stopAtCarriageReturn a carriage
     // return ends a line too. Empty once the end has been reached.

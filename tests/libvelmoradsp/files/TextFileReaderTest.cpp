@@ -57,12 +57,19 @@ TEST_F(FileTest, TextReaderOfAMissingFileThrows)
 }
 
 // Presets and coll files are read through the same open as sound files: a
-// named pipe without a writer is refused at once instead of holding the thread.
+// named pipe without a writer is refused at once instead of holding the
+// thread, and the refusal says what the path is.
 TEST_F(FileTest, TextReaderRefusesANamedPipe)
 {
     std::filesystem::path const pipe = work / "preset.txt";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    LogCapture log;
     TextFileReader reader;
-    EXPECT_FALSE(reader.Open(at(pipe)));
+    try {
+        reader.Open(at(pipe));
+        ADD_FAILURE() << "a named pipe opened";
+    } catch (kvx::exceptions::NotAFile const& e) {
+        EXPECT_EQ(std::string(e.what()), "Error reading file \"" + pipe.string() + "\" (it is a named pipe, not a file)");
+    }
     EXPECT_TRUE(reader.IsExhausted());
 }
