@@ -7,11 +7,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace maxhost {
 
 namespace {
+
+// What a path that is no regular file is, for the runner's refusal.
+std::string kindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    return S_ISDIR(mode) ? "a folder" : "a device or a socket";
+}
 
 void refuse(const char* caller, const std::filesystem::path& file)
 {
@@ -27,13 +36,18 @@ RegularFile::RegularFile(const std::filesystem::path& file, int flags, const cha
     struct stat status {};
     int const opened = ::open(file.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
     if (opened < 0) {
+        int const error = errno;
+        why = std::strerror(error);
         // A socket cannot be opened at all: say what it is.
-        if (errno == ENXIO && ::stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        if (error == ENXIO && ::stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+            why = "it is " + kindOf(status.st_mode) + ", not a file";
             refuse(caller, file);
+        }
         return;
     }
     bool const known = ::fstat(opened, &status) == 0;
     if (!known || !S_ISREG(status.st_mode)) {
+        why = known ? "it is " + kindOf(status.st_mode) + ", not a file" : std::string(std::strerror(errno));
         if (known)
             refuse(caller, file);
         ::close(opened);

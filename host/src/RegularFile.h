@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace maxhost {
 
@@ -21,6 +22,11 @@ public:
     RegularFile& operator=(const RegularFile&) = delete;
 
     bool isOpen() const { return fd >= 0; }
+    // Why it did not open: what the path is ("it is a named pipe, not a
+    // file") or the system's error text; empty when open.
+    const std::string& failure() const { return why; }
+    // The descriptor, still owned by this object; -1 when not open.
+    int descriptor() const { return fd; }
     // The descriptor, which the caller then owns and closes; -1 when not open.
     int release();
 
@@ -31,6 +37,7 @@ public:
 
 private:
     int fd = -1;
+    std::string why;
 };
 
 } // namespace maxhost

@@ -27,6 +27,7 @@ SndfileLibrary load()
     };
     SndfileLibrary library;
     resolve(library.open, "sf_open");
+    resolve(library.openDescriptor, "sf_open_fd");
     resolve(library.close, "sf_close");
     resolve(library.readfFloat, "sf_readf_float");
     resolve(library.writefFloat, "sf_writef_float");

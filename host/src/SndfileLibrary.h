@@ -9,6 +9,7 @@ namespace maxhost {
 // depends on took about ten milliseconds of every maxrun process.
 struct SndfileLibrary {
     decltype(&::sf_open) open = nullptr;
+    decltype(&::sf_open_fd) openDescriptor = nullptr;
     decltype(&::sf_close) close = nullptr;
     decltype(&::sf_readf_float) readfFloat = nullptr;
     decltype(&::sf_writef_float) writefFloat = nullptr;

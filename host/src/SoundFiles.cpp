@@ -1,7 +1,10 @@
 #include "maxhost/SoundFiles.h"
 
+#include "RegularFile.h"
 #include "SndfileLibrary.h"
 #include "maxhost/HostError.h"
+
+#include <fcntl.h>
 
 namespace maxhost {
 
@@ -16,8 +19,12 @@ constexpr sf_count_t maxSamples = sf_count_t(1) << 31;
 SoundData readSoundFile(const std::filesystem::path& file)
 {
     const SndfileLibrary& sndfile = SndfileLibrary::get();
+    // Opened without waiting: a named pipe with no writer would hold the run.
+    RegularFile opened(file, O_RDONLY, nullptr);
+    if (!opened.isOpen())
+        throw HostError("cannot read sound file " + file.string() + ": " + opened.failure());
     SF_INFO info {};
-    SNDFILE* sf = sndfile.open(file.c_str(), SFM_READ, &info);
+    SNDFILE* sf = sndfile.openDescriptor(opened.descriptor(), SFM_READ, &info, SF_FALSE);
     if (sf == nullptr)
         throw HostError("cannot read sound file " + file.string() + ": " + sndfile.strerror(nullptr));
     SoundData data;

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <sstream>
 
 using namespace maxhost;
@@ -58,6 +60,8 @@ TEST_F(MaxRun, HelpDocumentsTheUsage)
 TEST_F(MaxRun, BadInputEndsWithAClearMessageAndAnExitStatus)
 {
     testing_support::writeFile(dir / "bad.txt", "0 outlets\nsoon bang\n");
+    // Without a writer, a named pipe would hold the run at its first read.
+    ASSERT_EQ(mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
     const struct {
         const char* arguments;
         int status;
@@ -73,6 +77,7 @@ TEST_F(MaxRun, BadInputEndsWithAClearMessageAndAnExitStatus)
         {"-s bad.txt hostprobe~", 2, "bad.txt:2: bad time \"soon\""},
         {"-s missing.txt hostprobe~", 2, "cannot read script"},
         {"-b snd=missing.wav hostprobe~", 1, "cannot read sound file"},
+        {"-b snd=pipe.wav hostprobe~", 1, "cannot read sound file pipe.wav: it is a named pipe, not a file"},
         {"-b snd hostprobe~", 2, "bad --buffer"},
         {"-d soon hostprobe~", 2, "bad duration"},
         {"-r 0 hostprobe~", 2, "bad sample rate"},
