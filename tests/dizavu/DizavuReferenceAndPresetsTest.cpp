@@ -77,6 +77,39 @@ TEST_F(DizavuReferenceAndPresets, ANamedPipeIsRefusedAsPresetOrSnapshotFile)
     }
 }
 
+// Snapshot indices are whole numbers from 0 to 4294967295, one per snapshot:
+// what is none, or does not count them, is refused naming the value, and the
+// snapshots keep their indices.
+TEST_F(DizavuReferenceAndPresets, SnapshotIndicesThatAreNoIndexAreRefusedNamingThem)
+{
+    maxhost::Box& box = dizavu();
+    box.send("/snapshot/add");
+    box.send("/snapshot/add");
+    struct Case {
+        char const* indices;
+        char const* reason;
+    } const cases[] = {
+        {"4294967296 1", "invalid snapshot index \"4294967296\""},
+        {"4294967297 1", "invalid snapshot index \"4294967297\""},
+        {"1.5 2", "invalid snapshot index \"1.5\""},
+        {"a b", "invalid snapshot index \"a\""},
+        {"1", "wrong number of snapshot indices : 1 given, 2 expected"},
+        {"1 2 3", "wrong number of snapshot indices : 3 given, 2 expected"},
+    };
+    for (Case const& c : cases) {
+        box.send(std::string("/snapshot/indices ") + c.indices);
+        session->idle();
+        EXPECT_THAT(console(), ElementsAre(HasSubstr(c.reason))) << c.indices;
+    }
+    box.send("/snapshot/1/recall");
+    box.send("/snapshot/2/recall");
+    box.send("/snapshot/indices 4294967295 0");
+    box.send("/snapshot/4294967295/recall");
+    box.send("/snapshot/0/recall");
+    session->idle();
+    EXPECT_THAT(console(), IsEmpty());
+}
+
 TEST_F(DizavuReferenceAndPresets, VersionWithAndWithoutDetails)
 {
     maxhost::Box& box = dizavu();

@@ -2,12 +2,14 @@
 
 #include "common/Exceptions.h"
 #include "common/StringFormatting.h"
+#include "common/StringHelper.h"
 #include "osc/CommonPatterns.h"
 #include "osc/OscRouter.h"
 #include "osc/OscRoute.h"
 
 #include <chrono>
 #include <exception>
+#include <limits>
 
 namespace kvx {
 
@@ -488,8 +490,12 @@ void OscInterface::DetectIndexErrorNonContiguous(OscMessage const& message, OscA
         KVX_THROW("there is no " + name);
     if (!second.IsInt())
         return;
-    int const value = second.GetIntValue();
-    if (indices.Contains(static_cast<unsigned int>(value)))
+    // Read whole, within 64 bits: a number outside the indices' range names
+    // no index, never the one its low bits would give.
+    bool read = false;
+    long long const value = StringHelper::toLongLong(second.GetCString(), &read);
+    if (value >= 0 && value <= std::numeric_limits<unsigned int>::max()
+        && indices.Contains(static_cast<unsigned int>(value)))
         return;
     KVX_THROW("invalid " + name + " index \"" + String(value) + "\" ?");
 }

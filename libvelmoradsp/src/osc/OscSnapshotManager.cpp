@@ -8,6 +8,7 @@
 #include "osc/OscNestedLoadGuard.h"
 #include "osc/OscPresetManager.h"
 
+#include <cmath>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -37,6 +38,44 @@ void refuseCountAbove(uint64_t count, unsigned long maximum, String const& what)
     if (count > maximum)
         KVX_THROW("too many " + what + " : " + String(static_cast<unsigned long long>(count)) + " (at most "
                   + String(maximum) + ")");
+}
+
+// A snapshot index given as an argument: a whole number from 0 to 2^32 - 1 of
+// any numeric type. Anything else is no index; a number outside the range is
+// never wrapped into it.
+std::optional<unsigned int> indexFrom(OscArgument const& argument)
+{
+    char const type = argument.GetType();
+    if (type != 'i' && type != 'h' && type != 'f' && type != 'd')
+        return std::nullopt;
+    double const value = argument.GetAsNumber();
+    if (!(value >= 0.0 && value <= std::numeric_limits<unsigned int>::max()) || value != std::floor(value))
+        return std::nullopt;
+    return static_cast<unsigned int>(value);
+}
+
+// An argument as it was most likely typed, for a refusal that names it.
+String writtenAs(OscArgument const& argument)
+{
+    switch (argument.GetType()) {
+    case 's':
+        return argument.GetString();
+    case 'T':
+        return "true";
+    case 'F':
+        return "false";
+    default:
+        return argument.ToString();
+    }
+}
+
+// The position of that index in the list, or -1; an index past 32 bits is in
+// no list, whatever its low bits.
+int64_t positionIn(Vector<unsigned int> const& indices, unsigned long index)
+{
+    if (index > std::numeric_limits<unsigned int>::max())
+        return -1;
+    return indices.IndexOf(static_cast<unsigned int>(index));
 }
 
 // The files snapshots are exported to are bundle files: any other extension
@@ -170,11 +209,27 @@ int64_t OscSnapshotManager::positionOfIndex(String const& written) const
     return found == positions.end() ? -1 : static_cast<int64_t>(found->second);
 }
 
-void OscSnapshotManager::setIndices(Vector<int> const& values)
+bool OscSnapshotManager::setIndices(OscMessage const& message)
 {
-    std::vector<unsigned int> next(indices.begin(), indices.end());
-    for (unsigned long p = 0; p < next.size() && p < values.Size(); ++p)
-        next[p] = static_cast<unsigned int>(values[p]);
+    // A pattern with wildcards reaches this row beside others it may be meant
+    // for: what does not fit here is declined, not refused.
+    bool const addressedHere = !message.GetAddressPattern().HasWildcards();
+    std::vector<unsigned int> next;
+    next.reserve(message.GetNumArguments());
+    for (unsigned long i = 0; i < message.GetNumArguments(); ++i) {
+        std::optional<unsigned int> const index = indexFrom(message[i]);
+        if (!index && !addressedHere)
+            return false;
+        if (!index)
+            KVX_THROW("invalid snapshot index " + writtenAs(message[i]).Quoted('"')
+                      + " : an index is a whole number from 0 to 4294967295");
+        next.push_back(*index);
+    }
+    if (next.size() != snapshots.Size() && !addressedHere)
+        return false;
+    if (next.size() != snapshots.Size())
+        KVX_THROW("wrong number of snapshot indices : " + String(static_cast<unsigned long>(next.size())) + " given, "
+                  + String(snapshots.Size()) + " expected (one per snapshot)");
     // Two snapshots of one index would both answer its messages, and a
     // preset saved then would not give them back as they were.
     std::unordered_set<unsigned int> seen;
@@ -185,6 +240,7 @@ void OscSnapshotManager::setIndices(Vector<int> const& values)
     for (unsigned long p = 0; p < next.size(); ++p)
         snapshots[p]->index = next[p];
     rebuildIndices();
+    return true;
 }
 
 int64_t OscSnapshotManager::findSerial(uint64_t serial, unsigned long guess) const noexcept
@@ -270,10 +326,10 @@ bool OscSnapshotManager::RemoveSnapshot(unsigned long position)
 void OscSnapshotManager::Interpolate(unsigned long index1, unsigned long index2, double factor)
 {
     ScopedLock const hold(lock);
-    int64_t const p1 = indices.IndexOf(static_cast<unsigned int>(index1));
+    int64_t const p1 = positionIn(indices, index1);
     if (p1 < 0)
         KVX_THROW("invalid snapshot index : " + String(index1));
-    int64_t const p2 = indices.IndexOf(static_cast<unsigned int>(index2));
+    int64_t const p2 = positionIn(indices, index2);
     if (p2 < 0)
         KVX_THROW("invalid snapshot index : " + String(index2));
     interpolate(static_cast<unsigned long>(p1), static_cast<unsigned long>(p2), factor);
@@ -330,7 +386,17 @@ OscBundle OscSnapshotManager::GetAsOscBundle() const
     ScopedLock const hold(lock);
     OscBundle bundle;
     bundle.AddMessage("/snapshot/number", static_cast<long long>(snapshots.Size()));
-    bundle.AddMessage("/snapshot/indices", indices);
+    // An index past the signed 32-bit range goes as a 64-bit integer: as
+    // 32 bits it would read back negative, which is no index.
+    OscMessage numbered{OscAddressPattern("/snapshot/indices")};
+    numbered.Reserve(indices.Size());
+    for (unsigned int const index : indices) {
+        if (index <= static_cast<unsigned int>(std::numeric_limits<int>::max()))
+            numbered.Add(static_cast<int>(index));
+        else
+            numbered.Add(static_cast<long long>(index));
+    }
+    bundle.Add(std::move(numbered));
     for (OneSnapshot const* snapshot : snapshots)
         bundle.AddFlattening(snapshot->GetAsOscBundle());
     return bundle;

@@ -164,9 +164,11 @@ private:
     void rebuildIndices();
     void notifyListeners();
     void setNumSnapshots(uint64_t count);
-    // Snapshot p takes the value p, those beyond the values keep theirs; an
-    // index given to two snapshots is refused before anything changes.
-    void setIndices(Vector<int> const& values);
+    // Snapshot p takes the message's argument p. Arguments that are no index
+    // (a whole number from 0 to 4294967295), a count other than the number
+    // of snapshots and an index given twice are refused before anything
+    // changes; false when a pattern with wildcards does not fit.
+    bool setIndices(OscMessage const& message);
     // The position of the snapshot whose index is written so, or -1.
     int64_t positionOfIndex(String const& written) const;
     void recallContent(OneSnapshot const& snapshot);

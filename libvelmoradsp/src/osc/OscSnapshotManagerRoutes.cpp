@@ -133,10 +133,7 @@ OscSnapshotManager::Routes const& OscSnapshotManager::routes()
          .mainThread = true},
         {.addresses = {"/snapshot/indices"},
          .types = nullptr,
-         .handle = [](Manager& o, Message m, Flag) {
-             o.setIndices(m.GetArgumentsAsIntArray());
-             return handled;
-         },
+         .handle = [](Manager& o, Message m, Flag) { return o.setIndices(m) ? handled : declined; },
          .hidden = "what the state hands back",
          .mainThread = true},
         {.addresses = {"/snapshot/export"},

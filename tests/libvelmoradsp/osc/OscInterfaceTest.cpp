@@ -314,4 +314,10 @@ TEST(OscInterface, IndexErrorsNameTheMissingItem)
     EXPECT_EQ(errorFor("/snapshot/7/recall"), "");
     EXPECT_EQ(errorFor("/snapshot/*/recall"), "");
     EXPECT_EQ(errorFor("/snapshot/-2/recall"), "invalid snapshot index \"-2\" ?");
+    // 2^32 + 7 and -(2^32 - 7) are not 7, whatever their low 32 bits.
+    EXPECT_EQ(errorFor("/snapshot/4294967303/recall"), "invalid snapshot index \"4294967303\" ?");
+    EXPECT_EQ(errorFor("/snapshot/-4294967289/recall"), "invalid snapshot index \"-4294967289\" ?");
+    indices.PushBack(4294967295u);
+    EXPECT_EQ(errorFor("/snapshot/4294967295/recall"), "");
+    EXPECT_EQ(errorFor("/snapshot/-1/recall"), "invalid snapshot index \"-1\" ?");
 }

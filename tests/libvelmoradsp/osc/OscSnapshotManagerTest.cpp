@@ -136,7 +136,7 @@ TEST(OscSnapshotManager, AddNumberAndIndicesMessages)
     EXPECT_TRUE(f.send("/snapshot/number 3.0"));
     EXPECT_EQ(f.manager.GetNumSnapshots(), 3u);
     int const changes = f.listener.changes;
-    EXPECT_TRUE(f.send("/snapshot/indices 4 9"));
+    EXPECT_TRUE(f.send("/snapshot/indices 4 9 3"));
     EXPECT_EQ(f.indices(), (std::vector<unsigned int>{4, 9, 3}));
     EXPECT_EQ(f.listener.changes, changes);
 
@@ -157,7 +157,7 @@ TEST(OscSnapshotManager, IndicesGivenTwiceAreRefused)
     struct Case {
         char const* indices;
         char const* twice;
-    } const cases[] = {{"/snapshot/indices 2 2", "2"}, {"/snapshot/indices 3", "3"}, {"/snapshot/indices 5 6 5", "5"}};
+    } const cases[] = {{"/snapshot/indices 2 2 3", "2"}, {"/snapshot/indices 1 3 3", "3"}, {"/snapshot/indices 5 6 5", "5"}};
     for (Case const& c : cases) {
         EXPECT_FALSE(f.deliver({c.indices})) << c.indices;
         EXPECT_EQ(f.processor.listener.texts().back(), "when processing \"" + std::string(c.indices)
@@ -167,10 +167,55 @@ TEST(OscSnapshotManager, IndicesGivenTwiceAreRefused)
         EXPECT_EQ(f.indices(), (std::vector<unsigned int>{1, 2, 3})) << c.indices;
     }
     // Swapping is not sharing.
-    EXPECT_TRUE(f.send("/snapshot/indices 2 1"));
+    EXPECT_TRUE(f.send("/snapshot/indices 2 1 3"));
     EXPECT_EQ(f.indices(), (std::vector<unsigned int>{2, 1, 3}));
     EXPECT_TRUE(f.send("/snapshot/1/name one"));
     EXPECT_EQ(f.titles(), (std::vector<std::string>{"untitled 1", "one", "untitled 3"}));
+}
+
+// An index is a whole number from 0 to 2^32 - 1, one per snapshot: a value
+// past that range is not wrapped into it, and a value that is no index or a
+// list of another length changes nothing and says why.
+TEST(OscSnapshotManager, IndicesThatAreNoIndexOrDoNotCountTheSnapshotsAreRefused)
+{
+    Fixture f;
+    f.manager.AddNewSnapshot(false);
+    f.manager.AddNewSnapshot(false);
+    std::string const range = "\" : an index is a whole number from 0 to 4294967295";
+    std::string const count = "wrong number of snapshot indices : ";
+    struct Case {
+        char const* indices;
+        std::string reason;
+    } const cases[] = {
+        {"4294967296 1", "invalid snapshot index \"4294967296" + range},
+        {"4294967297 1", "invalid snapshot index \"4294967297" + range},
+        {"1 -1", "invalid snapshot index \"-1" + range},
+        {"1.5 2", "invalid snapshot index \"1.5" + range},
+        {"a b", "invalid snapshot index \"a" + range},
+        {"1 true", "invalid snapshot index \"true" + range},
+        {"1", count + "1 given, 2 expected (one per snapshot)"},
+        {"1 2 3", count + "3 given, 2 expected (one per snapshot)"},
+        {"", count + "0 given, 2 expected (one per snapshot)"},
+    };
+    LogCapture quiet;
+    for (Case const& c : cases) {
+        std::string const text = std::string("/snapshot/indices ") + c.indices;
+        EXPECT_FALSE(f.deliver({text.c_str()})) << text;
+        EXPECT_EQ(f.processor.listener.texts().back(),
+                  "when processing \"" + message(text.c_str()).ToString().ToStdString() + "\". Reason: " + c.reason);
+        EXPECT_EQ(f.indices(), (std::vector<unsigned int>{1, 2})) << text;
+    }
+
+    // The whole range, floats that hold whole numbers included; the largest
+    // indices are saved so that they read back as themselves.
+    EXPECT_TRUE(f.send("/snapshot/indices 4294967295 2147483648"));
+    EXPECT_EQ(f.indices(), (std::vector<unsigned int>{4294967295u, 2147483648u}));
+    EXPECT_EQ(linesOf(f.manager.GetAsOscBundle())[1], "/snapshot/indices 4294967295 2147483648");
+    Fixture loaded;
+    loaded.deliver({"/snapshot/number 2", "/snapshot/indices 4294967295 2147483648"});
+    EXPECT_EQ(loaded.indices(), f.indices());
+    EXPECT_TRUE(f.send("/snapshot/indices 0 3.0"));
+    EXPECT_EQ(f.indices(), (std::vector<unsigned int>{0, 3}));
 }
 
 // A growing count adds its snapshots as AddNewSnapshot does one by one: the
@@ -232,6 +277,11 @@ TEST(OscSnapshotManager, IndexErrorsAndWildcards)
     EXPECT_TRUE(f.send("/snapshot/add"));
     EXPECT_EQ(osc_test::errorOf([&] { f.send("/snapshot/7/recall"); }), "invalid snapshot index \"7\" ?");
     EXPECT_FALSE(f.send("/snapshot/1/unknown"));
+    // An index past 32 bits is named as written, never as its low bits.
+    EXPECT_EQ(osc_test::errorOf([&] { f.send("/snapshot/4294967297/recall"); }),
+              "invalid snapshot index \"4294967297\" ?");
+    EXPECT_EQ(osc_test::errorOf([&] { f.send("/snapshot/interpolate 4294967297 1 50"); }),
+              "invalid snapshot index : 4294967297");
 }
 
 TEST(OscSnapshotManager, DeleteWalk)
