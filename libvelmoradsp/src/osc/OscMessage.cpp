@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 namespace kvx {
 
@@ -67,6 +68,23 @@ bool nonFiniteWord(String const& piece)
     return text == "inf" || text == "-inf" || text == "nan" || text == "-nan";
 }
 
+// A whole number written with decimals, as the text forms write a float or a
+// double whose short form needs an exponent ("9666667.000000"): that float or
+// double, so that it is written back as it was read. None for other texts.
+std::optional<OscArgument> writtenFloat(String const& piece, double value)
+{
+    auto const narrowed = static_cast<float>(value);
+    if (static_cast<double>(narrowed) == value) {
+        OscArgument asFloat(narrowed);
+        if (asFloat.ToString() == piece)
+            return asFloat;
+    }
+    OscArgument asDouble(value);
+    if (asDouble.ToString() == piece)
+        return asDouble;
+    return std::nullopt;
+}
+
 // The first reading that holds: a whole number (32-bit when it fits, else
 // 64-bit), a boolean word, any other number, a quoted text, a bare word.
 OscArgument argumentFromText(String const& piece)
@@ -74,8 +92,10 @@ OscArgument argumentFromText(String const& piece)
     int64_t whole = 0;
     if (readDecimal(piece, whole))
         return wholeArgument(whole);
-    if (piece.IsInt() && wholeNumber(piece.GetDoubleValue(), whole))
-        return wholeArgument(whole);
+    if (piece.IsInt() && wholeNumber(piece.GetDoubleValue(), whole)) {
+        std::optional<OscArgument> written = writtenFloat(piece, piece.GetDoubleValue());
+        return written ? std::move(*written) : wholeArgument(whole);
+    }
     if (piece.IsBoolean())
         return OscArgument(piece.GetBooleanValue());
     if (piece.IsNumber())

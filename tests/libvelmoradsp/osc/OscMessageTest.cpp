@@ -199,6 +199,10 @@ TEST(OscTextForm, ReadsEachPieceAsItsFirstFittingKind)
         {"/a \"5\"", "/a", "s", "/a \"5\""},
         {"  /b   x  ", "/b", "s", "/b \"x\""},
         {"/a 1e3 0x10 1e10 3000000000", "/a", "iihh", "/a 1000 16 10000000000 3000000000"},
+        // A whole number as a float or double is written with six decimals
+        // once its short form needs an exponent, and reads back as one.
+        {"/a 9666666.9 9666667.000000", "/a", "ff", "/a 9666667.000000 9666667.000000"},
+        {"/a 123456789.000000 1234567.0", "/a", "di", "/a 123456789.000000 1234567"},
         {"/a/ 1", "/a", "i", "/a 1"},
         // A number past the float range prints as a word, which reads back as that number.
         {"/a 1e300 -1e300", "/a", "ff", "/a inf -inf"},
