@@ -135,7 +135,9 @@ void OscSnapshotManager::OneSnapshot::setNumMessages(uint64_t count)
 bool OscSnapshotManager::replaceContentMessages(OneSnapshot& snapshot, OscMessage const& rest)
 {
     OscAddressPattern const& pattern = rest.GetAddressPattern();
-    if (pattern.GetNumTokens() < 3)
+    // "/message/<i>" alone gives the place the root address, as a snapshot
+    // writes such a message (the placeholders of "/message/number").
+    if (pattern.GetNumTokens() < (pattern.HasWildcards() ? 3 : 2))
         return false;
     OscBundle& content = snapshot.content;
     unsigned long const count = content.GetNumElements();

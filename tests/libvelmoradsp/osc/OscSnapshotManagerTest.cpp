@@ -260,6 +260,12 @@ TEST(OscSnapshotManager, MessagesToOneSnapshot)
     EXPECT_TRUE(f.send("/snapshot/9/message/number 2"));
     EXPECT_TRUE(f.send("/snapshot/9/message/2/gain 1"));
     EXPECT_EQ(linesOf(f.manager.GetSnapshotContent(1)), (std::vector<std::string>{"/", "/gain 1"}));
+    // A placeholder left as it is is written as its place alone, which reads back as one.
+    kvx::OscBundle const written = f.manager.GetSnapshot(1).GetAsOscBundle();
+    EXPECT_EQ(linesOf(written)[2], "/snapshot/9/message/1");
+    EXPECT_TRUE(f.send("/snapshot/9/message/2/gain 3"));
+    EXPECT_TRUE(f.processor.processBundle(written, MessageFlag::normal));
+    EXPECT_EQ(linesOf(f.manager.GetSnapshotContent(1)), (std::vector<std::string>{"/", "/gain 1"}));
     EXPECT_TRUE(f.send("/snapshot/9/message/*/label z"));
     EXPECT_EQ(linesOf(f.manager.GetSnapshotContent(1)), (std::vector<std::string>{"/label \"z\"", "/label \"z\""}));
 
