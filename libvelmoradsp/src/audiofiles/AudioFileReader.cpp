@@ -73,6 +73,11 @@ void AudioFileReader::endWhereTheDataEnds(int64_t dataStart, int64_t frameSize) 
 {
     int64_t const size = input->GetSize();
     uint64_t const held = frameSize > 0 && size > dataStart ? static_cast<uint64_t>(size - dataStart) / static_cast<uint64_t>(frameSize) : 0;
+    endAfter(held);
+}
+
+void AudioFileReader::endAfter(uint64_t held) noexcept
+{
     if (metadata.length <= held)
         return;
     missingFrames = metadata.length - held;

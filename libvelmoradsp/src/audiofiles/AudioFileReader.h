@@ -51,9 +51,11 @@ public:
     // short, or a header written before its data was): the length leaves
     // them out, so that the file ends where its data does.
     uint64_t GetMissingFrames() const noexcept { return missingFrames; }
-    // Why the header leaves the file silent, one line each (an encoding not
-    // read, a chunk running past the end, no sound data), to follow the
-    // file's quoted path; the player posts them when it opens the file.
+    // What the reader found amiss in the file, one line each, to follow the
+    // file's quoted path: why the header leaves the file silent (an encoding
+    // not read, a chunk running past the end, no sound data), or what the
+    // reader skips or silences of it; the player posts them when it opens
+    // the file.
     StringArray const& GetWarnings() const noexcept { return warnings; }
 
     // Converts interleaved stored samples into one slot array per channel.
@@ -79,6 +81,8 @@ protected:
     // Limits the length to the whole frames the file holds from the first
     // sample byte on, and keeps the frames left out.
     void endWhereTheDataEnds(int64_t dataStart, int64_t frameSize) noexcept;
+    // The same for a reader that counts the frames held itself.
+    void endAfter(uint64_t heldFrames) noexcept;
     void warn(String const& text) { warnings.PushBack(text); }
 
     std::unique_ptr<FileReader> input;

@@ -1,11 +1,12 @@
 #include "audiofiles/MP3FileReader.h"
 
+#include "audiofiles/ByteReading.h"
+#include "audiofiles/MP3SideInfo.h"
 #include "common/Exception.h"
 #include "files/File.h"
 #include "files/FileReader.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 namespace kvx {
@@ -16,9 +17,9 @@ namespace {
 // by, beyond the encoder's own delay.
 constexpr int layer3DecoderDelay = 529;
 
-uint32_t bigEndian32(unsigned char const* bytes) noexcept
+String counted(unsigned long count, char const* one, char const* many)
 {
-    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
+    return String(count) + " " + (count == 1 ? one : many);
 }
 
 } // namespace
@@ -29,26 +30,18 @@ MP3FileReader::MP3FileReader(std::unique_ptr<FileReader> file)
 {
     input = std::move(file);
     metadata.format = mp3FileType;
-    decoder = std::make_unique<MP3FrameDecoder>(*input);
-
-    skipID3();
-    int64_t const audioStart = decoder->GetPosition();
-    if (readNextBlock()) {
+    int64_t const audioStart = skipID3();
+    frames = std::make_unique<MP3FrameIndex>(*input, audioStart);
+    if (frames->HasStream()) {
+        MP3FrameHeader const& header = frames->GetFirstHeader();
         metadata.bitDepth = 32;
         metadata.isFloatingPoint = true;
-        metadata.sampleRate = decoder->GetSampleRate();
-        metadata.numChannels = static_cast<uint32_t>(decoder->GetNumChannels());
-        samplesPerFrame = decoder->GetSamplesPerFrame();
-        seekPrerollFrames = decoder->GetSeekPrerollFrames();
-        metadata.length = findLength(audioStart);
-        int delay = 0;
-        int padding = 0;
-        if (decoder->HasInfoFrame() && readEncoderDelays(audioStart, delay, padding)) {
-            leadingSamples = static_cast<uint64_t>(delay + layer3DecoderDelay);
-            uint64_t const cut = static_cast<uint64_t>(delay + padding);
-            metadata.length = metadata.length > cut ? metadata.length - cut : 0;
-            trimmed = true;
-        }
+        metadata.sampleRate = header.GetSampleRate();
+        metadata.numChannels = static_cast<uint32_t>(header.GetNumChannels());
+        samplesPerFrame = header.GetSamplesPerFrame();
+        setLength();
+        addWarnings();
+        decoder = std::make_unique<MP3FrameDecoder>(*input);
     }
 
     if (!metadata.IsValid())
@@ -73,48 +66,71 @@ String MP3FileReader::GetDefaultFileExtensionForThisFormat() const
     return ".mp3";
 }
 
-void MP3FileReader::skipID3()
+// Where the audio data starts: after an ID3v2 tag, by the tag's own size.
+int64_t MP3FileReader::skipID3()
 {
-    int64_t const originalPosition = decoder->GetPosition();
-    unsigned char id[4];
-    if (decoder->Read(id, 4) == 4 && id[0] == 'I' && id[1] == 'D' && id[2] == '3') {
-        unsigned char header[6];
-        if (decoder->Read(header, 6) == 6 && header[0] != 0xff
-            && ((header[2] | header[3] | header[4] | header[5]) & 0x80) == 0) {
-            // The tag's size is "syncsafe": seven bits per byte.
-            int64_t const size = (int64_t(header[2]) << 21) | (int64_t(header[3]) << 14) | (int64_t(header[4]) << 7)
-                                 | int64_t(header[5]);
-            decoder->SkipNextBytes(size);
-            return;
-        }
+    int64_t const start = input->GetPosition();
+    unsigned char header[10];
+    if (byteReading::readFully(*input, header, 10) == 10 && std::memcmp(header, "ID3", 3) == 0 && header[4] != 0xff
+        && ((header[6] | header[7] | header[8] | header[9]) & 0x80) == 0) {
+        // The tag's size is "syncsafe": seven bits per byte.
+        int64_t const size
+            = (int64_t(header[6]) << 21) | (int64_t(header[7]) << 14) | (int64_t(header[8]) << 7) | int64_t(header[9]);
+        return start + 10 + size;
     }
-    decoder->SetPosition(originalPosition);
+    return start;
 }
 
-uint64_t MP3FileReader::findLength(int64_t audioStart) const
+// Every frame of the stream plays, as sound or as silence. An Info frame that
+// announces more frames than the stream holds: the file ends where its frames
+// do, and the frames it lacks are missing unless the stream skips frames.
+void MP3FileReader::setLength()
 {
-    int64_t frames = decoder->GetVBRFrameCount();
-    if (frames <= 0) {
-        int64_t const size = decoder->GetTotalLength();
-        // The whole frame, header included, is what each frame takes of the file.
-        int64_t const bytesPerFrame = decoder->GetFrameSizeWithoutHeader() + 4;
-        if (size > audioStart && bytesPerFrame > 4)
-            frames = (size - audioStart) / bytesPerFrame;
+    auto const spf = static_cast<uint64_t>(samplesPerFrame);
+    uint64_t const held = frames->GetNumFrames() * spf;
+    uint64_t const announced = frames->GetAnnouncedFrames() * spf;
+    int delay = 0;
+    int padding = 0;
+    trimmed = frames->GetInfoFrameOffset() >= 0 && readEncoderDelays(delay, padding);
+    uint64_t available = held;
+    if (trimmed) {
+        leadingSamples = static_cast<uint64_t>(delay + layer3DecoderDelay);
+        uint64_t const cut = static_cast<uint64_t>(delay + padding);
+        uint64_t const encoded = announced > 0 ? announced : held;
+        metadata.length = encoded > cut ? encoded - cut : 0;
+        available = held > leadingSamples ? held - leadingSamples : 0;
+    } else {
+        metadata.length = std::max(held, announced);
     }
-    return static_cast<uint64_t>(std::max<int64_t>(frames, 0)) * static_cast<uint64_t>(samplesPerFrame);
+    if (announced <= held)
+        return;
+    if (frames->GetNumInterruptions() > 0)
+        metadata.length = std::min(metadata.length, available);
+    else
+        endAfter(available);
+}
+
+void MP3FileReader::addWarnings()
+{
+    if (unsigned long const interruptions = frames->GetNumInterruptions(); interruptions > 0)
+        warn("skips what interrupts its frames in " + counted(interruptions, "place", "places")
+                   + " (frames of another sample rate, layer or version, or damaged bytes)");
+    if (unsigned long const unheard = frames->GetNumUnheardFrames(); unheard > 0)
+        warn("plays " + counted(unheard, "frame", "frames")
+                   + " as silence where it cannot be decoded (damaged side information, or a bit reservoir that"
+                     " reaches before the first decoded frame)");
 }
 
 // The Info (or Xing) header follows the first frame's side information; its
 // optional fields come in the order of its flag bits, and the LAME tag after
 // them: nine bytes of encoder name, then 12 bytes up to the delay and padding,
 // 12 bits each.
-bool MP3FileReader::readEncoderDelays(int64_t audioStart, int& delay, int& padding)
+bool MP3FileReader::readEncoderDelays(int& delay, int& padding)
 {
     unsigned char bytes[256] = {};
-    int64_t const position = decoder->GetPosition();
-    decoder->SetPosition(audioStart);
-    int const got = std::max(0, decoder->Read(bytes, static_cast<int>(sizeof bytes)));
-    decoder->SetPosition(position);
+    if (!input->SetPosition(frames->GetInfoFrameOffset()))
+        return false;
+    int const got = static_cast<int>(std::max<int64_t>(0, byteReading::readFully(*input, bytes, sizeof bytes)));
 
     int header = -1;
     for (int i = 4; i + 8 <= std::min(got, 64) && header < 0; ++i)
@@ -122,7 +138,7 @@ bool MP3FileReader::readEncoderDelays(int64_t audioStart, int& delay, int& paddi
             header = i;
     if (header < 0)
         return false;
-    uint32_t const flags = bigEndian32(bytes + header + 4);
+    uint32_t const flags = byteReading::bigEndian32(bytes + header + 4);
     int tag = header + 8;
     tag += (flags & 1) ? 4 : 0;
     tag += (flags & 2) ? 4 : 0;
@@ -149,53 +165,102 @@ void MP3FileReader::createEmptyDecodedData() noexcept
 
 bool MP3FileReader::readNextBlock()
 {
-    endOfStream = false;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        int samplesDone = 0;
-        int const result = decoder->DecodeNextBlock(decodedLeft, decodedRight, samplesDone);
-        if (result <= 0) {
-            decodedStart = 0;
-            decodedEnd = samplesDone;
-            return result == 0;
-        }
+    unsigned long const numFrames = frames->GetNumFrames();
+    if (nextFrame > numFrames)
+        return false;
+    if (nextFrame == numFrames) {
         // A block of silence ends every stream.
-        if (decoder->IsExhausted()) {
-            createEmptyDecodedData();
-            endOfStream = true;
-            return true;
-        }
+        createEmptyDecodedData();
+        ++nextFrame;
+        return true;
     }
-    return false;
+    decodeFrame(nextFrame++);
+    return true;
+}
+
+void MP3FileReader::decodeFrame(unsigned long frame)
+{
+    decodedStart = 0;
+    decodedEnd = samplesPerFrame;
+    auto const silence = [this] {
+        std::fill_n(decodedLeft, samplesPerFrame, 0.0f);
+        std::fill_n(decodedRight, samplesPerFrame, 0.0f);
+    };
+
+    // The index checked the frame when the file was opened: only a file
+    // changed since then fails here.
+    int64_t const offset = frames->GetFrameOffset(frame);
+    unsigned char start[MP3FrameIndex::maxFrameStartSize];
+    int64_t const got = input->SetPosition(offset) ? byteReading::readFully(*input, start, sizeof start) : 0;
+    MP3FrameHeader header;
+    if (got < MP3FrameHeader::size || !header.Read(start) || got < MP3FrameHeader::size + header.GetSideInfoEnd()) {
+        decoderEnd = -1;
+        silence();
+        return;
+    }
+
+    if (offset != decoderEnd) {
+        decoder->Restart(offset);
+        reservoir.Restart(frame > 0);
+    }
+    auto const step = reservoir.Admit(header, MP3SideInfo::Read(header, start + MP3FrameHeader::size));
+    bool const decodes = step != MP3BitReservoir::Step::parseOnly;
+    int64_t const end = offset + header.GetLength();
+    int const done = decoder->DecodeFrame(decodes ? decodedLeft : nullptr, decodedRight, end);
+    bool const whole = done == samplesPerFrame;
+    if (decodes && !whole)
+        reservoir.DecodingFailed();
+    decoderEnd = done < 0 ? -1 : end;
+
+    if (step != MP3BitReservoir::Step::decode || !whole)
+        silence();
+    else if (header.GetNumChannels() < static_cast<int>(metadata.numChannels))
+        std::copy_n(decodedLeft, samplesPerFrame, decodedRight);
+}
+
+unsigned long MP3FileReader::getPrerollStart(unsigned long target) const noexcept
+{
+    // The two frames before the target leave the decoder's filters as a
+    // straight run would: decoded from their own bytes, they must find
+    // their main data in the frames before them.
+    unsigned long const runStart = frames->GetRunStart(target);
+    unsigned long first = target >= runStart + 2 ? target - 2 : runStart;
+    MP3FrameHeader const& header = frames->GetFirstHeader();
+    if (header.GetLayer() != 3)
+        return first;
+    bool const lsf = header.IsLowSamplingFrequency();
+    int64_t const reach = lsf ? 255 : 511;
+    // The most a frame spends before its main data: header, check word, side information.
+    int64_t const overhead = MP3FrameHeader::size + 2 + (lsf ? 17 : 32);
+    for (int64_t bytes = 0; first > runStart && bytes < reach;) {
+        --first;
+        bytes += frames->GetFrameOffset(first + 1) - frames->GetFrameOffset(first) - overhead;
+    }
+    return first;
 }
 
 void MP3FileReader::reposition(uint64_t startSample)
 {
-    // The decoder counts a leading Xing or Info frame, which holds no audio.
-    int64_t const infoFrames = decoder->HasInfoFrame() ? 1 : 0;
     auto const spf = static_cast<uint64_t>(samplesPerFrame);
-    int64_t const targetFrame = static_cast<int64_t>(std::min<uint64_t>(startSample / spf, INT_MAX / 2));
-    if (!decoder->Seek(static_cast<int>(std::max<int64_t>(0, targetFrame + infoFrames - seekPrerollFrames)))) {
-        currentPosition = -1;
-        createEmptyDecodedData();
+    unsigned long const numFrames = frames->GetNumFrames();
+    decodedStart = decodedEnd = 0;
+    currentPosition = static_cast<int64_t>(startSample);
+    // Past the end there is silence however far the target lies.
+    if (startSample / spf >= numFrames) {
+        nextFrame = numFrames;
         return;
     }
 
-    // Frames are counted, not samples: the first frame after the jump decodes
-    // to nothing when its bit reservoir lies before the jump.
-    decodedStart = decodedEnd = 0;
-    int64_t framesToSkip = targetFrame - std::max<int64_t>(0, decoder->GetCurrentFrameIndex() - infoFrames);
-    for (; framesToSkip >= 0; --framesToSkip) {
-        // Past the end there is silence however far the target lies.
-        if (!readNextBlock() || (endOfStream && framesToSkip > 0)) {
-            createEmptyDecodedData();
-            break;
-        }
+    auto const target = static_cast<unsigned long>(startSample / spf);
+    unsigned long const first = getPrerollStart(target);
+    // A decoder already among the frames before the target goes on from where it is.
+    if (decoderEnd < 0 || nextFrame < first || nextFrame > target) {
+        nextFrame = first;
+        decoderEnd = -1;
     }
-    if (framesToSkip < 0) {
-        auto const intoFrame = static_cast<int32_t>(startSample - static_cast<uint64_t>(targetFrame) * spf);
-        decodedStart = std::min(intoFrame, decodedEnd);
-    }
-    currentPosition = static_cast<int64_t>(startSample);
+    while (nextFrame <= target)
+        decodeFrame(nextFrame++);
+    decodedStart = static_cast<int32_t>(startSample - target * spf);
 }
 
 bool MP3FileReader::readSamples(int* const* destSamples, uint64_t numSamples, uint64_t startSampleInFile)
@@ -232,7 +297,8 @@ bool MP3FileReader::decodeSamples(float* const* channels, uint64_t numSamples, u
                     std::memset(channels[c] + offset, 0, (numSamples - offset) * sizeof(float));
             return false;
         }
-        auto const n = static_cast<int32_t>(std::min<uint64_t>(numSamples - offset, uint64_t(decodedEnd - decodedStart)));
+        auto const n
+            = static_cast<int32_t>(std::min<uint64_t>(numSamples - offset, uint64_t(decodedEnd - decodedStart)));
         std::memcpy(channels[0] + offset, decodedLeft + decodedStart, size_t(n) * sizeof(float));
         if (stereo)
             std::memcpy(channels[1] + offset, decodedRight + decodedStart, size_t(n) * sizeof(float));

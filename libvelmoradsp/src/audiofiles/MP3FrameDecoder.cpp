@@ -14,10 +14,11 @@ namespace kvx {
 namespace {
 
 // Our file reader as a JUCE stream with a position of its own: every read
-// places the shared reader first.
+// places the shared reader first. It starts at the file's start, where the
+// decoder's buffered stream, made on it, believes it is.
 class FileReaderStream : public juce::InputStream {
 public:
-    explicit FileReaderStream(FileReader& reader) : file(reader), position(reader.GetPosition()) {}
+    explicit FileReaderStream(FileReader& reader) : file(reader) {}
 
     juce::int64 getTotalLength() override { return file.GetTotalLength(); }
     bool isExhausted() override { return position >= file.GetTotalLength(); }
@@ -40,7 +41,7 @@ public:
 
 private:
     FileReader& file;
-    juce::int64 position;
+    juce::int64 position = 0;
 };
 
 } // namespace
@@ -52,100 +53,40 @@ struct MP3FrameDecoder::Pimpl {
     juce::MP3Decoder::MP3Stream decoder;
 };
 
-MP3FrameDecoder::MP3FrameDecoder(FileReader& file) : pimpl(std::make_unique<Pimpl>(file)) {}
+MP3FrameDecoder::MP3FrameDecoder(FileReader& reader) : file(reader), pimpl(std::make_unique<Pimpl>(reader)) {}
 
 MP3FrameDecoder::~MP3FrameDecoder() = default;
 
-int MP3FrameDecoder::DecodeNextBlock(float* left, float* right, int& samplesDone)
+void MP3FrameDecoder::Restart(int64_t offset)
+{
+    // The decoder forgets its state only when it seeks, and it can seek only
+    // once it has found a frame: a seek to its first frame group then goes to
+    // the first frame it found. Before, a new decoder is as fresh.
+    if (foundFrame)
+        pimpl->decoder.seek(0);
+    else if (used)
+        pimpl = std::make_unique<Pimpl>(file);
+    used = false;
+    pimpl->decoder.stream.setPosition(offset);
+}
+
+int MP3FrameDecoder::DecodeFrame(float* left, float* right, int64_t frameEnd)
 {
     auto& decoder = pimpl->decoder;
-    int const result = decoder.decodeNextBlock(left, right, samplesDone);
-    // The decoder forgets the tag at the next frame and keeps a frame count
-    // that is unset when the tag carries none: take both while they hold.
-    if (decoder.vbrHeaderFound && decoder.currentFrameIndex == 1) {
-        infoFrame = true;
-        bool const hasCount = (decoder.vbrTagData.flags & 1) != 0;
-        vbrFrameCount = hasCount ? std::max(0, static_cast<int>(decoder.vbrTagData.frames)) : 0;
-    }
-    return result;
-}
-
-bool MP3FrameDecoder::Seek(int frameIndex)
-{
-    return pimpl->decoder.seek(frameIndex);
-}
-
-int MP3FrameDecoder::GetCurrentFrameIndex() const
-{
-    return pimpl->decoder.currentFrameIndex;
-}
-
-int MP3FrameDecoder::GetSampleRate() const
-{
-    return pimpl->decoder.frame.getFrequency();
-}
-
-int MP3FrameDecoder::GetNumChannels() const
-{
-    return pimpl->decoder.frame.numChannels;
-}
-
-int MP3FrameDecoder::GetFrameSizeWithoutHeader() const
-{
-    return pimpl->decoder.frame.frameSize;
-}
-
-int MP3FrameDecoder::GetSamplesPerFrame() const
-{
-    auto const& frame = pimpl->decoder.frame;
-    if (frame.layer == 1)
-        return 384;
-    if (frame.layer == 3 && frame.lsf != 0)
-        return 576;
-    return maxSamplesPerFrame;
-}
-
-int MP3FrameDecoder::GetSeekPrerollFrames() const
-{
-    auto const& frame = pimpl->decoder.frame;
-    if (frame.layer != 3)
-        return 2;
-    // Layer III reaches back at most 511 bytes (255 in MPEG-2 and 2.5); its
-    // smallest frames are those of 32 kbit/s (8 kbit/s).
-    bool const lsf = frame.lsf != 0;
-    int const reach = lsf ? 255 : 511;
-    int const smallestFrame = std::max(1, (lsf ? 72000 * 8 : 144000 * 32) / frame.getFrequency());
-    return 2 + (reach + smallestFrame - 1) / smallestFrame;
-}
-
-int MP3FrameDecoder::Read(void* destination, int count)
-{
-    return pimpl->decoder.stream.read(destination, count);
-}
-
-int64_t MP3FrameDecoder::GetPosition() const
-{
-    return pimpl->decoder.stream.getPosition();
-}
-
-bool MP3FrameDecoder::SetPosition(int64_t position)
-{
-    return pimpl->decoder.stream.setPosition(position);
-}
-
-void MP3FrameDecoder::SkipNextBytes(int64_t count)
-{
-    pimpl->decoder.stream.skipNextBytes(count);
-}
-
-bool MP3FrameDecoder::IsExhausted() const
-{
-    return pimpl->decoder.stream.isExhausted();
-}
-
-int64_t MP3FrameDecoder::GetTotalLength() const
-{
-    return pimpl->decoder.stream.getTotalLength();
+    used = true;
+    // A fresh decoder takes the header in a call of its own; a frame ends
+    // with the call that takes in the bytes after the decoded ones.
+    int samplesDone = 0;
+    int result = 1;
+    for (int call = 0; call < 2 && result > 0; ++call)
+        result = decoder.decodeNextBlock(left, right, samplesDone);
+    if (result != 0)
+        return -1;
+    int unused = 0;
+    if (decoder.decodeNextBlock(nullptr, nullptr, unused) <= 0 || decoder.stream.getPosition() != frameEnd)
+        return -1;
+    foundFrame = true;
+    return samplesDone;
 }
 
 } // namespace kvx

@@ -1,9 +1,11 @@
+#include "DamagedMP3.h"
 #include "SoundFileFixtures.h"
 #include "ThrownMessage.h"
 #include "audiofiles/MP3FileReader.h"
 #include "files/File.h"
 #include "memory/AudioBuffer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mpg123.h>
 
@@ -39,7 +41,8 @@ Channels decodeWithMpg123(std::string const& path, long* rate = nullptr)
         int const result = mpg123_read(handle, block.data(), block.size() * sizeof(float), &done);
         for (size_t i = 0; i < done / sizeof(float); ++i)
             out[i % size_t(channels)].push_back(block[i]);
-        if (result != MPG123_OK)
+        // A frame of another layer is news, not the end.
+        if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
             break;
     }
     mpg123_close(handle);
@@ -111,6 +114,8 @@ protected:
 Encoding const encodings[] = {
     {"cbr128_stereo", "lame --silent -b 128 %i %o", 44100, 2, 1152, true, true},
     {"vbr_mono", "lame --silent -V 5 %i %o", 44100, 1, 1152, true, true},
+    // A check word after every header, the Info frame's included.
+    {"crc_stereo", "lame --silent -b 320 -p %i %o", 44100, 2, 1152, true, true},
     // Frames too small for the tag: the encoder leaves it out.
     {"cbr32_mono", "lame --silent -b 32 --resample 44.1 %i %o", 44100, 1, 1152, true, false},
     // MPEG-2 and MPEG-2.5 Layer III: 576 frames per frame.
@@ -201,16 +206,18 @@ TEST_F(MP3FileReaderTest, AnID3TagIsSkippedByItsSyncsafeSize)
     EXPECT_EQ(reader.GetLengthInSamples(), untagged.GetLengthInSamples());
     EXPECT_EQ(largestDifference(readFrom(reader, 0, reader.GetLengthInSamples()), expected), 0.0f);
 
-    // A size byte with its top bit set is no tag size: the decoder starts at
-    // byte 0 and finds the frames behind the tag by their sync words, but the
-    // Info frame among them no longer counts the frames.
+    // A size byte with its top bit set is no tag size: the stream is looked
+    // for from byte 0 on and found behind the tag, its Info frame first.
     unsigned char const bad[4] = {0, 0, 0x87, 104};
     std::string const damaged = write(fixtures::Bytes().text(withTag(testing_support::readFile(plain), bad)), "bad.mp3");
     MP3FileReader scanned{kvx::File(damaged.c_str())};
-    EXPECT_NE(scanned.GetLengthInSamples(), untagged.GetLengthInSamples());
+    EXPECT_EQ(scanned.GetLengthInSamples(), untagged.GetLengthInSamples());
+    EXPECT_EQ(largestDifference(readFrom(scanned, 0, scanned.GetLengthInSamples()), expected), 0.0f);
 }
 
-TEST_F(MP3FileReaderTest, TheInfoFrameCountGivesTheLength)
+// The Info frame's count gives the length, down to the frames the stream
+// holds: a count beyond them makes the frames it lacks missing.
+TEST_F(MP3FileReaderTest, TheInfoFrameCountGivesTheLengthUpToTheFramesHeld)
 {
     std::string const plain = lameFile();
     std::string bytes = testing_support::readFile(plain);
@@ -218,11 +225,26 @@ TEST_F(MP3FileReaderTest, TheInfoFrameCountGivesTheLength)
     ASSERT_NE(tag, std::string::npos);
     auto const byte = [&](size_t at) { return uint64_t(static_cast<unsigned char>(bytes[at])); };
     uint64_t const frames = (byte(tag + 8) << 24) | (byte(tag + 9) << 16) | (byte(tag + 10) << 8) | byte(tag + 11);
-    uint64_t const trimmed = frames * 1152u - MP3FileReader{kvx::File(plain.c_str())}.GetLengthInSamples();
-    // Flags, then the frame count: 1000, big-endian.
+    MP3FileReader whole{kvx::File(plain.c_str())};
+    uint64_t const trimmed = frames * 1152u - whole.GetLengthInSamples();
+    size_t const name = bytes.find("LAME");
+    ASSERT_NE(name, std::string::npos);
+    uint64_t const delay = (byte(name + 21) << 4) | (byte(name + 22) >> 4);
+
+    // Flags, then the frame count, big-endian: 1000, then two fewer than held.
     bytes.replace(tag + 8, 4, std::string("\x00\x00\x03\xe8", 4));
     std::string const path = write(fixtures::Bytes().text(bytes), "thousand.mp3");
-    EXPECT_EQ(MP3FileReader{kvx::File(path.c_str())}.GetLengthInSamples(), 1000u * 1152u - trimmed);
+    MP3FileReader announcing{kvx::File(path.c_str())};
+    // The file ends where its frames do, after the padding.
+    EXPECT_EQ(announcing.GetLengthInSamples(), frames * 1152u - delay - 529u);
+    EXPECT_EQ(announcing.GetLengthInSamples() + announcing.GetMissingFrames(), 1000u * 1152u - trimmed);
+    EXPECT_EQ(largestDifference(readFrom(announcing, 0, whole.GetLengthInSamples()), readFrom(whole, 0, whole.GetLengthInSamples())), 0.0f);
+
+    bytes.replace(tag + 8, 4, std::string("\x00\x00\x00", 3) + char(frames - 2));
+    std::string const fewer = write(fixtures::Bytes().text(bytes), "fewer.mp3");
+    MP3FileReader counting{kvx::File(fewer.c_str())};
+    EXPECT_EQ(counting.GetLengthInSamples(), (frames - 2) * 1152u - trimmed);
+    EXPECT_EQ(counting.GetMissingFrames(), 0u);
 }
 
 // The encoder's delay and padding are where the LAME tag says: a tag that
@@ -292,6 +314,95 @@ TEST_F(MP3FileReaderTest, NoFrameMeansNoMP3)
     EXPECT_EQ(testing_support::thrownMessage([&] { MP3FileReader reader{kvx::File(path.c_str())}; }),
               "file \"" + path + "\" is not a valid MP3 file");
     EXPECT_EQ(MP3FileReader::GetListOfPossibleExtensions(), kvx::StringArray::FromCArray({".mp3"}));
+}
+
+// The damaged files of a user's report, made from a lame file: each plays
+// its frames at its rate for the length it reports, the same samples however
+// it is read and none louder than the sound encoded, with a line for each
+// thing it skips or silences; or it is refused. libmpg123 finds the same
+// frames: its length is the reference, and all but the frames that it
+// decodes from damaged bytes, or that the two decoders decode apart, agree.
+struct DamagedFile {
+    char const* name;
+    std::string (*damage)(std::string const& mp3, std::vector<size_t> const& frames);
+    bool refused;
+    std::vector<char const*> warnings;
+    bool missingFrames = false;
+    // The file's frame whose samples are all silent, 0 for none.
+    size_t silentFrame = 0;
+};
+
+DamagedFile const damagedFiles[] = {
+    {"intact", [](std::string const& mp3, std::vector<size_t> const&) { return mp3; }, false, {}},
+    // The tag's size covers the first third of the frames: the stream starts
+    // at the first frame after them, not at a sync word inside one.
+    {"id3_size_over_a_third", [](std::string const& mp3, std::vector<size_t> const&) { return damaged_mp3::withID3Size(mp3, 0x7f, 0x7f); },
+     false, {"plays 2 frames as silence where it cannot be decoded (damaged side information, or a bit reservoir that reaches before the first decoded frame)"}},
+    // No two frames in a row agree: there is no stream.
+    {"every_other_frame_32k",
+     [](std::string const& mp3, std::vector<size_t> const& frames) {
+         std::vector<size_t> odd;
+         for (size_t i = 1; i < frames.size(); i += 2)
+             odd.push_back(frames[i]);
+         return damaged_mp3::with32kHzHeaders(mp3, odd);
+     },
+     true, {}},
+    {"one_frame_32k", [](std::string const& mp3, std::vector<size_t> const& frames) { return damaged_mp3::with32kHzHeaders(mp3, {frames[50]}); },
+     false, {"skips what interrupts its frames in 1 place (frames of another sample rate, layer or version, or damaged bytes)", "as silence where it cannot be decoded"}},
+    {"one_frame_layer_2", [](std::string const& mp3, std::vector<size_t> const& frames) { return damaged_mp3::withLayer2Header(mp3, frames[50]); },
+     false, {"skips what interrupts its frames in 1 place", "as silence where it cannot be decoded"}},
+    // The damaged frame and the next, which would follow what came before.
+    {"too_many_big_values", [](std::string const& mp3, std::vector<size_t> const& frames) { return damaged_mp3::withTooManyBigValues(mp3, frames[60]); },
+     false, {"plays 2 frames as silence where it cannot be decoded"}, false, 60},
+    {"cut_in_a_frame", [](std::string const& mp3, std::vector<size_t> const& frames) { return mp3.substr(0, frames[80] + 200); },
+     false, {}, true},
+};
+
+TEST_F(MP3FileReaderTest, ADamagedFilePlaysItsFramesOrNothing)
+{
+    std::string const intact = damaged_mp3::encodeSawtooth(dir.path());
+    std::vector<size_t> const frames = damaged_mp3::frameStarts(intact);
+    ASSERT_GT(frames.size(), 100u);
+    float intactPeak = 0.0f;
+    for (DamagedFile const& f : damagedFiles) {
+        SCOPED_TRACE(f.name);
+        std::string const path = write(fixtures::Bytes().text(f.damage(intact, frames)), std::string(f.name) + ".mp3");
+        if (f.refused) {
+            EXPECT_EQ(testing_support::thrownMessage([&] { MP3FileReader reader{kvx::File(path.c_str())}; }),
+                      "file \"" + path + "\" is not a valid MP3 file");
+            continue;
+        }
+        MP3FileReader reader{kvx::File(path.c_str())};
+        Channels const reference = decodeWithMpg123(path);
+        EXPECT_EQ(reader.GetSamplerate(), 44100.0);
+        ASSERT_EQ(reader.GetNumChannels(), 1u);
+        EXPECT_EQ(reader.GetLengthInSamples(), reference[0].size());
+        EXPECT_EQ(reader.GetMissingFrames() > 0, f.missingFrames);
+        ASSERT_EQ(reader.GetWarnings().Size(), f.warnings.size());
+        for (size_t i = 0; i < f.warnings.size(); ++i)
+            EXPECT_THAT(reader.GetWarnings()[i].ToStdString(), testing::HasSubstr(f.warnings[i]));
+
+        uint64_t const length = reader.GetLengthInSamples();
+        Channels const straight = readFrom(reader, 0, length);
+        std::vector<float> const& samples = straight[0];
+        float const peak = std::fabs(*std::max_element(samples.begin(), samples.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); }));
+        if (intactPeak == 0.0f)
+            intactPeak = peak;
+        EXPECT_LE(peak, intactPeak + 1e-3f);
+        size_t agreeing = 0;
+        for (size_t n = 0; n < length; ++n)
+            agreeing += std::fabs(samples[n] - reference[0][n]) < 1e-4f ? 1 : 0;
+        EXPECT_GE(double(agreeing), 0.95 * double(length));
+        if (f.silentFrame > 0) {
+            // The first frame is the Info frame; the decoder delays by 529, the encoder by 576.
+            size_t const first = (f.silentFrame - 1) * 1152 - 1105;
+            EXPECT_TRUE(std::all_of(samples.begin() + long(first), samples.begin() + long(first + 1152), [](float v) { return v == 0.0f; }));
+        }
+
+        MP3FileReader jumping{kvx::File(path.c_str())};
+        for (uint64_t start : {length / 2, uint64_t(50 * 1152 - 100), uint64_t(1000), length - 2000, uint64_t(0), uint64_t(61 * 1152)})
+            EXPECT_LE(largestDifference(readFrom(jumping, start, 2000), straight, size_t(start)), 1e-6f) << "from frame " << start;
+    }
 }
 
 } // namespace
