@@ -4,10 +4,11 @@
 // the player's tests play (marker chunks that say more than they hold, chunk
 // sizes past the end of the file).
 #include "DamagedSoundFiles.h"
+#include "SeedFolder.h"
 #include "MarkerFiles.h"
 
-#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 using cuedextest::insertAfterHeader;
@@ -16,13 +17,10 @@ using cuedextest::soxSine;
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
+    std::optional<std::filesystem::path> const seeds = testing_support::freshSeedFolder(argc, argv);
+    if (!seeds)
         return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    std::filesystem::path const& folder = *seeds;
 
     soxSine(folder / "plain.aif", 8000);
     soxSine(folder / "markers.aif", 8000);

@@ -5,9 +5,10 @@
 // and boxes with the plain arguments, all of them followed by "play".
 #include "AttributeTable.h"
 #include "MaxQvx.h"
+#include "SeedFolder.h"
 
-#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -49,13 +50,10 @@ void write(std::filesystem::path const& file, std::string const& text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
+    std::optional<std::filesystem::path> const seeds = testing_support::freshSeedFolder(argc, argv);
+    if (!seeds)
         return 2;
-    }
-    std::filesystem::path const folder = argv[1];
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    std::filesystem::path const& folder = *seeds;
 
     maxqvx::TypeTable const& table = maxqvx::tableOf(maxqvx::kPlay);
     for (auto const& rows : table.attributes)

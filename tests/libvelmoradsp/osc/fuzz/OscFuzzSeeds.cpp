@@ -3,6 +3,7 @@
 // state and two titled snapshots (presets with and without snapshots in each
 // format and line end, snapshot exports), so that the seeds follow the
 // formats as they change.
+#include "SeedFolder.h"
 #include "OscInterfaceTestProcessor.h"
 #include "common/ConsoleLog.h"
 #include "files/File.h"
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -27,14 +29,11 @@ void send(osc_test::TestProcessor& processor, char const* text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
+    std::optional<std::filesystem::path> const seeds = testing_support::freshSeedFolder(argc, argv);
+    if (!seeds)
         return 2;
-    }
+    std::filesystem::path const& folder = *seeds;
     kvx::ConsoleLog::SetType(3);
-    std::filesystem::path const folder = std::filesystem::absolute(argv[1]);
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
     auto at = [&](char const* name) { return File(String((folder / name).string())); };
 
     osc_test::TemporaryHome home;
