@@ -6,6 +6,11 @@ PlayedSegments::PlayedSegments(SegmentQueue& queue) : queue(queue) {}
 
 PlayedSegments::~PlayedSegments()
 {
+    dropSegments();
+}
+
+void PlayedSegments::dropSegments()
+{
     while (segmentCount > 0)
         dropOldestSegment();
 }
@@ -26,21 +31,25 @@ void PlayedSegments::dropOldestMarker()
     --markerCount;
 }
 
-void PlayedSegments::restart(int64_t start, const SegmentValues& current)
+void PlayedSegments::restart(int32_t position, const SegmentValues& current)
 {
-    while (segmentCount > 0)
-        dropOldestSegment();
     markerCount = 0;
-    switched(start, current, nullptr);
+    jumped(0, position, current);
 }
 
-void PlayedSegments::switched(int64_t start, const SegmentValues& values, PlaySegment* record)
+void PlayedSegments::jumped(int64_t start, int32_t position, const SegmentValues& current)
+{
+    dropSegments();
+    switched(start, position, current, nullptr);
+}
+
+void PlayedSegments::switched(int64_t start, int32_t position, const SegmentValues& values, PlaySegment* record)
 {
     // More segments within one latency than are kept: the oldest is
     // forgotten, and a new run goes on at the oldest kept at the earliest.
     if (segmentCount == kSegments)
         dropOldestSegment();
-    segment(segmentCount++) = {start, values, record};
+    segment(segmentCount++) = {start, position, values, record};
 }
 
 void PlayedSegments::marked(int64_t at, int64_t serial)
@@ -72,6 +81,7 @@ bool PlayedSegments::segmentAt(double index, Heard& heard) const
         return false;
     int const i = indexAt(index);
     heard.start = segment(i).start;
+    heard.position = segment(i).position;
     heard.values = segment(i).values;
     heard.newest = i == segmentCount - 1;
     heard.firstMarker = -1;
@@ -100,8 +110,7 @@ void PlayedSegments::putBackAfter(double index)
         s.record = nullptr;
     }
     queue.putBack(first, last);
-    while (segmentCount > 0)
-        dropOldestSegment();
+    dropSegments();
     markerCount = 0;
 }
 

@@ -5,7 +5,10 @@
 // on within the segment heard: the segments read after it are played again,
 // each once, and the markers scheduled for them are taken back. A segment
 // taken off the queue keeps its record here until it has been heard, so that
-// it can go back in front of the queue. Audio thread only; fixed size.
+// it can go back in front of the queue. A jump forgets the segments before
+// it but keeps their markers until heard: a new run made before the jump is
+// heard goes on with the jump's target and takes back the markers of what
+// it will no longer play. Audio thread only; fixed size.
 
 #include "SegmentQueue.h"
 
@@ -27,6 +30,7 @@ public:
     // The segment a frame was fed in.
     struct Heard {
         int64_t start;       // feed index of the segment's first frame
+        int32_t position;    // the buffer frame it was read from
         SegmentValues values;
         bool newest;         // no segment was read after it
         int64_t firstMarker; // serial of the first marker scheduled after the frame; -1: none
@@ -38,11 +42,15 @@ public:
     PlayedSegments(const PlayedSegments&) = delete;
     PlayedSegments& operator=(const PlayedSegments&) = delete;
 
-    // Forgets every segment: from feed index start on, `current` plays. A
-    // new run, and a jump of the play position by a message, start here.
-    void restart(int64_t start, const SegmentValues& current);
-    // The play position went on to a segment taken off the queue at feed index start.
-    void switched(int64_t start, const SegmentValues& values, PlaySegment* record);
+    // A new run: forgets every segment and marker; from feed index 0 on,
+    // `current` plays from buffer frame position.
+    void restart(int32_t position, const SegmentValues& current);
+    // A message moved the play position to buffer frame position at feed
+    // index start: forgets the segments before; `current` plays from there.
+    void jumped(int64_t start, int32_t position, const SegmentValues& current);
+    // The play position went on to a segment taken off the queue at feed
+    // index start, read from buffer frame position.
+    void switched(int64_t start, int32_t position, const SegmentValues& values, PlaySegment* record);
     // A marker scheduled for the frame at feed index at.
     void marked(int64_t at, int64_t serial);
     // The frames before feed index index have been heard: the segments
@@ -50,7 +58,8 @@ public:
     void heard(double index);
 
     // The segment the frame at feed index index lies in; for an index older
-    // than the oldest segment kept, that segment. False when there is none.
+    // than the oldest segment kept (a frame played before a jump), that
+    // segment. False when there is none.
     bool segmentAt(double index, Heard& heard) const;
     // Puts the segments read after the one at index back in front of the
     // queue, oldest first, and forgets every segment.
@@ -59,6 +68,7 @@ public:
 private:
     struct Segment {
         int64_t start;
+        int32_t position;
         SegmentValues values;
         PlaySegment* record;
     };
@@ -72,6 +82,7 @@ private:
     Segment& segment(int i) { return segments[(oldestSegment + i) % kSegments]; }
     const Segment& segment(int i) const { return segments[(oldestSegment + i) % kSegments]; }
     int indexAt(double index) const;
+    void dropSegments();
     void dropOldestSegment();
     void dropOldestMarker();
 

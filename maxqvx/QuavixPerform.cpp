@@ -237,6 +237,18 @@ void advanceCountdown(t_quavix_play* x, int block)
     }
 }
 
+// The buffer frame a new run goes on from: the one heard or, where the
+// listener still hears what was played before a jump, the first frame of
+// the jump's target, which the old run may not have read yet.
+bool frameToResume(const t_quavix_play* x, double index, const PlayedSegments::Heard& heard, FeedHistory::Frame& frame)
+{
+    if (index < static_cast<double>(heard.start)) {
+        frame = {.position = heard.position, .silent = false};
+        return true;
+    }
+    return x->history->frameAt(index, frame);
+}
+
 // A run made since the last block goes on from the frame the listener
 // hears, within the segment that frame was fed in, unless a message has
 // moved the play position or stopped since: what the old run had read but
@@ -253,7 +265,7 @@ bool resumeWhereHeard(t_quavix_play* x)
     FeedHistory::Frame frame;
     int32_t read = x->read_position;
     bool const resumed = !std::isnan(index) && !stopped && x->played->segmentAt(index, heard) &&
-                         x->history->frameAt(std::max(index, static_cast<double>(heard.start)), frame) &&
+                         frameToResume(x, index, heard, frame) &&
                          x->position.compare_exchange_strong(read, frame.position);
     if (resumed) {
         if (heard.firstMarker >= 0)
@@ -277,7 +289,7 @@ bool resumeWhereHeard(t_quavix_play* x)
         }
     }
     x->history->restart();
-    x->played->restart(0, currentSegment(x));
+    x->played->restart(x->position.load(), currentSegment(x));
     x->heard_index = std::numeric_limits<double>::quiet_NaN();
     return true;
 }
@@ -289,7 +301,7 @@ bool resumeWhereHeard(t_quavix_play* x)
 void followTransport(t_quavix_play* x)
 {
     if (!resumeWhereHeard(x) && x->position.load() != x->read_position)
-        x->played->restart(x->history->fedFrames(), currentSegment(x));
+        x->played->jumped(x->history->fedFrames(), x->position.load(), currentSegment(x));
 }
 
 // The feed index of the frame leaving the outlets last: the run holds its
@@ -342,7 +354,7 @@ int32_t endPlaying(t_quavix_play* x, QVX_handleS* h, int32_t frames, int32_t& b,
         x->marker_kind.store(kNextMarker);
         scheduleSegmentMarker(x, kNextMarker, delayMs);
         // Kept until it has been heard: a new run may have to play it again.
-        x->played->switched(x->history->fedFrames(), currentSegment(x), s);
+        x->played->switched(x->history->fedFrames(), b, currentSegment(x), s);
         return e - b;
     }
     x->halted.store(1);

@@ -45,7 +45,7 @@ TEST(PlayedSegmentsTest, TheSegmentsReadAfterTheFrameHeardGoBackInFrontOfTheQueu
         played.marked(at, at / 100);
         PlaySegment* record = queue.takeOldest();
         ASSERT_NE(record, nullptr);
-        played.switched(at, values(record->begin), record);
+        played.switched(at, static_cast<int32_t>(record->begin), values(record->begin), record);
     }
     played.heard(150);
     PlayedSegments::Heard heard {};
@@ -69,9 +69,12 @@ TEST(PlayedSegmentsTest, TheSegmentsReadAfterTheFrameHeardGoBackInFrontOfTheQueu
     EXPECT_EQ(drain(queue), (std::vector<double> {2000, 3000, 4000}));
 }
 
-// A jump forgets what was played before it, and the records held go back
-// to the queue's spares, not to its front.
-TEST(PlayedSegmentsTest, ARestartGivesTheRecordsBackWithoutQueueingThem)
+// A jump forgets the segments played before it, and the records held go
+// back to the queue's spares, not to its front. A frame heard before the
+// jump maps to the jump's target, from its first buffer frame, and to the
+// markers scheduled before the jump that have not been heard: a new run
+// made then plays the target and takes those markers back.
+TEST(PlayedSegmentsTest, AJumpGivesTheRecordsBackAndKeepsTheMarkersNotHeard)
 {
     SegmentQueue queue;
     queue.append(1000, 1100, -1, false);
@@ -79,15 +82,20 @@ TEST(PlayedSegmentsTest, ARestartGivesTheRecordsBackWithoutQueueingThem)
     {
         PlayedSegments played(queue);
         played.restart(0, values(0));
-        played.switched(100, values(1000), queue.takeOldest());
-        played.restart(500, values(5000));
+        played.marked(100, 7);
+        played.switched(100, 44100, values(1000), queue.takeOldest());
+        played.marked(300, 8);
+        played.jumped(500, 220500, values(5000));
+        played.heard(200);
         PlayedSegments::Heard heard {};
-        ASSERT_TRUE(played.segmentAt(0, heard));
+        ASSERT_TRUE(played.segmentAt(200, heard));
         EXPECT_EQ(heard.values.begin, 5000);
         EXPECT_EQ(heard.start, 500);
+        EXPECT_EQ(heard.position, 220500);
         EXPECT_TRUE(heard.newest);
-        played.switched(600, values(1000), nullptr);
-        played.putBackAfter(0);
+        EXPECT_EQ(heard.firstMarker, 8);
+        played.switched(600, 44100, values(1000), nullptr);
+        played.putBackAfter(200);
     }
     EXPECT_TRUE(drain(queue).empty());
 }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -555,7 +556,8 @@ TEST_F(QuavixSound, HugeFiniteSamplesNeverWriteNaN)
 // sound in order, each once, and only those of the segments asked for; the
 // segments read after that frame play again, each once, and every marker
 // goes out once. Near a segment's end the old run has read the next segment,
-// or its loop's wrap, before the change.
+// or its loop's wrap, before the change; just after a jump, the jump's target
+// before the listener hears it.
 TEST_F(QuavixSound, WindowSizeChangesWhilePlayingSkipNoTone)
 {
     std::string tones;
@@ -565,7 +567,9 @@ TEST_F(QuavixSound, WindowSizeChangesWhilePlayingSkipNoTone)
         tones += " '" + (dir / name).string() + "'";
     }
     ASSERT_EQ(testing_support::runCommand("sox" + tones + " '" + (dir / "tones.wav").string() + "'"), 0);
-    // The tone sounding over each 20 ms, by the largest of the 30 Goertzel powers; -1 for silence.
+    // The tones sounding, each 20 ms named by the largest of the 30 Goertzel
+    // powers. A span holding less than a quarter of a tone's energy is a fade
+    // in or out, where a sliver of a tone has no clear pitch: it names none.
     auto toneSequence = [](const std::vector<float>& y) {
         std::vector<int> seen;
         size_t const w = 882;
@@ -574,7 +578,7 @@ TEST_F(QuavixSound, WindowSizeChangesWhilePlayingSkipNoTone)
             int tone = -1;
             for (size_t i = s; i < s + w; ++i)
                 energy += y[i] * y[i];
-            for (int k = 0; energy / w > 1e-4 && k < 30; ++k) {
+            for (int k = 0; energy / w > 0.25 * 0.125 && k < 30; ++k) {
                 double const c = 2 * std::cos(2 * M_PI * (300 + 100 * k) / kRate);
                 double s1 = 0, s2 = 0;
                 for (size_t i = s; i < s + w; ++i) {
@@ -645,6 +649,28 @@ TEST_F(QuavixSound, WindowSizeChangesWhilePlayingSkipNoTone)
         cases.push_back({" 32768", "-m '0 play 0 1000 1 1' -m '2950 loop 0' -m '" + std::to_string(at) +
                                        " windowsize 2048'",
                          span(0, 9, 4), "loop loop loop end"});
+    // A jump to the third second half a second in, by each message that
+    // moves the play position, and the change made while the listener still
+    // hears what was read before the jump: the tones before it end at most
+    // where they end without the change (tone 5, 7, and 9 or 12 at window
+    // 32768), then the jump's target plays from its start. At window 32768
+    // the first segment has been read before the "next", which then finds
+    // the queue empty: that is no jump.
+    const char* const jumps[] = {"-m '0 play 0 1000' -m '500 play 2000 3000'",
+                                 "-m '0 play 0 3000' -m '500 position 2000'",
+                                 "-m '0 play 0 1000' -m '0 append 2000 3000' -m '500 next'"};
+    struct JumpRow {
+        const char* window;
+        int after; // ms after the jump
+        int last;  // the last tone heard before the target
+        size_t jumps;
+    } const jumpRows[] = {{" 2048", 5, 4, 3},  {" 8192", 5, 4, 3},  {" 8192", 10, 5, 3},
+                          {" 8192", 40, 5, 3}, {" 32768", 5, 4, 2}, {" 32768", 10, 5, 2}};
+    for (const JumpRow& row : jumpRows)
+        for (const char* jump : std::span(jumps, row.jumps))
+            cases.push_back({row.window,
+                             std::string(jump) + " -m '" + std::to_string(500 + row.after) + " windowsize 1024'",
+                             join(span(0, row.last), span(20, 29)), "end"});
     for (const Case& c : cases) {
         Played p = play("tones.wav", c.script, 5000, "quavix.play~ snd 1" + c.box);
         ASSERT_EQ(p.status, 0) << p.err;
