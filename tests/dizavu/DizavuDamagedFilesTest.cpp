@@ -1,7 +1,7 @@
 // Damaged and unusual sound files played as a user plays them: each plays the
-// sine it was made from, whole and for the length it reports, or plays nothing
-// and says why in one console line. Never its header, never an empty file
-// without a word.
+// sine it was made from, whole and for the length it reports, or plays nothing;
+// what its header gets wrong is one console line. Never its header, never an
+// empty file without a word.
 
 #include "DizavuFixture.h"
 
@@ -47,14 +47,13 @@ TEST_F(DizavuDamagedFiles, EachPlaysItsSineOrNothingAndSaysWhy)
         maxhost::Box& box = dizavu("kelt5.dizavu~ @channels 1");
         box.send(std::string("/open ") + file.name);
         std::vector<std::string> const opened = dumped(box, 2);
-        if (file.playsTheSine) {
+        if (*file.warning == '\0') {
             EXPECT_THAT(console(), IsEmpty());
-            EXPECT_EQ(samplesReported(opened), "22050");
         } else {
             EXPECT_THAT(console(), ElementsAre("kelt5.dizavu~: warning: \"" + (dir / file.name).string() + "\" "
                                                + file.warning + " "));
-            EXPECT_EQ(samplesReported(opened), "0");
         }
+        EXPECT_EQ(samplesReported(opened), file.playsTheSine ? "22050" : "0");
         if (*file.metadataHolds != '\0') {
             EXPECT_THAT(opened, Contains(HasSubstr(file.metadataHolds)));
         }

@@ -51,6 +51,9 @@ AiffFileReader::AiffFileReader(std::unique_ptr<FileReader> file, InterleavedSamp
                         SourceLineInfo("KvxAiffFileReader", __LINE__, __PRETTY_FUNCTION__), true, false);
     if (!soundChunk.wasFound())
         warn(soundChunk.warning());
+    else if (offsetPastTheChunk >= 0)
+        warn("has a chunk \"SSND\" whose offset of " + String(offsetPastTheChunk)
+             + " bytes lies past the chunk's end: it plays nothing");
     samples.open(*input, mapping, dataStart, frameSize, metadata.numChannels, metadata.bitDepth, metadata.isFloatingPoint,
                  littleEndian, false);
 }
@@ -161,8 +164,13 @@ void AiffFileReader::readSsndChunk(int64_t body, uint32_t size)
     // bytes the offset skips, hold frames.
     uint32_t const offset = input->ReadUnsignedIntBigEndian();
     dataStart = body + 8 + offset;
-    uint64_t const sampleBytes = size >= 8 + static_cast<uint64_t>(offset) ? size - 8 - static_cast<uint64_t>(offset) : 0;
-    metadata.length = frameSize > 0 ? std::min<uint64_t>(metadata.length, sampleBytes / static_cast<uint64_t>(frameSize)) : 0;
+    offsetPastTheChunk = 8 + static_cast<uint64_t>(offset) > size ? static_cast<int64_t>(offset) : -1;
+    // The frames COMM announces beyond those the chunk holds are missing, as
+    // those beyond the end of the file are.
+    if (frameSize > 0 && offsetPastTheChunk < 0)
+        endAfter((size - 8 - static_cast<uint64_t>(offset)) / static_cast<uint64_t>(frameSize));
+    else
+        metadata.length = 0;
 }
 
 void AiffFileReader::readMarkChunk(int64_t end)

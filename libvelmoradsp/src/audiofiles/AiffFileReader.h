@@ -38,6 +38,8 @@ private:
 
     int64_t frameSize = 0;
     int64_t dataStart = 0;
+    // The SSND chunk's offset where it skips past the chunk's end, else -1.
+    int64_t offsetPastTheChunk = -1;
     bool littleEndian = false;
     SoundDataSearch soundChunk;
     InterleavedSampleData samples;

@@ -80,7 +80,7 @@ void AudioFileReader::endAfter(uint64_t held) noexcept
 {
     if (metadata.length <= held)
         return;
-    missingFrames = metadata.length - held;
+    missingFrames += metadata.length - held;
     metadata.length = held;
 }
 

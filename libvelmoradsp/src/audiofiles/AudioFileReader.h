@@ -79,7 +79,7 @@ protected:
     // decodes them.
     virtual bool readSamples(int* const* destSamples, uint64_t numSamples, uint64_t startSampleInFile) = 0;
     // Limits the length to the whole frames the file holds from the first
-    // sample byte on, and keeps the frames left out.
+    // sample byte on, and adds the frames left out to the missing ones.
     void endWhereTheDataEnds(int64_t dataStart, int64_t frameSize) noexcept;
     // The same for a reader that counts the frames held itself.
     void endAfter(uint64_t heldFrames) noexcept;

@@ -209,8 +209,11 @@ void WavFileReader::walkRiffChunks(int64_t end)
         if (sameId(id, "fmt ")) {
             readFmtChunk(size);
         } else if (sameId(id, "data")) {
-            if (!dataChunk.wasFound())
+            if (!dataChunk.wasFound()) {
+                // A writer that never came back to fill in ds64 leaves its size at 0.
+                sizeLeftInDs64 = metadata.isRF64 && dataLength == 0 && size != 0;
                 readDataChunk(body, metadata.isRF64 ? dataLength : size);
+            }
             // In RF64 the 32-bit size is a placeholder; ds64 holds the real one.
             if (metadata.isRF64)
                 next = offsetAfter(body, static_cast<uint64_t>(dataLength) + (dataLength & 1));
@@ -350,6 +353,8 @@ void WavFileReader::warnWhenSilent()
         warn(unreadFormat);
     else if (dataBeforeFmt)
         warn("has its data chunk before its fmt chunk: it plays nothing");
+    else if (sizeLeftInDs64)
+        warn("has a ds64 chunk that gives its data chunk a size of 0: it plays nothing");
 }
 
 // Only the first data chunk plays: its length is the one the file reports.

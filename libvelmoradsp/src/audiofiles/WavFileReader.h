@@ -57,6 +57,9 @@ private:
     SoundDataSearch dataChunk;
     bool fmtFound = false;
     bool dataBeforeFmt = false;
+    // An RF64 file whose ds64 chunk says its data chunk is empty, where the
+    // data chunk's own size says otherwise.
+    bool sizeLeftInDs64 = false;
     // Why the last fmt chunk's samples are not read; empty when they are.
     String unreadFormat;
     InterleavedSampleData samples;

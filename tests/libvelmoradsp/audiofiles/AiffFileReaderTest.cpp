@@ -266,18 +266,22 @@ TEST_F(AiffFixture, SoundDataOutOfReachPlaysNothing)
 }
 
 // The sound data ends inside its second frame: the file ends with its first.
+// The frames COMM announces are missing, whether the SSND chunk claims them
+// all or already fewer.
 TEST_F(AiffFixture, CutSoundEndsWithItsLastWholeFrame)
 {
-    Bytes chunks = Bytes().aiffChunk("COMM", fixtures::commBody(2, 100, 24, 8000));
-    chunks.text("SSND").be32(8 + 600).be32(0).be32(0).raw({0x40, 0, 0, 0xC0, 0, 0, 0x20});
-    Bytes const file = fixtures::form("AIFF", chunks);
-    std::string const path = write(file);
-    for (Mapping mapping : {Mapping::whenPossible, Mapping::never}) {
-        AiffFileReader reader{kvx::File(path.c_str()), mapping};
-        EXPECT_EQ(reader.GetLengthInSamples(), 1u);
-        EXPECT_EQ(reader.GetMissingFrames(), 99u);
-        auto const channels = fixtures::readChannels(reader, 0, 3);
-        EXPECT_EQ(channels[0], (std::vector<float>{0.5f, 0, 0}));
-        EXPECT_EQ(channels[1], (std::vector<float>{-0.5f, 0, 0}));
+    for (uint32_t const claimedBytes : {600u, 300u}) {
+        SCOPED_TRACE(claimedBytes);
+        Bytes chunks = Bytes().aiffChunk("COMM", fixtures::commBody(2, 100, 24, 8000));
+        chunks.text("SSND").be32(8 + claimedBytes).be32(0).be32(0).raw({0x40, 0, 0, 0xC0, 0, 0, 0x20});
+        std::string const path = write(fixtures::form("AIFF", chunks));
+        for (Mapping mapping : {Mapping::whenPossible, Mapping::never}) {
+            AiffFileReader reader{kvx::File(path.c_str()), mapping};
+            EXPECT_EQ(reader.GetLengthInSamples(), 1u);
+            EXPECT_EQ(reader.GetMissingFrames(), 99u);
+            auto const channels = fixtures::readChannels(reader, 0, 3);
+            EXPECT_EQ(channels[0], (std::vector<float>{0.5f, 0, 0}));
+            EXPECT_EQ(channels[1], (std::vector<float>{-0.5f, 0, 0}));
+        }
     }
 }

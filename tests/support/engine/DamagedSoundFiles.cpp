@@ -68,6 +68,29 @@ void soxConverted(Path const& file, Sine const& sine, std::string const& encodin
     testing_support::runCommand("sox -V1 '" + sine.file.string() + "' " + encoding + " '" + file.string() + "'");
 }
 
+// An RF64 file whose ds64 chunk gives the data chunk the size given; the data
+// chunk's own size is the placeholder of RF64 files.
+void rf64WithSizes(Path const& file, Sine const& sine, uint64_t dataSize)
+{
+    Bytes const ds64 = Bytes().le64(0).le64(dataSize).le64(0).le32(0);
+    Bytes chunks = Bytes().riffChunk("ds64", ds64).raw(fmt().data).text("data").le32(beyondAnyFile);
+    chunks.raw(littleEndian(sine).data);
+    Bytes image = Bytes().text("RF64").le32(beyondAnyFile).text("WAVE").raw(chunks.data);
+    // The RIFF size in ds64, as a finished file gives it.
+    image.patchLe32(20, static_cast<uint32_t>(image.size() - 8));
+    image.writeTo(file);
+}
+
+// An AIFF file whose COMM chunk announces the frames given, and whose SSND
+// chunk holds the sine after the offset given, which skips no byte.
+void aiffWith(Path const& file, Sine const& sine, uint32_t frames, uint32_t offset)
+{
+    Bytes const comm = Bytes().aiffChunk("COMM", commBody(1, frames, 16, 44100));
+    Bytes const samples = bigEndian(sine);
+    Bytes chunks = Bytes(comm).text("SSND").be32(static_cast<uint32_t>(8 + samples.size())).be32(offset).be32(0);
+    form("AIFF", chunks.raw(samples.data)).writeTo(file);
+}
+
 void withJunkChunkOfSize(Path const& file, Sine const& sine, uint64_t size)
 {
     Bytes const chunks = Bytes(w64Chunk("fmt ", fmtBody(1, 44100, 16))).raw(w64Guid("junk").le64(size).data);
@@ -127,6 +150,14 @@ std::vector<DamagedFile> const files = {
          riffWave(fmt().raw(data(sine).data).raw(zeros.data)).writeTo(file);
      },
      true, "", ""},
+    {"ds64-data-size-0.wav", [](Path const& file, Sine const& sine) { rf64WithSizes(file, sine, 0); }, false,
+     "has a ds64 chunk that gives its data chunk a size of 0: it plays nothing", ""},
+    {"sound-offset-past-its-chunk.aiff",
+     [](Path const& file, Sine const& sine) { aiffWith(file, sine, framesOf(sine), beyondAnyFile); }, false,
+     "has a chunk \"SSND\" whose offset of 4294967295 bytes lies past the chunk's end: it plays nothing", ""},
+    {"frames-past-its-sound.aiff", [](Path const& file, Sine const& sine) { aiffWith(file, sine, beyondAnyFile, 0); },
+     true, "ends before its header says: it holds 22050 of the 4294967295 frames announced, and plays to its real end",
+     ""},
 };
 
 } // namespace

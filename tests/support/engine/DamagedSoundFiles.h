@@ -4,8 +4,9 @@
 // mono sine at 44100 Hz written by sox: converted by sox into an encoding the
 // player does not read, or rebuilt around the sine's samples by a small writer
 // of the chunks no tool writes. Beside each, what the player must make of it:
-// the sine, whole, or nothing and one console line that says why. The player's
-// tests play them; the readers' fuzz targets start from them.
+// the sine, whole, or nothing, and one console line that says why where the
+// file is not what its header says. The player's tests play them; the
+// readers' fuzz targets start from them.
 
 #include <cstdint>
 #include <filesystem>
@@ -25,7 +26,7 @@ struct DamagedFile {
     char const* name;
     void (*write)(std::filesystem::path const& file, Sine const& sine);
     bool playsTheSine;
-    // What follows the file's quoted path on the console; empty when the sine plays.
+    // What follows the file's quoted path on the console; empty for nothing.
     char const* warning;
     // A piece of the metadata bundle the player must send when it opens the file, or empty.
     char const* metadataHolds;
