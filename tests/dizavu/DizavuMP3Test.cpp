@@ -88,6 +88,107 @@ TEST_F(DizavuMP3, AFileWhoseFramesNeverAgreeIsRefusedInOneLine)
     EXPECT_TRUE(std::all_of(output.begin(), output.end(), [](double v) { return v == 0.0; }));
 }
 
+// The sounds a user filed the files with: 2 s of a 220 Hz sawtooth at 0.4,
+// and 2 s of an 880 Hz sine at 22.05 kHz, encoded by lame.
+std::string sawtooth(std::filesystem::path const& folder, std::string const& lameOptions)
+{
+    return damaged_mp3::encode(folder, "sawtooth", 44100, "2 sawtooth 220 vol 0.4", lameOptions);
+}
+
+struct StreamFile {
+    char const* name;
+    std::string (*make)(std::filesystem::path const& folder);
+    // The length reported, 0 for a file refused.
+    uint64_t samples;
+    // The console line's text after the file's quoted path, empty for none.
+    char const* console;
+};
+
+// lame's 2 s at 128 kbit/s: 78 frames of 1152, after an Info frame unless -t
+// leaves it out; the Info frame's LAME tag gives a delay of 576, the
+// decoder's own is 529.
+StreamFile const streamFiles[] = {
+    // The second file's Info frame and frames follow the first's; only the
+    // first file's delays are left out.
+    {"joined.mp3",
+     [](std::filesystem::path const& folder) {
+         std::string const mp3 = sawtooth(folder, "-b 128");
+         return mp3 + mp3;
+     },
+     (2 * 78 + 1) * 1152 - 576 - 529, ""},
+    {"two-rates.mp3",
+     [](std::filesystem::path const& folder) {
+         return sawtooth(folder, "-t -b 128") + damaged_mp3::encode(folder, "sine", 22050, "2 sine 880 vol 0.4", "-t -b 64");
+     },
+     78 * 1152,
+     "leaves out the frames of another sample rate, layer or version from byte 32600 on (MPEG-2 Layer III at 22050 Hz)"},
+    // Each damaged frame is silent, with the frames that follow it until the
+    // decoder is back on the stream.
+    {"check-words-failing.mp3",
+     [](std::filesystem::path const& folder) {
+         std::string mp3 = sawtooth(folder, "-t -p -b 128");
+         std::vector<size_t> const frames = damaged_mp3::frameStarts(mp3);
+         for (size_t frame : {10, 20, 30})
+             mp3 = damaged_mp3::withLoudestGain(mp3, frames[frame]);
+         return mp3;
+     },
+     78 * 1152,
+     "plays 7 frames as silence where it cannot be decoded (damaged side information, or a bit reservoir that reaches "
+     "before the first decoded frame)"},
+    {"cut-in-its-third-frame.mp3",
+     [](std::filesystem::path const& folder) {
+         std::string const mp3 = sawtooth(folder, "-t -b 128");
+         return mp3.substr(0, damaged_mp3::frameStarts(mp3)[2] + 200);
+     },
+     2 * 1152, ""},
+    {"free-format.mp3", [](std::filesystem::path const& folder) { return sawtooth(folder, "--freeformat -b 200"); }, 0,
+     "is a free-format MP3 stream, which is not read"},
+};
+
+// Each plays its frames for the length it reports and nothing louder than the
+// sawtooth, with one line for what it leaves out or silences, or is refused
+// in one line and plays nothing.
+TEST_F(DizavuMP3, JoinedAndDamagedStreamsPlayTheirFramesOrAreRefusedInOneLine)
+{
+    for (StreamFile const& file : streamFiles) {
+        SCOPED_TRACE(file.name);
+        std::string const path = (dir / file.name).string();
+        testing_support::writeFile(path, file.make(dir.path()));
+
+        maxhost::Box& box = dizavu("kelt5.dizavu~ @channels 1");
+        box.send(std::string("/open ") + file.name);
+        std::vector<std::string> const opened = dumped(box, 2);
+        if (file.samples == 0) {
+            EXPECT_THAT(opened, Not(Contains(StartsWith("FullPacket"))));
+            EXPECT_THAT(console(), ElementsAre("kelt5.dizavu~: error: file \"" + path + "\" " + file.console + " "));
+        } else {
+            EXPECT_THAT(opened, Contains(HasSubstr("/samples " + std::to_string(file.samples) + ";")));
+            std::vector<std::string> const posted = console();
+            if (*file.console == '\0')
+                EXPECT_THAT(posted, testing::IsEmpty());
+            else
+                EXPECT_THAT(posted, ElementsAre("kelt5.dizavu~: warning: \"" + path + "\" " + file.console + " "));
+        }
+
+        box.send("/start");
+        session->dspOn();
+        session->runFor(double(file.samples) * 1000.0 / 44100 + 300);
+        session->dspOff();
+        std::vector<double> const& output = box.signal(0, 0);
+        auto const length = long(file.samples);
+        ASSERT_GT(long(output.size()), length + 1000);
+        EXPECT_LT(std::fabs(*std::max_element(output.begin(), output.end(),
+                                              [](double a, double b) { return std::fabs(a) < std::fabs(b); })),
+                  0.56);
+        // Sounding but for the encoder's and the decoder's delays and the frames it silences.
+        EXPECT_GE(std::count_if(output.begin(), output.begin() + length, [](double v) { return v != 0.0; }),
+                  length - 8 * 1152);
+        EXPECT_TRUE(std::all_of(output.begin() + length, output.end(), [](double v) { return v == 0.0; }));
+        session->free(box);
+        console(); // what /start says of a refused file
+    }
+}
+
 } // namespace
 
 } // namespace dizavutest

@@ -6,13 +6,38 @@
 
 namespace damaged_mp3 {
 
+namespace {
+
+// Mono MPEG-1 side information: 9 bits of main data begin, 5 private bits, 4
+// of scale-factor selection, then the first granule's 12 of part 2 and 3
+// length, 9 of the count of big-value pairs and 8 of global gain.
+constexpr int bigValuesBit = 30;
+constexpr int globalGainBit = 39;
+
+std::string withSideInfoBitsSet(std::string mp3, size_t sideInfo, int first, int count)
+{
+    for (int bit = first; bit < first + count; ++bit) {
+        char& byte = mp3[sideInfo + size_t(bit / 8)];
+        byte = char(static_cast<unsigned char>(byte) | (0x80 >> (bit % 8)));
+    }
+    return mp3;
+}
+
+} // namespace
+
+std::string encode(std::filesystem::path const& folder, std::string const& name, int rate, std::string const& synth,
+                   std::string const& lameOptions)
+{
+    std::string const wav = (folder / (name + ".wav")).string();
+    std::string const mp3 = (folder / (name + ".mp3")).string();
+    EXPECT_EQ(testing_support::runCommand("sox -n -r " + std::to_string(rate) + " -c 1 '" + wav + "' synth " + synth), 0);
+    EXPECT_EQ(testing_support::runCommand("lame --quiet " + lameOptions + " '" + wav + "' '" + mp3 + "'"), 0);
+    return testing_support::readFile(mp3);
+}
+
 std::string encodeSawtooth(std::filesystem::path const& folder)
 {
-    std::string const wav = (folder / "sawtooth.wav").string();
-    std::string const mp3 = (folder / "sawtooth.mp3").string();
-    EXPECT_EQ(testing_support::runCommand("sox -n -r 44100 -c 1 '" + wav + "' synth 3 sawtooth 130 vol 0.4"), 0);
-    EXPECT_EQ(testing_support::runCommand("lame --quiet -b 128 '" + wav + "' '" + mp3 + "'"), 0);
-    return testing_support::readFile(mp3);
+    return encode(folder, "sawtooth", 44100, "3 sawtooth 130 vol 0.4", "-b 128");
 }
 
 std::vector<size_t> frameStarts(std::string const& mp3)
@@ -53,13 +78,12 @@ std::string withLayer2Header(std::string mp3, size_t frame)
 
 std::string withTooManyBigValues(std::string mp3, size_t frame)
 {
-    // Mono MPEG-1 side information: 9 bits of main data begin, 5 private
-    // bits, 4 of scale-factor selection, 12 of part 2 and 3 length, then the
-    // 9 bits of the count of big-value pairs.
-    for (int bit = 30; bit < 39; ++bit)
-        mp3[frame + 4 + size_t(bit / 8)]
-            = char(static_cast<unsigned char>(mp3[frame + 4 + size_t(bit / 8)]) | (0x80 >> (bit % 8)));
-    return mp3;
+    return withSideInfoBitsSet(std::move(mp3), frame + 4, bigValuesBit, 9);
+}
+
+std::string withLoudestGain(std::string mp3, size_t frame)
+{
+    return withSideInfoBitsSet(std::move(mp3), frame + 4 + 2, globalGainBit, 8);
 }
 
 } // namespace damaged_mp3

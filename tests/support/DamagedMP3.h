@@ -11,8 +11,12 @@
 
 namespace damaged_mp3 {
 
-// The bytes of a 3 s sawtooth of 130 Hz at 0.4 (44.1 kHz, mono, from sox),
-// encoded by lame at 128 kbit/s; made in the folder.
+// The bytes of what sox synthesises (its arguments after "synth") at the
+// rate, mono, encoded by lame with the options; made in the folder under the
+// name given.
+std::string encode(std::filesystem::path const& folder, std::string const& name, int rate, std::string const& synth,
+                   std::string const& lameOptions);
+// A 3 s sawtooth of 130 Hz at 0.4 (44.1 kHz), encoded at 128 kbit/s.
 std::string encodeSawtooth(std::filesystem::path const& folder);
 
 // Where each MPEG-1 Layer III frame starts, from the first byte on, as long
@@ -27,5 +31,8 @@ std::string with32kHzHeaders(std::string mp3, std::vector<size_t> const& frames)
 std::string withLayer2Header(std::string mp3, size_t frame);
 // The frame's first granule with more spectral line pairs than a granule has.
 std::string withTooManyBigValues(std::string mp3, size_t frame);
+// The frame's first granule at the largest global gain, in a frame whose
+// header a check word follows, which no longer matches.
+std::string withLoudestGain(std::string mp3, size_t frame);
 
 } // namespace damaged_mp3

@@ -17,6 +17,8 @@ namespace {
 // by, beyond the encoder's own delay.
 constexpr int layer3DecoderDelay = 529;
 
+constexpr char const* layerNames[] = {"I", "II", "III"};
+
 String counted(unsigned long count, char const* one, char const* many)
 {
     return String(count) + " " + (count == 1 ? one : many);
@@ -45,7 +47,9 @@ MP3FileReader::MP3FileReader(std::unique_ptr<FileReader> file)
     }
 
     if (!metadata.IsValid())
-        throw Exception("file " + input->GetFileName().GetFullPathName().Quoted('"') + " is not a valid MP3 file",
+        throw Exception("file " + input->GetFileName().GetFullPathName().Quoted('"')
+                            + (frames->IsFreeFormat() ? " is a free-format MP3 stream, which is not read"
+                                                      : " is not a valid MP3 file"),
                         SourceLineInfo("KvxMP3FileReader", __LINE__, __PRETTY_FUNCTION__), true, false);
 }
 
@@ -83,7 +87,9 @@ int64_t MP3FileReader::skipID3()
 
 // Every frame of the stream plays, as sound or as silence. An Info frame that
 // announces more frames than the stream holds: the file ends where its frames
-// do, and the frames it lacks are missing unless the stream skips frames.
+// do, and the frames it lacks are missing unless the stream skips frames. One
+// that announces fewer speaks for the first of streams joined end to end: its
+// count and padding would cut the others off.
 void MP3FileReader::setLength()
 {
     auto const spf = static_cast<uint64_t>(samplesPerFrame);
@@ -97,8 +103,8 @@ void MP3FileReader::setLength()
         leadingSamples = static_cast<uint64_t>(delay + layer3DecoderDelay);
         uint64_t const cut = static_cast<uint64_t>(delay + padding);
         uint64_t const encoded = announced > 0 ? announced : held;
-        metadata.length = encoded > cut ? encoded - cut : 0;
         available = held > leadingSamples ? held - leadingSamples : 0;
+        metadata.length = held > encoded ? available : encoded > cut ? encoded - cut : 0;
     } else {
         metadata.length = std::max(held, announced);
     }
@@ -112,6 +118,12 @@ void MP3FileReader::setLength()
 
 void MP3FileReader::addWarnings()
 {
+    if (int64_t const leftOut = frames->GetLeftOutOffset(); leftOut >= 0) {
+        MP3FrameHeader const& other = frames->GetLeftOutHeader();
+        warn("leaves out the frames of another sample rate, layer or version from byte " + String(leftOut) + " on ("
+             + other.GetVersionName() + " Layer " + layerNames[other.GetLayer() - 1] + " at " + String(other.GetSampleRate())
+             + " Hz)");
+    }
     if (unsigned long const interruptions = frames->GetNumInterruptions(); interruptions > 0)
         warn("skips what interrupts its frames in " + counted(interruptions, "place", "places")
                    + " (frames of another sample rate, layer or version, or damaged bytes)");
@@ -203,7 +215,7 @@ void MP3FileReader::decodeFrame(unsigned long frame)
         decoder->Restart(offset);
         reservoir.Restart(frame > 0);
     }
-    auto const step = reservoir.Admit(header, MP3SideInfo::Read(header, start + MP3FrameHeader::size));
+    auto const step = reservoir.Admit(header, MP3SideInfo::Read(header, start));
     bool const decodes = step != MP3BitReservoir::Step::parseOnly;
     int64_t const end = offset + header.GetLength();
     int const done = decoder->DecodeFrame(decodes ? decodedLeft : nullptr, decodedRight, end);

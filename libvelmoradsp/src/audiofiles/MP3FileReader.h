@@ -18,11 +18,14 @@ namespace kvx {
 // not continue the last one. Where the Info frame carries the encoder's delay
 // and padding (the LAME tag), frame 0 is the first encoded sample and the
 // length is the source's: the delay, the decoder's own delay and the padding
-// are left out. Without that tag, frame 0 is the first decoded sample and the
-// length counts whole frames.
+// are left out; where the stream goes on past the frames the Info frame
+// announces (streams joined end to end), all that follows the delays plays.
+// Without that tag, frame 0 is the first decoded sample and the length counts
+// whole frames.
 class MP3FileReader : public AudioFileReader {
 public:
-    // Throws the file reader's exceptions or "file ... is not a valid MP3 file".
+    // Throws the file reader's exceptions, "file ... is a free-format MP3
+    // stream, which is not read" or "file ... is not a valid MP3 file".
     explicit MP3FileReader(File const& file);
     // Reads through a file already open.
     explicit MP3FileReader(std::unique_ptr<FileReader> file);

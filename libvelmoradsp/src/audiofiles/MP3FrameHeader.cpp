@@ -20,6 +20,16 @@ constexpr int sampleRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000},
 
 bool MP3FrameHeader::Read(unsigned char const* bytes) noexcept
 {
+    return read(bytes, false);
+}
+
+bool MP3FrameHeader::ReadFreeFormat(unsigned char const* bytes) noexcept
+{
+    return read(bytes, true);
+}
+
+bool MP3FrameHeader::read(unsigned char const* bytes, bool freeFormat) noexcept
+{
     if (bytes[0] != 0xff || (bytes[1] & 0xe0) != 0xe0)
         return false;
     int const versionBits = (bytes[1] >> 3) & 3;
@@ -27,7 +37,8 @@ bool MP3FrameHeader::Read(unsigned char const* bytes) noexcept
     int const rate = bytes[2] >> 4;
     int const frequency = (bytes[2] >> 2) & 3;
     bool const reservedEmphasis = (bytes[3] & 3) == 2;
-    if (versionBits == 1 || layerBits == 0 || rate == 0 || rate == 15 || frequency == 3 || reservedEmphasis)
+    if (versionBits == 1 || layerBits == 0 || (rate == 0) != freeFormat || rate == 15 || frequency == 3
+        || reservedEmphasis)
         return false;
 
     version = versionBits == 3 ? mpeg1 : versionBits == 2 ? mpeg2 : mpeg25;
@@ -43,6 +54,11 @@ bool MP3FrameHeader::Read(unsigned char const* bytes) noexcept
 bool MP3FrameHeader::AgreesWith(MP3FrameHeader const& other) const noexcept
 {
     return version == other.version && layer == other.layer && sampleRateIndex == other.sampleRateIndex;
+}
+
+char const* MP3FrameHeader::GetVersionName() const noexcept
+{
+    return version == mpeg1 ? "MPEG-1" : version == mpeg2 ? "MPEG-2" : "MPEG-2.5";
 }
 
 int MP3FrameHeader::GetSampleRate() const noexcept

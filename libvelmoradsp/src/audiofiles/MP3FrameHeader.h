@@ -14,16 +14,24 @@ public:
 
     // False, with the header left as it was, for bytes that are no valid header.
     bool Read(unsigned char const* bytes) noexcept;
+    // The same for the header of a free-format frame, and for nothing else.
+    // Such a frame's length is not in its header: GetLength() does not apply.
+    bool ReadFreeFormat(unsigned char const* bytes) noexcept;
 
     // A stream keeps its version, layer and sample rate from frame to frame;
     // its bit rate, padding and channel mode may change.
     bool AgreesWith(MP3FrameHeader const& other) const noexcept;
 
     int GetLayer() const noexcept { return layer; }
+    // "MPEG-1", "MPEG-2" or "MPEG-2.5".
+    char const* GetVersionName() const noexcept;
     // MPEG-2 and MPEG-2.5: one granule a Layer III frame, and a smaller side information.
     bool IsLowSamplingFrequency() const noexcept { return version != mpeg1; }
     int GetSampleRate() const noexcept;
     int GetNumChannels() const noexcept { return mono ? 1 : 2; }
+    bool IsPadded() const noexcept { return padded; }
+    // A check word (CRC-16) follows the header.
+    bool HasCheckWord() const noexcept { return checked; }
     int GetSamplesPerFrame() const noexcept;
     // The whole frame, header included.
     int GetLength() const noexcept;
@@ -36,6 +44,8 @@ public:
 
 private:
     enum Version { mpeg1, mpeg2, mpeg25 };
+
+    bool read(unsigned char const* bytes, bool freeFormat) noexcept;
 
     Version version = mpeg1;
     int layer = 0;

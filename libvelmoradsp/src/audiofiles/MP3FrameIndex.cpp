@@ -22,6 +22,11 @@ constexpr int64_t windowSize = 1 << 16;
 constexpr int64_t windowKeeps = 1 << 14;
 // An ID3v1 tag: the last 128 bytes of a file, from the letters "TAG".
 constexpr int64_t id3v1Size = 128;
+// The longest free-format frame looked for: 640 kbit/s at 32 kHz, the most
+// an encoder writes, and then some. Three of them stay inside what a window
+// keeps.
+constexpr int maxFreeFormatLength = 4096;
+static_assert(3 * (maxFreeFormatLength + 1) < windowKeeps);
 
 } // namespace
 
@@ -83,6 +88,24 @@ public:
         return -1;
     }
 
+    // Whether free-format frames follow each other from `from` on. Their
+    // headers do not give their length: it is the distance from one header
+    // to the next that repeats it, which the frames after them keep (a byte
+    // more after a padded one).
+    bool HoldsFreeFormatRun(int64_t from)
+    {
+        for (int64_t offset = std::max<int64_t>(from, 0); offset + MP3FrameHeader::size <= size; ++offset) {
+            MP3FrameHeader first;
+            if (!freeFormatHeaderAt(offset, first))
+                continue;
+            int const padding = first.IsPadded() ? 1 : 0;
+            for (int length = MP3FrameHeader::size + 1; length <= maxFreeFormatLength; ++length)
+                if (freeFormatFramesFollow(offset, first, length - padding))
+                    return true;
+        }
+        return false;
+    }
+
 private:
     bool startsRun(int64_t offset, MP3FrameHeader const* stream, bool shortRunAtTheEnd)
     {
@@ -94,9 +117,36 @@ private:
             if (IsEndOfData(next))
                 return shortRunAtTheEnd;
             MP3FrameHeader header;
-            if (!HeaderAt(next, header) || !FitsInFile(next, header) || !header.AgreesWith(first))
+            if (!HeaderAt(next, header) || !header.AgreesWith(first))
                 return false;
+            // A frame that the end of the file cuts short ends the data too.
+            if (!FitsInFile(next, header))
+                return shortRunAtTheEnd;
             next += header.GetLength();
+        }
+        return true;
+    }
+
+    bool freeFormatHeaderAt(int64_t offset, MP3FrameHeader& header)
+    {
+        unsigned char const* bytes = BytesAt(offset, MP3FrameHeader::size);
+        return bytes != nullptr && bytes[0] == 0xff && header.ReadFreeFormat(bytes);
+    }
+
+    // Where the data ends with the second of them or a later one, they are
+    // all there is.
+    bool freeFormatFramesFollow(int64_t offset, MP3FrameHeader const& first, int unpaddedLength)
+    {
+        MP3FrameHeader header = first;
+        int64_t next = offset;
+        for (int found = 1; found < framesToAgree; ++found) {
+            next += unpaddedLength + (header.IsPadded() ? 1 : 0);
+            if (found > 1 && next <= size && IsEndOfData(next))
+                return true;
+            MP3FrameHeader following;
+            if (!freeFormatHeaderAt(next, following) || !following.AgreesWith(first))
+                return false;
+            header = following;
         }
         return true;
     }
@@ -128,8 +178,10 @@ MP3FrameIndex::MP3FrameIndex(FileReader& file, int64_t audioStart)
     Walk walk(file);
     int64_t offset = walk.FindRun(audioStart, nullptr);
     MP3FrameHeader stream;
-    if (offset < 0 || !walk.HeaderAt(offset, stream))
+    if (offset < 0 || !walk.HeaderAt(offset, stream)) {
+        freeFormat = walk.HoldsFreeFormatRun(audioStart);
         return;
+    }
 
     if (unsigned char const* tag = findInfoTag(walk, offset, stream)) {
         infoFrameOffset = offset;
@@ -150,7 +202,7 @@ MP3FrameIndex::MP3FrameIndex(FileReader& file, int64_t audioStart)
             if (frameOffsets.IsEmpty())
                 firstHeader = header;
             frameOffsets.PushBack(offset);
-            if (reservoir.Admit(header, MP3SideInfo::Read(header, start + MP3FrameHeader::size))
+            if (reservoir.Admit(header, MP3SideInfo::Read(header, start))
                 != MP3BitReservoir::Step::decode)
                 ++unheardFrames;
             offset += header.GetLength();
@@ -159,9 +211,15 @@ MP3FrameIndex::MP3FrameIndex(FileReader& file, int64_t audioStart)
         // A frame cut short ends the stream, as the end of the data does.
         if (agrees || walk.IsEndOfData(offset))
             break;
-        offset = walk.FindRun(offset + 1, &stream);
-        if (offset < 0)
+        int64_t const resumes = walk.FindRun(offset + 1, &stream);
+        if (resumes < 0) {
+            // What stops the stream for good may be another stream.
+            int64_t const other = walk.FindRun(offset, nullptr);
+            if (other >= 0 && walk.HeaderAt(other, leftOutHeader))
+                leftOutOffset = other;
             break;
+        }
+        offset = resumes;
         runStarts.PushBack(frameOffsets.Size());
         reservoir.Restart(!frameOffsets.IsEmpty());
     }

@@ -15,7 +15,8 @@ class FileReader;
 // careful decoders check, so that sync words inside other bytes start
 // nothing; it goes on from frame to frame while the next header agrees, and
 // past anything else (frames of another kind, damaged bytes) to the next
-// place where frames agree with it again. An encoder's Xing or Info frame at
+// place where frames agree with it again; frames of another kind that it
+// never comes back after are left out. An encoder's Xing or Info frame at
 // the start holds no sound and is not one of the frames.
 class MP3FrameIndex {
 public:
@@ -23,6 +24,9 @@ public:
     MP3FrameIndex(FileReader& file, int64_t audioStart);
 
     bool HasStream() const noexcept { return !frameOffsets.IsEmpty(); }
+    // Without a stream: whether free-format frames, which the frame decoder
+    // cannot decode, stand where it would be.
+    bool IsFreeFormat() const noexcept { return freeFormat; }
     // The first frame's header: the stream's format.
     MP3FrameHeader const& GetFirstHeader() const noexcept { return firstHeader; }
     unsigned long GetNumFrames() const noexcept { return frameOffsets.Size(); }
@@ -32,6 +36,10 @@ public:
     unsigned long GetRunStart(unsigned long frame) const noexcept;
     // Places where the stream is broken off and goes on later.
     unsigned long GetNumInterruptions() const noexcept { return runStarts.IsEmpty() ? 0 : runStarts.Size() - 1; }
+    // Where frames of another kind start that the stream never comes back
+    // after, -1 when there are none, and the first one's header.
+    int64_t GetLeftOutOffset() const noexcept { return leftOutOffset; }
+    MP3FrameHeader const& GetLeftOutHeader() const noexcept { return leftOutHeader; }
     // The frames a decoder that runs through the stream cannot decode (see
     // MP3BitReservoir), as far as their headers and side information tell.
     unsigned long GetNumUnheardFrames() const noexcept { return unheardFrames; }
@@ -52,6 +60,9 @@ private:
     Vector<int64_t> frameOffsets;
     Vector<unsigned long> runStarts;
     unsigned long unheardFrames = 0;
+    bool freeFormat = false;
+    int64_t leftOutOffset = -1;
+    MP3FrameHeader leftOutHeader;
     int64_t infoFrameOffset = -1;
     uint64_t announcedFrames = 0;
 };

@@ -26,9 +26,30 @@ private:
 // The largest count of spectral line pairs a granule codes with the big-value tables.
 constexpr int maxBigValues = 288;
 
+// The frame's check word is the CRC-16 (polynomial 0x8005, all ones at the
+// start) of the header's last two bytes and the side information.
+bool checkWordMatches(MP3FrameHeader const& header, unsigned char const* frame) noexcept
+{
+    unsigned crc = 0xffff;
+    auto const take = [&crc](unsigned char byte) {
+        for (int bit = 7; bit >= 0; --bit) {
+            bool const carry = ((crc >> 15) ^ (byte >> bit)) & 1;
+            crc = (crc << 1) & 0xffff;
+            if (carry)
+                crc ^= 0x8005;
+        }
+    };
+    take(frame[2]);
+    take(frame[3]);
+    unsigned char const* sideInfo = frame + MP3FrameHeader::size + 2;
+    for (int i = 0; i < header.GetSideInfoSize(); ++i)
+        take(sideInfo[i]);
+    return crc == ((unsigned(frame[MP3FrameHeader::size]) << 8) | frame[MP3FrameHeader::size + 1]);
+}
+
 } // namespace
 
-MP3SideInfo MP3SideInfo::Read(MP3FrameHeader const& header, unsigned char const* afterHeader) noexcept
+MP3SideInfo MP3SideInfo::Read(MP3FrameHeader const& header, unsigned char const* frame) noexcept
 {
     MP3SideInfo info;
     if (header.GetLayer() != 3)
@@ -38,7 +59,7 @@ MP3SideInfo MP3SideInfo::Read(MP3FrameHeader const& header, unsigned char const*
     int const channels = header.GetNumChannels();
     int const end = header.GetSideInfoEnd();
     info.mainDataBytes = header.GetLength() - MP3FrameHeader::size - end;
-    BitReader bits(afterHeader + (end - header.GetSideInfoSize()));
+    BitReader bits(frame + MP3FrameHeader::size + (end - header.GetSideInfoSize()));
 
     info.mainDataBegin = bits.Take(lsf ? 8 : 9);
     bits.Take(lsf ? channels : (channels == 1 ? 5 : 3)); // private bits
@@ -67,6 +88,8 @@ MP3SideInfo MP3SideInfo::Read(MP3FrameHeader const& header, unsigned char const*
     }
     // The next frame's main data begins where this frame ends at the latest.
     if (dataBits > 8 * (info.mainDataBegin + info.mainDataBytes))
+        info.damaged = true;
+    if (header.HasCheckWord() && !checkWordMatches(header, frame))
         info.damaged = true;
     return info;
 }

@@ -8,8 +8,9 @@ class MP3FrameHeader;
 
 // What a Layer III frame's side information says about its main data: where
 // it begins, in the bytes of the frames before (the bit reservoir), how long
-// it is, and whether the fields a decoder cannot get past hold values no
-// encoder writes.
+// it is, and whether it is damaged: its fields hold values no encoder
+// writes, or the frame's check word does not match its header and side
+// information.
 struct MP3SideInfo {
     // Bytes before the frame's own main data where its main data begins.
     int mainDataBegin = 0;
@@ -17,9 +18,9 @@ struct MP3SideInfo {
     int mainDataBytes = 0;
     bool damaged = false;
 
-    // From the bytes that follow the header, at least the header's side
-    // information end of them. Layers I and II have none: nothing to say.
-    static MP3SideInfo Read(MP3FrameHeader const& header, unsigned char const* afterHeader) noexcept;
+    // From the frame's bytes, its header first, up to at least the header's
+    // side information end after it. Layers I and II have none: nothing to say.
+    static MP3SideInfo Read(MP3FrameHeader const& header, unsigned char const* frame) noexcept;
 };
 
 } // namespace kvx

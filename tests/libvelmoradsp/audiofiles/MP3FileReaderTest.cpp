@@ -216,7 +216,8 @@ TEST_F(MP3FileReaderTest, AnID3TagIsSkippedByItsSyncsafeSize)
 }
 
 // The Info frame's count gives the length, down to the frames the stream
-// holds: a count beyond them makes the frames it lacks missing.
+// holds: a count beyond them makes the frames it lacks missing, and one
+// short of them, as the first of streams joined end to end gives, cuts none.
 TEST_F(MP3FileReaderTest, TheInfoFrameCountGivesTheLengthUpToTheFramesHeld)
 {
     std::string const plain = lameFile();
@@ -243,7 +244,7 @@ TEST_F(MP3FileReaderTest, TheInfoFrameCountGivesTheLengthUpToTheFramesHeld)
     bytes.replace(tag + 8, 4, std::string("\x00\x00\x00", 3) + char(frames - 2));
     std::string const fewer = write(fixtures::Bytes().text(bytes), "fewer.mp3");
     MP3FileReader counting{kvx::File(fewer.c_str())};
-    EXPECT_EQ(counting.GetLengthInSamples(), (frames - 2) * 1152u - trimmed);
+    EXPECT_EQ(counting.GetLengthInSamples(), frames * 1152u - delay - 529u);
     EXPECT_EQ(counting.GetMissingFrames(), 0u);
 }
 
@@ -278,6 +279,27 @@ TEST_F(MP3FileReaderTest, TheLameTagsDelayAndPaddingSayWhereTheSourceIs)
     EXPECT_LE(largestDifference(readFrom(undelayed, 0, 1000), all, 529), 1e-6f);
     EXPECT_LE(largestDifference(readFrom(gapless, 0, 1000), all, 529 + delay), 1e-6f);
     EXPECT_LE(largestDifference(readFrom(gapless, 30000, 1000), all, 30000 + 529 + delay), 1e-6f);
+}
+
+// Two files joined end to end play one after the other, the first as it
+// plays alone, and every frame the same however the file is read: across the
+// join too, where the second file's Info frame is a silent frame.
+TEST_F(MP3FileReaderTest, JoinedFilesPlayOneAfterTheOtherFromAnyFrame)
+{
+    std::string const plain = lameFile();
+    MP3FileReader alone{kvx::File(plain.c_str())};
+    uint64_t const first = alone.GetLengthInSamples();
+    std::string const mp3 = testing_support::readFile(plain);
+    std::string const path = write(fixtures::Bytes().text(mp3 + mp3), "joined.mp3");
+    MP3FileReader reader{kvx::File(path.c_str())};
+    uint64_t const length = reader.GetLengthInSamples();
+    ASSERT_GT(length, 2 * first);
+    Channels const whole = readFrom(reader, 0, length);
+    EXPECT_EQ(largestDifference(readFrom(alone, 0, first), whole), 0.0f);
+
+    MP3FileReader jumping{kvx::File(path.c_str())};
+    for (uint64_t start : {length / 2, length / 2 - 1500, length / 2 + 700, uint64_t(1000), length - 2000, uint64_t(0)})
+        EXPECT_LE(largestDifference(readFrom(jumping, start, 2000), whole, size_t(start)), 1e-6f) << "from frame " << start;
 }
 
 TEST_F(MP3FileReaderTest, WithoutAnInfoFrameTheLengthCountsWholeFrames)
