@@ -88,13 +88,17 @@ public:
         return -1;
     }
 
-    // Whether free-format frames follow each other from `from` on. Their
-    // headers do not give their length: it is the distance from one header
-    // to the next that repeats it, which the frames after them keep (a byte
-    // more after a padded one).
+    // Whether free-format frames follow each other from near `from` on.
+    // Their headers do not give their length: it is the distance from one
+    // header to the next that repeats it, which the frames after them keep
+    // (a byte more after a padded one). Such a stream is looked for where
+    // the data starts only: each header tried costs a search over every
+    // length, which over a whole file of crafted bytes would hold the open.
     bool HoldsFreeFormatRun(int64_t from)
     {
-        for (int64_t offset = std::max<int64_t>(from, 0); offset + MP3FrameHeader::size <= size; ++offset) {
+        int64_t const start = std::max<int64_t>(from, 0);
+        int64_t const last = std::min(size, start + maxFreeFormatLength);
+        for (int64_t offset = start; offset + MP3FrameHeader::size <= last; ++offset) {
             MP3FrameHeader first;
             if (!freeFormatHeaderAt(offset, first))
                 continue;
