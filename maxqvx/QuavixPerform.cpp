@@ -343,14 +343,9 @@ int32_t endPlaying(t_quavix_play* x, QVX_handleS* h, int32_t frames, int32_t& b,
         return e - b;
     }
     if (PlaySegment* s = x->queue->takeOldest()) {
-        x->begin.store(s->begin);
-        x->end.store(s->end);
-        x->loop.store(s->loop);
-        b = msToFrames(s->begin, spm);
+        startSegment(x, *s);
+        b = x->position.load();
         e = std::min(msToFrames(s->end, spm), frames);
-        x->position.store(b);
-        if (s->stretch > 0)
-            maxqvx_take_stretch(&x->wrapper, s->stretch);
         x->marker_kind.store(kNextMarker);
         scheduleSegmentMarker(x, kNextMarker, delayMs);
         // Kept until it has been heard: a new run may have to play it again.
