@@ -157,15 +157,20 @@ void startTail(t_quavix_play* x, QVX_handleS* h)
 // next segment (or the end) where one ends.
 Fed feedSegment(t_quavix_play* x, Feed& f)
 {
-    double const spm = x->samples_per_ms.load(std::memory_order_relaxed);
-    int32_t b = msToFrames(x->begin.load(), spm);
-    int32_t e = msToFrames(x->end.load(), spm);
-    if (x->position.load() > e && x->loop.load())
-        x->position.store(b);
-    e = std::min(e, f.F);
-    int32_t r = e - x->position.load();
     if (f.L < 0)
         return failed(f, "qvx_getOBufSize");
+    double const spm = x->samples_per_ms.load(std::memory_order_relaxed);
+    int32_t b = msToFrames(x->begin.load(), spm);
+    int32_t e = std::min(msToFrames(x->end.load(), spm), f.F);
+    // A position moved to or past the end of a loop goes on at its begin,
+    // unmarked: no wrap was played.
+    if (x->position.load() >= e && x->loop.load())
+        x->position.store(b);
+    int32_t r = e - x->position.load();
+    // A segment with nothing left to play ends as one read to its end, or
+    // the transport would stand still on it.
+    if (r <= 0)
+        r = endPlaying(x, f.h, f.F, b, e);
     while (r > 0 && f.L < f.block) {
         if (f.fed > f.limit)
             return Fed::starved;
@@ -239,26 +244,27 @@ void advanceCountdown(t_quavix_play* x, int block)
 
 // The buffer frame a new run goes on from: the one heard or, where the
 // listener still hears what was played before a jump, the first frame of
-// the jump's target, which the old run may not have read yet.
+// the jump's target, which the old run may not have read yet. A halted
+// transport plays nothing from a jump: what is heard is its tail.
 bool frameToResume(const t_quavix_play* x, double index, const PlayedSegments::Heard& heard, FeedHistory::Frame& frame)
 {
     if (index < static_cast<double>(heard.start)) {
-        frame = {.position = heard.position, .silent = false};
+        frame = {.position = heard.position, .silent = x->halted.load() != 0};
         return true;
     }
     return x->history->frameAt(index, frame);
 }
 
 // A run made since the last block goes on from the frame the listener
-// hears, within the segment that frame was fed in, unless a message has
-// moved the play position or stopped since: what the old run had read but
-// not yet played is read again. The segments read after that one go back
-// in front of the queue and their markers are taken back, so that each
-// plays, and is marked, once.
-bool resumeWhereHeard(t_quavix_play* x)
+// hears, within the segment that frame was fed in, or with the target of a
+// jump made since that frame was fed, unless the transport was stopped:
+// what the old run had read but not yet played is read again. The segments
+// read after that one go back in front of the queue and their markers are
+// taken back, so that each plays, and is marked, once.
+void resumeWhereHeard(t_quavix_play* x)
 {
     if (x->run_renewed.exchange(0, std::memory_order_acquire) == 0)
-        return false;
+        return;
     double const index = x->heard_index;
     bool const stopped = x->rewind.load() && x->marker_kind.load() != kEndMarker;
     PlayedSegments::Heard heard;
@@ -291,17 +297,22 @@ bool resumeWhereHeard(t_quavix_play* x)
     x->history->restart();
     x->played->restart(x->position.load(), currentSegment(x));
     x->heard_index = std::numeric_limits<double>::quiet_NaN();
-    return true;
 }
 
-// Where the play position stands at the start of a block: a re-made run
-// goes on where the listener is; a message that moved the position since
-// the last block (a "play", a "position", a "start" from the begin, a
-// "next") is a jump, from which a later run goes on at the earliest.
+// Where the play position stands at the start of a block: a message that
+// moved the position since the last block (a "play", a "position", a
+// "start" from the begin, a "next") is a jump, from which a later run goes
+// on at the earliest; a re-made run goes on where the listener is. The jump
+// comes first, so that a run re-made in its block takes back the markers of
+// the sound before it that is never heard, as one re-made later does.
 void followTransport(t_quavix_play* x)
 {
-    if (!resumeWhereHeard(x) && x->position.load() != x->read_position)
-        x->played->jumped(x->history->fedFrames(), x->position.load(), currentSegment(x));
+    int32_t const position = x->position.load();
+    if (position != x->read_position) {
+        x->played->jumped(x->history->fedFrames(), position, currentSegment(x));
+        x->read_position = position;
+    }
+    resumeWhereHeard(x);
 }
 
 // The feed index of the frame leaving the outlets last: the run holds its
@@ -336,21 +347,27 @@ int32_t endPlaying(t_quavix_play* x, QVX_handleS* h, int32_t frames, int32_t& b,
     double const latency = latencyFrames(x, h);
     double const spm = x->samples_per_ms.load(std::memory_order_relaxed);
     double const delayMs = std::trunc(latency / spm);
-    if (x->loop.load()) {
+    // A loop that holds no frame ends as a segment without loop: wrapping
+    // would find nothing to play, block after block.
+    if (x->loop.load() && e > b) {
         x->position.store(b);
         x->marker_kind.store(kLoopMarker);
         scheduleSegmentMarker(x, kLoopMarker, delayMs);
         return e - b;
     }
-    if (PlaySegment* s = x->queue->takeOldest()) {
+    while (PlaySegment* s = x->queue->takeOldest()) {
         startSegment(x, *s);
         b = x->position.load();
         e = std::min(msToFrames(s->end, spm), frames);
-        x->marker_kind.store(kNextMarker);
-        scheduleSegmentMarker(x, kNextMarker, delayMs);
         // Kept until it has been heard: a new run may have to play it again.
         x->played->switched(x->history->fedFrames(), b, currentSegment(x), s);
-        return e - b;
+        // A queued segment with nothing in it ends as it starts, unmarked:
+        // no switch to it is ever heard.
+        if (e > b) {
+            x->marker_kind.store(kNextMarker);
+            scheduleSegmentMarker(x, kNextMarker, delayMs);
+            return e - b;
+        }
     }
     x->halted.store(1);
     x->rewind.store(1);

@@ -62,7 +62,8 @@ namespace maxqvx {
 // Milliseconds to sample frames, truncated and kept inside the 32-bit range.
 int32_t msToFrames(double ms, double samplesPerMs);
 // Ends the current segment on the audio thread: loops, starts the next
-// queued one or ends; returns the frames left in the new segment.
+// queued segment that holds frames or ends; returns the frames left in the
+// new segment (0 at the end).
 int32_t endPlaying(t_quavix_play* x, QVX_handleS* h, int32_t frames, int32_t& b, int32_t& e);
 // Starts a queued segment as the current one (audio thread).
 void startSegment(t_quavix_play* x, const PlaySegment& s);

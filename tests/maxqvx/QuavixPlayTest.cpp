@@ -39,6 +39,21 @@ protected:
             return -1;
         return std::lround((v - outlet) / 1e-5) - 1;
     }
+    // The spans of consecutive buffer frames the outlet played, first and last frame each.
+    static std::vector<std::pair<long, long>> playedFrames(const Box& box)
+    {
+        std::vector<std::pair<long, long>> spans;
+        for (size_t t = 0; t < box.signal(0).size(); ++t) {
+            long const frame = source(box, t);
+            if (frame < 0)
+                continue;
+            if (!spans.empty() && spans.back().second + 1 == frame)
+                spans.back().second = frame;
+            else
+                spans.emplace_back(frame, frame);
+        }
+        return spans;
+    }
     double ms(long frames) const { return frames / kSpm; }
     // Markers are timed from the block that fed the wrap, which runs up to
     // a block ahead of the output, and the delay is truncated to whole ms.
@@ -83,14 +98,86 @@ TEST_F(QuavixPlayTest, TheLastSegmentEndsAtTheBufferAndEndArrivesAfterTheTail)
     EXPECT_THAT(info(box), ElementsAre("end"));
 }
 
-TEST_F(QuavixPlayTest, ASegmentThatBeginsAfterItsEndPlaysNothing)
+// A segment with nothing left to play, when a block starts or as it comes
+// off the queue, is finished at once as one that runs out while it is fed:
+// the next queued segment starts with its "next", or the transport ends.
+// No marker goes out for a segment with nothing in it: no switch to it is
+// heard. A loop that holds no frame ends as a segment without loop does; a
+// position past the end of a loop that holds frames wraps to its begin.
+TEST_F(QuavixPlayTest, ASegmentWithNothingLeftToPlayIsFinishedAtOnce)
 {
-    Box& box = player();
-    box.send("play 1000 500");
-    session->runFor(500);
-    EXPECT_TRUE(info(box).empty());
-    for (double v : box.signal(0))
-        EXPECT_EQ(v, 0.0);
+    constexpr double kWhereMoved = -1; // the frame before the first message sent after 0 ms
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, const char*>> messages; // at ms
+        std::vector<std::pair<double, double>> played;        // buffer ms [begin, end) in the order heard
+        std::vector<std::string> markers;
+    };
+    const Case cases[] = {
+        {"position past the end", {{0, "play 0 500"}, {100, "position 700"}}, {{0, kWhereMoved}}, {"end"}},
+        {"position at the end", {{0, "play 0 500"}, {100, "position 500"}}, {{0, kWhereMoved}}, {"end"}},
+        {"end moved before the position", {{0, "play 0 500"}, {100, "end 50"}}, {{0, kWhereMoved}}, {"end"}},
+        {"begin after end", {{0, "play 500 200"}}, {}, {"end"}},
+        {"begin at the buffer's end", {{0, "play 1000 1800"}}, {}, {"end"}},
+        {"begin past the buffer's end", {{0, "play 1500 1800"}}, {}, {"end"}},
+        {"a loop of no length", {{0, "play 300 300 1 1"}}, {}, {"end"}},
+        {"a loop past the buffer's end", {{0, "play 1500 1800 1 1"}}, {}, {"end"}},
+        {"a queued segment that begins after its end",
+         {{0, "play 0 100"}, {0, "append 500 200"}, {0, "append 600 700"}},
+         {{0, 100}, {600, 700}},
+         {"next", "end"}},
+        {"a queued segment past the buffer's end",
+         {{0, "play 0 100"}, {0, "append 1500 1800"}, {0, "append 600 700"}},
+         {{0, 100}, {600, 700}},
+         {"next", "end"}},
+        {"an empty queued segment last", {{0, "play 0 100"}, {0, "append 500 200"}}, {{0, 100}}, {"end"}},
+        {"position past the end with a segment queued",
+         {{0, "play 0 500"}, {0, "append 600 700"}, {100, "position 800"}},
+         {{0, kWhereMoved}, {600, 700}},
+         {"next", "end"}},
+        {"next to an empty segment",
+         {{0, "play 0 500"}, {0, "append 700 600"}, {0, "append 800 900"}, {100, "next"}},
+         {{0, kWhereMoved}, {800, 900}},
+         {"next", "end"}},
+        {"a loop's position past the buffer's end",
+         {{0, "play 0 2000 1 1"}, {100, "position 1500"}, {600, "loop 0"}},
+         {{0, kWhereMoved}, {0, 1000}},
+         {"end"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Box& box = player();
+        double now = 0;
+        int32_t moved = -1;
+        for (auto [at, message] : c.messages) {
+            if (at > now)
+                session->runFor(at - now);
+            if (at > 0 && moved < 0)
+                moved = record(box)->position.load();
+            now = at;
+            box.send(message);
+        }
+        session->runFor(1600 - now);
+        std::vector<std::pair<long, long>> expected;
+        for (auto [begin, end] : c.played)
+            expected.emplace_back(maxqvx::msToFrames(begin, kSpm),
+                                  end == kWhereMoved ? moved - 1 : maxqvx::msToFrames(end, kSpm) - 1);
+        // The tail counts from the block that fed the last frame, which
+        // leaves up to two blocks of it unplayed.
+        std::vector<std::pair<long, long>> spans = playedFrames(box);
+        ASSERT_EQ(spans.size(), expected.size());
+        for (size_t i = 0; i < spans.size(); ++i) {
+            EXPECT_EQ(spans[i].first, expected[i].first) << i;
+            if (i + 1 < spans.size())
+                EXPECT_EQ(spans[i].second, expected[i].second) << i;
+            else
+                EXPECT_THAT(spans[i].second, testing::AllOf(testing::Le(expected[i].second),
+                                                            testing::Ge(expected[i].second - 128)));
+        }
+        EXPECT_EQ(info(box), c.markers);
+        EXPECT_EQ(record(box)->countdown.load(), 0); // idle: the run is no longer fed
+        session->free(box);
+    }
 }
 
 TEST_F(QuavixPlayTest, ALoopSendsLoopAfterTheLatencyAtEachWrap)

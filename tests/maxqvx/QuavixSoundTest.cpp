@@ -357,9 +357,10 @@ TEST_F(QuavixSound, NegativeRemixLevelsTurnTheSignOfTheirPart)
             SCOPED_TRACE(std::string(mode) + " @remix " + pair.negative);
             double const positive = db(output("mix.wav", mode, pair.positive));
             EXPECT_NEAR(db(output("mix.wav", mode, pair.negative)), positive, 1.0);
-            if (pair.correlated)
+            if (pair.correlated) {
                 EXPECT_LE(correlation(output("saw.wav", mode, pair.negative), output("saw.wav", mode, pair.positive)),
                           -0.9);
+            }
         }
     }
 }
@@ -671,6 +672,24 @@ TEST_F(QuavixSound, WindowSizeChangesWhilePlayingSkipNoTone)
             cases.push_back({row.window,
                              std::string(jump) + " -m '" + std::to_string(500 + row.after) + " windowsize 1024'",
                              join(span(0, row.last), span(20, 29)), "end"});
+    // The change in the very block of a jump: no marker of the loop's wrap
+    // or the switch the old run had read, which are never heard, and none
+    // after "end", as with the change a block later.
+    cases.push_back({" 32768", "-m '0 play 0 1000 1 1' -m '1500 play 2000 3000' -m '1500 windowsize 1024'",
+                     join(join(span(0, 9), span(0, 4)), span(20, 29)), "end"});
+    cases.push_back({" 32768",
+                     "-m '0 play 0 1000 1 1' -m '1500 position 2500' -m '2000 loop 0' -m '1500 windowsize 1024'",
+                     join(join(span(0, 9), span(0, 4)), span(0, 9)), "loop end"});
+    cases.push_back({" 8192",
+                     "-m '0 play 0 1000' -m '0 append 1000 1500' -m '0 append 2000 3000' -m '900 next' "
+                     "-m '900 windowsize 1024'",
+                     join(span(0, 8), span(20, 29)), "end"});
+    // A jump while the last segment's tail sounds plays nothing, with the
+    // change in its block or after: the transport has ended.
+    for (const char* at : {"1100", "1105"})
+        cases.push_back({" 32768", std::string("-m '0 play 0 1000' -m '1100 position 200' -m '") + at +
+                                       " windowsize 1024'",
+                         span(0, 9), "end"});
     for (const Case& c : cases) {
         Played p = play("tones.wav", c.script, 5000, "quavix.play~ snd 1" + c.box);
         ASSERT_EQ(p.status, 0) << p.err;
