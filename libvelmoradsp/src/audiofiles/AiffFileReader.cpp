@@ -41,10 +41,7 @@ AiffFileReader::AiffFileReader(std::unique_ptr<FileReader> file, InterleavedSamp
     metadata.isFloatingPoint = false;
     metadata.format = aiffFileType;
     readHeader();
-    // Without the sound chunk the frames COMM announces are nowhere: the
-    // file plays nothing rather than its own header.
-    if (!soundChunk.wasFound())
-        metadata.length = 0;
+    endWithTheSoundChunk();
     endWhereTheDataEnds(dataStart, frameSize);
     if (!metadata.IsValid())
         throw Exception("file " + input->GetFileName().GetFullPathName().Quoted('"') + " is not a valid AIFF file",
@@ -54,6 +51,9 @@ AiffFileReader::AiffFileReader(std::unique_ptr<FileReader> file, InterleavedSamp
     else if (offsetPastTheChunk >= 0)
         warn("has a chunk \"SSND\" whose offset of " + String(offsetPastTheChunk)
              + " bytes lies past the chunk's end: it plays nothing");
+    else if (uncountedFrames > 0)
+        warn("has a COMM chunk that announces 0 frames: it holds " + String(uncountedFrames)
+             + " in its chunk \"SSND\", and plays them");
     samples.open(*input, mapping, dataStart, frameSize, metadata.numChannels, metadata.bitDepth, metadata.isFloatingPoint,
                  littleEndian, false);
 }
@@ -165,12 +165,31 @@ void AiffFileReader::readSsndChunk(int64_t body, uint32_t size)
     uint32_t const offset = input->ReadUnsignedIntBigEndian();
     dataStart = body + 8 + offset;
     offsetPastTheChunk = 8 + static_cast<uint64_t>(offset) > size ? static_cast<int64_t>(offset) : -1;
-    // The frames COMM announces beyond those the chunk holds are missing, as
-    // those beyond the end of the file are.
-    if (frameSize > 0 && offsetPastTheChunk < 0)
-        endAfter((size - 8 - static_cast<uint64_t>(offset)) / static_cast<uint64_t>(frameSize));
-    else
+    soundBytes = offsetPastTheChunk < 0 ? size - 8 - static_cast<uint64_t>(offset) : 0;
+}
+
+// Once every chunk is read, so that COMM and SSND may come in either order.
+// Without the sound chunk the frames COMM announces are nowhere: the file
+// plays nothing rather than its own header. The frames COMM announces beyond
+// those the chunk holds are missing, as those beyond the end of the file are.
+// A count of 0 over a chunk that holds frames is one its writer never came
+// back to fill in: the frames the chunk holds, up to the end of the file,
+// play.
+void AiffFileReader::endWithTheSoundChunk()
+{
+    if (!soundChunk.wasFound() || offsetPastTheChunk >= 0 || frameSize <= 0) {
         metadata.length = 0;
+        return;
+    }
+    uint64_t const held = soundBytes / static_cast<uint64_t>(frameSize);
+    if (metadata.length > 0 || held == 0) {
+        endAfter(held);
+        return;
+    }
+    int64_t const fileBytes = input->GetSize() - dataStart;
+    uint64_t const inFile = fileBytes > 0 ? static_cast<uint64_t>(fileBytes) / static_cast<uint64_t>(frameSize) : 0;
+    metadata.length = std::min(held, inFile);
+    uncountedFrames = metadata.length;
 }
 
 void AiffFileReader::readMarkChunk(int64_t end)

@@ -33,6 +33,8 @@ private:
     // False when the chunk makes the file unreadable.
     bool readCommChunk(uint32_t size);
     void readSsndChunk(int64_t body, uint32_t size);
+    // The length bounded by the frames the sound chunk holds.
+    void endWithTheSoundChunk();
     // Only the markers the chunk holds; a name is cut at the chunk's end.
     void readMarkChunk(int64_t end);
 
@@ -40,6 +42,10 @@ private:
     int64_t dataStart = 0;
     // The SSND chunk's offset where it skips past the chunk's end, else -1.
     int64_t offsetPastTheChunk = -1;
+    // The bytes of the SSND chunk that hold frames.
+    uint64_t soundBytes = 0;
+    // The frames that play where COMM announces none.
+    uint64_t uncountedFrames = 0;
     bool littleEndian = false;
     SoundDataSearch soundChunk;
     InterleavedSampleData samples;

@@ -187,17 +187,40 @@ TEST_F(AiffFixture, RefusedFiles)
               "file \"" + path + "\" is not a valid AIFF file");
 }
 
+// The frames the sound chunk holds bound the count, whichever of COMM and
+// SSND comes first; its offset and block-size fields and the bytes skipped by
+// the offset hold none. A count of 0 over frames is one never filled in: the
+// frames the chunk holds, up to the end of the file, play, and say so.
 TEST_F(AiffFixture, SoundChunkBoundsTheLength)
 {
-    auto lengthOf = [&](Bytes const& chunks) { return AiffFileReader(kvx::File(write(fixtures::form("AIFF", chunks)).c_str())).GetLengthInSamples(); };
-    Bytes const twoFrames = fixtures::ssndBody(Bytes().be16(1).be16(2));
-    // Before COMM the sound chunk has no frame size: COMM's count stands.
-    EXPECT_EQ(lengthOf(Bytes().aiffChunk("SSND", twoFrames).aiffChunk("COMM", fixtures::commBody(1, 5, 16, 8000))), 5u);
-    // After it, the frames the chunk holds bound the count; its offset and
-    // block-size fields and the bytes skipped by the offset hold none.
-    EXPECT_EQ(lengthOf(Bytes().aiffChunk("COMM", fixtures::commBody(1, 500, 16, 8000)).aiffChunk("SSND", twoFrames)), 2u);
-    EXPECT_EQ(lengthOf(Bytes().aiffChunk("COMM", fixtures::commBody(1, 500, 16, 8000)).aiffChunk("SSND", fixtures::ssndBody(Bytes().be16(1), 6))), 1u);
-    EXPECT_EQ(lengthOf(Bytes().aiffChunk("COMM", fixtures::commBody(1, 1, 16, 8000)).aiffChunk("SSND", twoFrames)), 1u);
+    Bytes const twoFrames = Bytes().aiffChunk("SSND", fixtures::ssndBody(Bytes().be16(1).be16(2)));
+    Bytes const oneFrame = Bytes().aiffChunk("SSND", fixtures::ssndBody(Bytes().be16(1), 6));
+    Bytes cutShort = Bytes().text("SSND").be32(8 + 600).be32(0).be32(0).raw(Bytes().be16(1).be16(2).be16(3).data);
+    auto comm = [](uint32_t frames) { return Bytes().aiffChunk("COMM", fixtures::commBody(1, frames, 16, 8000)); };
+    std::string const noCount = "has a COMM chunk that announces 0 frames: it holds 2 in its chunk \"SSND\", and plays them";
+    struct Case {
+        Bytes chunks;
+        uint64_t length;
+        uint64_t missing;
+        std::vector<std::string> warnings;
+    };
+    for (Case const& c : {Case{comm(500).raw(twoFrames.data), 2, 498, {}},
+                          Case{Bytes(twoFrames).raw(comm(500).data), 2, 498, {}},
+                          Case{Bytes(twoFrames).raw(comm(5).data).aiffChunk("ANNO", Bytes().text("a note")), 2, 3, {}},
+                          Case{comm(500).raw(oneFrame.data), 1, 499, {}},
+                          Case{comm(1).raw(twoFrames.data), 1, 0, {}},
+                          Case{Bytes(twoFrames).raw(comm(1).data), 1, 0, {}},
+                          Case{comm(0).raw(twoFrames.data), 2, 0, {noCount}},
+                          Case{Bytes(twoFrames).raw(comm(0).data), 2, 0, {noCount}},
+                          Case{comm(0).raw(cutShort.data), 3, 0,
+                               {"has a COMM chunk that announces 0 frames: it holds 3 in its chunk \"SSND\", and plays them"}},
+                          Case{comm(0).aiffChunk("SSND", fixtures::ssndBody(Bytes())), 0, 0, {}}}) {
+        AiffFileReader reader{kvx::File(write(fixtures::form("AIFF", c.chunks)).c_str())};
+        EXPECT_EQ(reader.GetLengthInSamples(), c.length);
+        EXPECT_EQ(reader.GetMissingFrames(), c.missing);
+        EXPECT_EQ(fixtures::warningsOf(reader), c.warnings);
+        EXPECT_EQ(fixtures::readChannels(reader, 0, 1)[0][0], c.length > 0 ? 1 / 32768.0f : 0.0f);
+    }
 }
 
 // Markers with names of odd and even length, in file order; in an AIFC file

@@ -5,6 +5,7 @@
 
 #include <sndfile.h>
 
+#include <bit>
 #include <string>
 
 namespace fixtures {
@@ -81,14 +82,41 @@ void rf64WithSizes(Path const& file, Sine const& sine, uint64_t dataSize)
     image.writeTo(file);
 }
 
+// An SSND chunk that holds the samples after the offset given, which skips no byte.
+Bytes soundWithOffset(Bytes const& samples, uint32_t offset)
+{
+    Bytes chunk = Bytes().text("SSND").be32(static_cast<uint32_t>(8 + samples.size())).be32(offset).be32(0);
+    return chunk.raw(samples.data);
+}
+
 // An AIFF file whose COMM chunk announces the frames given, and whose SSND
-// chunk holds the sine after the offset given, which skips no byte.
+// chunk holds the sine after the offset given.
 void aiffWith(Path const& file, Sine const& sine, uint32_t frames, uint32_t offset)
 {
     Bytes const comm = Bytes().aiffChunk("COMM", commBody(1, frames, 16, 44100));
-    Bytes const samples = bigEndian(sine);
-    Bytes chunks = Bytes(comm).text("SSND").be32(static_cast<uint32_t>(8 + samples.size())).be32(offset).be32(0);
-    form("AIFF", chunks.raw(samples.data)).writeTo(file);
+    form("AIFF", Bytes(comm).raw(soundWithOffset(bigEndian(sine), offset).data)).writeTo(file);
+}
+
+// The same in another legal order: the sound first, then COMM and 1440 bytes
+// of annotation, which must not play.
+void aiffSoundFirst(Path const& file, Sine const& sine, uint32_t frames, uint32_t offset)
+{
+    Bytes chunks = soundWithOffset(bigEndian(sine), offset).aiffChunk("COMM", commBody(1, frames, 16, 44100));
+    std::string note;
+    while (note.size() < 1440)
+        note += "Recorded in the old hall, second take. ";
+    form("AIFF", chunks.aiffChunk("ANNO", Bytes().text(note.substr(0, 1440)))).writeTo(file);
+}
+
+// An AIFC file of 32-bit floats whose COMM chunk announces no frames over an
+// SSND chunk that holds the sine.
+void floatAifcAnnouncingNoFrames(Path const& file, Sine const& sine)
+{
+    Bytes samples;
+    for (int16_t v : sine.samples)
+        samples.be32(std::bit_cast<uint32_t>(static_cast<float>(v) / 32768.0f));
+    Bytes chunks = Bytes().aiffChunk("FVER", Bytes().be32(0xA2805140)).aiffChunk("COMM", commBody(1, 0, 32, 44100, "fl32"));
+    form("AIFC", chunks.aiffChunk("SSND", ssndBody(samples))).writeTo(file);
 }
 
 void withJunkChunkOfSize(Path const& file, Sine const& sine, uint64_t size)
@@ -158,6 +186,18 @@ std::vector<DamagedFile> const files = {
     {"frames-past-its-sound.aiff", [](Path const& file, Sine const& sine) { aiffWith(file, sine, beyondAnyFile, 0); },
      true, "ends before its header says: it holds 22050 of the 4294967295 frames announced, and plays to its real end",
      ""},
+    {"sound-before-frames-past-it.aiff",
+     [](Path const& file, Sine const& sine) { aiffSoundFirst(file, sine, framesOf(sine) + 1000, 0); }, true,
+     "ends before its header says: it holds 22050 of the 23050 frames announced, and plays to its real end", ""},
+    {"sound-offset-past-its-chunk-before-comm.aiff",
+     [](Path const& file, Sine const& sine) {
+         aiffSoundFirst(file, sine, framesOf(sine), static_cast<uint32_t>(2 * sine.samples.size() + 2));
+     },
+     false, "has a chunk \"SSND\" whose offset of 44102 bytes lies past the chunk's end: it plays nothing", ""},
+    {"no-frames-announced.aiff", [](Path const& file, Sine const& sine) { aiffWith(file, sine, 0, 0); }, true,
+     "has a COMM chunk that announces 0 frames: it holds 22050 in its chunk \"SSND\", and plays them", ""},
+    {"no-frames-announced.aifc", floatAifcAnnouncingNoFrames, true,
+     "has a COMM chunk that announces 0 frames: it holds 22050 in its chunk \"SSND\", and plays them", ""},
 };
 
 } // namespace
