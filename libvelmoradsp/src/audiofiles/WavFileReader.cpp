@@ -213,6 +213,8 @@ void WavFileReader::walkRiffChunks(int64_t end)
                 // A writer that never came back to fill in ds64 leaves its size at 0.
                 sizeLeftInDs64 = metadata.isRF64 && dataLength == 0 && size != 0;
                 readDataChunk(body, metadata.isRF64 ? dataLength : size);
+                if (!metadata.isRF64 && size == 0 && body >= end)
+                    readUnsizedData(body);
             }
             // In RF64 the 32-bit size is a placeholder; ds64 holds the real one.
             if (metadata.isRF64)
@@ -355,6 +357,8 @@ void WavFileReader::warnWhenSilent()
         warn("has its data chunk before its fmt chunk: it plays nothing");
     else if (sizeLeftInDs64)
         warn("has a ds64 chunk that gives its data chunk a size of 0: it plays nothing");
+    else if (unsizedFrames > 0)
+        warn("has a data chunk of size 0: it holds " + String(unsizedFrames) + " frames after it, and plays them");
 }
 
 // Only the first data chunk plays: its length is the one the file reports.
@@ -365,6 +369,19 @@ void WavFileReader::readDataChunk(int64_t body, int64_t size)
     dataStart = body;
     dataLength = size;
     metadata.length = frameSize >= 1 ? static_cast<uint64_t>(dataLength) / static_cast<uint64_t>(frameSize) : 0;
+}
+
+// A recording never closed: its writer left the data chunk, and the RIFF form
+// that ends with it, at the sizes they had before the first sample. Bytes
+// past the form's end belong to no chunk: they are the recording.
+void WavFileReader::readUnsizedData(int64_t body)
+{
+    int64_t const bytes = input->GetTotalLength() - body;
+    if (frameSize < 1 || bytes < frameSize)
+        return;
+    dataLength = bytes;
+    metadata.length = static_cast<uint64_t>(bytes) / static_cast<uint64_t>(frameSize);
+    unsizedFrames = metadata.length;
 }
 
 void WavFileReader::readCueChunk(int64_t size)

@@ -43,12 +43,15 @@ private:
     void walkWave64Chunks(int64_t end);
     void readFmtChunk(int64_t size);
     void readDataChunk(int64_t body, int64_t size);
+    // A data chunk of size 0 that ends the RIFF form: the frames after it.
+    void readUnsizedData(int64_t body);
     void readCueChunk(int64_t size);
     void readBextChunk(int64_t size);
     void readChnaChunk(int64_t size);
     void readAxmlChunk(int64_t size);
     void unreadFormatIs(String reason);
-    // The one line that says why a file whose header was read plays nothing.
+    // The one line that says why a file whose header was read plays nothing,
+    // or plays what its header does not count.
     void warnWhenSilent();
 
     int64_t frameSize = 0;
@@ -60,6 +63,8 @@ private:
     // An RF64 file whose ds64 chunk says its data chunk is empty, where the
     // data chunk's own size says otherwise.
     bool sizeLeftInDs64 = false;
+    // The frames that play after a data chunk of size 0.
+    uint64_t unsizedFrames = 0;
     // Why the last fmt chunk's samples are not read; empty when they are.
     String unreadFormat;
     InterleavedSampleData samples;

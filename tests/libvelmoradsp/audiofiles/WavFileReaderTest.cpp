@@ -339,6 +339,35 @@ TEST_F(WavFixture, DataClaimingMoreThanTheFileHoldsEndsWithTheLastWholeFrame)
     }
 }
 
+// A data chunk of size 0 that ends its RIFF form, as a recording never closed
+// leaves it, plays the whole frames after it and says so, on both paths; one
+// that the form goes on after is empty, and the chunks after it are no sound.
+TEST_F(WavFixture, AnEmptyDataChunkThatEndsItsFormPlaysTheFramesAfterIt)
+{
+    Bytes const fmt = Bytes().riffChunk("fmt ", fixtures::fmtBody(2, 8000, 16));
+    Bytes neverClosed = riffWave(Bytes(fmt).text("data").le32(0));
+    neverClosed.patchLe32(4, static_cast<uint32_t>(neverClosed.size() - 8));
+    neverClosed.raw(samples16({1000, -1000, 2000, -2000}).data).u8(0x40);
+    for (Mapping mapping : {Mapping::whenPossible, Mapping::never}) {
+        WavFileReader reader{kvx::File(write(neverClosed).c_str()), mapping};
+        EXPECT_EQ(reader.GetLengthInSamples(), 2u);
+        EXPECT_EQ(reader.GetMissingFrames(), 0u);
+        EXPECT_EQ(fixtures::warningsOf(reader),
+                  std::vector<std::string>{"has a data chunk of size 0: it holds 2 frames after it, and plays them"});
+        auto const channels = fixtures::readChannels(reader, 1, 2);
+        EXPECT_EQ(channels[0], (std::vector<float>{2000 / 32768.0f, 0}));
+        EXPECT_EQ(channels[1], (std::vector<float>{-2000 / 32768.0f, 0}));
+    }
+
+    Bytes const list = Bytes().riffChunk("LIST", Bytes().text("INFO").riffChunk("ISFT", Bytes().text("recorder")));
+    for (Bytes const& empty : {riffWave(Bytes(fmt).riffChunk("data", Bytes()).raw(list.data)),
+                               riffWave(Bytes(fmt).riffChunk("data", Bytes()))}) {
+        WavFileReader reader{kvx::File(write(empty).c_str())};
+        EXPECT_EQ(reader.GetLengthInSamples(), 0u);
+        EXPECT_TRUE(fixtures::warningsOf(reader).empty());
+    }
+}
+
 // Frames wider than the staging buffer take the plain path a group of
 // channels at a time; the last frame is cut inside a sample, so the file
 // ends with the frame before it.

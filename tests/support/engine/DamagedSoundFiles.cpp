@@ -119,6 +119,15 @@ void floatAifcAnnouncingNoFrames(Path const& file, Sine const& sine)
     form("AIFC", chunks.aiffChunk("SSND", ssndBody(samples))).writeTo(file);
 }
 
+// A recording never closed: the RIFF form and its data chunk keep the sizes
+// they had before the first sample, the samples follow.
+void wavNeverClosed(Path const& file, Sine const& sine)
+{
+    Bytes image = riffWave(fmt().text("data").le32(0));
+    image.raw(littleEndian(sine).data).patchLe32(4, static_cast<uint32_t>(4 + fmt().size() + 8));
+    image.writeTo(file);
+}
+
 void withJunkChunkOfSize(Path const& file, Sine const& sine, uint64_t size)
 {
     Bytes const chunks = Bytes(w64Chunk("fmt ", fmtBody(1, 44100, 16))).raw(w64Guid("junk").le64(size).data);
@@ -198,6 +207,8 @@ std::vector<DamagedFile> const files = {
      "has a COMM chunk that announces 0 frames: it holds 22050 in its chunk \"SSND\", and plays them", ""},
     {"no-frames-announced.aifc", floatAifcAnnouncingNoFrames, true,
      "has a COMM chunk that announces 0 frames: it holds 22050 in its chunk \"SSND\", and plays them", ""},
+    {"never-closed.wav", wavNeverClosed, true,
+     "has a data chunk of size 0: it holds 22050 frames after it, and plays them", ""},
 };
 
 } // namespace
