@@ -89,10 +89,16 @@ TEST_F(DizavuMP3, AFileWhoseFramesNeverAgreeIsRefusedInOneLine)
 }
 
 // The sounds a user filed the files with: 2 s of a 220 Hz sawtooth at 0.4,
-// and 2 s of an 880 Hz sine at 22.05 kHz, encoded by lame.
+// 2 s of an 880 Hz sine at 22.05 kHz, and 2 s of the sawtooth beside a 440 Hz
+// sine in stereo, encoded by lame.
 std::string sawtooth(std::filesystem::path const& folder, std::string const& lameOptions)
 {
     return damaged_mp3::encode(folder, "sawtooth", 44100, "2 sawtooth 220 vol 0.4", lameOptions);
+}
+
+std::string stereo(std::filesystem::path const& folder)
+{
+    return damaged_mp3::encode(folder, "stereo", 44100, "2 sawtooth 220 sine 440 vol 0.4", "-t -m s -b 128", 2);
 }
 
 struct StreamFile {
@@ -143,6 +149,13 @@ StreamFile const streamFiles[] = {
      2 * 1152, ""},
     {"free-format.mp3", [](std::filesystem::path const& folder) { return sawtooth(folder, "--freeformat -b 200"); }, 0,
      "is a free-format MP3 stream, which is not read"},
+    // Files of one and two channels joined: the stream keeps the first's count.
+    {"mono-then-stereo.mp3",
+     [](std::filesystem::path const& folder) { return sawtooth(folder, "-t -m m -b 128") + stereo(folder); },
+     2 * 78 * 1152, "starts in mono: of its stereo frames from byte 32600 on, only the left channel plays"},
+    {"stereo-then-mono.mp3",
+     [](std::filesystem::path const& folder) { return stereo(folder) + sawtooth(folder, "-t -m m -b 128"); },
+     2 * 78 * 1152, "starts in stereo: its mono frames from byte 32600 on play in both channels"},
 };
 
 // Each plays its frames for the length it reports and nothing louder than the

@@ -26,11 +26,13 @@ std::string withSideInfoBitsSet(std::string mp3, size_t sideInfo, int first, int
 } // namespace
 
 std::string encode(std::filesystem::path const& folder, std::string const& name, int rate, std::string const& synth,
-                   std::string const& lameOptions)
+                   std::string const& lameOptions, int channels)
 {
     std::string const wav = (folder / (name + ".wav")).string();
     std::string const mp3 = (folder / (name + ".mp3")).string();
-    EXPECT_EQ(testing_support::runCommand("sox -n -r " + std::to_string(rate) + " -c 1 '" + wav + "' synth " + synth), 0);
+    EXPECT_EQ(testing_support::runCommand("sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " '"
+                                          + wav + "' synth " + synth),
+              0);
     EXPECT_EQ(testing_support::runCommand("lame --quiet " + lameOptions + " '" + wav + "' '" + mp3 + "'"), 0);
     return testing_support::readFile(mp3);
 }

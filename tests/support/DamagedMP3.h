@@ -12,10 +12,10 @@
 namespace damaged_mp3 {
 
 // The bytes of what sox synthesises (its arguments after "synth") at the
-// rate, mono, encoded by lame with the options; made in the folder under the
-// name given.
+// rate, in the channels given, encoded by lame with the options; made in the
+// folder under the name given.
 std::string encode(std::filesystem::path const& folder, std::string const& name, int rate, std::string const& synth,
-                   std::string const& lameOptions);
+                   std::string const& lameOptions, int channels = 1);
 // A 3 s sawtooth of 130 Hz at 0.4 (44.1 kHz), encoded at 128 kbit/s.
 std::string encodeSawtooth(std::filesystem::path const& folder);
 

@@ -124,6 +124,13 @@ void MP3FileReader::addWarnings()
              + other.GetVersionName() + " Layer " + layerNames[other.GetLayer() - 1] + " at " + String(other.GetSampleRate())
              + " Hz)");
     }
+    // The stream keeps its first frame's channel count.
+    if (int64_t const other = frames->GetOtherChannelsOffset(); other >= 0) {
+        if (metadata.numChannels == 1)
+            warn("starts in mono: of its stereo frames from byte " + String(other) + " on, only the left channel plays");
+        else
+            warn("starts in stereo: its mono frames from byte " + String(other) + " on play in both channels");
+    }
     if (unsigned long const interruptions = frames->GetNumInterruptions(); interruptions > 0)
         warn("skips what interrupts its frames in " + counted(interruptions, "place", "places")
                    + " (frames of another sample rate, layer or version, or damaged bytes)");

@@ -205,6 +205,8 @@ MP3FrameIndex::MP3FrameIndex(FileReader& file, int64_t audioStart)
         if (start != nullptr) {
             if (frameOffsets.IsEmpty())
                 firstHeader = header;
+            else if (otherChannelsOffset < 0 && header.GetNumChannels() != firstHeader.GetNumChannels())
+                otherChannelsOffset = offset;
             frameOffsets.PushBack(offset);
             if (reservoir.Admit(header, MP3SideInfo::Read(header, start))
                 != MP3BitReservoir::Step::decode)

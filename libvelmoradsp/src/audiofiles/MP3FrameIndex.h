@@ -40,6 +40,9 @@ public:
     // after, -1 when there are none, and the first one's header.
     int64_t GetLeftOutOffset() const noexcept { return leftOutOffset; }
     MP3FrameHeader const& GetLeftOutHeader() const noexcept { return leftOutHeader; }
+    // Where the first frame of another channel count than the first frame's
+    // starts, -1 when there is none.
+    int64_t GetOtherChannelsOffset() const noexcept { return otherChannelsOffset; }
     // The frames a decoder that runs through the stream cannot decode (see
     // MP3BitReservoir), as far as their headers and side information tell.
     unsigned long GetNumUnheardFrames() const noexcept { return unheardFrames; }
@@ -63,6 +66,7 @@ private:
     bool freeFormat = false;
     int64_t leftOutOffset = -1;
     MP3FrameHeader leftOutHeader;
+    int64_t otherChannelsOffset = -1;
     int64_t infoFrameOffset = -1;
     uint64_t announcedFrames = 0;
 };
