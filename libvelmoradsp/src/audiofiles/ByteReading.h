@@ -52,5 +52,15 @@ inline bool sameId(unsigned char const* bytes, char const (&id)[5]) noexcept
     return std::memcmp(bytes, id, 4) == 0;
 }
 
+// Whether the four bytes of an identifier are all printable ASCII, as every
+// writer's are and a damaged file's bytes seldom are.
+inline bool isPrintableId(unsigned char const* bytes) noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        if (bytes[i] < 0x20 || bytes[i] > 0x7E)
+            return false;
+    return true;
+}
+
 } // namespace byteReading
 } // namespace kvx

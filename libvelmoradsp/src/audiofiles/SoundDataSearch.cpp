@@ -1,5 +1,7 @@
 #include "audiofiles/SoundDataSearch.h"
 
+#include "audiofiles/ByteReading.h"
+
 namespace kvx {
 
 namespace {
@@ -8,9 +10,8 @@ namespace {
 // stay off the console.
 String chunkNamed(unsigned char const* id)
 {
-    for (int i = 0; i < 4; ++i)
-        if (id[i] < 0x20 || id[i] > 0x7E)
-            return "a chunk";
+    if (!byteReading::isPrintableId(id))
+        return "a chunk";
     return "a chunk \"" + String(std::string(reinterpret_cast<char const*>(id), 4)) + "\"";
 }
 

@@ -102,6 +102,19 @@ String subFormatText(unsigned char const* subFormat)
 
 constexpr char const* notRead = ", which is not read: it plays nothing";
 
+// Whether a chunk header starts where the stream stands: an identifier a writer
+// could have written and a size that keeps the chunk inside the form, which
+// ends at end. The stream stays where it was.
+bool chunkHeaderFollows(FileReader& in, int64_t end)
+{
+    int64_t const at = in.GetPosition();
+    unsigned char header[8] = {};
+    bool const follows = at + 8 <= end && byteReading::readFully(in, header, 8) == 8 && byteReading::isPrintableId(header)
+                         && at + 8 + byteReading::littleEndian32(header + 4) <= end;
+    in.SetPosition(at);
+    return follows;
+}
+
 SourceLineInfo here(unsigned long line, char const* function) noexcept
 {
     return SourceLineInfo("KvxWavFileReader", line, function);
@@ -213,8 +226,11 @@ void WavFileReader::walkRiffChunks(int64_t end)
                 // A writer that never came back to fill in ds64 leaves its size at 0.
                 sizeLeftInDs64 = metadata.isRF64 && dataLength == 0 && size != 0;
                 readDataChunk(body, metadata.isRF64 ? dataLength : size);
-                if (!metadata.isRF64 && size == 0 && body >= end)
-                    readUnsizedData(body);
+                // Its writer never came back to give the size: no chunk follows, the sound does.
+                if (!metadata.isRF64 && size == 0 && !chunkHeaderFollows(in, end)) {
+                    readUnsizedData(body, end);
+                    break;
+                }
             }
             // In RF64 the 32-bit size is a placeholder; ds64 holds the real one.
             if (metadata.isRF64)
@@ -371,12 +387,14 @@ void WavFileReader::readDataChunk(int64_t body, int64_t size)
     metadata.length = frameSize >= 1 ? static_cast<uint64_t>(dataLength) / static_cast<uint64_t>(frameSize) : 0;
 }
 
-// A recording never closed: its writer left the data chunk, and the RIFF form
-// that ends with it, at the sizes they had before the first sample. Bytes
-// past the form's end belong to no chunk: they are the recording.
-void WavFileReader::readUnsizedData(int64_t body)
+// A recording whose data chunk was left at the size it had before the first
+// sample: the sound runs to the form's end, or to the file's end where the
+// form, never closed either, ends with the chunk. Bytes past the form's end
+// belong to no chunk then: they are the recording.
+void WavFileReader::readUnsizedData(int64_t body, int64_t end)
 {
-    int64_t const bytes = input->GetTotalLength() - body;
+    int64_t const fileEnd = input->GetTotalLength();
+    int64_t const bytes = (body >= end ? fileEnd : std::min(end, fileEnd)) - body;
     if (frameSize < 1 || bytes < frameSize)
         return;
     dataLength = bytes;

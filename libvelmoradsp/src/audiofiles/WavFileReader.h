@@ -43,8 +43,8 @@ private:
     void walkWave64Chunks(int64_t end);
     void readFmtChunk(int64_t size);
     void readDataChunk(int64_t body, int64_t size);
-    // A data chunk of size 0 that ends the RIFF form: the frames after it.
-    void readUnsizedData(int64_t body);
+    // A data chunk of size 0 that no chunk follows: the frames after it.
+    void readUnsizedData(int64_t body, int64_t end);
     void readCueChunk(int64_t size);
     void readBextChunk(int64_t size);
     void readChnaChunk(int64_t size);

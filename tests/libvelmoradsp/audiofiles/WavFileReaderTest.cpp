@@ -339,24 +339,33 @@ TEST_F(WavFixture, DataClaimingMoreThanTheFileHoldsEndsWithTheLastWholeFrame)
     }
 }
 
-// A data chunk of size 0 that ends its RIFF form, as a recording never closed
-// leaves it, plays the whole frames after it and says so, on both paths; one
-// that the form goes on after is empty, and the chunks after it are no sound.
-TEST_F(WavFixture, AnEmptyDataChunkThatEndsItsFormPlaysTheFramesAfterIt)
+// A data chunk of size 0 that no chunk follows, as a writer that never came
+// back to give its size leaves it, plays the whole frames after it and says
+// so, on both paths: to the end of the file where the RIFF form ends with the
+// chunk (a recording never closed), to the form's end where the form counts
+// them. One that a chunk follows is empty, and the chunks after it are no sound.
+TEST_F(WavFixture, AnEmptyDataChunkThatNoChunkFollowsPlaysTheFramesAfterIt)
 {
     Bytes const fmt = Bytes().riffChunk("fmt ", fixtures::fmtBody(2, 8000, 16));
+    Bytes const frames = samples16({1000, -1000, 2000, -2000}).u8(0x40);
     Bytes neverClosed = riffWave(Bytes(fmt).text("data").le32(0));
     neverClosed.patchLe32(4, static_cast<uint32_t>(neverClosed.size() - 8));
-    neverClosed.raw(samples16({1000, -1000, 2000, -2000}).data).u8(0x40);
-    for (Mapping mapping : {Mapping::whenPossible, Mapping::never}) {
-        WavFileReader reader{kvx::File(write(neverClosed).c_str()), mapping};
-        EXPECT_EQ(reader.GetLengthInSamples(), 2u);
-        EXPECT_EQ(reader.GetMissingFrames(), 0u);
-        EXPECT_EQ(fixtures::warningsOf(reader),
-                  std::vector<std::string>{"has a data chunk of size 0: it holds 2 frames after it, and plays them"});
-        auto const channels = fixtures::readChannels(reader, 1, 2);
-        EXPECT_EQ(channels[0], (std::vector<float>{2000 / 32768.0f, 0}));
-        EXPECT_EQ(channels[1], (std::vector<float>{-2000 / 32768.0f, 0}));
+    neverClosed.raw(frames.data);
+    // Past the form's end, a frame that is not the recording's.
+    Bytes sizeLeftAtZero = riffWave(Bytes(fmt).text("data").le32(0).raw(frames.data));
+    sizeLeftAtZero.raw(samples16({3000, -3000}).data);
+    for (Bytes const& file : {neverClosed, sizeLeftAtZero}) {
+        std::string const path = write(file);
+        for (Mapping mapping : {Mapping::whenPossible, Mapping::never}) {
+            WavFileReader reader{kvx::File(path.c_str()), mapping};
+            EXPECT_EQ(reader.GetLengthInSamples(), 2u);
+            EXPECT_EQ(reader.GetMissingFrames(), 0u);
+            EXPECT_EQ(fixtures::warningsOf(reader),
+                      std::vector<std::string>{"has a data chunk of size 0: it holds 2 frames after it, and plays them"});
+            auto const channels = fixtures::readChannels(reader, 1, 2);
+            EXPECT_EQ(channels[0], (std::vector<float>{2000 / 32768.0f, 0}));
+            EXPECT_EQ(channels[1], (std::vector<float>{-2000 / 32768.0f, 0}));
+        }
     }
 
     Bytes const list = Bytes().riffChunk("LIST", Bytes().text("INFO").riffChunk("ISFT", Bytes().text("recorder")));

@@ -128,6 +128,16 @@ void wavNeverClosed(Path const& file, Sine const& sine)
     image.writeTo(file);
 }
 
+// sox's own file with its data chunk's size alone left at 0, as a writer that
+// never came back to it leaves it: the RIFF form counts the samples.
+void wavDataSizeLeftAtZero(Path const& file, Sine const& sine)
+{
+    std::string const image = testing_support::readFile(sine.file);
+    Bytes bytes = Bytes().raw(std::vector<uint8_t>(image.begin(), image.end()));
+    bytes.patchLe32(image.find("data") + 4, 0);
+    bytes.writeTo(file);
+}
+
 void withJunkChunkOfSize(Path const& file, Sine const& sine, uint64_t size)
 {
     Bytes const chunks = Bytes(w64Chunk("fmt ", fmtBody(1, 44100, 16))).raw(w64Guid("junk").le64(size).data);
@@ -208,6 +218,8 @@ std::vector<DamagedFile> const files = {
     {"no-frames-announced.aifc", floatAifcAnnouncingNoFrames, true,
      "has a COMM chunk that announces 0 frames: it holds 22050 in its chunk \"SSND\", and plays them", ""},
     {"never-closed.wav", wavNeverClosed, true,
+     "has a data chunk of size 0: it holds 22050 frames after it, and plays them", ""},
+    {"data-size-left-at-0.wav", wavDataSizeLeftAtZero, true,
      "has a data chunk of size 0: it holds 22050 frames after it, and plays them", ""},
 };
 
