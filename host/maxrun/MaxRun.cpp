@@ -104,6 +104,7 @@ Options parse(int argc, char** argv)
     o.settings.moduleFolders.clear(); // -M folders first, the build's last
     o.settings.echoConsole = true;
     o.settings.keepSignals = false;
+    o.settings.keepEvents = false;
     o.settings.reportsMayWait = true;
     opterr = 0;
     int c;
@@ -228,9 +229,9 @@ private:
     std::unique_ptr<WavWriter> writer;
 };
 
-void print(Session& session)
+void print(const std::vector<OutletEvent>& events)
 {
-    for (const OutletEvent& e : session.takeEvents())
+    for (const OutletEvent& e : events)
         std::printf("%d %s\n", e.outlet, e.text().c_str());
     std::fflush(stdout);
 }
@@ -246,6 +247,7 @@ int run(const Options& o)
     }
     for (const auto& [name, file] : o.buffers)
         session.loadBuffer(name, file);
+    session.setEventSink(print);
     Box& box = session.create(o.boxText);
     std::optional<SignalWriter> signals;
     if (o.out) {
@@ -279,16 +281,14 @@ int run(const Options& o)
                                                                                    : std::numeric_limits<double>::infinity();
         int const count = static_cast<int>(std::min<long>(blocks - done, std::numeric_limits<int>::max()));
         done += session.runBlocks(count, nextDue);
-        print(session);
         if (signals)
             signals->flush(o.settings.sampleRate);
     }
     sendDue(end);
     session.idle();
-    print(session);
     session.dspOff();
     session.free(box);
-    print(session);
+    print(session.takeEvents());
     if (signals) {
         signals->flush(o.settings.sampleRate);
         if (!signals->wrote())

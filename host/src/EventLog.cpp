@@ -1,11 +1,13 @@
 #include "EventLog.h"
 
+#include <algorithm>
+
 namespace maxhost {
 
 void EventLog::record(OutletEvent event, int position)
 {
     std::lock_guard guard(lock);
-    all.emplace_back(std::move(event), position);
+    untaken.push_back({std::move(event), position});
 }
 
 void EventLog::outletCreated(std::uint64_t objectId, int count)
@@ -14,20 +16,39 @@ void EventLog::outletCreated(std::uint64_t objectId, int count)
     outletCounts[objectId] = count;
 }
 
-OutletEvent EventLog::numbered(size_t index)
+void EventLog::addReader(std::uint64_t objectId)
 {
-    OutletEvent e = all[index].first;
-    e.outlet = outletCounts[e.objectId] - 1 - all[index].second;
-    return e;
+    std::lock_guard guard(lock);
+    readers.insert(objectId);
+}
+
+void EventLog::removeReader(std::uint64_t objectId)
+{
+    std::lock_guard guard(lock);
+    readers.erase(objectId);
+    std::erase_if(taken, [objectId](const Entry& e) { return e.event.objectId == objectId; });
+}
+
+void EventLog::number(OutletEvent& event, int position)
+{
+    event.outlet = outletCounts[event.objectId] - 1 - position;
+}
+
+void EventLog::appendOf(std::uint64_t objectId, const std::vector<Entry>& entries, std::vector<OutletEvent>& found)
+{
+    for (const Entry& e : entries)
+        if (e.event.objectId == objectId) {
+            found.push_back(e.event);
+            number(found.back(), e.position);
+        }
 }
 
 std::vector<OutletEvent> EventLog::eventsOf(std::uint64_t objectId)
 {
     std::lock_guard guard(lock);
     std::vector<OutletEvent> found;
-    for (size_t i = 0; i < all.size(); ++i)
-        if (all[i].first.objectId == objectId)
-            found.push_back(numbered(i));
+    appendOf(objectId, taken, found);
+    appendOf(objectId, untaken, found);
     return found;
 }
 
@@ -35,17 +56,32 @@ std::vector<OutletEvent> EventLog::takeNew()
 {
     std::lock_guard guard(lock);
     std::vector<OutletEvent> fresh;
-    for (size_t i = taken; i < all.size(); ++i)
-        fresh.push_back(numbered(i));
-    taken = all.size();
+    fresh.reserve(untaken.size());
+    for (Entry& e : untaken) {
+        if (readers.contains(e.event.objectId)) {
+            fresh.push_back(e.event);
+            taken.push_back(std::move(e));
+        } else {
+            fresh.push_back(std::move(e.event));
+        }
+        number(fresh.back(), e.position);
+    }
+    untaken.clear();
     return fresh;
+}
+
+size_t EventLog::kept()
+{
+    std::lock_guard guard(lock);
+    return taken.size() + untaken.size();
 }
 
 void EventLog::clear()
 {
     std::lock_guard guard(lock);
-    all.clear();
-    taken = 0;
+    taken.clear();
+    untaken.clear();
+    readers.clear();
 }
 
 } // namespace maxhost

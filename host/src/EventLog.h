@@ -2,9 +2,11 @@
 
 #include "maxhost/Events.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
-#include <utility>
+#include <unordered_set>
 #include <vector>
 
 namespace maxhost {
@@ -13,21 +15,37 @@ namespace maxhost {
 // whatever thread made them. Outlets are numbered from the left and each new
 // one goes to the left, so an event keeps its outlet's order of creation and
 // gets its number from the object's final count of outlets when it is read.
+//
+// Two kinds of readers ask for events: the session, which takes each one
+// once, and the boxes that read every event of their object for as long as
+// they are registered. An event goes once it is taken and no box of its
+// object reads any more, so that a run whose events are only taken holds no
+// more than it sent since the last take, however long it runs.
 class EventLog {
 public:
     void record(OutletEvent event, int position);
     void outletCreated(std::uint64_t objectId, int count);
+    void addReader(std::uint64_t objectId);
+    void removeReader(std::uint64_t objectId);
     std::vector<OutletEvent> eventsOf(std::uint64_t objectId);
     std::vector<OutletEvent> takeNew();
+    // How many events are held.
+    size_t kept();
     void clear();
 
 private:
-    OutletEvent numbered(size_t index);
+    struct Entry {
+        OutletEvent event;
+        int position;
+    };
+    void number(OutletEvent& event, int position);
+    void appendOf(std::uint64_t objectId, const std::vector<Entry>& entries, std::vector<OutletEvent>& found);
 
     std::mutex lock;
-    std::vector<std::pair<OutletEvent, int>> all;
+    std::vector<Entry> taken; // only those of objects whose boxes read them
+    std::vector<Entry> untaken;
+    std::unordered_set<std::uint64_t> readers;
     std::unordered_map<std::uint64_t, int> outletCounts;
-    size_t taken = 0;
 };
 
 } // namespace maxhost

@@ -125,6 +125,8 @@ Box& Session::create(std::string_view boxText)
     if (x == nullptr)
         throw HostError("could not create \"" + std::string(boxText) + "\"" + errorsSince(Runtime::get().console.lines(), before));
     boxes.push_back(std::unique_ptr<Box>(new Box(*this, x, name->s_name, std::string(boxText))));
+    if (current.keepEvents)
+        Runtime::get().events.addReader(boxes.back()->id());
     if (dspRunning() && c->c_host->signal)
         dspOn();
     return *boxes.back();
@@ -136,6 +138,7 @@ void Session::free(Box& box)
     if (it == boxes.end())
         return;
     object_free(box.object());
+    Runtime::get().events.removeReader(box.id());
     boxes.erase(it);
 }
 
@@ -187,7 +190,7 @@ void Session::drain()
 void Session::idle()
 {
     drain();
-    collectSignals();
+    collectOutputs();
 }
 
 int Session::runBlocks(int count, double stopAtMs)
@@ -201,10 +204,10 @@ int Session::runBlocks(int count, double stopAtMs)
         drain();
         long const ran = runtime.runRealtime(count, stopAtMs, [this] {
             Runtime::get().mainQueue.runQueued();
-            collectSignals();
+            collectOutputs();
         });
         drain();
-        collectSignals();
+        collectOutputs();
         return static_cast<int>(ran);
     }
     // Between two blocks the main thread drains; where draining would find
@@ -214,7 +217,7 @@ int Session::runBlocks(int count, double stopAtMs)
         drain();
         left -= std::max(runtime.runBlocks(left, stopAtMs), 1L);
         drain();
-        collectSignals();
+        collectOutputs();
         if (now() >= stopAtMs)
             break;
     }
@@ -237,6 +240,16 @@ void Session::sendFromScheduler(Box& box, std::string_view message, double delay
     Runtime::get().scheduler.add(delayMilliseconds, x, [x, selector = selector, atoms = atoms]() mutable {
         object_method_typed(x, selector, static_cast<long>(atoms.size()), atoms.data(), nullptr);
     });
+}
+
+void Session::collectOutputs()
+{
+    collectSignals();
+    if (eventSink) {
+        std::vector<OutletEvent> const events = takeEvents();
+        if (!events.empty())
+            eventSink(events);
+    }
 }
 
 void Session::collectSignals()
@@ -267,6 +280,11 @@ void Session::setSignalSink(SignalSink s)
 {
     sink = std::move(s);
     Runtime::get().engine.setCapturing(current.keepSignals || sink);
+}
+
+void Session::setEventSink(EventSink s)
+{
+    eventSink = std::move(s);
 }
 
 void Session::createBuffer(const std::string& name, long channels, long frames, double sampleRate)

@@ -42,6 +42,8 @@ public:
     // The assistance text of an inlet (kind 1) or outlet (kind 2).
     std::string assist(long kind, long index);
 
+    // Every message the object sent, or without Settings::keepEvents those
+    // the session has not taken yet.
     std::vector<OutletEvent> events() const;
     std::vector<OutletEvent> eventsAt(int outlet) const;
     // The texts of eventsAt(outlet), in order.

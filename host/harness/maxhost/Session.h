@@ -84,17 +84,25 @@ public:
     // outlets: the outlet, its channel, and the block's samples.
     using SignalSink = std::function<void(const Box&, int outlet, int channel, const double* samples, int frames)>;
     void setSignalSink(SignalSink sink);
+    // Called on the main thread with the messages the objects sent, in
+    // order, wherever the session meets them between blocks and in idle();
+    // what it is given is taken. The runner prints them as the run goes,
+    // so that a long run holds none of them.
+    using EventSink = std::function<void(const std::vector<OutletEvent>& events)>;
+    void setEventSink(EventSink sink);
 
     Box* find(std::uint64_t objectId) const;
 
 private:
     void preload(const std::vector<std::string>& classes);
     void drain();
+    void collectOutputs();
     void collectSignals();
 
     Settings current;
     std::vector<std::unique_ptr<Box>> boxes;
     SignalSink sink;
+    EventSink eventSink;
 };
 
 } // namespace maxhost

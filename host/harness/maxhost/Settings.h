@@ -18,6 +18,10 @@ struct Settings {
     bool realtime = false;      // pace audio blocks by the clock instead of running them at once
     bool echoConsole = false;   // copy console lines to standard error as they are posted
     bool keepSignals = true;    // Box::signal() keeps every sample (the runner streams them instead)
+    // Box::events() keeps every message its object sent, for boxes created
+    // from then on; without it a box reads only what the session has not
+    // taken yet (the runner takes and prints them).
+    bool keepEvents = true;
     // Offline: blocks that queue only reports (maxhost/QelemHints.h) run on,
     // and the reports go out when the blocks stop for anything else, with
     // that later time (the runner prints no times).
