@@ -25,6 +25,9 @@ public:
         maxhost::Settings settings;
         settings.moduleFolders = {CUEDEX_MODULE_DIR};
         settings.searchPath = {folder};
+        // The box lives for the whole run: what an input sent or posted must
+        // go with the input.
+        settings.keepEvents = false;
         session = std::make_unique<maxhost::Session>(settings);
         box = &session->create("cuedex~ @format 1");
     }
@@ -45,7 +48,7 @@ public:
         box->send("open input.wav");
         box->send("bang");
         session->takeEvents();
-        session->takeConsole();
+        session->clearConsole();
     }
 
 private:
