@@ -15,13 +15,9 @@ template <typename Reader>
 int fuzzDecodingReader(uint8_t const* data, size_t size, char const* extension)
 {
     kvx::ConsoleLog::SetType(3);
-    static std::string const path = scratchPath(extension);
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<char const*>(data), static_cast<std::streamsize>(size));
-    }
+    ScratchFile const scratch(data, size, extension);
     try {
-        Reader reader{kvx::File(path.c_str())};
+        Reader reader{scratch.file()};
         kvx::AudioFilesMetadata const& metadata = reader.GetMetadata();
         // The factory deletes a reader whose metadata is not usable (the
         // service refused the file): nothing else ever asks it anything.

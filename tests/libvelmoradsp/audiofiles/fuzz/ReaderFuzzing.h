@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,12 +26,27 @@
 
 namespace reader_fuzzing {
 
-inline std::string scratchPath(char const* extension)
-{
-    std::filesystem::path const folder = std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                                                    : std::filesystem::temp_directory_path();
-    return (folder / ("kvx-reader-fuzz-" + std::to_string(::getpid()) + extension)).string();
-}
+// The file an input becomes, in memory where the system has a folder for it;
+// it goes when the input is done, so that a run leaves nothing behind.
+class ScratchFile {
+public:
+    ScratchFile(uint8_t const* data, size_t size, char const* extension)
+    {
+        std::filesystem::path const folder = std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                                                        : std::filesystem::temp_directory_path();
+        path = (folder / ("kvx-reader-fuzz-" + std::to_string(::getpid()) + extension)).string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<char const*>(data), static_cast<std::streamsize>(size));
+    }
+    ~ScratchFile() { std::remove(path.c_str()); }
+    ScratchFile(ScratchFile const&) = delete;
+    ScratchFile& operator=(ScratchFile const&) = delete;
+
+    kvx::File file() const { return kvx::File(path.c_str()); }
+
+private:
+    std::string path;
+};
 
 template <typename Reader>
 void exercise(Reader& reader)
@@ -58,14 +74,10 @@ int fuzzOneFile(uint8_t const* data, size_t size, char const* extension)
 {
     // Every refused file would otherwise write a log line.
     kvx::ConsoleLog::SetType(3);
-    static std::string const path = scratchPath(extension);
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<char const*>(data), static_cast<std::streamsize>(size));
-    }
+    ScratchFile const scratch(data, size, extension);
     for (auto mapping : {kvx::InterleavedSampleData::Mapping::whenPossible, kvx::InterleavedSampleData::Mapping::never}) {
         try {
-            Reader reader{kvx::File(path.c_str()), mapping};
+            Reader reader{scratch.file(), mapping};
             exercise(reader);
         } catch (kvx::Exception const&) {
         }
