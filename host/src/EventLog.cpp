@@ -29,9 +29,22 @@ void EventLog::removeReader(std::uint64_t objectId)
     std::erase_if(taken, [objectId](const Entry& e) { return e.event.objectId == objectId; });
 }
 
+void EventLog::objectGone(std::uint64_t objectId)
+{
+    std::lock_guard guard(lock);
+    for (std::vector<Entry>* entries : {&taken, &untaken})
+        for (Entry& e : *entries)
+            if (e.event.objectId == objectId) {
+                number(e.event, e.position);
+                e.position = numbered;
+            }
+    outletCounts.erase(objectId);
+}
+
 void EventLog::number(OutletEvent& event, int position)
 {
-    event.outlet = outletCounts[event.objectId] - 1 - position;
+    if (position != numbered)
+        event.outlet = outletCounts[event.objectId] - 1 - position;
 }
 
 void EventLog::appendOf(std::uint64_t objectId, const std::vector<Entry>& entries, std::vector<OutletEvent>& found)

@@ -14,7 +14,8 @@ namespace maxhost {
 // Every message sent out of an outlet, in the order the calls were made,
 // whatever thread made them. Outlets are numbered from the left and each new
 // one goes to the left, so an event keeps its outlet's order of creation and
-// gets its number from the object's final count of outlets when it is read.
+// gets its number from the object's final count of outlets when it is read,
+// or when the object goes, which makes the count final.
 //
 // Two kinds of readers ask for events: the session, which takes each one
 // once, and the boxes that read every event of their object for as long as
@@ -25,6 +26,8 @@ class EventLog {
 public:
     void record(OutletEvent event, int position);
     void outletCreated(std::uint64_t objectId, int count);
+    // After the object's free routine: it sends nothing more.
+    void objectGone(std::uint64_t objectId);
     void addReader(std::uint64_t objectId);
     void removeReader(std::uint64_t objectId);
     std::vector<OutletEvent> eventsOf(std::uint64_t objectId);
@@ -34,9 +37,11 @@ public:
     void clear();
 
 private:
+    // The position of an entry whose event holds its outlet's number for good.
+    static constexpr int numbered = -1;
     struct Entry {
         OutletEvent event;
-        int position;
+        int position; // the outlet's order of creation, or numbered
     };
     void number(OutletEvent& event, int position);
     void appendOf(std::uint64_t objectId, const std::vector<Entry>& entries, std::vector<OutletEvent>& found);

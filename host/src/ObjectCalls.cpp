@@ -52,6 +52,7 @@ t_max_err object_free(void* x)
     runtime.forget(o);
     if (method freeRoutine = record->cls->c_free)
         Runtime::guarded("free routine", [&] { asFunction<void (*)(void*)>(freeRoutine)(x); });
+    runtime.events.objectGone(record->id);
     o->o_magic = 0;
     o->o_host = nullptr;
     delete record;

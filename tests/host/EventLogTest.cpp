@@ -67,6 +67,28 @@ TEST(EventsKept, ALongRunWhoseEventsGoToASinkHoldsNoneOfThem)
     EXPECT_LE(largest, size_t(2 * blocksPerRound));
 }
 
+// An object's outlets are numbered for good as it goes, so that what it sent
+// keeps its outlets when it is taken later, and the host forgets the object.
+TEST(EventsKept, MessagesTakenAfterTheirObjectIsFreedKeepTheirOutlets)
+{
+    Settings settings = hosttest::probeSettings();
+    settings.keepEvents = false;
+    Session session(settings);
+    for (int i = 0; i < 3; ++i) {
+        Box& p = session.create("hostprobe~");
+        p.send("outlets");
+        session.free(p);
+    }
+    std::vector<std::string> sent;
+    for (const OutletEvent& e : session.takeEvents())
+        sent.push_back(std::to_string(e.outlet) + " " + e.text());
+    std::vector<std::string> const each {"3 gainset 3", "2 7", "3 right"};
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3; ++i)
+        expected.insert(expected.end(), each.begin(), each.end());
+    EXPECT_EQ(sent, expected);
+}
+
 // A box reads every message of its object, taken or not, for as long as it
 // lives; the messages of a freed box's object go once they are taken.
 TEST(EventsKept, ABoxReadsItsObjectsTakenEventsUntilItIsFreed)
