@@ -1,5 +1,7 @@
 #include "PlayedSegments.h"
 
+#include <utility>
+
 namespace maxqvx {
 
 PlayedSegments::PlayedSegments(SegmentQueue& queue) : queue(queue) {}
@@ -20,7 +22,11 @@ void PlayedSegments::dropOldestSegment()
     Segment& s = segment(0);
     if (s.record != nullptr)
         queue.release(s.record);
-    s.record = nullptr;
+    while (PlaySegment* skipped = s.skippedFirst) {
+        s.skippedFirst = skipped->next;
+        queue.release(skipped);
+    }
+    s = {};
     oldestSegment = (oldestSegment + 1) % kSegments;
     --segmentCount;
 }
@@ -49,7 +55,19 @@ void PlayedSegments::switched(int64_t start, int32_t position, const SegmentValu
     // forgotten, and a new run goes on at the oldest kept at the earliest.
     if (segmentCount == kSegments)
         dropOldestSegment();
-    segment(segmentCount++) = {start, position, values, record};
+    segment(segmentCount++) = {start, position, values, record, nullptr, nullptr};
+}
+
+void PlayedSegments::skipped(PlaySegment* record)
+{
+    record->next = nullptr;
+    if (segmentCount == 0) {
+        queue.release(record);
+        return;
+    }
+    Segment& s = segment(segmentCount - 1);
+    (s.skippedLast != nullptr ? s.skippedLast->next : s.skippedFirst) = record;
+    s.skippedLast = record;
 }
 
 void PlayedSegments::marked(int64_t at, int64_t serial)
@@ -83,7 +101,7 @@ bool PlayedSegments::segmentAt(double index, Heard& heard) const
     heard.start = segment(i).start;
     heard.position = segment(i).position;
     heard.values = segment(i).values;
-    heard.newest = i == segmentCount - 1;
+    heard.newest = i == segmentCount - 1 && segment(i).skippedFirst == nullptr;
     heard.firstMarker = -1;
     for (int m = 0; m < markerCount; ++m) {
         const Marker& marker = markers[(oldestMarker + m) % kMarkers];
@@ -100,14 +118,21 @@ void PlayedSegments::putBackAfter(double index)
     int const heardAt = indexAt(index);
     PlaySegment* first = nullptr;
     PlaySegment* last = nullptr;
-    for (int i = heardAt + 1; i < segmentCount; ++i) {
+    // Appends the records from..to, already linked, to the chain put back.
+    auto append = [&](PlaySegment* from, PlaySegment* to) {
+        if (from == nullptr)
+            return;
+        (last != nullptr ? last->next : first) = from;
+        last = to;
+        last->next = nullptr;
+    };
+    for (int i = heardAt; i < segmentCount; ++i) {
         Segment& s = segment(i);
-        if (s.record == nullptr)
-            continue;
-        s.record->next = nullptr;
-        (last != nullptr ? last->next : first) = s.record;
-        last = s.record;
-        s.record = nullptr;
+        if (i > heardAt) {
+            PlaySegment* const record = std::exchange(s.record, nullptr);
+            append(record, record);
+        }
+        append(std::exchange(s.skippedFirst, nullptr), std::exchange(s.skippedLast, nullptr));
     }
     queue.putBack(first, last);
     dropSegments();

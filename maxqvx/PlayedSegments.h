@@ -8,7 +8,10 @@
 // it can go back in front of the queue. A jump forgets the segments before
 // it but keeps their markers until heard: a new run made before the jump is
 // heard goes on with the jump's target and takes back the markers of what
-// it will no longer play. Audio thread only; fixed size.
+// it will no longer play. A queued segment with nothing in it is read past
+// at once, and goes with the segment read before it, so that however many
+// there are they never push out the record of the one heard. Audio thread
+// only; fixed size.
 
 #include "SegmentQueue.h"
 
@@ -32,7 +35,7 @@ public:
         int64_t start;       // feed index of the segment's first frame
         int32_t position;    // the buffer frame it was read from
         SegmentValues values;
-        bool newest;         // no segment was read after it
+        bool newest;         // no segment was read after it, not even an empty one
         int64_t firstMarker; // serial of the first marker scheduled after the frame; -1: none
     };
 
@@ -51,6 +54,8 @@ public:
     // The play position went on to a segment taken off the queue at feed
     // index start, read from buffer frame position.
     void switched(int64_t start, int32_t position, const SegmentValues& values, PlaySegment* record);
+    // A segment taken off the queue had nothing in it and was read past.
+    void skipped(PlaySegment* record);
     // A marker scheduled for the frame at feed index at.
     void marked(int64_t at, int64_t serial);
     // The frames before feed index index have been heard: the segments
@@ -61,8 +66,8 @@ public:
     // than the oldest segment kept (a frame played before a jump), that
     // segment. False when there is none.
     bool segmentAt(double index, Heard& heard) const;
-    // Puts the segments read after the one at index back in front of the
-    // queue, oldest first, and forgets every segment.
+    // Puts the segments read after the one at index, empty ones included,
+    // back in front of the queue, oldest first, and forgets every segment.
     void putBackAfter(double index);
 
 private:
@@ -71,6 +76,9 @@ private:
         int32_t position;
         SegmentValues values;
         PlaySegment* record;
+        // The empty segments read past after this one, oldest first.
+        PlaySegment* skippedFirst;
+        PlaySegment* skippedLast;
     };
     struct Marker {
         int64_t at;

@@ -25,25 +25,23 @@ void clearOutlets(double** outs, long numouts, long n)
         std::fill(outs[c], outs[c] + n, 0.0);
 }
 
-// The kind travels with the call: by the time it runs, a later marker may
-// have been stored.
-void scheduleMarker(t_quavix_play* x, int32_t kind, double delayMs)
+// The kind travels with the call, as the stored kind may have changed by the
+// time it runs; the serial says where it stands among the other markers.
+int64_t scheduleMarker(t_quavix_play* x, int32_t kind, double delayMs)
 {
-    t_atom a;
-    atom_setlong(&a, kind);
-    schedule_delay(x, reinterpret_cast<method>(output_marker), delayMs, nullptr, 1, &a);
-}
-
-// The marker of a segment's end, which a new run going on from an earlier
-// frame takes back: it reads that end again. The serial travels with the call.
-void scheduleSegmentMarker(t_quavix_play* x, int32_t kind, double delayMs)
-{
-    int64_t const serial = x->markers->issue();
-    x->played->marked(x->history->fedFrames(), serial);
+    int64_t const serial = x->markers->issue(kind);
     t_atom a[2];
     atom_setlong(a, kind);
     atom_setlong(a + 1, serial);
     schedule_delay(x, reinterpret_cast<method>(output_marker), delayMs, nullptr, 2, a);
+    return serial;
+}
+
+// The marker of a segment's end, which a new run going on from an earlier
+// frame takes back: it reads that end again.
+void scheduleSegmentMarker(t_quavix_play* x, int32_t kind, double delayMs)
+{
+    x->played->marked(x->history->fedFrames(), scheduleMarker(x, kind, delayMs));
 }
 
 SegmentValues currentSegment(const t_quavix_play* x)
@@ -359,15 +357,17 @@ int32_t endPlaying(t_quavix_play* x, QVX_handleS* h, int32_t frames, int32_t& b,
         startSegment(x, *s);
         b = x->position.load();
         e = std::min(msToFrames(s->end, spm), frames);
-        // Kept until it has been heard: a new run may have to play it again.
-        x->played->switched(x->history->fedFrames(), b, currentSegment(x), s);
         // A queued segment with nothing in it ends as it starts, unmarked:
         // no switch to it is ever heard.
-        if (e > b) {
-            x->marker_kind.store(kNextMarker);
-            scheduleSegmentMarker(x, kNextMarker, delayMs);
-            return e - b;
+        if (e <= b) {
+            x->played->skipped(s);
+            continue;
         }
+        // Kept until it has been heard: a new run may have to play it again.
+        x->played->switched(x->history->fedFrames(), b, currentSegment(x), s);
+        x->marker_kind.store(kNextMarker);
+        scheduleSegmentMarker(x, kNextMarker, delayMs);
+        return e - b;
     }
     x->halted.store(1);
     x->rewind.store(1);

@@ -366,14 +366,19 @@ void play_dsp_init(t_quavix_play* x, t_object* dsp64, short*, double samplerate,
 void output_marker(t_quavix_play* x, t_symbol*, short argc, t_atom* argv)
 {
     static const char* const names[] = {nullptr, "loop", "next", "halted", "end"};
-    if (x->marker_kind.load() == kNoMarker)
+    if (argc < 2)
         return;
-    if (argc > 1 && x->markers->takenBack(atom_getlong(argv + 1)))
-        return;
-    // Two markers within one latency are both pending: each names its own kind.
-    t_atom_long const kind = argc > 0 ? atom_getlong(argv) : x->marker_kind.load();
-    if (kind > kNoMarker && kind <= kEndMarker)
+    // Each marker names its own kind: two within one latency are both pending.
+    auto send = [x](int32_t kind, int64_t serial) {
+        if (kind <= kNoMarker || kind > kEndMarker || x->marker_kind.load() == kNoMarker)
+            return;
+        // "halted" and "end" go out once the tail has been heard: no new run
+        // reads what they mark again.
+        if (kind < kHaltedMarker && x->markers->takenBack(serial))
+            return;
         outlet_anything(x->wrapper.info_outlet, gensym(names[kind]), 0, nullptr);
+    };
+    x->markers->due(atom_getlong(argv + 1), static_cast<int32_t>(atom_getlong(argv)), send);
 }
 
 void quavix_play_register()

@@ -55,7 +55,8 @@ void play_dsp_perform(t_quavix_play* x, t_object* dsp64, double** ins, long numi
                       long sampleframes, long flags, void* userparam);
 // Sends the kind of marker it was scheduled with (its first atom), unless the
 // transport has been reset since (the stored kind is then kNoMarker) or the
-// marker was taken back (its serial, the second atom, says which).
+// marker was taken back; its serial (the second atom) says which, and which
+// markers issued before it are still waiting: they go out first.
 void output_marker(t_quavix_play* x, t_symbol* s, short argc, t_atom* argv);
 
 namespace maxqvx {

@@ -100,17 +100,106 @@ TEST(PlayedSegmentsTest, AJumpGivesTheRecordsBackAndKeepsTheMarkersNotHeard)
     EXPECT_TRUE(drain(queue).empty());
 }
 
+// Empty segments read past take no record of their own, however many there
+// are: a frame of the segment before them is still found, not the newest
+// even where only empty ones follow it, and they go back to the queue in
+// the order read, between the segments around them.
+TEST(PlayedSegmentsTest, EmptySegmentsReadPastGoWithTheSegmentBeforeThem)
+{
+    SegmentQueue queue;
+    for (int i = 0; i < 200; ++i)
+        queue.append(10000 + i, 0, -1, false);
+    queue.append(3000, 3100, -1, false);
+    for (int i = 0; i < 3; ++i)
+        queue.append(20000 + i, 0, -1, false);
+    queue.applyCommands([](const PlaySegment&) {});
+    PlayedSegments played(queue);
+    played.restart(0, values(0));
+    auto readPast = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            played.skipped(queue.takeOldest());
+    };
+    readPast(200);
+    PlaySegment* record = queue.takeOldest();
+    played.switched(500, 132300, values(3000), record);
+    PlayedSegments::Heard heard {};
+    ASSERT_TRUE(played.segmentAt(100, heard));
+    EXPECT_EQ(heard.values.begin, 0);
+    EXPECT_FALSE(heard.newest);
+    ASSERT_TRUE(played.segmentAt(600, heard));
+    EXPECT_TRUE(heard.newest);
+    readPast(3);
+    ASSERT_TRUE(played.segmentAt(600, heard));
+    EXPECT_FALSE(heard.newest);
+
+    played.putBackAfter(100);
+    std::vector<double> expected;
+    for (int i = 0; i < 200; ++i)
+        expected.push_back(10000 + i);
+    expected.push_back(3000);
+    for (int i = 0; i < 3; ++i)
+        expected.push_back(20000 + i);
+    EXPECT_EQ(drain(queue), expected);
+}
+
+// Markers go out in the order they were issued: one due before a marker
+// issued earlier sends that one first, and a marker already sent so is not
+// sent again at its own time. One whose kind is no longer kept when it is
+// overtaken, with more than 4096 issued after it, goes out at its own time.
+TEST(PlayedSegmentsTest, MarkersGoOutInTheOrderTheyWereIssued)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> kinds;  // issued, serial 0 first
+        std::vector<int64_t> due;    // the serials in the order they fall due
+        std::vector<int64_t> passed; // what the marker calls pass on, in order
+    };
+    const Case cases[] = {
+        {"in order", {1, 2, 4}, {0, 1, 2}, {0, 1, 2}},
+        {"the last first", {2, 2, 4}, {2, 0, 1}, {0, 1, 2}},
+        {"the middle first", {1, 1, 1, 1}, {2, 0, 3, 1}, {0, 1, 2, 3}},
+        {"two overtake one", {2, 1, 3}, {1, 2, 0}, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScheduledMarkers markers;
+        for (int32_t kind : c.kinds)
+            markers.issue(kind);
+        std::vector<int64_t> passed;
+        for (int64_t serial : c.due)
+            markers.due(serial, c.kinds[static_cast<size_t>(serial)], [&](int32_t kind, int64_t s) {
+                EXPECT_EQ(kind, c.kinds[static_cast<size_t>(s)]) << s;
+                passed.push_back(s);
+            });
+        EXPECT_EQ(passed, c.passed);
+    }
+
+    ScheduledMarkers flood;
+    for (int i = 0; i < 5000; ++i)
+        flood.issue(1);
+    std::vector<int64_t> passed;
+    auto pass = [&](int32_t, int64_t s) { passed.push_back(s); };
+    flood.due(4999, 4, pass);
+    ASSERT_EQ(passed.size(), 4096u);
+    EXPECT_EQ(passed.front(), 5000 - 4096);
+    EXPECT_EQ(passed.back(), 4999);
+    passed.clear();
+    for (int64_t serial : {5, 4000, 903, 904})
+        flood.due(serial, 1, pass);
+    EXPECT_EQ(passed, (std::vector<int64_t> {5, 903}));
+}
+
 // Markers taken back stay taken back through later ranges; the ones before
 // and after a range go out.
 TEST(PlayedSegmentsTest, MarkersTakenBackAreTheRangeFromTheFirstToTheLastIssued)
 {
     ScheduledMarkers markers;
     for (int i = 0; i < 5; ++i)
-        markers.issue();
+        markers.issue(1);
     markers.takeBackFrom(2);
     markers.takeBackFrom(7); // nothing issued from 7 on yet
     for (int i = 0; i < 3; ++i)
-        markers.issue();
+        markers.issue(1);
     markers.takeBackFrom(6);
     for (int64_t serial = 0; serial < 9; ++serial)
         EXPECT_EQ(markers.takenBack(serial), serial == 2 || serial == 3 || serial == 4 || serial == 6 || serial == 7)

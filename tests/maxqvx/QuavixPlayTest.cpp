@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace maxqvxtest {
 
@@ -369,6 +372,40 @@ TEST_F(QuavixPlayTest, TwoMarkersWithinOneLatencyEachNameTheirOwnKind)
     EXPECT_NEAR(markers[0].first, ms(static_cast<long>(10 * kSpm)) + delay, tolerance());
     EXPECT_NEAR(markers[1].first, ms(static_cast<long>(10 * kSpm) + static_cast<long>(10 * kSpm) + kLatency),
                 tolerance());
+}
+
+// Each marker is timed by the stretch in force where its segment ends, so a
+// short fast segment after a slow one brings the later marker due first:
+// whatever the lengths, speeds and window, a queue of n segments sends n - 1
+// "next", then "end".
+TEST_F(QuavixPlayTest, AQueueOfManySpeedsMarksItsSegmentsInOrder)
+{
+    std::mt19937 random(84);
+    auto between = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const char* const speeds[] = {"0.5", "1", "2"};
+    for (int queue = 0; queue < 200; ++queue) {
+        int const window = 1024 << between(0, 4);
+        run.window = window;
+        run.latency = window;
+        Box& box = player("quavix.play~ snd", 1, 3 * 44100);
+        int const segments = between(2, 5);
+        std::string messages;
+        std::vector<std::string> expected;
+        int total = 0;
+        for (int i = 0; i < segments; ++i) {
+            int const length = between(20, 1000);
+            int const begin = between(0, 3000 - length);
+            total += length;
+            std::string const message = std::string(i == 0 ? "play " : "append ") + std::to_string(begin) + " " +
+                                        std::to_string(begin + length) + " " + speeds[between(0, 2)];
+            box.send(message);
+            messages += message + "; ";
+            expected.emplace_back(i + 1 < segments ? "next" : "end");
+        }
+        session->runFor(total + 1500);
+        EXPECT_EQ(info(box), expected) << "window " << window << ": " << messages;
+        session->free(box);
+    }
 }
 
 TEST_F(QuavixPlayTest, BeginEndAndLoopRefuseWhatIsNotANumberOrSwitchAndLimitNegativeTimes)

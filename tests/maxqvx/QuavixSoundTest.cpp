@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -69,6 +70,17 @@ protected:
         std::string const command = "sox -t raw -r 44100 -e float -b 32 -c 1 '" + (dir / "v.raw").string() + "' '" +
                                     (dir / name).string() + "'";
         ASSERT_EQ(testing_support::runCommand(command), 0) << command;
+    }
+    // tones.wav: 30 tones of 100 ms, tone k at 300 + 100 k Hz, each a sox sine.
+    void writeTones()
+    {
+        std::string tones;
+        for (int i = 0; i < 30; ++i) {
+            std::string const name = "t" + std::to_string(100 + i) + ".wav";
+            sox(name, "0.1 sine " + std::to_string(300 + 100 * i) + " vol 0.5");
+            tones += " '" + (dir / name).string() + "'";
+        }
+        ASSERT_EQ(testing_support::runCommand("sox" + tones + " '" + (dir / "tones.wav").string() + "'"), 0);
     }
     // Mono float samples at 44.1 kHz as they are: sox would clip them to 1.
     void writeFloatWave(const std::string& name, const std::vector<float>& x)
@@ -127,6 +139,53 @@ double soundEnd(const std::vector<float>& x)
         if (std::fabs(x[i]) > peak * 1e-3f)
             end = i + 1;
     return end / kRate;
+}
+
+// The tones of tones.wav sounding, each 20 ms named by the largest of the 30
+// Goertzel powers. A span holding less than a quarter of a tone's energy is
+// a fade in or out, where a sliver of a tone has no clear pitch: it names none.
+std::vector<int> toneSequence(const std::vector<float>& y)
+{
+    std::vector<int> seen;
+    size_t const w = 882;
+    for (size_t s = 0; s + w <= y.size(); s += w) {
+        double energy = 0, best = 0;
+        int tone = -1;
+        for (size_t i = s; i < s + w; ++i)
+            energy += y[i] * y[i];
+        for (int k = 0; energy / w > 0.25 * 0.125 && k < 30; ++k) {
+            double const c = 2 * std::cos(2 * M_PI * (300 + 100 * k) / kRate);
+            double s1 = 0, s2 = 0;
+            for (size_t i = s; i < s + w; ++i) {
+                double const s0 = y[i] + c * s1 - s2;
+                s2 = s1;
+                s1 = s0;
+            }
+            double const power = s1 * s1 + s2 * s2 - c * s1 * s2;
+            if (power > best) {
+                best = power;
+                tone = k;
+            }
+        }
+        if (tone >= 0 && (seen.empty() || seen.back() != tone))
+            seen.push_back(tone);
+    }
+    return seen;
+}
+
+// The markers maxrun printed, in the order they went out.
+std::string markerSequence(const std::string& out)
+{
+    std::string seen;
+    for (const char* line = out.c_str(); *line != 0;) {
+        const char* end = std::strchr(line, '\n');
+        std::string const text(line, end != nullptr ? end : line + std::strlen(line));
+        for (const char* m : {"loop", "next", "halted", "end"})
+            if (text == std::string("1 ") + m)
+                seen += (seen.empty() ? "" : " ") + text.substr(2);
+        line = end != nullptr ? end + 1 : line + text.size();
+    }
+    return seen;
 }
 
 TEST_F(QuavixSound, TransposesBy300CentsWithAndWithoutEnvelopePreservation)
@@ -561,56 +620,7 @@ TEST_F(QuavixSound, HugeFiniteSamplesNeverWriteNaN)
 // before the listener hears it.
 TEST_F(QuavixSound, WindowSizeChangesWhilePlayingSkipNoTone)
 {
-    std::string tones;
-    for (int i = 0; i < 30; ++i) {
-        std::string const name = "t" + std::to_string(100 + i) + ".wav";
-        sox(name, "0.1 sine " + std::to_string(300 + 100 * i) + " vol 0.5");
-        tones += " '" + (dir / name).string() + "'";
-    }
-    ASSERT_EQ(testing_support::runCommand("sox" + tones + " '" + (dir / "tones.wav").string() + "'"), 0);
-    // The tones sounding, each 20 ms named by the largest of the 30 Goertzel
-    // powers. A span holding less than a quarter of a tone's energy is a fade
-    // in or out, where a sliver of a tone has no clear pitch: it names none.
-    auto toneSequence = [](const std::vector<float>& y) {
-        std::vector<int> seen;
-        size_t const w = 882;
-        for (size_t s = 0; s + w <= y.size(); s += w) {
-            double energy = 0, best = 0;
-            int tone = -1;
-            for (size_t i = s; i < s + w; ++i)
-                energy += y[i] * y[i];
-            for (int k = 0; energy / w > 0.25 * 0.125 && k < 30; ++k) {
-                double const c = 2 * std::cos(2 * M_PI * (300 + 100 * k) / kRate);
-                double s1 = 0, s2 = 0;
-                for (size_t i = s; i < s + w; ++i) {
-                    double const s0 = y[i] + c * s1 - s2;
-                    s2 = s1;
-                    s1 = s0;
-                }
-                double const power = s1 * s1 + s2 * s2 - c * s1 * s2;
-                if (power > best) {
-                    best = power;
-                    tone = k;
-                }
-            }
-            if (tone >= 0 && (seen.empty() || seen.back() != tone))
-                seen.push_back(tone);
-        }
-        return seen;
-    };
-    // The markers in the order they went out.
-    auto markers = [](const std::string& out) {
-        std::string seen;
-        for (const char* line = out.c_str(); *line != 0;) {
-            const char* end = std::strchr(line, '\n');
-            std::string const text(line, end != nullptr ? end : line + std::strlen(line));
-            for (const char* m : {"loop", "next", "halted", "end"})
-                if (text == std::string("1 ") + m)
-                    seen += (seen.empty() ? "" : " ") + text.substr(2);
-            line = end != nullptr ? end + 1 : line + text.size();
-        }
-        return seen;
-    };
+    writeTones();
     auto span = [](int first, int last, int times = 1) {
         std::vector<int> v;
         for (int t = 0; t < times; ++t)
@@ -625,8 +635,8 @@ TEST_F(QuavixSound, WindowSizeChangesWhilePlayingSkipNoTone)
     struct Case {
         std::string box;
         std::string script;
-        std::vector<int> tones;
-        const char* markers;
+        std::optional<std::vector<int>> tones; // none: not named clearly enough to check
+        std::string markers;
     };
     std::vector<Case> cases;
     const char* const changes[] = {
@@ -690,10 +700,63 @@ TEST_F(QuavixSound, WindowSizeChangesWhilePlayingSkipNoTone)
         cases.push_back({" 32768", std::string("-m '0 play 0 1000' -m '1100 position 200' -m '") + at +
                                        " windowsize 1024'",
                          span(0, 9), "end"});
+    // A run re-made with a shorter or a longer latency: the markers the old
+    // run scheduled go out before the new run's "end", never after it. At
+    // speed 2 a tone lasts 50 ms, too short for the longest window to name.
+    auto loops = [](int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += "loop ";
+        return text + "end";
+    };
+    std::string const fastLoop = "-m '0 play 0 1000 2 1' -m '750 loop 0' ";
+    cases.push_back({" 32768", fastLoop + "-m '750 windowsize 1024'", std::nullopt, "loop end"});
+    cases.push_back({" 32768", fastLoop + "-m '1000 windowsize 1024'", std::nullopt, "loop loop end"});
+    std::string const shortLoop = "-m '700 loop 0' -m '720 windowsize 1024'";
+    cases.push_back({" 8192", "-m '0 play 0 100 1 1' " + shortLoop, std::vector {0}, loops(7)});
+    cases.push_back({" 4096", "-m '0 play 0 100 2 1' " + shortLoop, std::vector {0}, loops(14)});
+    cases.push_back({" 1024", "-m '0 play 1100 2100 0.5' -m '70 append 2000 2200 2' -m '286 windowsize 8192'",
+                     span(11, 21), "next end"});
+    // A hundred empty segments read past before the change take no record
+    // of their own: the segment heard when it comes is still known.
+    std::string empties = "-m '0 play 0 500' ";
+    for (int i = 0; i < 100; ++i)
+        empties += "-m '0 append 2000 1000' ";
+    cases.push_back({" 8192", empties + "-m '0 append 2500 3000' -m '300 windowsize 1024'",
+                     join(span(0, 4), span(25, 29)), "next end"});
     for (const Case& c : cases) {
         Played p = play("tones.wav", c.script, 5000, "quavix.play~ snd 1" + c.box);
         ASSERT_EQ(p.status, 0) << p.err;
-        EXPECT_EQ(toneSequence(p.channel(0)), c.tones) << c.script << c.box;
-        EXPECT_EQ(markers(p.out), c.markers) << c.script << c.box;
+        if (c.tones)
+            EXPECT_EQ(toneSequence(p.channel(0)), *c.tones) << c.script << c.box;
+        EXPECT_EQ(markerSequence(p.out), c.markers) << c.script << c.box;
+    }
+}
+
+// Segments at other speeds, some of them short: a faster segment's shorter
+// latency brings a later marker due before an earlier one, which then goes
+// out first. A "next" for each switch, then "end" (or "halted"), in the
+// order they are heard.
+TEST_F(QuavixSound, QueuedSegmentsAtOtherSpeedsMarkInTheOrderHeard)
+{
+    writeTones();
+    struct Row {
+        const char* window;
+        const char* messages;
+        const char* markers;
+    } const rows[] = {
+        {"4096", "-m '0 play 1100 1600 1' -m '0 append 2000 2050 2'", "next end"},
+        {"16384", "-m '0 play 2480 2580 0.5' -m '0 append 0 50 2'", "next end"},
+        {"2048", "-m '0 play 1890 2390 1' -m '0 append 330 830 0.5' -m '0 append 2400 2500 2'", "next next end"},
+        {"16384",
+         "-m '0 play 2160 3000 2' -m '0 append 610 630 0.5' -m '0 append 1090 1590 1' -m '0 append 2370 2570 2'",
+         "next next next end"},
+        {"4096", "-m '0 play 0 500 0.5' -m '0 append 1000 2000 2' -m '1000 stop'", "next halted"},
+        {"8192", "-m '0 play 0 200 0.5 1' -m '0 append 1000 1050 1' -m '1000 next'", "loop loop loop end"},
+    };
+    for (const Row& row : rows) {
+        Played p = play("tones.wav", row.messages, 8000, std::string("quavix.play~ snd 1 ") + row.window);
+        ASSERT_EQ(p.status, 0) << p.err;
+        EXPECT_EQ(markerSequence(p.out), row.markers) << row.window << " " << row.messages;
     }
 }
