@@ -109,7 +109,12 @@ function(kvx_add_fuzzer name)
     list(APPEND ARG_SEEDS ${written})
   endif()
   if(KVX_FUZZ)
-    add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/SanitizerDefaults.cpp)
+    # The address sanitizer keeps its own quarantine of 256 MB of freed
+    # blocks: one input of osc_preset_fuzzer frees over 100 MB, and a
+    # smaller quarantine lets a use after free within such an input go
+    # unseen. Filled, it holds a run at about 400 MB, far under the limit of
+    # scripts/fuzz.sh.
+    add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
