@@ -3,7 +3,8 @@
 #include "maxhost/HostError.h"
 #include "maxhost/Script.h"
 #include "maxhost/Session.h"
-#include "maxhost/SoundFiles.h"
+
+#include "SignalWriter.h"
 
 #include <getopt.h>
 
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,7 +39,8 @@ Options:
                                 until the last timed message has been sent)
   -o, --out FILE.wav            write the signal outlets to a 32-bit float WAVE
                                 file, one channel per outlet channel, from the
-                                leftmost outlet on
+                                leftmost outlet on, as the run goes: a run
+                                interrupted leaves a file of what it wrote
   -b, --buffer NAME=FILE        fill the buffer~ NAME from a sound file before
                                 the object is created (repeatable)
   -M, --modules DIR             look for modules (CLASS.so) in DIR first
@@ -185,50 +186,6 @@ Options parse(int argc, char** argv)
     return o;
 }
 
-// Interleaves the signal outlets' channels, from the leftmost outlet on, into the output file.
-class SignalWriter {
-public:
-    explicit SignalWriter(fs::path file) : path(std::move(file)) {}
-
-    void add(int outlet, int channel, const double* samples, int frames)
-    {
-        auto [it, added] = columns.try_emplace({outlet, channel});
-        if (added && writer)
-            throw HostError("the signal outlets changed during the run; " + path.string() + " cannot follow");
-        it->second.insert(it->second.end(), samples, samples + frames);
-    }
-
-    void flush(double sampleRate)
-    {
-        if (columns.empty())
-            return;
-        if (!writer)
-            writer = std::make_unique<WavWriter>(path, static_cast<int>(columns.size()), sampleRate);
-        size_t frames = columns.begin()->second.size();
-        std::vector<float> interleaved;
-        interleaved.reserve(frames * columns.size());
-        for (size_t i = 0; i < frames; ++i)
-            for (auto& [key, samples] : columns)
-                interleaved.push_back(static_cast<float>(i < samples.size() ? samples[i] : 0.0));
-        writer->write(interleaved.data(), static_cast<long>(frames));
-        for (auto& [key, samples] : columns)
-            samples.clear();
-    }
-
-    bool wrote() const { return writer != nullptr; }
-
-    void close()
-    {
-        if (writer)
-            writer->close();
-    }
-
-private:
-    fs::path path;
-    std::map<std::pair<int, int>, std::vector<double>> columns;
-    std::unique_ptr<WavWriter> writer;
-};
-
 void print(const std::vector<OutletEvent>& events)
 {
     for (const OutletEvent& e : events)
@@ -251,9 +208,9 @@ int run(const Options& o)
     Box& box = session.create(o.boxText);
     std::optional<SignalWriter> signals;
     if (o.out) {
-        signals.emplace(*o.out);
-        session.setSignalSink([&](const Box&, int outlet, int channel, const double* samples, int frames) {
-            signals->add(outlet, channel, samples, frames);
+        signals.emplace(*o.out, o.settings.sampleRate);
+        session.setSignalSink([&](const Box&, const std::vector<Session::SignalChannel>& channels, int frames) {
+            signals->add(channels, frames);
         });
     }
 
@@ -281,8 +238,6 @@ int run(const Options& o)
                                                                                    : std::numeric_limits<double>::infinity();
         int const count = static_cast<int>(std::min<long>(blocks - done, std::numeric_limits<int>::max()));
         done += session.runBlocks(count, nextDue);
-        if (signals)
-            signals->flush(o.settings.sampleRate);
     }
     sendDue(end);
     session.idle();
@@ -290,7 +245,6 @@ int run(const Options& o)
     session.free(box);
     print(session.takeEvents());
     if (signals) {
-        signals->flush(o.settings.sampleRate);
         if (!signals->wrote())
             std::fprintf(stderr, "maxrun: the object has no signal outlet or DSP did not run; %s was not written\n", o.out->c_str());
         signals->close();

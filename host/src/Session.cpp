@@ -260,16 +260,18 @@ void Session::collectSignals()
         if (box == nullptr)
             return;
         const double* samples = capture.samples;
+        blockChannels.clear();
         for (const AudioEngine::OutletChannels& o : *capture.outlets)
             for (int c = 0; c < o.channels; ++c) {
                 if (current.keepSignals) {
                     auto& store = box->signals[{o.outlet, c}];
                     store.insert(store.end(), samples, samples + capture.frames);
                 }
-                if (sink)
-                    sink(*box, o.outlet, c, samples, capture.frames);
+                blockChannels.push_back({o.outlet, c, samples});
                 samples += capture.frames;
             }
+        if (sink && !blockChannels.empty())
+            sink(*box, blockChannels, capture.frames);
     });
     if (long const lost = runtime.engine.takeLostBlocks(); lost > 0)
         runtime.console.postText(ConsoleLine::Kind::Error, nullptr,

@@ -77,6 +77,7 @@ void WavWriter::write(const float* interleaved, long frames)
     const SndfileLibrary& sndfile = SndfileLibrary::get();
     if (sndfile.writefFloat(file->sf, interleaved, frames) != frames)
         throw HostError("cannot write " + file->name + ": " + sndfile.strerror(file->sf));
+    sndfile.command(file->sf, SFC_UPDATE_HEADER_NOW, nullptr, 0);
 }
 
 void WavWriter::close()

@@ -80,9 +80,16 @@ public:
     std::vector<ConsoleLine> takeConsole();
     std::vector<OutletEvent> takeEvents();
 
-    // Called on the main thread for each block of each object's signal
-    // outlets: the outlet, its channel, and the block's samples.
-    using SignalSink = std::function<void(const Box&, int outlet, int channel, const double* samples, int frames)>;
+    // One channel of a signal outlet in a block.
+    struct SignalChannel {
+        int outlet; // 0 is the leftmost
+        int channel;
+        const double* samples;
+    };
+    // Called on the main thread for each block of each object that has
+    // signal outlets, with every channel of them at once, so that a writer
+    // of the block knows it whole.
+    using SignalSink = std::function<void(const Box&, const std::vector<SignalChannel>& channels, int frames)>;
     void setSignalSink(SignalSink sink);
     // Called on the main thread with the messages the objects sent, in
     // order, wherever the session meets them between blocks and in idle();
@@ -102,6 +109,8 @@ private:
     Settings current;
     std::vector<std::unique_ptr<Box>> boxes;
     SignalSink sink;
+    // The channels of the block the sink is given, kept for their room.
+    std::vector<SignalChannel> blockChannels;
     EventSink eventSink;
 };
 

@@ -18,7 +18,9 @@ struct SoundData {
 // Throws HostError when the file cannot be read.
 SoundData readSoundFile(const std::filesystem::path& file);
 
-// A 32-bit float WAVE file written block by block.
+// A 32-bit float WAVE file written block by block. Each write brings the
+// header's sizes up to date, so that a file never closed (its process
+// killed) holds a valid WAVE file of what was written.
 class WavWriter {
 public:
     // Throws HostError when the file cannot be created.
