@@ -3,10 +3,10 @@
 // Damaged and unusual WAVE, Wave64 and AIFF files, each made from one 16-bit
 // mono sine at 44100 Hz written by sox: converted by sox into an encoding the
 // player does not read, sox's file with a field patched, or rebuilt around the
-// sine's samples by a small writer of the chunks no tool writes. Beside each, what the player must make of it:
-// the sine, whole, or nothing, and one console line that says why where the
-// file is not what its header says. The player's tests play them; the
-// readers' fuzz targets start from them.
+// sine's samples by a small writer of the chunks no tool writes. Beside each,
+// what the player must make of it: the sine, whole, or nothing, and one
+// console line that says why where the file is not what its header says. The
+// player's tests play them; the readers' fuzz targets start from them.
 
 #include <cstdint>
 #include <filesystem>
