@@ -1,5 +1,6 @@
 #include "Runtime.h"
 
+#include <atomic>
 #include <exception>
 
 namespace maxhost {
@@ -58,12 +59,26 @@ long Runtime::runRealtime(long blocks, double stopAtMs, const std::function<void
 {
     scheduler.setAutonomous(true);
     auto period = std::chrono::duration<double>(vectorSize.load() / sampleRate.load());
-    AudioThread::GoOn const goOn = [this, stopAtMs] { return audioTimeMs() < stopAtMs; };
+    std::atomic<bool> abandoned {false};
+    AudioThread::GoOn const goOn = [this, stopAtMs, &abandoned] { return !abandoned.load() && audioTimeMs() < stopAtMs; };
     audio.startRealtime(std::chrono::duration_cast<std::chrono::nanoseconds>(period), blocks, goOn);
-    while (audio.realtimeRunning()) {
-        mainQueue.waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
-        serve();
+    try {
+        while (audio.realtimeRunning()) {
+            mainQueue.waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
+            serve();
+        }
+    } catch (...) {
+        // The audio thread asks goOn after every block, and what serve()
+        // failed on may go with the caller: the blocks end before either goes.
+        abandoned.store(true);
+        finishRealtime();
+        throw;
     }
+    return finishRealtime();
+}
+
+long Runtime::finishRealtime()
+{
     long const ran = audio.finishRealtime();
     scheduler.setAutonomous(false);
     return ran;

@@ -59,7 +59,8 @@ public:
     // Real time: runs up to `blocks` blocks at the pace of the clock while
     // the caller serves the main thread (`serve` is called whenever something
     // may be due), ending after the block that reaches stopAtMs of audio
-    // time; returns how many ran.
+    // time; returns how many ran. When serve throws, the blocks stop before
+    // the exception leaves.
     long runRealtime(long blocks, double stopAtMs, const std::function<void()>& serve);
 
     std::int64_t frames() const { return frameCount.load(); }
@@ -74,6 +75,7 @@ private:
     Runtime();
     ~Runtime();
     void block();
+    long finishRealtime();
 
     std::atomic<std::int64_t> frameCount {0};
     AudioThread audio;

@@ -135,6 +135,19 @@ TEST_F(MaxRun, WritesTheSignalOutletsToAWaveFile)
     EXPECT_EQ(wide.samples[2], 1.5f);
 }
 
+// An output file that cannot be written ends the run with its one line and
+// status 1, in real time as offline.
+TEST_F(MaxRun, AnOutputFileThatCannotBeWrittenEndsTheRunWithItsCause)
+{
+    for (const char* mode : {"", "--realtime "})
+        for (const char* out : {"no/such/out.wav", "/dev/full"}) {
+            Outcome r = run(std::string(mode) + "-d 1000 -o " + out + " 'hostprobe~ @perform 1'");
+            EXPECT_EQ(r.status, 1) << mode << out << "\n" << r.err;
+            EXPECT_THAT(lines(r.err), testing::Contains(testing::StartsWith(std::string("maxrun: cannot write ") + out + ": ")))
+                << mode << out;
+        }
+}
+
 TEST_F(MaxRun, FillsBuffersSearchesFilesAndAnswersDialogs)
 {
     hosttest::soxSine(dir / "tone.wav", 8000, 2);

@@ -265,6 +265,28 @@ TEST(DspSettings, SampleRateAndVectorSizeReachTheObject)
     EXPECT_EQ(session.frames(), 64);
 }
 
+// In real time the blocks stop before an error of the signal sink leaves the
+// run, as a full disk under maxrun -o makes one: the next run starts where
+// they stopped and runs the blocks it asks for.
+TEST(RealtimeSession, BlocksStopBeforeAnErrorOfTheSignalSinkLeaves)
+{
+    Settings settings = hosttest::probeSettings();
+    settings.realtime = true;
+    Session session(settings);
+    session.create("hostprobe~ @level 0.25");
+    bool full = true;
+    session.setSignalSink([&](const Box&, const std::vector<Session::SignalChannel>&, int) {
+        if (full)
+            throw HostError("the disk is full");
+    });
+    session.dspOn();
+    EXPECT_THROW(session.runBlocks(1000), HostError);
+    std::int64_t const stopped = session.frames();
+    full = false;
+    EXPECT_EQ(session.runBlocks(3), 3);
+    EXPECT_EQ(session.frames(), stopped + 3 * 64);
+}
+
 TEST_F(ProbeSession, MultichannelOutletIsAsWideAsTheObjectSays)
 {
     Box& p = probe("hostprobe~ @mc 1 @chans 3");
