@@ -208,6 +208,12 @@ void WavFileReader::readHeader()
     walkRiffChunks(end);
 }
 
+// Every chunk moves the walk on by its own header at least, so a chunk of
+// size 0 is stepped past like any other: long recorders write an empty
+// padding chunk before the data. Eight bytes of zeros, or of anything else
+// that names no chunk, are no chunk but the padding of a file damaged or made
+// ahead of its sound, and end the walk: stepped through 8 bytes at a time, a
+// gigabyte of them held the open for minutes.
 void WavFileReader::walkRiffChunks(int64_t end)
 {
     FileReader& in = *input;
@@ -243,8 +249,7 @@ void WavFileReader::walkRiffChunks(int64_t end)
             readChnaChunk(size);
         } else if (sameId(id, "axml")) {
             readAxmlChunk(size);
-        } else if (!sameId(id, "LIST") && !sameId(id, "INST") && !sameId(id, "inst") && !sameId(id, "acid")
-                   && !sameId(id, "smpl") && size == 0) {
+        } else if (size == 0 && !byteReading::isPrintableId(id)) {
             dataChunk.chunkEndsTheWalk(id, size);
             break;
         }

@@ -138,7 +138,7 @@ TEST_F(WavFixture, HeaderErrorsNameTheirCause)
     }
 }
 
-TEST_F(WavFixture, WalkPadsOddChunksAndStopsAtAnEmptyUnknownOne)
+TEST_F(WavFixture, WalkPadsOddChunksAndStepsPastEmptyOnes)
 {
     Bytes const fmt = Bytes().riffChunk("fmt ", fixtures::fmtBody(1, 8000, 16));
     Bytes const data = Bytes().riffChunk("data", samples16({100, 200, 300}));
@@ -147,12 +147,19 @@ TEST_F(WavFixture, WalkPadsOddChunksAndStopsAtAnEmptyUnknownOne)
     EXPECT_EQ(padded.GetLengthInSamples(), 3u);
     EXPECT_TRUE(fixtures::warningsOf(padded).empty());
 
-    // An unknown chunk of size 0 ends the walk: the data after it is never found.
-    WavFileReader stopped{kvx::File(write(riffWave(Bytes(fmt).riffChunk("zero", Bytes()).raw(data.data))).c_str())};
-    EXPECT_EQ(stopped.GetLengthInSamples(), 0u);
-    EXPECT_EQ(fixtures::warningsOf(stopped),
-              std::vector<std::string>{"has a chunk \"zero\" of size 0, which ends its list of chunks before any sound data: it plays nothing"});
-    EXPECT_NE(errorOpening(write(riffWave(Bytes().riffChunk("zero", Bytes()).raw(fmt.data).raw(data.data)))), "<nothing thrown>");
+    // An unknown chunk of size 0 is stepped past, before the fmt chunk as
+    // before the data. The walk once ended there and lost the whole file.
+    for (Bytes const& chunks : {Bytes(fmt).riffChunk("PAD ", Bytes()).raw(data.data),
+                                Bytes().riffChunk("zero", Bytes()).raw(fmt.data).raw(data.data)}) {
+        WavFileReader stepped{kvx::File(write(riffWave(chunks)).c_str())};
+        EXPECT_EQ(fixtures::readChannels(stepped, 0, 3)[0], (std::vector<float>{100 / 32768.0f, 200 / 32768.0f, 300 / 32768.0f}));
+        EXPECT_TRUE(fixtures::warningsOf(stepped).empty());
+    }
+    // Zeros name no chunk: they end the walk, which says so.
+    WavFileReader zeros{kvx::File(write(riffWave(Bytes(fmt).zeros(64).raw(data.data))).c_str())};
+    EXPECT_EQ(zeros.GetLengthInSamples(), 0u);
+    EXPECT_EQ(fixtures::warningsOf(zeros),
+              std::vector<std::string>{"has a chunk of size 0, which ends its list of chunks before any sound data: it plays nothing"});
 
     // A data chunk before the fmt chunk has no frame size to count with.
     WavFileReader dataFirst{kvx::File(write(riffWave(Bytes(data).raw(fmt.data))).c_str())};

@@ -70,16 +70,34 @@ void soxConverted(Path const& file, Sine const& sine, std::string const& encodin
 }
 
 // An RF64 file whose ds64 chunk gives the data chunk the size given; the data
-// chunk's own size is the placeholder of RF64 files.
-void rf64WithSizes(Path const& file, Sine const& sine, uint64_t dataSize)
+// chunk's own size is the placeholder of RF64 files. `beforeData` goes
+// between the fmt and data chunks.
+void rf64WithSizes(Path const& file, Sine const& sine, uint64_t dataSize, Bytes const& beforeData = {})
 {
     Bytes const ds64 = Bytes().le64(0).le64(dataSize).le64(0).le32(0);
-    Bytes chunks = Bytes().riffChunk("ds64", ds64).raw(fmt().data).text("data").le32(beyondAnyFile);
+    Bytes chunks = Bytes().riffChunk("ds64", ds64).raw(fmt().data).raw(beforeData.data).text("data").le32(beyondAnyFile);
     chunks.raw(littleEndian(sine).data);
     Bytes image = Bytes().text("RF64").le32(beyondAnyFile).text("WAVE").raw(chunks.data);
     // The RIFF size in ds64, as a finished file gives it.
     image.patchLe32(20, static_cast<uint32_t>(image.size() - 8));
     image.writeTo(file);
+}
+
+// An empty padding chunk, as long recorders write before the data chunk.
+Bytes emptyPad()
+{
+    return Bytes().riffChunk("PAD ", Bytes());
+}
+
+// sox's own file with an empty padding chunk put before its data chunk.
+void wavEmptyChunkBeforeData(Path const& file, Sine const& sine)
+{
+    std::string image = testing_support::readFile(sine.file);
+    std::vector<uint8_t> const pad = emptyPad().data;
+    image.insert(image.find("data"), std::string(pad.begin(), pad.end()));
+    Bytes bytes = Bytes().raw(std::vector<uint8_t>(image.begin(), image.end()));
+    bytes.patchLe32(4, static_cast<uint32_t>(image.size() - 8));
+    bytes.writeTo(file);
 }
 
 // An SSND chunk that holds the samples after the offset given, which skips no byte.
@@ -199,6 +217,10 @@ std::vector<DamagedFile> const files = {
      true, "", ""},
     {"ds64-data-size-0.wav", [](Path const& file, Sine const& sine) { rf64WithSizes(file, sine, 0); }, false,
      "has a ds64 chunk that gives its data chunk a size of 0: it plays nothing", ""},
+    {"empty-chunk-before-data.wav", wavEmptyChunkBeforeData, true, "", ""},
+    {"empty-chunk-before-data-rf64.wav",
+     [](Path const& file, Sine const& sine) { rf64WithSizes(file, sine, 2 * sine.samples.size(), emptyPad()); }, true, "",
+     ""},
     {"sound-offset-past-its-chunk.aiff",
      [](Path const& file, Sine const& sine) { aiffWith(file, sine, framesOf(sine), beyondAnyFile); }, false,
      "has a chunk \"SSND\" whose offset of 4294967295 bytes lies past the chunk's end: it plays nothing", ""},
