@@ -40,7 +40,8 @@ Options:
   -o, --out FILE.wav            write the signal outlets to a 32-bit float WAVE
                                 file, one channel per outlet channel, from the
                                 leftmost outlet on, as the run goes: a run
-                                interrupted leaves a file of what it wrote
+                                interrupted leaves a file of what it wrote; it
+                                becomes an RF64 file past 4 GB
   -b, --buffer NAME=FILE        fill the buffer~ NAME from a sound file before
                                 the object is created (repeatable)
   -M, --modules DIR             look for modules (CLASS.so) in DIR first

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "maxhost/Session.h"
-#include "maxhost/SoundFiles.h"
+
+#include "WavWriter.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -26,13 +26,10 @@ SndfileLibrary load()
             throw HostError(std::string(libraryName) + " has no " + name);
     };
     SndfileLibrary library;
-    resolve(library.open, "sf_open");
     resolve(library.openDescriptor, "sf_open_fd");
     resolve(library.close, "sf_close");
     resolve(library.readfFloat, "sf_readf_float");
-    resolve(library.writefFloat, "sf_writef_float");
     resolve(library.strerror, "sf_strerror");
-    resolve(library.command, "sf_command");
     return library;
 }
 

@@ -4,17 +4,14 @@
 
 namespace maxhost {
 
-// libsndfile, loaded when the host first reads or writes a sound file. Most
+// libsndfile, loaded when the host first reads a sound file. Most
 // runs never do, and loading it at start-up with the codec libraries it
 // depends on took about ten milliseconds of every maxrun process.
 struct SndfileLibrary {
-    decltype(&::sf_open) open = nullptr;
     decltype(&::sf_open_fd) openDescriptor = nullptr;
     decltype(&::sf_close) close = nullptr;
     decltype(&::sf_readf_float) readfFloat = nullptr;
-    decltype(&::sf_writef_float) writefFloat = nullptr;
     decltype(&::sf_strerror) strerror = nullptr;
-    decltype(&::sf_command) command = nullptr;
 
     // Loaded on the first call and kept for the process; a library that
     // cannot be loaded is a HostError, and the next call tries again.
