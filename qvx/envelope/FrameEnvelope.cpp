@@ -64,7 +64,7 @@ void prepareLpcEnvelope(LpcEnvelopeScratch& s, int fftSize)
     int const n = fftSize;
     // A frame's signal holds at most n + 2 values and the order stays below
     // n, so lpc transforms at most 4 n points.
-    s.plans.resolve(n);
+    s.plans.resolve<double>(n);
     s.plans.resolvePowersOfTwoUpTo<double>(4 * n);
     s.signal.reserve(n + 2);
     s.coefficients.reserve(n);
@@ -88,17 +88,21 @@ void lpcEnvelope(Container::GrelmVectorDC<float>& env, Container::GrelmVectorDC<
         flatEnvelope(env, envPhase, bins);
         return;
     }
+    // A's magnitude can span more than 150 dB (a model of a frame with
+    // nothing in its top octaves), and a single-precision transform's
+    // rounding, relative to the largest |A|, would swamp the resonances,
+    // where |A| is smallest; so A is evaluated in double.
     s.work.resize(n + 2);
-    float* w = s.work.data();
-    std::fill(w, w + n + 2, 0.0f);
+    double* w = s.work.data();
+    std::fill(w, w + n + 2, 0.0);
     for (int k = 0; k <= p; ++k)
-        w[k] = static_cast<float>(s.coefficients[k]);
-    if (!libfft::realfft(w, w, n, 1, s.plans.forSize(n)))
+        w[k] = s.coefficients[k];
+    if (!libfft::realfft(w, w, n, 1, s.plans.forSize<double>(n)))
         GrelmError("calcEnvelope:: Error in realfft");
     libfft::carpactopol(w, w + n, w);
     env.resize(bins);
     for (int k = 0; k < bins; ++k)
-        env[k] = w[2 * k];
+        env[k] = static_cast<float>(w[2 * k]);
     env.setColumn(s.work.isColumn());
     float const c = static_cast<float>(0.5 * std::log(n * g));
     env = c - Expression::log(Expression::max(env, kEpsilon));
@@ -106,9 +110,9 @@ void lpcEnvelope(Container::GrelmVectorDC<float>& env, Container::GrelmVectorDC<
         return;
     envPhase->resize(bins);
     float* ph = envPhase->data();
-    ph[0] = -w[1];
+    ph[0] = static_cast<float>(-w[1]);
     for (int k = 1; k < bins; ++k) {
-        float v = -w[2 * k + 1];
+        float v = static_cast<float>(-w[2 * k + 1]);
         float const d = v - ph[k - 1];
         if (std::fabs(d) > 3.1415927f)
             v = v - 6.2831855f * std::round(d * 0.15915494f);

@@ -25,7 +25,8 @@ struct LpcEnvelopeScratch {
     Container::GrelmVector<double> signal;
     Container::GrelmVector<double> coefficients;
     Container::GrelmVector<double> autocorrelation;
-    Container::GrelmVectorDC<float> work;
+    // The spectrum of the prediction polynomial, in place (N + 2 values).
+    Container::GrelmVectorDC<double> work;
     libfft::PlanCaches plans;
 };
 

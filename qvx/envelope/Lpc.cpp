@@ -135,6 +135,7 @@ DataFrame* Lpc::fct_connect(Module_Analyseur* module, DataFrame* in)
     mCoeffs.reserve(L);
     mAux.reserve(4 * L);
     mLogWork.reserve(L / 2 + 1);
+    mPolynomialSpectrum.reserve(L + 2);
     if (mEnvProc)
         mEnvProc->setup(qvx_internal::EnvelopeStage::Setup::sized(L, in->mSampleRate));
     return out;
@@ -256,9 +257,18 @@ int Lpc::modelSpectrum(DataFrame const& in, DataFrame* out, SWindow const* windo
 {
     int const L = mWindowSize;
     auto& X = out->mBD;
-    // 8. |A| and arg A per bin.
-    libfft::realfft(X.data(), X.data(), L, 1, nullptr);
-    libfft::carpactopol(X.data(), X.data() + L, X.data());
+    // 8. |A| and arg A per bin. |A| can span more than 150 dB (a frame with
+    // nothing in its top octaves), and a single-precision transform's
+    // rounding, relative to the largest |A|, would swamp the resonances,
+    // where |A| is smallest; so A is evaluated in double.
+    mPolynomialSpectrum.resize(L + 2);
+    double* a = mPolynomialSpectrum.data();
+    std::fill(a, a + L + 2, 0.0);
+    std::copy(mCoeffs.begin(), mCoeffs.end(), a);
+    libfft::realfft(a, a, L, 1, nullptr);
+    libfft::carpactopol(a, a + L, a);
+    for (int i = 0; i < L + 2; ++i)
+        X[i] = static_cast<float>(a[i]);
     bool const normalised = mModule->mNormalise && mModule->mAnalysisOnly;
     float smallest = X[0];
     for (int k = 1; k <= L / 2; ++k)

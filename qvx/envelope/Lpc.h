@@ -42,6 +42,8 @@ public:
     grelm::Container::GrelmVector<double> mSignal;
     grelm::Container::GrelmVector<double> mAux;
     grelm::Container::GrelmVector<double> mCoeffs;
+    // The spectrum of the prediction polynomial, in place (L + 2 values).
+    grelm::Container::GrelmVector<double> mPolynomialSpectrum;
     bool mWindowing = true;
     float mNormalisation = 1.0f;
     bool mInverse = false;

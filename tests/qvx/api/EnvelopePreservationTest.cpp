@@ -120,9 +120,9 @@ double deviation(std::vector<float> const& y, double f0, double factor, Target c
 
 // Each transposition with the true envelope and with linear prediction
 // (order 30), against the same run without preservation. An order-30
-// all-pole fit of this vowel's frame, solved exactly, itself leaves 5.6 to
-// 8.9 dB at the new frequencies: linear prediction is held to three
-// quarters of the unpreserved deviation, the true envelope to 3.5 dB.
+// all-pole fit of this vowel's frame, evaluated exactly, leaves 0.7 to
+// 1.7 dB at the new frequencies: linear prediction is held to 2.5 dB, the
+// true envelope to 3.5 dB.
 TEST(EnvelopePreservationTest, TransposedVowelsKeepTheirResonances)
 {
     for (double f0 : {150.0, 220.0}) {
@@ -142,7 +142,7 @@ TEST(EnvelopePreservationTest, TransposedVowelsKeepTheirResonances)
                 double const lpc = measured({mode, cents, true, 0.0, false, 30});
                 EXPECT_GE(without, 6.0);
                 EXPECT_LE(trueEnvelope, 3.5);
-                EXPECT_LE(lpc, 0.75 * without);
+                EXPECT_LE(lpc, 2.5);
             }
         }
     }

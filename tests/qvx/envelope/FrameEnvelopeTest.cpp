@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "AllocationCounter.h"
 #include "TrueEnvTestSpectra.h"
+#include "VowelSignal.h"
+#include "fft/LinearPrediction.h"
 #include "grelm/QVXError.h"
 #include "grelm/Expression.h"
 
@@ -112,6 +117,57 @@ TEST(FrameEnvelopeTest, LpcOfAPureToneAtHighOrders)
             ASSERT_TRUE(env[k] > -20 && env[k] < 10) << order << " " << k << " " << env[k];
         }
     }
+}
+
+// A frame of the test vowel, which has nothing above 10 kHz: its order-30
+// model has an |A| some 160 dB smaller at the first resonance than in the
+// empty top octave. The envelope and phase below 5 kHz must still be those
+// of the model's own coefficients, evaluated exactly.
+TEST(FrameEnvelopeTest, LpcOfAModelSpanningOver150Decibels)
+{
+    int const n = 2048, order = 30, top = 5000 * n / 44100;
+    std::vector<float> const vowel = qvx_test::vowel(150.0, 0.1);
+    GrelmVectorDC<float> env(n, 0.0f);
+    GrelmVector<double> signal(n, 0.0);
+    for (int i = 0; i < n; ++i) {
+        env[i] = static_cast<float>((0.5 - 0.5 * std::cos(2 * M_PI * i / n)) * vowel[static_cast<std::size_t>(i)]);
+        signal[i] = env[i];
+    }
+    GrelmVector<double> a, r;
+    double const g = lpc(signal, order, a, r, nullptr);
+    LpcEnvelopeScratch scratch;
+    GrelmVectorDC<float> phase;
+    lpcEnvelope(env, &phase, order, n, scratch);
+    ASSERT_EQ(scratch.coefficients.size(), order + 1);
+
+    std::vector<std::complex<long double>> A(n / 2 + 1);
+    long double smallest = std::numeric_limits<long double>::max(), largest = 0;
+    for (int k = 0; k <= n / 2; ++k) {
+        for (int i = 0; i <= order; ++i)
+            A[k] += static_cast<long double>(scratch.coefficients[i]) *
+                    std::polar(1.0L, -2 * static_cast<long double>(M_PI) * ((static_cast<long>(k) * i) % n) / n);
+        smallest = std::min(smallest, std::abs(A[k]));
+        largest = std::max(largest, std::abs(A[k]));
+    }
+    ASSERT_GT(20 * std::log10(largest / smallest), 150.0L);
+
+    double const c = 0.5 * std::log(n * g);
+    double worstLevel = 0, worstPhase = 0;
+    int levelBin = 0, phaseBin = 0;
+    for (int k = 0; k <= top; ++k) {
+        double const level = std::fabs(env[k] - (c - std::log(std::abs(A[k]))));
+        double const turn = std::fabs(std::remainder(phase[k] + std::arg(A[k]), 2 * M_PI));
+        if (level > worstLevel) {
+            worstLevel = level;
+            levelBin = k;
+        }
+        if (turn > worstPhase) {
+            worstPhase = turn;
+            phaseBin = k;
+        }
+    }
+    EXPECT_LT(worstLevel, 1e-4) << "nepers at bin " << levelBin;
+    EXPECT_LT(worstPhase, 1e-4) << "radians at bin " << phaseBin;
 }
 
 TEST(FrameEnvelopeTest, OrderOfAFrame)

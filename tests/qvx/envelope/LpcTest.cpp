@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "AnalysisRig.h"
 #include "MessageCapture.h"
 #include "QvxTestSupport.h"
+#include "VowelSignal.h"
 #include "analysis/EnvelopeStage.h"
 #include "analysis/Fft_Module.h"
 #include "analysis/Module_Analyseur.h"
@@ -171,6 +174,59 @@ TEST(Lpc, WindowsPlainSamplesItself)
     reference.run(windowed);
     for (int i = 0; i <= 8; ++i)
         EXPECT_NEAR(module->mOutput->mInfoValues[i], reference.module->mOutput->mInfoValues[i], 1e-5) << i;
+}
+
+// A frame of the test vowel, which has nothing above 10 kHz, whose order-30
+// model spans some 160 dB: the envelope below 5 kHz is that of the
+// module's own coefficients, evaluated exactly, resonances included.
+TEST(Lpc, EnvelopeOfAModelSpanningOver150Decibels)
+{
+    int const L = 2048, order = 30, top = 5000 * L / 44100;
+    AnalysisRig rig(L, 44100.0);
+    qvx_test::loadBuiltCatalogue();
+    ParametresAnalyseur& p = rig.globals.analyseur[0];
+    p.fftSize = L;
+    p.kind = "lpc";
+    p.lpcOrder = std::to_string(order);
+    rig.globals.outputEnvelopeTable = true;
+    std::unique_ptr<Module_Analyseur> module(static_cast<Module_Analyseur*>(new_lpc(&p, &rig.globals, 0, 0)));
+    module->connect(&rig.source);
+    std::vector<float> const vowel = qvx_test::vowel(150.0, 0.1);
+    for (int i = 0; i < L; ++i)
+        rig.source.mBD[i] = vowel[static_cast<std::size_t>(i)];
+    ASSERT_EQ(module->run(true), 0);
+
+    auto const& a = static_cast<Lpc*>(module->mMethod)->mCoeffs;
+    ASSERT_EQ(a.size(), order + 1);
+    std::vector<std::complex<long double>> A(L / 2 + 1);
+    long double smallest = std::numeric_limits<long double>::max(), largest = 0;
+    for (int k = 0; k <= L / 2; ++k) {
+        for (int i = 0; i <= order; ++i)
+            A[k] += static_cast<long double>(a[i]) *
+                    std::polar(1.0L, -2 * static_cast<long double>(M_PI) * ((static_cast<long>(k) * i) % L) / L);
+        smallest = std::min(smallest, std::abs(A[k]));
+        largest = std::max(largest, std::abs(A[k]));
+    }
+    ASSERT_GT(20 * std::log10(largest / smallest), 150.0L);
+
+    auto const& out = module->mOutput->mBD;
+    double const gain = module->mOutput->mInfoValues[0];
+    double worstLevel = 0, worstPhase = 0;
+    int levelBin = 0, phaseBin = 0;
+    for (int k = 0; k <= top; ++k) {
+        double const level = std::fabs(std::log(out[2 * k] * std::abs(A[k]) / gain));
+        double const turn = std::fabs(std::remainder(out[2 * k + 1] + std::arg(A[k]), 2 * M_PI));
+        if (level > worstLevel) {
+            worstLevel = level;
+            levelBin = k;
+        }
+        if (turn > worstPhase) {
+            worstPhase = turn;
+            phaseBin = k;
+        }
+    }
+    EXPECT_LT(worstLevel, 1e-4) << "nepers at bin " << levelBin;
+    EXPECT_LT(worstPhase, 1e-4) << "radians at bin " << phaseBin;
 }
 
 // Without the library's start-up no processor's factory is installed.
