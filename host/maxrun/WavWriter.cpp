@@ -100,16 +100,22 @@ WavWriter::~WavWriter()
         ::close(fd);
 }
 
+std::uint64_t WavWriter::dataBytes() const
+{
+    return frames * channels * bytesPerSample;
+}
+
 std::vector<unsigned char> WavWriter::header() const
 {
     std::size_t const size = headerSize(channels);
-    std::uint64_t const dataBytes = frames * channels * bytesPerSample;
-    std::uint64_t const riffSize = size - chunkHeaderSize + dataBytes;
+    std::uint64_t const riffSize = size - chunkHeaderSize + dataBytes();
+    // Frames only grow: once past the limit, the file stays RF64.
+    bool const rf64 = riffSize > largestRiffSize;
     std::uint32_t const frameBytes = channels * bytesPerSample;
     Bytes h(size);
     h.id(rf64 ? "RF64" : "RIFF").le(rf64 ? sizeInDs64 : riffSize, 4).id("WAVE");
     if (rf64)
-        h.id("ds64").le(ds64Size, 4).le(riffSize, 8).le(dataBytes, 8).le(frames, 8).le(0, 4);
+        h.id("ds64").le(ds64Size, 4).le(riffSize, 8).le(dataBytes(), 8).le(frames, 8).le(0, 4);
     h.id("fmt ").le(fmtSize, 4).le(ieeeFloatTag, 2).le(channels, 2).le(sampleRate, 4);
     h.le(std::uint64_t(sampleRate) * frameBytes, 4).le(frameBytes, 2).le(8 * bytesPerSample, 2);
     if (!rf64)
@@ -117,7 +123,7 @@ std::vector<unsigned char> WavWriter::header() const
     // One channel leaves RF64 no room for a padding chunk, and needs none.
     if (std::size_t const room = size - h.size() - chunkHeaderSize; room >= chunkHeaderSize)
         h.id("PAD ").le(room - chunkHeaderSize, 4).zeros(room - chunkHeaderSize);
-    h.id("data").le(rf64 ? sizeInDs64 : dataBytes, 4);
+    h.id("data").le(rf64 ? sizeInDs64 : dataBytes(), 4);
     return h.take();
 }
 
@@ -125,10 +131,8 @@ void WavWriter::write(const float* interleaved, long count)
 {
     if (fd < 0 || count <= 0)
         return;
-    std::uint64_t const frameBytes = channels * bytesPerSample;
-    put(interleaved, static_cast<std::size_t>(count) * frameBytes, headerSize(channels) + frames * frameBytes);
+    put(interleaved, static_cast<std::size_t>(count) * channels * bytesPerSample, headerSize(channels) + dataBytes());
     frames += static_cast<std::uint64_t>(count);
-    rf64 = rf64 || headerSize(channels) - chunkHeaderSize + frames * frameBytes > largestRiffSize;
     writeHeader();
 }
 

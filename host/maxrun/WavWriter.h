@@ -35,6 +35,7 @@ public:
     void close();
 
 private:
+    std::uint64_t dataBytes() const;
     std::vector<unsigned char> header() const;
     void writeHeader();
     void put(const void* bytes, std::size_t count, std::uint64_t at);
@@ -46,7 +47,6 @@ private:
     std::uint32_t sampleRate;
     std::uint64_t largestRiffSize;
     std::uint64_t frames = 0;
-    bool rf64 = false;
 };
 
 } // namespace maxhost

@@ -88,18 +88,10 @@ void lpcEnvelope(Container::GrelmVectorDC<float>& env, Container::GrelmVectorDC<
         flatEnvelope(env, envPhase, bins);
         return;
     }
-    // A's magnitude can span more than 150 dB (a model of a frame with
-    // nothing in its top octaves), and a single-precision transform's
-    // rounding, relative to the largest |A|, would swamp the resonances,
-    // where |A| is smallest; so A is evaluated in double.
     s.work.resize(n + 2);
-    double* w = s.work.data();
-    std::fill(w, w + n + 2, 0.0);
-    for (int k = 0; k <= p; ++k)
-        w[k] = s.coefficients[k];
-    if (!libfft::realfft(w, w, n, 1, s.plans.forSize<double>(n)))
+    double const* w = s.work.data();
+    if (!polynomialSpectrum(s.coefficients, n, s.work.data(), s.plans.forSize<double>(n)))
         GrelmError("calcEnvelope:: Error in realfft");
-    libfft::carpactopol(w, w + n, w);
     env.resize(bins);
     for (int k = 0; k < bins; ++k)
         env[k] = static_cast<float>(w[2 * k]);

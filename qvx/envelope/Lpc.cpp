@@ -240,35 +240,24 @@ double Lpc::predictionError(DataFrame const& in, SWindow const* window, int p)
 
 void Lpc::writeCoefficients(DataFrame* out, int p, double gain) const
 {
-    auto& X = out->mBD;
+    if (!mCoefficientOutput)
+        return;
+    out->mInfoKind = kLpcCoefficients;
+    out->mInfoValues.resize(p + 1);
     for (int i = 0; i <= p; ++i)
-        X[i] = static_cast<float>(mCoeffs[i]);
-    std::fill(X.begin() + (p + 1), X.end(), 0.0f);
-    if (mCoefficientOutput) {
-        out->mInfoKind = kLpcCoefficients;
-        out->mInfoValues.resize(p + 1);
-        for (int i = 0; i <= p; ++i)
-            out->mInfoValues[i] = static_cast<float>(mCoeffs[i]);
-        out->mInfoValues[0] = static_cast<float>(gain);
-    }
+        out->mInfoValues[i] = static_cast<float>(mCoeffs[i]);
+    out->mInfoValues[0] = static_cast<float>(gain);
 }
 
 int Lpc::modelSpectrum(DataFrame const& in, DataFrame* out, SWindow const* window, double G, double gain)
 {
     int const L = mWindowSize;
     auto& X = out->mBD;
-    // 8. |A| and arg A per bin. |A| can span more than 150 dB (a frame with
-    // nothing in its top octaves), and a single-precision transform's
-    // rounding, relative to the largest |A|, would swamp the resonances,
-    // where |A| is smallest; so A is evaluated in double.
+    // 8. |A| and arg A per bin.
     mPolynomialSpectrum.resize(L + 2);
-    double* a = mPolynomialSpectrum.data();
-    std::fill(a, a + L + 2, 0.0);
-    std::copy(mCoeffs.begin(), mCoeffs.end(), a);
-    libfft::realfft(a, a, L, 1, nullptr);
-    libfft::carpactopol(a, a + L, a);
+    grelm::sig_proc::polynomialSpectrum(mCoeffs, L, mPolynomialSpectrum.data(), nullptr);
     for (int i = 0; i < L + 2; ++i)
-        X[i] = static_cast<float>(a[i]);
+        X[i] = static_cast<float>(mPolynomialSpectrum[i]);
     bool const normalised = mModule->mNormalise && mModule->mAnalysisOnly;
     float smallest = X[0];
     for (int k = 1; k <= L / 2; ++k)

@@ -125,4 +125,22 @@ double lpc(X const& x, int p, A& a, R& r, fft_list_s* plans)
     return levinson(r, a);
 }
 
+// The spectrum of the prediction polynomial a over n bins, in polar form:
+// |A(k)| and arg A(k) in pairs for k = 0 .. n/2, into `polar`, which holds
+// n + 2 values. |A| can span more than 150 dB (a model of a frame with
+// nothing in its top octaves), and a single-precision transform's rounding,
+// relative to the largest |A|, would swamp the resonances, where |A| is
+// smallest: so A is evaluated in double. Returns false when the transform fails.
+template <class A>
+bool polynomialSpectrum(A const& a, int n, double* polar, fft_list_s* plans)
+{
+    std::fill(polar, polar + n + 2, 0.0);
+    for (int k = 0; k < a.size(); ++k)
+        polar[k] = a[k];
+    if (!libfft::realfft(polar, polar, n, 1, plans))
+        return false;
+    libfft::carpactopol(polar, polar + n, polar);
+    return true;
+}
+
 } // namespace grelm::sig_proc

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <complex>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "PolynomialSpectrumReference.h"
 #include "TrueEnvTestSpectra.h"
 #include "VowelSignal.h"
 #include "fft/LinearPrediction.h"
@@ -140,34 +139,16 @@ TEST(FrameEnvelopeTest, LpcOfAModelSpanningOver150Decibels)
     lpcEnvelope(env, &phase, order, n, scratch);
     ASSERT_EQ(scratch.coefficients.size(), order + 1);
 
-    std::vector<std::complex<long double>> A(n / 2 + 1);
-    long double smallest = std::numeric_limits<long double>::max(), largest = 0;
-    for (int k = 0; k <= n / 2; ++k) {
-        for (int i = 0; i <= order; ++i)
-            A[k] += static_cast<long double>(scratch.coefficients[i]) *
-                    std::polar(1.0L, -2 * static_cast<long double>(M_PI) * ((static_cast<long>(k) * i) % n) / n);
-        smallest = std::min(smallest, std::abs(A[k]));
-        largest = std::max(largest, std::abs(A[k]));
-    }
-    ASSERT_GT(20 * std::log10(largest / smallest), 150.0L);
+    auto const A = lpc_test::exactPolynomialSpectrum(scratch.coefficients, n);
+    ASSERT_GT(lpc_test::spanDecibels(A), 150.0L);
 
     double const c = 0.5 * std::log(n * g);
-    double worstLevel = 0, worstPhase = 0;
-    int levelBin = 0, phaseBin = 0;
-    for (int k = 0; k <= top; ++k) {
-        double const level = std::fabs(env[k] - (c - std::log(std::abs(A[k]))));
-        double const turn = std::fabs(std::remainder(phase[k] + std::arg(A[k]), 2 * M_PI));
-        if (level > worstLevel) {
-            worstLevel = level;
-            levelBin = k;
-        }
-        if (turn > worstPhase) {
-            worstPhase = turn;
-            phaseBin = k;
-        }
-    }
-    EXPECT_LT(worstLevel, 1e-4) << "nepers at bin " << levelBin;
-    EXPECT_LT(worstPhase, 1e-4) << "radians at bin " << phaseBin;
+    auto const level =
+        lpc_test::worstOver(top, [&](int k) { return std::fabs(env[k] - (c - std::log(std::abs(A[k])))); });
+    auto const turn =
+        lpc_test::worstOver(top, [&](int k) { return std::fabs(std::remainder(phase[k] + std::arg(A[k]), 2 * M_PI)); });
+    EXPECT_LT(level.error, 1e-4) << "nepers at bin " << level.bin;
+    EXPECT_LT(turn.error, 1e-4) << "radians at bin " << turn.bin;
 }
 
 TEST(FrameEnvelopeTest, OrderOfAFrame)

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <complex>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "AllocationCounter.h"
 #include "AnalysisRig.h"
 #include "MessageCapture.h"
+#include "PolynomialSpectrumReference.h"
 #include "QvxTestSupport.h"
 #include "VowelSignal.h"
 #include "analysis/EnvelopeStage.h"
@@ -198,35 +197,17 @@ TEST(Lpc, EnvelopeOfAModelSpanningOver150Decibels)
 
     auto const& a = static_cast<Lpc*>(module->mMethod)->mCoeffs;
     ASSERT_EQ(a.size(), order + 1);
-    std::vector<std::complex<long double>> A(L / 2 + 1);
-    long double smallest = std::numeric_limits<long double>::max(), largest = 0;
-    for (int k = 0; k <= L / 2; ++k) {
-        for (int i = 0; i <= order; ++i)
-            A[k] += static_cast<long double>(a[i]) *
-                    std::polar(1.0L, -2 * static_cast<long double>(M_PI) * ((static_cast<long>(k) * i) % L) / L);
-        smallest = std::min(smallest, std::abs(A[k]));
-        largest = std::max(largest, std::abs(A[k]));
-    }
-    ASSERT_GT(20 * std::log10(largest / smallest), 150.0L);
+    auto const A = lpc_test::exactPolynomialSpectrum(a, L);
+    ASSERT_GT(lpc_test::spanDecibels(A), 150.0L);
 
     auto const& out = module->mOutput->mBD;
     double const gain = module->mOutput->mInfoValues[0];
-    double worstLevel = 0, worstPhase = 0;
-    int levelBin = 0, phaseBin = 0;
-    for (int k = 0; k <= top; ++k) {
-        double const level = std::fabs(std::log(out[2 * k] * std::abs(A[k]) / gain));
-        double const turn = std::fabs(std::remainder(out[2 * k + 1] + std::arg(A[k]), 2 * M_PI));
-        if (level > worstLevel) {
-            worstLevel = level;
-            levelBin = k;
-        }
-        if (turn > worstPhase) {
-            worstPhase = turn;
-            phaseBin = k;
-        }
-    }
-    EXPECT_LT(worstLevel, 1e-4) << "nepers at bin " << levelBin;
-    EXPECT_LT(worstPhase, 1e-4) << "radians at bin " << phaseBin;
+    auto const level =
+        lpc_test::worstOver(top, [&](int k) { return std::fabs(std::log(out[2 * k] * std::abs(A[k]) / gain)); });
+    auto const turn = lpc_test::worstOver(
+        top, [&](int k) { return std::fabs(std::remainder(out[2 * k + 1] + std::arg(A[k]), 2 * M_PI)); });
+    EXPECT_LT(level.error, 1e-4) << "nepers at bin " << level.bin;
+    EXPECT_LT(turn.error, 1e-4) << "radians at bin " << turn.bin;
 }
 
 // Without the library's start-up no processor's factory is installed.
